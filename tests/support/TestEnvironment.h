@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vt::test {
+
+// Offscreen platform, and a private home so tests never touch the user's own
+// preferences, desktop or temporary folders. Call before the application object exists.
+void PrepareTestEnvironment();
+
+} // namespace vt::test

@@ -1,0 +1,1 @@
+#include "fakeservice/FakeService.h"
