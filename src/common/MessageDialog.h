@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every message box of the program goes through this seam, so that tests can answer it
+// without a modal dialog. The widget layer installs the real one at start-up.
+struct MessageBoxSpec {
+    enum class Icon { None, Information, Warning, Critical, Question };
+    Icon icon = Icon::None;
+    QString title;
+    QString text;        // the main message
+    QString explanation; // optional smaller text under it
+    QStringList buttons; // captions, left to right in reading order; empty means one "OK"
+    int defaultButton = 0;
+    int cancelButton = -1; // index answered by Escape / the close box, -1 for none
+};
+
+class MessageDialog {
+public:
+    virtual ~MessageDialog() = default;
+
+    // Shows the message and waits for the answer: the index of the chosen button,
+    // or -1 when the box was closed without one.
+    virtual int Show(const MessageBoxSpec& spec) = 0;
+
+    // Convenience: a plain message with one OK button.
+    static void Inform(const QString& text, MessageBoxSpec::Icon icon = MessageBoxSpec::Icon::None);
+
+    // The installed seam. Without one, messages go to the log and answer cancelButton.
+    static MessageDialog& Instance();
+    // Installs a seam (not owned); nullptr restores the default.
+    static void SetInstance(MessageDialog* dialog);
+};
