@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class CustomDateTime;
+using CustomDateTimePtr = std::shared_ptr<CustomDateTime>;
+
+// Client of the order service (OrderServices.asmx). Holds no data: every operation is one
+// SOAP call. Failures never throw and show nothing. Operations are virtual so that tests
+// of the orders can put an in-memory fake in place through WebServices::SetOrderService.
+class wsOrderService {
+public:
+    virtual ~wsOrderService() = default;
+
+    // The new order's number; 0 when the call fails, -1 for a null order (no request).
+    virtual int CreateOrder(const OrderPtr& order);
+    // nullptr when the call fails; an empty reply gives an order with default values.
+    virtual OrderPtr GetOrderByID(const QString& orderID);
+    virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID);
+    virtual QList<OrderPtr> GetOrdersBySearchStringCustomerID(const QString& searchString,
+                                                             const QString& customerID);
+    // The service's current UTC time; nullptr when the call fails or the reply is no valid
+    // yyyyMMddHHmmss time, so a caller never writes an unset date.
+    virtual CustomDateTimePtr GetServerUTCTime();
+    // True when the service took the change.
+    virtual bool UpdateOrder(const QString& orderID, const QString& propertyName, const QString& propertyValue);
+
+    QString URL() const;
+
+    // The deliveredDays value sent for a FinishJobList preference.
+    static int DeliveredDays(int finishJobList);
+};

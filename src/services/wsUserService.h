@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+
+#include <QList>
+#include <QString>
+
+// Client of the user service (UserServices.asmx). Holds no data: every operation is one
+// SOAP call. Failures never throw and show nothing; they give the empty result
+// (nullptr, an empty list, the empty text, false). Operations are virtual so that tests
+// of the model can put an in-memory fake in place through WebServices::SetUserService.
+class wsUserService {
+public:
+    virtual ~wsUserService() = default;
+
+    virtual CompanyPtr GetCompanyByID(const QString& companyID);
+    virtual CustomerPtr GetCustomerByUserID(const QString& userID);
+    virtual QList<CustomerPtr> GetCustomersByCustomerID(const QString& customerID);
+    virtual LocationPtr GetLocationByID(const QString& locationID);
+    virtual OrderStatusPtr GetOrderStatusByID(int orderStatusID);
+    virtual UserPtr GetUserByID(const QString& userID);
+
+    // The user's identifier. The empty GUID without a request when uid or pwd is empty;
+    // the empty text when the call fails or the answer is not a GUID.
+    virtual QString Login(const QString& uid, const QString& pwd);
+
+    // True when the service accepted the mail.
+    virtual bool SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
+                          const QString& subject, const QString& body);
+    virtual void SendNewMailByCustomerID(const QString& customerID, const QString& subject,
+                                         const QString& body);
+
+    // Page URL, formed from the current base URL at every call.
+    QString URL() const;
+};
