@@ -1,0 +1,72 @@
+#include "common/Globals.h"
+
+#include <QUuid>
+#include <cmath>
+
+namespace Globals {
+
+QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString ByteFormat(qint64 bytes)
+{
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" Bytes");
+    if (bytes < 1000000)
+        return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" KB");
+    QString mb = QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+    const qsizetype point = mb.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        mb[point] = QLatin1Char(',');
+    return mb + QStringLiteral(" MB");
+}
+
+QString FillWithZero(qint64 number)
+{
+    if (number < 0)
+        return QStringLiteral("000000");
+    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+}
+
+qsizetype CharacterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+bool PathLengthAllowed(const QString& path, const QString& name, bool isFolder)
+{
+    if (isFolder)
+        return CharacterCount(path) < GetMaxFolderPathLength();
+    return CharacterCount(path) < GetMaxPathLength() && CharacterCount(name) < MaxFileNameLength;
+}
+
+QString RemoveForbiddenCharsOfFileSystem(const QString& name)
+{
+    QString result = name.trimmed();
+    if (result.startsWith(QLatin1Char('.')))
+        result.remove(0, 1);
+    // Names come from Windows users too: their line end goes as a pair.
+    result.remove(QStringLiteral("\r\n"));
+    static const QChar forbidden[] = {u'|', u'\\', u'/', u':', u'*', u'?', u'<', u'>', QChar(0x02DA), u'^', u'"'};
+    for (const QChar c : forbidden)
+        result.replace(c, QLatin1Char('_'));
+    for (QChar& c : result) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    // "." and ".." are not names: they would point at the folder itself or its parent.
+    if (!result.isEmpty() && result.count(QLatin1Char('.')) == result.size())
+        result = QStringLiteral("_");
+    return result;
+}
+
+void ActivateMe() {}
+
+} // namespace Globals

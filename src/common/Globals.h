@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Process-wide helpers shared by every part of the client. Further members of the
+// namespace are declared next to their owners (model caches in model/ModelGlobals.h,
+// the text table in texts/, the busy flags in common/BusyFlags.h).
+namespace Globals {
+
+// The in-house seller of the service; orders of its customers get the proof workflow.
+inline const QString kOrvenwaldSallerID = QStringLiteral("5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58");
+
+// Language code of every text lookup: forced by the preferences ("German"/"English"),
+// else the base customer's supported language (remembered), else the stored one.
+QString LanguageID();
+
+// True when the base customer's seller is the in-house seller and the preferences
+// do not switch the test off.
+bool IsOrvenwaldSaller();
+
+// A new random GUID in the 8-4-4-4-12 form (36 characters, lower case).
+QString NewGuid();
+
+// "999 Bytes", "977 KB", "1,5 MB": decimal bands, binary divisors.
+QString ByteFormat(qint64 bytes);
+
+// Decimal digits left-padded with zeros to six characters; negatives give "000000".
+QString FillWithZero(qint64 number);
+
+// Server paths and names must stay below these lengths (in characters).
+constexpr int GetMaxFolderPathLength() { return 191; }
+constexpr int GetMaxPathLength() { return 198; }
+constexpr int MaxFileNameLength = 150;
+
+// For a folder only the path counts; for a file the path and the name.
+bool PathLengthAllowed(const QString& path, const QString& name, bool isFolder);
+
+// Makes a name safe as one file-system component.
+QString RemoveForbiddenCharsOfFileSystem(const QString& name);
+
+// Asks whether an existing file is to be replaced; True = replace.
+bool ReplaceFileMsgBox(const QString& title, const QString& message);
+
+// The file among `first`, `second` and every descendant of `second` whose Path() is
+// longest; on equal lengths the one met first wins. P is a pointer-like handle to a
+// type with QString Path() and SubFileClasses() (an iterable of P). Reading the
+// children of a folder may fetch its listing.
+template <class P>
+P GetFileWithLongestPath(const P& first, const P& second);
+
+// Length of a text in characters (code points), the unit of every name and path limit.
+qsizetype CharacterCount(const QString& text);
+
+// Stored average transfer speeds; loaded from the preferences while 0.
+qint64 averageDownload();
+qint64 averageUpload();
+
+// Activation callback of the start-up; intentionally does nothing.
+void ActivateMe();
+
+// States of the order detail panel (0 only before it is first initialised).
+enum class OrderDetailStatus : qint64 {
+    NewUnsaved = 1,
+    Change = 3,
+    NewSaved = 4,
+    InProcess = 5,
+    Ready = 6,
+    Finished = 7,
+    Partial = 8,
+};
+
+template <class P>
+P GetFileWithLongestPath(const P& first, const P& second)
+{
+    P best = first;
+    if (!second)
+        return best;
+    if (!best || CharacterCount(second->Path()) > CharacterCount(best->Path()))
+        best = second;
+    const auto children = second->SubFileClasses();
+    for (const auto& child : children)
+        best = GetFileWithLongestPath<P>(best, child);
+    return best;
+}
+
+} // namespace Globals
