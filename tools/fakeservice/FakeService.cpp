@@ -1,1 +1,678 @@
 #include "fakeservice/FakeService.h"
+
+#include "fakeservice/RunCertificates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QString kSiNs = QStringLiteral("http://soapinterop.org/xsd");
+const QString kServiceNs = QStringLiteral("http://OrvenwaldServices/");
+const QString kXmlContentType = QStringLiteral("text/xml; charset=utf-8");
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+struct Operation {
+    QList<FakeParamSpec> params;
+    FakeSoapHandler handler;
+};
+
+// Element children only; sets `text` when non-blank text stands between them.
+QList<QDomElement> ChildElements(const QDomElement& parent, bool* strayText = nullptr)
+{
+    QList<QDomElement> out;
+    for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement())
+            out << n.toElement();
+        else if ((n.isText() || n.isCDATASection()) && !n.nodeValue().trimmed().isEmpty() &&
+                 strayText)
+            *strayText = true;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool FakeSoapRequest::Has(const QString& name) const
+{
+    for (const FakeSoapParam& p : params)
+        if (p.name == name)
+            return true;
+    return false;
+}
+
+QString FakeSoapRequest::Text(const QString& name) const
+{
+    for (const FakeSoapParam& p : params)
+        if (p.name == name)
+            return p.text;
+    return {};
+}
+
+int FakeSoapRequest::Int(const QString& name) const
+{
+    return Text(name).toInt();
+}
+
+bool FakeSoapRequest::Bool(const QString& name) const
+{
+    return Text(name) == QLatin1String("true");
+}
+
+QDomElement FakeSoapRequest::Element(const QString& name) const
+{
+    for (const FakeSoapParam& p : params)
+        if (p.name == name)
+            return p.element;
+    return {};
+}
+
+FakeSoapReply FakeSoapReply::Text(const QString& text)
+{
+    FakeSoapReply r;
+    r.kind = Kind::Result;
+    r.resultXml = FakeService::Escape(text);
+    return r;
+}
+
+FakeSoapReply FakeSoapReply::Xml(const QString& innerXml)
+{
+    FakeSoapReply r;
+    r.kind = Kind::Result;
+    r.resultXml = innerXml;
+    return r;
+}
+
+FakeSoapReply FakeSoapReply::Void()
+{
+    return {};
+}
+
+FakeSoapReply FakeSoapReply::Fault(const QString& code, const QString& message)
+{
+    FakeSoapReply r;
+    r.kind = Kind::Fault;
+    r.faultCode = code;
+    r.faultString = message;
+    return r;
+}
+
+FakeInjection FakeInjection::Fault(const QString& faultString, const QString& faultCode,
+                                   const QString& prefix, int status, bool withHeader)
+{
+    FakeInjection i;
+    i.status = status;
+    i.body = FakeService::FaultEnvelope(faultCode, faultString, prefix, withHeader);
+    return i;
+}
+
+FakeInjection FakeInjection::Malformed(int status)
+{
+    FakeInjection i;
+    i.status = status;
+    i.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" +
+             kEnvelopeNs.toUtf8() + "\"><soap:Body><broken></soap:Body>";
+    return i;
+}
+
+FakeInjection FakeInjection::HttpError(int status)
+{
+    FakeInjection i;
+    i.status = status;
+    i.contentType = QStringLiteral("text/html; charset=utf-8");
+    i.body = "<html><body>Error " + QByteArray::number(status) + "</body></html>";
+    return i;
+}
+
+FakeInjection FakeInjection::Redirect(const QString& location, int status)
+{
+    FakeInjection i;
+    i.status = status;
+    i.contentType = QStringLiteral("text/html; charset=utf-8");
+    i.headers.insert(QStringLiteral("Location"), location);
+    i.body = "<html><body>Object moved</body></html>";
+    return i;
+}
+
+FakeInjection FakeInjection::Delay(int ms)
+{
+    FakeInjection i;
+    i.delayMs = ms;
+    return i;
+}
+
+FakeInjection FakeInjection::Raw(const QByteArray& body, int status)
+{
+    FakeInjection i;
+    i.status = status;
+    i.body = body;
+    return i;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FakeService::Impl {
+    std::unique_ptr<RunCertificates> certificates;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString caFile;
+    QByteArray caPem;
+    QString host;
+    int port = 0;
+
+    mutable std::mutex stateMutex; // registrations, injections, log
+    std::recursive_mutex handlerMutex;
+    std::mutex waitMutex;
+    std::condition_variable waitCv;
+    bool stopping = false;
+
+    QMap<QString, QMap<QString, Operation>> operations; // page -> action -> operation
+    QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
+    QList<FakeInjection> injections;
+    QList<FakeLogEntry> log;
+
+    void Handle(const httplib::Request& req, httplib::Response& res);
+    QString CheckSoap(const httplib::Request& req, const QString& page, FakeSoapRequest& out,
+                      QString& action) const;
+    bool TakeInjection(const QString& page, const QString& action, FakeInjection& out);
+    void Wait(int ms);
+    void Append(FakeLogEntry entry)
+    {
+        std::lock_guard lock(stateMutex);
+        log << std::move(entry);
+    }
+};
+
+FakeService::FakeService() : d(std::make_unique<Impl>()) {}
+
+FakeService::~FakeService()
+{
+    Stop();
+}
+
+QString FakeService::Namespace()
+{
+    return kServiceNs;
+}
+
+QString FakeService::Escape(const QString& text)
+{
+    QString out = text.toHtmlEscaped(); // & < > "
+    out.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return out;
+}
+
+QByteArray FakeService::ResultEnvelope(const QString& action, const QString& resultXml,
+                                       const QString& prefix)
+{
+    const QString p = prefix.isEmpty() ? QString() : prefix + ':';
+    const QString decl = prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix;
+    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "Envelope " + decl + "=\"" +
+                kEnvelopeNs + "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs + "\"><" + p +
+                "Body><" + action + "Response xmlns=\"" + kServiceNs + "\"><" + action + "Result>" +
+                resultXml + "</" + action + "Result></" + action + "Response></" + p + "Body></" +
+                p + "Envelope>";
+    return s.toUtf8();
+}
+
+QByteArray FakeService::FaultEnvelope(const QString& faultCode, const QString& faultString,
+                                      const QString& prefix, bool withHeader)
+{
+    const QString p = prefix.isEmpty() ? QString() : prefix + ':';
+    const QString decl = prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix;
+    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<" + p + "Envelope " + decl +
+                "=\"" + kEnvelopeNs + "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs +
+                "\">\r\n  ";
+    if (withHeader)
+        s += "<" + p + "Header><Trace xmlns=\"" + kServiceNs + "\">1</Trace></" + p +
+             "Header>\r\n  ";
+    s += "<" + p + "Body>\r\n    <" + p + "Fault>\r\n      <faultcode>" + Escape(faultCode) +
+         "</faultcode>\r\n      <faultstring>" + Escape(faultString) +
+         "</faultstring>\r\n      <detail />\r\n    </" + p + "Fault>\r\n  </" + p + "Body>\r\n</" +
+         p + "Envelope>";
+    return s.toUtf8();
+}
+
+bool FakeService::Start(const FakeServiceOptions& options)
+{
+    Stop();
+    d->host = options.host;
+    QStringList names{options.host};
+    for (const QString& n : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")})
+        if (!names.contains(n))
+            names << n;
+    d->certificates = std::make_unique<RunCertificates>();
+    if (!d->certificates->Generate(names))
+        return false;
+    d->caPem = d->certificates->CaPem();
+
+    if (options.caFile.isEmpty()) {
+        d->tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantorel-service-XXXXXX");
+        if (!d->tempDir->isValid())
+            return false;
+        d->caFile = d->tempDir->filePath(QStringLiteral("ca.pem"));
+    } else {
+        d->caFile = options.caFile;
+    }
+    QSaveFile ca(d->caFile);
+    if (!ca.open(QIODevice::WriteOnly) || ca.write(d->caPem) != d->caPem.size() || !ca.commit())
+        return false;
+
+    d->server = std::make_unique<httplib::SSLServer>(d->certificates->ServerCertificate(),
+                                                     d->certificates->ServerKey());
+    if (!d->server->is_valid())
+        return false;
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        d->Handle(req, res);
+    };
+    d->server->Get(".*", handler);
+    d->server->Post(".*", handler);
+    d->server->Put(".*", handler);
+    d->server->Delete(".*", handler);
+
+    const std::string host = S(options.host);
+    if (options.port == 0) {
+        d->port = d->server->bind_to_any_port(host);
+        if (d->port <= 0)
+            return false;
+    } else {
+        if (!d->server->bind_to_port(host, options.port))
+            return false;
+        d->port = options.port;
+    }
+    {
+        std::lock_guard lock(d->waitMutex);
+        d->stopping = false;
+    }
+    d->thread = std::thread([this] { d->server->listen_after_bind(); });
+    for (int i = 0; i < 400 && !d->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return d->server->is_running();
+}
+
+void FakeService::Stop()
+{
+    if (!d->server)
+        return;
+    {
+        std::lock_guard lock(d->waitMutex);
+        d->stopping = true;
+    }
+    d->waitCv.notify_all();
+    d->server->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->server.reset();
+}
+
+bool FakeService::IsRunning() const
+{
+    return d->server && d->server->is_running();
+}
+
+int FakeService::Port() const
+{
+    return d->port;
+}
+
+QString FakeService::BaseUrl() const
+{
+    const QString host = d->host.contains(':') ? '[' + d->host + ']' : d->host;
+    return QStringLiteral("https://%1:%2/").arg(host).arg(d->port);
+}
+
+QString FakeService::CaFile() const
+{
+    return d->caFile;
+}
+
+QByteArray FakeService::CaPem() const
+{
+    return d->caPem;
+}
+
+void FakeService::AddOperation(const QString& page, const QString& action,
+                               const QList<FakeParamSpec>& params, FakeSoapHandler handler)
+{
+    std::lock_guard lock(d->stateMutex);
+    d->operations[page][action] = Operation{params, std::move(handler)};
+}
+
+void FakeService::AddPage(const QString& method, const QString& path, FakePageHandler handler)
+{
+    std::lock_guard lock(d->stateMutex);
+    const QString p = path.startsWith('/') ? path : '/' + path;
+    d->pages[method.toUpper() + ' ' + p] = std::move(handler);
+}
+
+void FakeService::Inject(const FakeInjection& injection)
+{
+    std::lock_guard lock(d->stateMutex);
+    d->injections << injection;
+}
+
+void FakeService::ClearInjections()
+{
+    std::lock_guard lock(d->stateMutex);
+    d->injections.clear();
+}
+
+QList<FakeLogEntry> FakeService::Log() const
+{
+    std::lock_guard lock(d->stateMutex);
+    return d->log;
+}
+
+QStringList FakeService::Errors() const
+{
+    std::lock_guard lock(d->stateMutex);
+    QStringList out;
+    for (const FakeLogEntry& e : d->log)
+        if (!e.error.isEmpty())
+            out << e.error;
+    return out;
+}
+
+void FakeService::ClearLog()
+{
+    std::lock_guard lock(d->stateMutex);
+    d->log.clear();
+}
+
+void FakeService::Locked(const std::function<void()>& action)
+{
+    std::lock_guard lock(d->handlerMutex);
+    action();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool FakeService::Impl::TakeInjection(const QString& page, const QString& action,
+                                      FakeInjection& out)
+{
+    std::lock_guard lock(stateMutex);
+    for (int i = 0; i < injections.size(); ++i) {
+        FakeInjection& inj = injections[i];
+        if (!inj.page.isEmpty() && inj.page.compare(page, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!inj.action.isEmpty() && inj.action != action)
+            continue;
+        out = inj;
+        if (inj.times > 0 && --inj.times == 0)
+            injections.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+void FakeService::Impl::Wait(int ms)
+{
+    std::unique_lock lock(waitMutex);
+    waitCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+}
+
+QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString& page,
+                                     FakeSoapRequest& out, QString& action) const
+{
+    out.page = page;
+    out.body = QByteArray::fromStdString(req.body);
+
+    QString parseError;
+    int line = 0;
+    int column = 0;
+    if (!out.document.setContent(out.body, true, &parseError, &line, &column))
+        return QStringLiteral("%1: request is not well-formed XML (%2 at %3:%4)")
+            .arg(page, parseError)
+            .arg(line)
+            .arg(column);
+
+    const QDomElement envelope = out.document.documentElement();
+    if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != kEnvelopeNs)
+        return page + ": the document element is not a SOAP 1.1 Envelope";
+
+    bool stray = false;
+    const QList<QDomElement> envelopeChildren = ChildElements(envelope, &stray);
+    if (envelopeChildren.size() != 1 || envelopeChildren[0].localName() != QLatin1String("Body") ||
+        envelopeChildren[0].namespaceURI() != kEnvelopeNs || stray)
+        return page + ": the envelope must hold exactly one SOAP Body";
+    const QList<QDomElement> bodyChildren = ChildElements(envelopeChildren[0], &stray);
+    if (bodyChildren.size() != 1 || stray)
+        return page + ": the body must hold exactly one action element";
+    const QDomElement actionElement = bodyChildren[0];
+    action = actionElement.localName();
+    out.action = action;
+
+    // Namespace declarations the client puts on the envelope.
+    {
+        QXmlStreamReader reader(out.body);
+        while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+        }
+        QMap<QString, QString> declared;
+        for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations())
+            declared.insert(ns.prefix().toString(), ns.namespaceUri().toString());
+        const QList<std::pair<QString, QString>> expected{
+            {"xsd", kXsdNs}, {"xsi", kXsiNs}, {"ENC", kEncNs}, {"si", kSiNs}};
+        for (const auto& [prefix, uri] : expected)
+            if (declared.value(prefix) != uri)
+                return QStringLiteral("%1 %2: the envelope does not declare xmlns:%3=\"%4\"")
+                    .arg(page, action, prefix, uri);
+    }
+
+    if (actionElement.namespaceURI() != kServiceNs)
+        return QStringLiteral("%1 %2: the action element is in namespace \"%3\", not \"%4\"")
+            .arg(page, action, actionElement.namespaceURI(), kServiceNs);
+    if (!actionElement.prefix().isEmpty())
+        return QStringLiteral("%1 %2: the action element must use the default namespace")
+            .arg(page, action);
+
+    const auto pageIt = operations.find(page);
+    if (pageIt == operations.end())
+        return page + ": no such service page";
+    const auto opIt = pageIt->find(action);
+    if (opIt == pageIt->end())
+        return QStringLiteral("%1: no operation \"%2\"").arg(page, action);
+
+    const QString soapAction = Q(req.get_header_value("SOAPAction"));
+    if (req.has_header("SOAPAction") && soapAction != '"' + kServiceNs + action + '"')
+        return QStringLiteral("%1 %2: unexpected SOAPAction %3").arg(page, action, soapAction);
+
+    const QList<QDomElement> params = ChildElements(actionElement, &stray);
+    if (stray)
+        return QStringLiteral("%1 %2: text beside the parameter elements").arg(page, action);
+    const QList<FakeParamSpec>& specs = opIt->params;
+    QStringList sent;
+    for (const QDomElement& p : params)
+        sent << p.localName();
+    QStringList wanted;
+    for (const FakeParamSpec& s : specs)
+        wanted << s.name;
+    if (sent != wanted)
+        return QStringLiteral("%1 %2: parameters (%3), expected (%4)")
+            .arg(page, action, sent.join(", "), wanted.join(", "));
+
+    for (int i = 0; i < params.size(); ++i) {
+        const QDomElement& p = params[i];
+        const FakeParamSpec& spec = specs[i];
+        if (p.namespaceURI() != kServiceNs || !p.prefix().isEmpty())
+            return QStringLiteral("%1 %2: parameter %3 is not in the service's default namespace")
+                .arg(page, action, spec.name);
+        const QString type = p.attributeNS(kXsiNs, QStringLiteral("type"));
+        const bool hasType = p.hasAttributeNS(kXsiNs, QStringLiteral("type"));
+        if (spec.xsiType == FakeParamSpec::Element) {
+            if (hasType)
+                return QStringLiteral("%1 %2: element parameter %3 must carry no xsi:type")
+                    .arg(page, action, spec.name);
+        } else {
+            if (type != spec.xsiType)
+                return QStringLiteral("%1 %2: parameter %3 has xsi:type \"%4\", expected \"%5\"")
+                    .arg(page, action, spec.name, type, spec.xsiType);
+            if (!ChildElements(p).isEmpty())
+                return QStringLiteral("%1 %2: parameter %3 must hold text only")
+                    .arg(page, action, spec.name);
+        }
+        FakeSoapParam param;
+        param.name = p.localName();
+        param.xsiType = type;
+        param.text = p.text();
+        param.element = p;
+        out.params << param;
+    }
+    return {};
+}
+
+void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& res)
+{
+    FakeLogEntry entry;
+    entry.method = Q(req.method);
+    entry.path = Q(req.path);
+    for (const auto& [k, v] : req.headers)
+        entry.headers.insert(Q(k).toLower(), Q(v));
+    entry.body = QByteArray::fromStdString(req.body);
+    const QString page = entry.path.mid(1);
+
+    bool isSoapPage = false;
+    FakePageHandler pageHandler;
+    {
+        std::lock_guard lock(stateMutex);
+        isSoapPage = operations.contains(page);
+        pageHandler = pages.value(entry.method + ' ' + entry.path);
+    }
+
+    auto answer = [&](int status, const QByteArray& body, const QString& contentType) {
+        res.status = status;
+        res.set_content(body.toStdString(), S(contentType));
+        entry.status = status;
+    };
+
+    FakeSoapRequest soap;
+    QString action;
+    QString soapError;
+    if (isSoapPage) {
+        entry.page = page;
+        if (entry.method != QLatin1String("POST"))
+            soapError = page + ": SOAP pages take POST only";
+        else if (Q(req.get_header_value("Content-Type")) != kXmlContentType)
+            soapError = QStringLiteral("%1: Content-Type \"%2\", expected \"%3\"")
+                            .arg(page, Q(req.get_header_value("Content-Type")), kXmlContentType);
+        else
+            soapError = CheckSoap(req, page, soap, action);
+        entry.action = action;
+    }
+
+    FakeInjection inj;
+    if (TakeInjection(page, action, inj)) {
+        if (inj.delayMs > 0)
+            Wait(inj.delayMs);
+        if (inj.status != 0) {
+            entry.error = soapError;
+            for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)
+                res.set_header(S(it.key()), S(it.value()));
+            answer(inj.status, inj.body, inj.contentType);
+            Append(entry);
+            return;
+        }
+    }
+
+    if (!isSoapPage && !pageHandler) {
+        entry.error = QStringLiteral("no page %1 %2").arg(entry.method, entry.path);
+        answer(404, "Not found", QStringLiteral("text/plain"));
+        Append(entry);
+        return;
+    }
+
+    if (isSoapPage) {
+        if (!soapError.isEmpty()) {
+            entry.error = soapError;
+            answer(500, FakeService::FaultEnvelope("soap:Client", soapError), kXmlContentType);
+            Append(entry);
+            return;
+        }
+        FakeSoapHandler handler;
+        {
+            std::lock_guard lock(stateMutex);
+            handler = operations.value(page).value(action).handler;
+        }
+        FakeSoapReply reply;
+        try {
+            std::lock_guard lock(handlerMutex);
+            reply = handler(soap);
+        } catch (const std::exception& e) {
+            reply = FakeSoapReply::Fault("soap:Server", QString::fromLocal8Bit(e.what()));
+            entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(page, action, e.what());
+        }
+        switch (reply.kind) {
+        case FakeSoapReply::Kind::Result:
+            answer(200, FakeService::ResultEnvelope(action, reply.resultXml), kXmlContentType);
+            break;
+        case FakeSoapReply::Kind::Void: {
+            const QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                              "xmlns:soap=\"" +
+                              kEnvelopeNs + "\"><soap:Body><" + action + "Response xmlns=\"" +
+                              kServiceNs + "\" /></soap:Body></soap:Envelope>";
+            answer(200, s.toUtf8(), kXmlContentType);
+            break;
+        }
+        case FakeSoapReply::Kind::Fault:
+            answer(500, FakeService::FaultEnvelope(reply.faultCode, reply.faultString),
+                   kXmlContentType);
+            break;
+        }
+        Append(entry);
+        return;
+    }
+
+    FakeHttpRequest request;
+    request.method = entry.method;
+    request.path = entry.path;
+    const QString target = Q(req.target);
+    const int q = target.indexOf('?');
+    request.rawQuery = q >= 0 ? target.mid(q + 1) : QString();
+    for (const auto& [k, v] : req.params)
+        request.query.insert(Q(k), Q(v));
+    request.headers = entry.headers;
+    request.body = entry.body;
+    for (const auto& [k, f] : req.files)
+        request.parts << FakeUploadPart{Q(f.name), Q(f.filename), Q(f.content_type),
+                                        QByteArray::fromStdString(f.content)};
+    FakeHttpResponse response;
+    try {
+        std::lock_guard lock(handlerMutex);
+        response = pageHandler(request);
+    } catch (const std::exception& e) {
+        entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(entry.method, entry.path,
+                                                                       e.what());
+        response.status = 500;
+        response.body = "Internal error";
+    }
+    for (auto it = response.headers.cbegin(); it != response.headers.cend(); ++it)
+        res.set_header(S(it.key()), S(it.value()));
+    answer(response.status, response.body, response.contentType);
+    Append(entry);
+}
