@@ -1,0 +1,469 @@
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+// Checks on the data itself: every key in every language, and what must agree between
+// the three translations of one key.
+
+namespace {
+
+const QStringList& ExpectedKeys()
+{
+    static const QStringList keys{
+        "MessageBox_Error214",
+        "checkbox_savepassword",
+        "Label_Appointed",
+        "Label_Delivery",
+        "Label_Canceled",
+        "Label_Images",
+        "Label_Folders",
+        "Label_AddUploadTime",
+        "Label_UpdateFolderView",
+        "Label_DeleteSelection",
+        "Label_SaveOnDesktop",
+        "Label_SaveInFolder",
+        "Label_AddNewFiles",
+        "Label_CreateNewFolder",
+        "Titel_JobWizzard",
+        "Label_NewJob",
+        "Label_SelectImages",
+        "Label_SelectFolder",
+        "Label_Select",
+        "Label_ChooseImagesforProcessing",
+        "Label_ChooseFolderforProcessing",
+        "Label_DontShowAgain",
+        "Label_Continue",
+        "textbox_UserName",
+        "textbox_Password",
+        "button_Login",
+        "Label_Save",
+        "Label_Cancel",
+        "button_cancel",
+        "Label_Open",
+        "Label_New",
+        "Label_Refresh",
+        "Label_OrderNr",
+        "Label_OrderName",
+        "Label_OrderQuantity",
+        "Label_ProductionUnit",
+        "Label_OrderRelease",
+        "Label_OrderRequest",
+        "Label_OrderStatus",
+        "Label_Change",
+        "Label_Order",
+        "Label_Back",
+        "Label_JobStatusFinish",
+        "Label_JobStatusPartialDeliver",
+        "Label_JobStatusDeliver",
+        "Label_JobStatusInProcess",
+        "Label_JobStatusNew",
+        "Label_JobStatusOrdered",
+        "Label_JobStatusQualityCheck",
+        "Label_JobStatusInUpload",
+        "Label_JobStatusInDownload",
+        "Label_FileQuit",
+        "Label_MenuSettings",
+        "Label_SettingsReset",
+        "Label_CheckForUpdates",
+        "Label_MenuAbout",
+        "Label_FileMenu",
+        "Label_EditMenu",
+        "Label_Billing",
+        "Label_Access",
+        "Label_EditCut",
+        "Label_EditCopy",
+        "Label_EditPaste",
+        "Label_EditClear",
+        "Label_EditSelectAll",
+        "Label_TextName",
+        "Label_TextInfo",
+        "Label_TextQuantity",
+        "Label_TextQuantityInfo",
+        "Label_TextClipping",
+        "Label_TextMasking",
+        "Label_Suche",
+        "Label_TextAlphaMask",
+        "Label_TextVectorizing",
+        "Label_TextColorCorrection",
+        "Label_TextComposing",
+        "Label_TextStandard",
+        "Label_ProductionFinish",
+        "Label_JobChecked",
+        "Label_ListName",
+        "Label_ListModifyDate",
+        "Label_ListSize",
+        "Label_JobReleaseDate",
+        "Label_JobRquestDate",
+        "Label_From",
+        "Label_Finish",
+        "message_FileExists",
+        "button_replace",
+        "message_FileToBig",
+        "message_FileToSmall",
+        "message_FileExistsOnServer",
+        "Message_ProductionTimeWarning",
+        "Message_ProductionTimeWrong",
+        "Label_RequestDeliverInfo",
+        "Label_ReleaseOrder",
+        "Label_Heute",
+        "Label_Mo",
+        "Label_Di",
+        "Label_Mi",
+        "Label_Do",
+        "Label_Fr",
+        "Label_Sa",
+        "Label_So",
+        "Label_Januar",
+        "Label_Februar",
+        "Label_Maerz",
+        "Label_April",
+        "Label_Mai",
+        "Label_Juni",
+        "Label_Juli",
+        "Label_August",
+        "Label_September",
+        "Label_Oktober",
+        "Label_November",
+        "Label_Dezember",
+        "Label_SelectFiles",
+        "Label_FileSelection",
+        "Label_NewFolder",
+        "Label_Delete",
+        "Label_JobCreateWarning",
+        "Titel_Calendar",
+        "label_transfer",
+        "label_Production",
+        "label_Check",
+        "Label_Waitingfortransfer",
+        "label_WaitingProductionstart",
+        "lbProtocolListBoxTitle",
+        "cbxNeedProxyCredentials",
+        "lbUserName",
+        "lbPassword",
+        "btnTestConnection",
+        "btnClose",
+        "miSettingsReset",
+        "message_FolderPathToLong",
+        "message_FilePathToLong",
+        "message_CanNotRename",
+        // Kept in the table although no window shows them today.
+        "Label_Unknown",
+        "Label_Completed",
+        "Label_Transfererror",
+        "Label_Files",
+        "SettingsGeneral",
+        "SettingsAdvance",
+        "Label_Start",
+        "Label_Stop",
+        "Label_AddAutoJob",
+        "Label_RemoveAutoJob",
+        "Label_Quit",
+        "button_Settings",
+        "Label_UID",
+        "Label_PWD",
+        "Form_Settings",
+        "Label_Hide",
+        "Label_AppSettings",
+        "Label_SaveLoginData",
+        "Label_UseFTPFileTransfer",
+        "Label_Compression",
+        "Label_JobResultTime",
+        "Label_ProxySettings",
+        "Label_UseSystemProxy",
+        "Label_ProxyName",
+        "Label_ProxyPort",
+        "Label_ProxyUID",
+        "Label_ProxyPWD",
+        "Label_OrderInfo",
+        "Label_DeleteOrder",
+        "Label_SearchInfo",
+        "Label_SearchStart",
+        "Label_JobStatusProofed",
+        "Label_Info",
+        "Label_AutoJob",
+        "Label_LoginError",
+        "Label_NoConnection",
+        "Label_NewOrderName",
+        "Label_DetailSave",
+        "Label_DetailChange",
+        "Label_DetailClose",
+        "Titel_Progress",
+        "Titel_Settings",
+        "Label_TextFullservice",
+        "Label_TextProductionRelease",
+        "Label_ProductionRelease",
+        "Label_UpdateAppInfo",
+        "Label_CopyFiles",
+        "Label_Rename",
+        "Label_CopyToDesktop",
+        "Label_SaveAs",
+        "Label_JobWizard",
+    };
+    return keys;
+}
+
+const TextDictionary& Table()
+{
+    return Globals::TextItems();
+}
+
+QString TextOf(const QString& key, const QString& language)
+{
+    const TextItem* item = Table().Item(key + language);
+    return item ? item->Text() : QStringLiteral("<missing>");
+}
+
+QString TipOf(const QString& key, const QString& language)
+{
+    const TextItem* item = Table().Item(key + language);
+    return item ? item->Tooltip() : QStringLiteral("<missing>");
+}
+
+QStringList Placeholders(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\{[^{}]*\\}"));
+    QStringList found;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    found.sort();
+    return found;
+}
+
+struct LineEnds {
+    qsizetype crlf = 0, loneCr = 0, loneLf = 0;
+    bool operator==(const LineEnds&) const = default;
+};
+
+LineEnds CountLineEnds(const QString& text)
+{
+    LineEnds ends;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++ends.crlf;
+            ++i;
+        } else if (text[i] == u'\r') {
+            ++ends.loneCr;
+        } else if (text[i] == u'\n') {
+            ++ends.loneLf;
+        }
+    }
+    return ends;
+}
+
+} // namespace
+
+TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
+{
+    ASSERT_EQ(ExpectedKeys().size(), 187);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 187);
+    for (const QString& language : TextDictionary::Languages()) {
+        for (const QString& key : ExpectedKeys()) {
+            const TextItem* item = Table().Item(key + language);
+            ASSERT_NE(item, nullptr) << qPrintable(key + language);
+            EXPECT_EQ(item->TextID(), key);
+            EXPECT_EQ(item->LanguageID(), language);
+        }
+    }
+    // Nothing besides the listed entries.
+    EXPECT_EQ(Table().Count(), 187 * TextDictionary::Languages().size());
+    EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
+}
+
+TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
+{
+    // A key written twice would silently replace the first translation.
+    QFile file(QStringLiteral(":/texts/TextTable.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(entries.size(), 187);
+    QSet<QString> seen;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString key = entry.value("key").toString();
+        EXPECT_FALSE(seen.contains(key.toCaseFolded())) << qPrintable(key);
+        seen.insert(key.toCaseFolded());
+        QStringList members = entry.keys();
+        members.removeOne("key");
+        members.sort();
+        EXPECT_EQ(members, TextDictionary::Languages()) << qPrintable(key);
+        for (const QString& language : TextDictionary::Languages()) {
+            const QJsonObject texts = entry.value(language).toObject();
+            EXPECT_TRUE(texts.value("text").isString()) << qPrintable(key + language);
+            for (const QString& field : texts.keys())
+                EXPECT_TRUE(field == "text" || field == "tip") << qPrintable(key + language + " " + field);
+        }
+    }
+}
+
+TEST(TextTable, NoKeyWithoutAGermanAndAPortugueseText)
+{
+    for (const QString& key : ExpectedKeys()) {
+        // Only the search button is meant to have no caption.
+        if (key == "Label_SearchStart")
+            continue;
+        for (const QString& language : TextDictionary::Languages())
+            EXPECT_FALSE(TextOf(key, language).trimmed().isEmpty()) << qPrintable(key + language);
+    }
+    for (const QString& language : TextDictionary::Languages())
+        EXPECT_EQ(TextOf("Label_SearchStart", language), QString()) << qPrintable(language);
+    // The login check box has a Portuguese caption of its own.
+    EXPECT_NE(TextOf("checkbox_savepassword", "pt-PT"), TextOf("checkbox_savepassword", "en-US"));
+}
+
+TEST(TextTable, PlaceholdersAgreeInAllLanguages)
+{
+    for (const QString& key : ExpectedKeys()) {
+        const QStringList english = Placeholders(TextOf(key, "en-US"));
+        EXPECT_EQ(english.size(), QSet<QString>(english.cbegin(), english.cend()).size()) << qPrintable(key);
+        for (const QString& language : {QStringLiteral("de-DE"), QStringLiteral("pt-PT")}) {
+            EXPECT_EQ(Placeholders(TextOf(key, language)), english) << qPrintable(key + language);
+            EXPECT_TRUE(Placeholders(TipOf(key, language)).isEmpty()) << qPrintable(key + language);
+        }
+    }
+    // The callers replace exactly these; a lost or re-cased one would show raw.
+    const QList<std::pair<QString, QString>> expected{
+        {"message_FileExists", "{filename}"},
+        {"message_FileExistsOnServer", "{filename}"},
+        {"message_FileToBig", "{filename}"},
+        {"message_FileToSmall", "{filename}"},
+        {"message_FilePathToLong", "{fileName}"},
+        {"message_FolderPathToLong", "{folderName}"},
+        {"Label_JobCreateWarning", "{customerName}"},
+        {"Message_ProductionTimeWarning", "{DefaultProductionTime}"},
+        {"Message_ProductionTimeWrong", "{MinProductionTime}"},
+    };
+    qsizetype keysWithPlaceholders = 0;
+    for (const QString& key : ExpectedKeys())
+        keysWithPlaceholders += Placeholders(TextOf(key, "en-US")).isEmpty() ? 0 : 1;
+    EXPECT_EQ(keysWithPlaceholders, expected.size());
+    for (const auto& [key, placeholder] : expected)
+        for (const QString& language : TextDictionary::Languages())
+            EXPECT_EQ(Placeholders(TextOf(key, language)), QStringList{placeholder})
+                << qPrintable(key + language);
+}
+
+TEST(TextTable, LineStructureAgreesInAllLanguages)
+{
+    const QHash<QString, LineEnds> multiLine{
+        {"MessageBox_Error214", {3, 0, 0}},
+        {"miSettingsReset", {1, 0, 0}},
+        {"Label_RequestDeliverInfo", {0, 1, 0}},
+    };
+    for (const QString& key : ExpectedKeys()) {
+        const LineEnds expected = multiLine.value(key);
+        for (const QString& language : TextDictionary::Languages()) {
+            EXPECT_TRUE(CountLineEnds(TextOf(key, language)) == expected) << qPrintable(key + language);
+            EXPECT_TRUE(CountLineEnds(TipOf(key, language)) == LineEnds{}) << qPrintable(key + language);
+        }
+    }
+    // Lines that end in a blank keep it in every language.
+    for (const QString& language : TextDictionary::Languages()) {
+        EXPECT_EQ(TextOf("MessageBox_Error214", language).split("\r\n").at(2).back(), u' ');
+        EXPECT_EQ(TextOf("miSettingsReset", language).split("\r\n").at(0).back(), u' ');
+    }
+}
+
+TEST(TextTable, BlanksAtTheEdgesAgreeInAllLanguages)
+{
+    for (const QString& key : ExpectedKeys()) {
+        const QString english = TextOf(key, "en-US");
+        if (english.isEmpty())
+            continue;
+        for (const QString& language : {QStringLiteral("de-DE"), QStringLiteral("pt-PT")}) {
+            const QString text = TextOf(key, language);
+            EXPECT_EQ(text.front().isSpace(), english.front().isSpace()) << qPrintable(key + language);
+            EXPECT_EQ(text.back().isSpace(), english.back().isSpace()) << qPrintable(key + language);
+        }
+    }
+    // Texts that callers join to other text.
+    const QList<QStringList> joined{
+        {"Label_JobReleaseDate", "Orderdate: ", "Bestelltermin: ", "Data do pedido: "},
+        {"Label_JobRquestDate", "Deliverdate: ", "Liefertermin: ", "Data de entrega: "},
+        {"Label_From", " of ", " von ", " de "},
+    };
+    for (const QStringList& row : joined) {
+        EXPECT_EQ(TextOf(row[0], "en-US"), row[1]);
+        EXPECT_EQ(TextOf(row[0], "de-DE"), row[2]);
+        EXPECT_EQ(TextOf(row[0], "pt-PT"), row[3]);
+    }
+}
+
+TEST(TextTable, ToolTipsPerLanguage)
+{
+    int english = 0, german = 0;
+    for (const QString& key : ExpectedKeys()) {
+        const bool hasEnglish = !TipOf(key, "en-US").isEmpty();
+        english += hasEnglish;
+        german += !TipOf(key, "de-DE").isEmpty();
+        // Every English tool tip is translated.
+        if (hasEnglish) {
+            EXPECT_FALSE(TipOf(key, "de-DE").isEmpty()) << qPrintable(key);
+            EXPECT_FALSE(TipOf(key, "pt-PT").isEmpty()) << qPrintable(key);
+        }
+    }
+    EXPECT_EQ(english, 44);
+    EXPECT_EQ(german, 52);
+    // German-only tool tips, and the one Portuguese tool tip without an English one.
+    for (const char* key : {"Label_UseFTPFileTransfer", "Label_JobResultTime", "Label_UseSystemProxy",
+                            "Label_Order", "Label_Back", "Label_Billing", "Label_Access", "Label_AutoJob"}) {
+        EXPECT_EQ(TipOf(key, "en-US"), QString()) << key;
+        EXPECT_FALSE(TipOf(key, "de-DE").isEmpty()) << key;
+        EXPECT_EQ(TipOf(key, "pt-PT").isEmpty(), QString(key) != "Label_UseSystemProxy") << key;
+    }
+    for (const char* key : {"Label_JobChecked", "Label_ProductionFinish"})
+        for (const QString& language : TextDictionary::Languages())
+            EXPECT_EQ(TipOf(key, language), QString()) << qPrintable(key + language);
+    // The detail panel shows these as help tags of its fields.
+    for (const char* key : {"Label_TextName", "Label_TextInfo", "Label_TextQuantity"})
+        for (const QString& language : TextDictionary::Languages())
+            EXPECT_FALSE(TipOf(key, language).isEmpty()) << qPrintable(key + language);
+}
+
+TEST(TextTable, GivenTextsStandAsWritten)
+{
+    struct Case {
+        const char* entryKey;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Label_Mode-DE", "Mo"},
+        {"Label_Sapt-PT", "Sá"},
+        {"button_Loginde-DE", "Anmelden"},
+        {"Label_Deliveryde-DE", "Lieferung:"},
+        {"Label_Deliverypt-PT", "Delivery:"},
+        {"Label_Newpt-PT", "Trabalho"},
+        {"Label_JobStatusNewen-US", "new"},
+        {"Label_JobStatusFinishen-US", "log out"},
+        {"message_FileExistspt-PT", "O arquivo já existe\"{filename}\": você gostaria de substituí-lo?"},
+        {"message_FileToBigen-US", "\"{filename}\": Files larger then 900MB are unsupported."},
+        {"message_FileToSmallen-US", "\"{filename}\": Files like 0K are unsuported."},
+        {"Label_JobCreateWarningpt-PT", "You create a new Job for \"{customerName}\". Are you sure?"},
+        {"Label_JobWizarden-US", "\"Job-Wizard\""},
+        {"Label_ProxyPorten-US", ":"},
+        {"MessageBox_Error214de-DE",
+         "Error -214\r\nDer Auftrag konnte nicht erstellt werden.\r\n"
+         "Bitte ueberpeufen Sie ihre Angaben (z.b. Auftragsname, InfoText, ...) \r\n"
+         "und versuchen Sie es erneut."},
+        {"Label_RequestDeliverInfoen-US",
+         "At the end choose your favorite deliverytime.\rPlease take care that you "
+         "have send all pictures to Vantorel. It is not possible to add some "
+         "pictures later."},
+    };
+    for (const Case& c : cases) {
+        const TextItem* item = Table().Item(c.entryKey);
+        ASSERT_NE(item, nullptr) << c.entryKey;
+        EXPECT_EQ(item->Text(), c.text) << c.entryKey;
+    }
+    EXPECT_EQ(TextOf("MessageBox_Error214", "pt-PT"), TextOf("MessageBox_Error214", "en-US"));
+    EXPECT_EQ(TextOf("miSettingsReset", "pt-PT"), TextOf("miSettingsReset", "en-US"));
+    EXPECT_EQ(TipOf("Label_Billing", "de-DE"), "Rechungen online verwalten");
+    EXPECT_EQ(TipOf("Label_UseSystemProxy", "pt-PT"), "Utilizar Sistema de Proxy");
+    EXPECT_EQ(TipOf("Label_SearchStart", "en-US"), "Starting to search");
+}
