@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The operating system's password store. Secrets of the program (the login password,
+// proxy passwords) live only here, never in a settings file.
+//
+// Every operation answers within a few seconds: a store that does not answer in time
+// counts as unavailable, and the caller simply does not remember the secret.
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+
+    // The secret stored under the key; the empty text when there is none; no value when
+    // the store could not be asked.
+    virtual std::optional<QString> Read(const QString& service, const QString& key) = 0;
+    // True when the store now holds the secret.
+    virtual bool Write(const QString& service, const QString& key, const QString& secret) = 0;
+    // True when the store holds no entry for the key afterwards.
+    virtual bool Remove(const QString& service, const QString& key) = 0;
+
+    // The installed store; without one, the system store.
+    static CredentialStore& Instance();
+    // Installs a store (not owned); nullptr restores the system store.
+    static void SetInstance(CredentialStore* store);
+};

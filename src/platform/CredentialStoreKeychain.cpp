@@ -1,0 +1,101 @@
+#include "platform/CredentialStoreKeychain.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+enum class Outcome { Done, NotFound, Failed, TimedOut };
+
+// Runs the job and waits for it in a local event loop, at most timeoutMs. A job that
+// outlives the wait finishes (and deletes itself) later; nothing here listens any more.
+// onDone runs only while we still wait, so it may touch the caller's locals.
+Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
+{
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false); // never a clear-text file in place of the store
+
+    QEventLoop loop;
+    Outcome outcome = Outcome::TimedOut;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* finished) {
+        switch (finished->error()) {
+        case QKeychain::NoError:
+            outcome = Outcome::Done;
+            if (onDone)
+                onDone(finished);
+            break;
+        case QKeychain::EntryNotFound:
+            outcome = Outcome::NotFound;
+            break;
+        default:
+            outcome = Outcome::Failed;
+            break;
+        }
+        loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    job->start();
+    timer.start(timeoutMs);
+    // The job may already have finished inside start().
+    if (outcome == Outcome::TimedOut)
+        loop.exec();
+    return outcome;
+}
+
+} // namespace
+
+CredentialStoreKeychain::CredentialStoreKeychain(int timeoutMs) : mTimeoutMs(timeoutMs) {}
+
+std::optional<QString> CredentialStoreKeychain::Read(const QString& service, const QString& key)
+{
+    if (mUnavailable || !QCoreApplication::instance())
+        return std::nullopt;
+    auto* job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(key);
+    QString secret;
+    const auto take = [&secret](QKeychain::Job* done) {
+        secret = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+    };
+    switch (RunJob(job, mTimeoutMs, take)) {
+    case Outcome::Done:
+        return secret;
+    case Outcome::NotFound:
+        return QString();
+    case Outcome::TimedOut:
+        mUnavailable = true;
+        return std::nullopt;
+    case Outcome::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool CredentialStoreKeychain::Write(const QString& service, const QString& key, const QString& secret)
+{
+    if (mUnavailable || !QCoreApplication::instance())
+        return false;
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setKey(key);
+    job->setTextData(secret);
+    const Outcome outcome = RunJob(job, mTimeoutMs);
+    if (outcome == Outcome::TimedOut)
+        mUnavailable = true;
+    return outcome == Outcome::Done;
+}
+
+bool CredentialStoreKeychain::Remove(const QString& service, const QString& key)
+{
+    if (mUnavailable || !QCoreApplication::instance())
+        return false;
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(key);
+    const Outcome outcome = RunJob(job, mTimeoutMs);
+    if (outcome == Outcome::TimedOut)
+        mUnavailable = true;
+    return outcome == Outcome::Done || outcome == Outcome::NotFound;
+}

@@ -1,0 +1,16 @@
+#include "settings/FileExtensionFileName.h"
+
+#include "platform/MacRoman.h"
+
+namespace FileExtension {
+
+QString FileName(const QString& displayName)
+{
+    if (displayName.isEmpty())
+        return {};
+    const qsizetype last = displayName.lastIndexOf(QLatin1Char('.'));
+    const QString base = last > 0 ? displayName.left(last) : displayName;
+    return MacRoman::ToUnicode(MacRoman::FromUnicode(base));
+}
+
+} // namespace FileExtension

@@ -1,0 +1,79 @@
+#include "settings/LeadingNumber.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool IsAsciiDigit(const QString& text, qsizetype i)
+{
+    return i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+}
+
+} // namespace
+
+namespace SettingsText {
+
+qint64 LeadingInteger(const QString& text)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    const qsizetype start = i;
+    const bool negative = i < n && text[i] == QLatin1Char('-');
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype intStart = i;
+    while (IsAsciiDigit(text, i))
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracDigits = 0;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (IsAsciiDigit(text, i)) {
+            ++i;
+            ++fracDigits;
+        }
+    }
+    if (intEnd == intStart && fracDigits == 0)
+        return 0;
+    // An exponent counts only when digits follow it.
+    bool exponent = false;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        const qsizetype expStart = j;
+        while (IsAsciiDigit(text, j))
+            ++j;
+        if (j > expStart) {
+            i = j;
+            exponent = true;
+        }
+    }
+    if (!exponent) {
+        // The integer part alone decides, exactly.
+        if (intEnd == intStart)
+            return 0;
+        bool ok = false;
+        const qint64 whole = text.mid(intStart, intEnd - intStart).toLongLong(&ok);
+        if (!ok)
+            return negative ? kMin : kMax;
+        return negative ? -whole : whole;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return 0;
+    const double truncated = std::trunc(value);
+    if (truncated >= 9.2233720368547758e18)
+        return kMax;
+    if (truncated <= -9.2233720368547758e18)
+        return kMin;
+    return static_cast<qint64>(truncated);
+}
+
+} // namespace SettingsText

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace SettingsText {
+
+// The number a text begins with (leading blanks and a sign allowed), its fraction cut
+// off toward zero; 0 when the text does not begin with a number. Clamped to 64 bits.
+qint64 LeadingInteger(const QString& text);
+
+} // namespace SettingsText

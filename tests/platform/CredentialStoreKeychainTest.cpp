@@ -1,0 +1,95 @@
+#include "platform/CredentialStoreKeychain.h"
+#include "settings/Preferences.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// These run against the system's real store: inside scripts/test a private D-Bus session
+// with an unlocked keyring. Where no store answers, they are skipped.
+namespace {
+
+QString TestService()
+{
+    return QStringLiteral("vantorel-test-%1").arg(QCoreApplication::applicationPid());
+}
+
+class RealKeyring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no D-Bus session, so no Secret Service";
+        if (!store.Write(TestService(), "probe", "probe"))
+            GTEST_SKIP() << "no credential store answers";
+        store.Remove(TestService(), "probe");
+    }
+
+    CredentialStoreKeychain store{4000};
+};
+
+TEST_F(RealKeyring, WriteReadOverwriteRemove)
+{
+    const QString secret = QString::fromUtf8("pässwörd with \"quotes\" and 😀");
+    ASSERT_TRUE(store.Write(TestService(), "UserPassword", secret));
+    EXPECT_EQ(store.Read(TestService(), "UserPassword"), secret);
+
+    ASSERT_TRUE(store.Write(TestService(), "UserPassword", "second"));
+    EXPECT_EQ(store.Read(TestService(), "UserPassword"), QString("second"));
+    EXPECT_EQ(store.Read(TestService(), "ProxySettingsList/0"), QString()) << "no entry is the empty text";
+
+    EXPECT_TRUE(store.Remove(TestService(), "UserPassword"));
+    EXPECT_EQ(store.Read(TestService(), "UserPassword"), QString());
+    EXPECT_TRUE(store.Remove(TestService(), "UserPassword")) << "removing what is gone is no failure";
+    EXPECT_FALSE(store.Unavailable());
+}
+
+TEST_F(RealKeyring, PreferencesKeepThePasswordThere)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    CredentialStore::SetInstance(&store);
+    {
+        Preferences p;
+        p.SetUserName("anna");
+        p.SetUserPassword("real-secret");
+    }
+    {
+        Preferences p;
+        EXPECT_EQ(p.UserPassword(), "real-secret");
+        EXPECT_EQ(store.Read(Preferences::BaseName(), "UserPassword"), QString("real-secret"));
+        p.Reset();
+    }
+    EXPECT_EQ(store.Read(Preferences::BaseName(), "UserPassword"), QString());
+    CredentialStore::SetInstance(nullptr);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A store that does not answer in time counts as unavailable; its late answer harms nothing.
+TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
+{
+    CredentialStoreKeychain slow(1);
+    QElapsedTimer clock;
+    clock.start();
+    const bool written = slow.Write(TestService(), "late", "value");
+    if (written)
+        GTEST_SKIP() << "the store answered within a millisecond";
+    EXPECT_TRUE(slow.Unavailable());
+    EXPECT_FALSE(slow.Read(TestService(), "late").has_value());
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    // Let the abandoned job finish in the background.
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    store.Remove(TestService(), "late");
+}
+
+} // namespace

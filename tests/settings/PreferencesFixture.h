@@ -1,0 +1,56 @@
+#pragma once
+
+#include "settings/Preferences.h"
+#include "support/FakeCredentialStore.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A private home per test: the preferences folder lives inside it, whichever way the
+// platform derives it from HOME / XDG_CONFIG_HOME. A fake credential store is installed.
+class PreferencesFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        folder = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName();
+        file = folder + "/" + Preferences::BaseName() + ".pref";
+        ASSERT_TRUE(file.startsWith(home.path())) << file.toStdString();
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    void WriteFile(const QByteArray& bytes)
+    {
+        QDir().mkpath(folder);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray FileBytes(const QString& path = {}) const
+    {
+        QFile f(path.isEmpty() ? file : path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QJsonObject FileObject() const { return QJsonDocument::fromJson(FileBytes()).object(); }
+    bool FileExists() const { return QFile::exists(file); }
+
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QByteArray oldConfig;
+    QString folder;
+    QString file;
+    FakeCredentialStore store;
+};
