@@ -1,0 +1,202 @@
+#include "model/AbstractObject.h"
+
+#include "model/Company.h"
+#include "model/Customer.h"
+#include "model/Location.h"
+#include "model/OrderOperationResponse.h"
+#include "model/OrderStatus.h"
+#include "model/Property_.h"
+#include "model/User.h"
+
+#include <QUrl>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct FactoryEntry {
+    QString name;
+    AbstractObject::Creator creator;
+};
+
+struct Factory {
+    std::mutex mutex;
+    std::vector<FactoryEntry> entries;
+};
+
+template <class T>
+AbstractObjectPtr Make()
+{
+    return std::make_shared<T>();
+}
+
+Factory& TheFactory()
+{
+    // The model's own entities are known here; others register (order, server file).
+    static Factory* factory = [] {
+        auto* f = new Factory;
+        f->entries = {
+            {QStringLiteral("customer"), &Make<Customer>},
+            {QStringLiteral("location"), &Make<Location>},
+            {QStringLiteral("user"), &Make<User>},
+            {QStringLiteral("orderStatus"), &Make<OrderStatus>},
+            {QStringLiteral("company"), &Make<Company>},
+            {QStringLiteral("orderOperationResponse"), &Make<OrderOperationResponse>},
+        };
+        return f;
+    }();
+    return *factory;
+}
+
+} // namespace
+
+AbstractObject::AbstractObject() = default;
+AbstractObject::~AbstractObject() = default;
+
+bool AbstractObject::RegisterEntity(const QString& elementName, Creator creator)
+{
+    if (elementName.isEmpty() || !creator)
+        return false;
+    Factory& f = TheFactory();
+    std::lock_guard lock(f.mutex);
+    for (const FactoryEntry& e : f.entries) {
+        if (e.name.compare(elementName, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    f.entries.push_back({elementName, creator});
+    return true;
+}
+
+AbstractObjectPtr AbstractObject::NewObject(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    Creator creator = nullptr;
+    {
+        Factory& f = TheFactory();
+        std::lock_guard lock(f.mutex);
+        for (const FactoryEntry& e : f.entries) {
+            if (e.name.compare(name, Qt::CaseInsensitive) == 0) {
+                creator = e.creator;
+                break;
+            }
+        }
+    }
+    return creator ? creator() : nullptr;
+}
+
+void AbstractObject::InitPropertyDictionary()
+{
+    m_PropertyDictionary.reset();
+    m_PropertyDictionary.emplace();
+}
+
+::PropertyDictionary* AbstractObject::PropertyDictionary()
+{
+    return m_PropertyDictionary ? &*m_PropertyDictionary : nullptr;
+}
+
+const ::PropertyDictionary* AbstractObject::PropertyDictionary() const
+{
+    return m_PropertyDictionary ? &*m_PropertyDictionary : nullptr;
+}
+
+Property_* AbstractObject::FindProperty(const QString& name) const
+{
+    return m_PropertyDictionary ? m_PropertyDictionary->Value(name) : nullptr;
+}
+
+void AbstractObject::AddProperty(Property_* property)
+{
+    if (!property || !m_PropertyDictionary)
+        return;
+    m_PropertyDictionary->Value(property->Name(), property);
+}
+
+void AbstractObject::AddProperty(const QDomNode& node)
+{
+    Q_UNUSED(node);
+}
+
+QString AbstractObject::NodeText(const QDomNode& node)
+{
+    const QDomNode first = node.firstChild();
+    if (first.isNull())
+        return QString();
+    return first.nodeValue();
+}
+
+bool AbstractObject::ReadPropertyNode(const QDomNode& node)
+{
+    if (!node.isElement())
+        return false;
+    Property_* property = FindProperty(node.nodeName());
+    if (!property)
+        return false;
+    property->SetValue(Property_::OwnedText(NodeText(node)));
+    return true;
+}
+
+AbstractObjectPtr AbstractObject::XMLtoObject(const QString& text) const
+{
+    QDomDocument doc;
+    if (!doc.setContent(text))
+        return nullptr;
+    return XMLtoObject(doc.documentElement());
+}
+
+AbstractObjectPtr AbstractObject::XMLtoObject(const QDomNode& node) const
+{
+    if (!node.isElement())
+        return nullptr;
+    AbstractObjectPtr entity = NewObject(node.nodeName());
+    if (!entity)
+        return nullptr;
+    entity->BeginUpdate();
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        entity->AddProperty(child);
+        if (entity->XMLerr())
+            return nullptr;
+    }
+    entity->EndUpdate();
+    return entity;
+}
+
+QDomDocument AbstractObject::ObjectToXML(const QString& rootName) const
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement(rootName);
+    doc.appendChild(root);
+    if (!m_PropertyDictionary)
+        return doc;
+    for (const Property_* property : m_PropertyDictionary->ArrayList()) {
+        if (property->XMLIgnoreAttribute())
+            continue;
+        QDomElement element = doc.createElement(property->Name());
+        root.appendChild(element);
+        QString text = property->Text();
+        if (property->TypeRow() == PropertyTypeRow::Boolean)
+            text = text.toLower();
+        element.appendChild(doc.createTextNode(text));
+    }
+    return doc;
+}
+
+QString AbstractObject::URLEncoding(const QString& text) const
+{
+    if (!m_UseURLEncoding)
+        return text;
+    QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(text));
+    encoded.replace(QLatin1StringView("+"), QLatin1StringView("%2b"));
+    encoded.replace(QLatin1StringView("%20"), QLatin1StringView("+"));
+    return encoded;
+}
+
+QString AbstractObject::URLDecoding(const QString& text) const
+{
+    if (!m_UseURLEncoding)
+        return text;
+    QString spaced = text;
+    spaced.replace(QLatin1StringView("+"), QLatin1StringView("%20"));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(spaced.toUtf8()));
+}

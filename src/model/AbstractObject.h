@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+#include "model/PropertyDictionary.h"
+#include "model/RefreshControl.h"
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QString>
+#include <optional>
+
+class Property_;
+
+// Base of every service entity: its typed properties by name, the entity factory by XML
+// element name, and reading and writing entities as XML.
+//
+// An entity is built in its constructor: BeginUpdate(), then its own InitProperties, which
+// calls InitPropertyDictionary() and registers each property with AddProperty(Property_*)
+// in the entity's fixed order. EndUpdate() is not called by construction.
+class AbstractObject : public RefreshControl {
+public:
+    AbstractObject();
+    ~AbstractObject() override;
+
+    // Registers a property under its name (an entry of the same name is replaced).
+    // Ignored when the entity has no property table.
+    void AddProperty(Property_* property);
+    // Reads one child node of the entity's XML element; the base reads nothing.
+    virtual void AddProperty(const QDomNode& node);
+
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+
+    // The property table; nullptr until the entity creates its properties.
+    ::PropertyDictionary* PropertyDictionary();
+    const ::PropertyDictionary* PropertyDictionary() const;
+    // The property of that name (any case), or nullptr.
+    Property_* FindProperty(const QString& name) const;
+
+    // A new entity of the class named by an XML element name (any case), or nullptr.
+    AbstractObjectPtr NewObject(const QString& name) const;
+
+    // The entity that an XML text describes (its document element). nullptr for text that
+    // is not well-formed XML or an element that names no entity class.
+    AbstractObjectPtr XMLtoObject(const QString& text) const;
+    // A new entity from an element; nullptr when the node is no element, names no entity
+    // class, or a reader sets XMLerr.
+    AbstractObjectPtr XMLtoObject(const QDomNode& node) const;
+    // A new document whose root element rootName holds one element per property.
+    QDomDocument ObjectToXML(const QString& rootName) const;
+
+    bool UseURLEncoding() const { return m_UseURLEncoding; }
+    void UseURLEncoding(bool value) { m_UseURLEncoding = value; }
+    QString URLEncoding(const QString& text) const;
+    QString URLDecoding(const QString& text) const;
+    bool XMLerr() const { return m_XMLerr; }
+
+    // Entity classes outside the model (the order, the server file) add themselves here:
+    // `static const bool registered = AbstractObject::RegisterEntity("order", [] {...});`
+    // in their source. Names compare without regard to case; the first registration of a
+    // name stays. Returns whether the name was free.
+    using Creator = AbstractObjectPtr (*)();
+    static bool RegisterEntity(const QString& elementName, Creator creator);
+
+protected:
+    // Creates the empty property table (first step of every InitProperties).
+    void InitPropertyDictionary();
+    // The generic property reader: the node's first child's value (or "" without children)
+    // becomes the value of the property of the node's name, through the notifying setter.
+    // Returns false when the node names no property.
+    bool ReadPropertyNode(const QDomNode& node);
+    // The text of a property node as the readers take it.
+    static QString NodeText(const QDomNode& node);
+    void SetXMLerr(bool value) { m_XMLerr = value; }
+
+private:
+    std::optional<::PropertyDictionary> m_PropertyDictionary;
+    bool m_UseURLEncoding = false;
+    bool m_XMLerr = false;
+};

@@ -1,0 +1,108 @@
+#include "model/Customer.h"
+
+#include "model/Location.h"
+#include "model/ModelConstants.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "services/wsUserService.h"
+
+namespace {
+
+constexpr PropertyDef kDefs[] = {
+    {"NewMailToSeller", "string"}, {"CustomerID", "guid"},   {"UserID", "guid"},
+    {"LanguageID", "guid"},        {"LocationID", "guid"},   {"SallerID", "guid"},
+    {"BaseOrderID", "guid"},       {"CompanyName", "string"}, {"CompanyDisplayName", "string"},
+    {"CompanyCode", "string"},     {"FirstName", "string"},  {"LastName", "string"},
+    {"Info", "string"},            {"UID", "string"},        {"PWD", "string"},
+    {"Street", "string"},          {"City", "string"},       {"Phone", "string"},
+    {"State", "string"},           {"Zip", "string"},        {"Mail", "string"},
+    {"StrEnable", "string"},       {"FTPLocalPath", "string"}, {"TradeNameID", "integer"},
+    {"FibuKdNr", "integer"},
+};
+
+} // namespace
+
+Customer::Customer()
+{
+    BeginUpdate();
+    InitProperties();
+}
+
+void Customer::InitProperties()
+{
+    static const auto specs = MakePropertySpecs(kDefs);
+    static constexpr Property_ Customer::*fields[] = {
+        &Customer::m_NewMailToSeller, &Customer::m_CustomerID,   &Customer::m_UserID,
+        &Customer::m_LanguageID,      &Customer::m_LocationID,   &Customer::m_SallerID,
+        &Customer::m_BaseOrderID,     &Customer::m_CompanyName,  &Customer::m_CompanyDisplayName,
+        &Customer::m_CompanyCode,     &Customer::m_FirstName,    &Customer::m_LastName,
+        &Customer::m_Info,            &Customer::m_UID,          &Customer::m_PWD,
+        &Customer::m_Street,          &Customer::m_City,         &Customer::m_Phone,
+        &Customer::m_State,           &Customer::m_Zip,          &Customer::m_Mail,
+        &Customer::m_StrEnable,       &Customer::m_FTPLocalPath, &Customer::m_TradeNameID,
+        &Customer::m_FibuKdNr,
+    };
+    static_assert(std::size(fields) == std::size(kDefs));
+    InitPropertyDictionary();
+    for (size_t i = 0; i < std::size(fields); ++i)
+        (this->*fields[i]).Constructor(this, specs[i]);
+    for (auto field : fields)
+        AbstractObject::AddProperty(&(this->*field));
+}
+
+void Customer::AddProperty(const QDomNode& node)
+{
+    // Passwords that the service sends along are not kept anywhere.
+    if (node.nodeName().compare(m_PWD.Name(), Qt::CaseInsensitive) == 0)
+        return;
+    ReadPropertyNode(node);
+}
+
+OrderPtr Customer::BaseOrder()
+{
+    if (m_BaseOrder)
+        return m_BaseOrder;
+    const QString id = m_BaseOrderID.Text();
+    if (ModelConstants::IsUnsetID(id))
+        return nullptr;
+    const auto service = WebServices::OrderService();
+    if (!service)
+        return nullptr;
+    m_BaseOrder = service->GetOrderByID(id);
+    return m_BaseOrder;
+}
+
+LocationPtr Customer::Location()
+{
+    if (m_Location)
+        return m_Location;
+    const QString id = m_LocationID.Text();
+    if (ModelConstants::IsUnsetID(id))
+        return nullptr;
+    const auto service = WebServices::UserService();
+    if (!service)
+        return nullptr;
+    m_Location = service->GetLocationByID(id);
+    return m_Location;
+}
+
+QString Customer::CompanyDisplayName() const
+{
+    const QString display = m_CompanyDisplayName.Text();
+    return display.isEmpty() ? m_CompanyName.Text() : display;
+}
+
+bool Customer::Enable() const
+{
+    return m_StrEnable.Text().compare(QLatin1StringView("t"), Qt::CaseInsensitive) == 0;
+}
+
+QString Customer::SupportedLanguageID() const
+{
+    const QString id = m_LanguageID.Text();
+    for (const char* code : {"de-DE", "en-US", "pt-PT"}) {
+        if (id.compare(QLatin1StringView(code), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(code);
+    }
+    return QString();
+}

@@ -1,0 +1,48 @@
+#include "model/OrderStatus.h"
+
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+
+namespace {
+constexpr PropertyDef kDefs[] = {
+    {"OrderStatusID", "integer"},     {"TextDE", "string"},
+    {"TextEN", "string"},             {"StrVisibleForCustomer", "string"},
+    {"StrVisibleForStaffer", "string"},
+};
+} // namespace
+
+OrderStatus::OrderStatus()
+{
+    BeginUpdate();
+    InitProperties();
+}
+
+void OrderStatus::InitProperties()
+{
+    static const auto specs = MakePropertySpecs(kDefs);
+    static constexpr Property_ OrderStatus::*fields[] = {
+        &OrderStatus::m_OrderStatusID, &OrderStatus::m_TextDE, &OrderStatus::m_TextEN,
+        &OrderStatus::m_StrVisibleForCustomer, &OrderStatus::m_StrVisibleForStaffer};
+    static_assert(std::size(fields) == std::size(kDefs));
+    InitPropertyDictionary();
+    for (size_t i = 0; i < std::size(fields); ++i)
+        (this->*fields[i]).Constructor(this, specs[i]);
+    for (auto field : fields)
+        AbstractObject::AddProperty(&(this->*field));
+}
+
+bool OrderStatus::VisibleForCustomer() const
+{
+    return m_StrVisibleForCustomer.Text().compare(QLatin1StringView("t"), Qt::CaseInsensitive) == 0;
+}
+
+bool OrderStatus::ShowHelpJobs() const
+{
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    if (!base)
+        return false;
+    const QString id = base->CustomerID()->Text();
+    return id.compare(kInHouseCustomerID1, Qt::CaseInsensitive) == 0 ||
+           id.compare(kInHouseCustomerID2, Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,64 @@
+#include "model/User.h"
+
+#include "model/Location.h"
+#include "model/ModelConstants.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsUserService.h"
+
+namespace {
+constexpr PropertyDef kDefs[] = {
+    {"UserID", "guid"},     {"LanguageID", "guid"}, {"LocationID", "guid"}, {"FirstName", "string"},
+    {"LastName", "string"}, {"Info", "string"},     {"UID", "string"},      {"PWD", "string"},
+    {"Street", "string"},   {"City", "string"},     {"Phone", "string"},    {"State", "string"},
+    {"Zip", "string"},      {"Mail", "string"},
+};
+} // namespace
+
+User::User()
+{
+    BeginUpdate();
+    InitProperties();
+}
+
+void User::InitProperties()
+{
+    static const auto specs = MakePropertySpecs(kDefs);
+    static constexpr Property_ User::*fields[] = {
+        &User::m_UserID, &User::m_LanguageID, &User::m_LocationID, &User::m_FirstName, &User::m_LastName,
+        &User::m_Info,   &User::m_UID,        &User::m_PWD,        &User::m_Street,    &User::m_City,
+        &User::m_Phone,  &User::m_State,      &User::m_Zip,        &User::m_Mail,
+    };
+    static_assert(std::size(fields) == std::size(kDefs));
+    InitPropertyDictionary();
+    for (size_t i = 0; i < std::size(fields); ++i)
+        (this->*fields[i]).Constructor(this, specs[i]);
+    for (auto field : fields)
+        AbstractObject::AddProperty(&(this->*field));
+}
+
+void User::AddProperty(const QDomNode& node)
+{
+    // Passwords that the service sends along are not kept anywhere.
+    if (node.nodeName().compare(m_PWD.Name(), Qt::CaseInsensitive) == 0)
+        return;
+    ReadPropertyNode(node);
+}
+
+QString User::GetMail() const
+{
+    return m_Mail.Text();
+}
+
+LocationPtr User::Location()
+{
+    if (m_Location)
+        return m_Location;
+    const QString id = m_LocationID.Text();
+    if (ModelConstants::IsUnsetID(id))
+        return nullptr;
+    const auto service = WebServices::UserService();
+    if (!service)
+        return nullptr;
+    m_Location = service->GetLocationByID(id);
+    return m_Location;
+}
