@@ -208,7 +208,11 @@ bool Preferences::Save()
     QSaveFile file(mPreferencesFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(mPreferences).toJson(QJsonDocument::Indented));
+    const QByteArray text = QJsonDocument(mPreferences).toJson(QJsonDocument::Indented);
+    // Qt's commit does not notice a failed final flush; without this a short file could
+    // replace a good one.
+    if (file.write(text) != text.size() || !file.flush())
+        return false;
     return file.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "PreferencesFixture.h"
 
+#include "FileSizeLimit.h"
 #include "settings/SharedPreferences.h"
 
 #include <QFileInfo>
@@ -266,6 +267,25 @@ TEST_F(PreferencesStore, FailedSaveKeepsTheValueInMemory)
     p.SetFinishJobList(3);
     EXPECT_EQ(FileObject(), QJsonObject({{"UserName", "anna"}, {"FinishJobList", "3"}}));
 }
+
+#ifdef Q_OS_LINUX
+// A save replaces the file only with a complete new one.
+TEST_F(PreferencesStore, InterruptedSaveLeavesTheOldFile)
+{
+    Preferences p;
+    p.SetUserName("anna");
+    const QByteArray before = FileBytes();
+    {
+        FileSizeLimit limit(256);
+        ASSERT_TRUE(limit.Active());
+        p.SetFormJobListSearchText(QString(4096, 's'));
+        EXPECT_FALSE(p.Save());
+    }
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(p.FormJobListSearchText(), QString(4096, 's'));
+}
+#endif
 
 TEST_F(PreferencesStore, LanguageIsWrittenOnlyWhenItReallyChanges)
 {
