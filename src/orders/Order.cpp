@@ -1,0 +1,532 @@
+#include "orders/Order.h"
+
+#include "common/Globals.h"
+#include "model/Company.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "model/OrderOperationResponse.h"
+#include "model/OrderStatus.h"
+#include "common/ScopedFlag.h"
+#include "model/ModelConstants.h"
+#include "model/OrderStatusse.h"
+#include "model/Companies.h"
+#include "model/Users.h"
+#include "model/PropertyDictionary.h"
+#include "model/Property_.h"
+#include "model/User.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QDomNode>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString GetText(const char* key)
+{
+    return Globals::TextItems().GetText(QString::fromLatin1(key));
+}
+
+const bool kRegistered = AbstractObject::RegisterEntity(QStringLiteral("order"), []() -> AbstractObjectPtr {
+    return std::make_shared<Order>();
+});
+
+// The shared descriptions (name, type names) of the order's properties, in table order.
+const std::array<const PropertySpec*, OrderFieldCount>& Specs()
+{
+    static const std::array<const PropertySpec*, OrderFieldCount> specs = [] {
+        std::array<const PropertySpec*, OrderFieldCount> s{};
+        for (int i = 0; i < OrderFieldCount; ++i) {
+            const OrderFieldInfo& f = OrderFieldTable[size_t(i)];
+            s[size_t(i)] = PropertySpec::Get(QString::fromLatin1(f.name), QString::fromLatin1(f.typeName));
+        }
+        return s;
+    }();
+    return specs;
+}
+
+struct Operation {
+    OrderField flag, start, end;
+};
+
+// The six editing operations in the order the status texts take them.
+constexpr Operation kOperations[] = {
+    {OrderField::StrClipping, OrderField::ClippingStartByID, OrderField::ClippingEndByID},
+    {OrderField::StrMasking, OrderField::MaskingStartByID, OrderField::MaskingEndByID},
+    {OrderField::StrAlphaMask, OrderField::AlphaMaskStartByID, OrderField::AlphaMaskEndByID},
+    {OrderField::StrColorCorrection, OrderField::ColorCorrectionStartByID, OrderField::ColorCorrectionEndByID},
+    {OrderField::StrComposing, OrderField::ComposingStartByID, OrderField::ComposingEndByID},
+    {OrderField::StrVectorization, OrderField::VectorizationStartByID, OrderField::VectorizationEndByID},
+};
+
+bool IsStatus(const QString& status, const char* word)
+{
+    return status.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+bool FinishAllowed(const QString& status)
+{
+    return IsStatus(status, "READY") || IsStatus(status, "PROOFED");
+}
+
+bool StornoAllowed(const QString& status)
+{
+    return IsStatus(status, "NEW");
+}
+
+// A fraction in 0..1; a zero divisor counts as done once anything was recorded.
+double Fraction(double done, double expected)
+{
+    if (expected <= 0.0 || !std::isfinite(expected))
+        return done > 0.0 ? 1.0 : 0.0;
+    const double f = done / expected;
+    if (!std::isfinite(f))
+        return 0.0;
+    return std::clamp(f, 0.0, 1.0);
+}
+
+// Keeps a server path part inside the order's folder: separators, control characters and
+// the relative names "." and ".." cannot reach the path.
+QString PathComponent(const QString& text)
+{
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        return QStringLiteral("_");
+    QString out = text;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+} // namespace
+
+Order::Order()
+{
+    Q_UNUSED(kRegistered);
+    BeginUpdate();
+    InitProperties();
+}
+
+Order::~Order() = default;
+
+void Order::InitProperties()
+{
+    InitPropertyDictionary();
+    m_isPersistend = false;
+    m_ProductionReleaseValide = false;
+    const auto& specs = Specs();
+    for (int i = 0; i < OrderFieldCount; ++i) {
+        Property_& p = m_Fields[i];
+        p.Constructor(this, specs[size_t(i)]);
+        switch (OrderFieldTable[size_t(i)].defaultValue) {
+        case OrderDefault::None:
+            break;
+        case OrderDefault::NewGuid:
+            p.ValueWithoutEvent(Globals::NewGuid());
+            break;
+        case OrderDefault::EmptyGuid:
+            p.ValueWithoutEvent(ModelConstants::EmptyGuid());
+            break;
+        case OrderDefault::One:
+            p.ValueWithoutEvent(1);
+            break;
+        }
+    }
+    for (Property_& p : m_Fields)
+        AbstractObject::AddProperty(&p);
+}
+
+void Order::AddProperty(const QDomNode& node)
+{
+    // Whatever the node, the order came from the service.
+    m_isPersistend = true;
+    if (ReadPropertyNode(node))
+        return;
+    if (node.isElement() && node.nodeName().compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0)
+        OperationResponses(node);
+}
+
+void Order::OperationResponses(const QDomNode& node)
+{
+    const AbstractObject* factory = Globals::StaticAbstractObject();
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        // Anything that is no operation record is left out.
+        if (auto record = std::dynamic_pointer_cast<OrderOperationResponse>(factory->XMLtoObject(child)))
+            m_OperationResponses.append(std::move(record));
+    }
+}
+
+OrderPtr Order::Create()
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    if (!customer)
+        return nullptr;
+    const OrderPtr templateOrder = customer->BaseOrder();
+    if (!templateOrder)
+        return nullptr;
+    auto order = std::make_shared<Order>();
+    order->CloneFrom(*templateOrder);
+    order->TradeNameID()->SetValue(customer->TradeNameID()->Value());
+    order->SallerID()->SetValue(customer->SallerID()->Value());
+    return order;
+}
+
+void Order::CloneFrom(const Order& source)
+{
+    if (&source == this)
+        return;
+    // Both orders have the same property set at the same places.
+    for (int i = 0; i < OrderFieldCount; ++i) {
+        const auto field = static_cast<OrderField>(i);
+        if (field == OrderField::OrderID || field == OrderField::Quantity)
+            continue;
+        m_Fields[i].ValueWithoutEvent(source.m_Fields[i].Value());
+    }
+}
+
+bool Order::IsSetReference(const QString& text)
+{
+    return !ModelConstants::IsUnsetID(text);
+}
+
+bool Order::Flag(OrderField field) const
+{
+    return Text(field).compare(QLatin1String("t"), Qt::CaseInsensitive) == 0;
+}
+
+void Order::SetFlag(OrderField field, bool value)
+{
+    Field(field)->SetValue(value ? QStringLiteral("t") : QStringLiteral("f"));
+}
+
+bool Order::AlphaMask() const { return Flag(OrderField::StrAlphaMask); }
+void Order::AlphaMask(bool value) { SetFlag(OrderField::StrAlphaMask, value); }
+bool Order::Clipping() const { return Flag(OrderField::StrClipping); }
+void Order::Clipping(bool value) { SetFlag(OrderField::StrClipping, value); }
+bool Order::ColorCorrection() const { return Flag(OrderField::StrColorCorrection); }
+void Order::ColorCorrection(bool value) { SetFlag(OrderField::StrColorCorrection, value); }
+bool Order::Composing() const { return Flag(OrderField::StrComposing); }
+void Order::Composing(bool value) { SetFlag(OrderField::StrComposing, value); }
+bool Order::Masking() const { return Flag(OrderField::StrMasking); }
+void Order::Masking(bool value) { SetFlag(OrderField::StrMasking, value); }
+bool Order::Vectorization() const { return Flag(OrderField::StrVectorization); }
+void Order::Vectorization(bool value) { SetFlag(OrderField::StrVectorization, value); }
+bool Order::Express() const { return Flag(OrderField::StrExpress); }
+void Order::Express(bool value) { SetFlag(OrderField::StrExpress, value); }
+bool Order::AutoSighted() const { return Flag(OrderField::StrAutoSighted); }
+bool Order::DeliverOnSaturday() const { return Flag(OrderField::StrDeliverOnSaturday); }
+bool Order::DeliverOnSunday() const { return Flag(OrderField::StrDeliverOnSunday); }
+
+QString Order::CompanyCode() const
+{
+    const QString id = Text(OrderField::ProductionCompanyID);
+    // No company: the empty GUID, and an empty text likewise (no service call for either).
+    if (!IsSetReference(id))
+        return QStringLiteral("-");
+    const CompanyPtr company = Globals::Companies()->Company(id);
+    if (!company)
+        return QStringLiteral("-");
+    return company->Code()->Text();
+}
+
+CustomDateTime Order::LocalDate(OrderField field) const
+{
+    const CustomDateTime utc(Text(field));
+    if (!utc.IsSet())
+        return utc;
+    return utc.AddGMTOffset();
+}
+
+CustomDateTime Order::Created() const { return LocalDate(OrderField::StrCreated); }
+
+bool Order::FileAccess() const
+{
+    return IsSet(OrderField::DeliverByID) || IsSet(OrderField::CreatedByID);
+}
+
+QString Order::Status() const
+{
+    if (IsSet(OrderField::StornoByID))
+        return QStringLiteral("STORNO");
+    if (IsSet(OrderField::ProductionFinishByID))
+        return QStringLiteral("FINISH");
+    if (IsSet(OrderField::ApprovedByID)) {
+        if (Globals::IsOrvenwaldSaller() && IsSet(OrderField::SellerCheckedByID))
+            return QStringLiteral("PROOFED");
+        return QStringLiteral("READY");
+    }
+    if (IsSet(OrderField::PartialDeliverByID))
+        return QStringLiteral("PARTIAL");
+    if (IsSet(OrderField::ProductionReleaseByID))
+        return QStringLiteral("INPROCESS");
+    if (IsSet(OrderField::CreatedByID))
+        return QStringLiteral("NEW");
+    return QStringLiteral("n/a");
+}
+
+OrderStatusPtr Order::OrderStatus() const
+{
+    return Globals::OrderStatusse()->OrderStatus(Text(OrderField::OrderStatusID).toInt());
+}
+
+QString Order::OrderProductionStatus() const
+{
+    if (!IsSet(OrderField::DownloadStartByID))
+        return GetText("Label_Waitingfortransfer");
+    if (!IsSet(OrderField::DownloadEndByID))
+        return GetText("label_transfer");
+    if (IsSet(OrderField::CheckedByID))
+        return IsSet(OrderField::DeliverByID) ? QString() : GetText("label_delivery");
+    const bool anyStarted =
+        std::any_of(std::begin(kOperations), std::end(kOperations), [this](const Operation& op) { return IsSet(op.start); });
+    if (!anyStarted)
+        return GetText("label_WaitingProductionstart");
+    const bool anyOpen = std::any_of(std::begin(kOperations), std::end(kOperations),
+                                     [this](const Operation& op) { return Flag(op.flag) && !IsSet(op.end); });
+    if (anyOpen)
+        return GetText("label_Production") + ProductionProgress();
+    return GetText("label_Check");
+}
+
+qint64 Order::OperationDuration() const
+{
+    qint64 sum = 0;
+    for (const OrderOperationResponsePtr& record : m_OperationResponses)
+        sum += record->OperationDuration();
+    return sum;
+}
+
+qint64 Order::OperationQuantity() const
+{
+    qint64 sum = 0;
+    for (const OrderOperationResponsePtr& record : m_OperationResponses)
+        sum += record->OperationQuantity()->Text().toLongLong();
+    return sum;
+}
+
+QString Order::ProductionProgress() const
+{
+    const qint64 d = OperationDuration();
+    const qint64 q = OperationQuantity();
+    if (d == 0 && q == 0)
+        return QStringLiteral("...");
+    const double f = Text(OrderField::Quantity).toDouble() * Text(OrderField::EAFactor).toDouble();
+    const int n = static_cast<int>(std::count_if(std::begin(kOperations), std::end(kOperations),
+                                                 [this](const Operation& op) { return Flag(op.flag); }));
+    const double pq = Fraction(double(q), n * f);
+    const qint64 t = Text(OrderField::TimePerPictureAvg).toLongLong();
+    const double p = t >= 1 ? (Fraction(double(d), double(t) * f) + pq) / 2.0 : pq;
+    return QStringLiteral(": ") + QString::number(std::lround(p * 100.0)) + QStringLiteral("%");
+}
+
+QString Order::CustomerStatus() const
+{
+    if (Globals::IsOrvenwaldSaller())
+        return DetailedCustomerStatus();
+    if (IsSet(OrderField::ProductionFinishByID))
+        return GetText("Label_JobStatusFinish");
+    if (IsSet(OrderField::ApprovedByID))
+        return GetText("Label_JobStatusDeliver");
+    if (IsSet(OrderField::PartialDeliverByID))
+        return GetText("Label_JobStatusPartialDeliver");
+    if (IsSet(OrderField::SightedByID))
+        return GetText("Label_JobStatusInProcess");
+    if (IsSet(OrderField::ProductionReleaseByID))
+        return GetText("Label_JobStatusOrdered");
+    if (!IsSet(OrderField::CreatedByID))
+        return QStringLiteral("-");
+    return GetText("Label_JobStatusNew");
+}
+
+QString Order::DetailedCustomerStatus() const
+{
+    if (IsSet(OrderField::ProductionFinishByID))
+        return GetText("Label_JobStatusFinish");
+    if (IsSet(OrderField::ApprovedByID))
+        return GetText("Label_JobStatusDeliver");
+    if (IsSet(OrderField::PartialDeliverByID))
+        return GetText("Label_JobStatusPartialDeliver");
+    if (IsSet(OrderField::DeliverByID))
+        return GetText("Label_JobStatusQualityCheck");
+    if (IsSet(OrderField::CheckedByID))
+        return GetText("Label_JobStatusInUpload");
+    if (IsSet(OrderField::DownloadEndByID)) {
+        const bool anyStarted = std::any_of(std::begin(kOperations), std::end(kOperations),
+                                            [this](const Operation& op) { return IsSet(op.start); });
+        if (!anyStarted)
+            return GetText("label_WaitingProductionstart");
+        const bool anyOpen = std::any_of(std::begin(kOperations), std::end(kOperations),
+                                         [this](const Operation& op) { return Flag(op.flag) && !IsSet(op.end); });
+        if (anyOpen)
+            return GetText("label_Production") + ProductionProgress();
+        return GetText("label_Check");
+    }
+    if (IsSet(OrderField::DownloadStartByID))
+        return GetText("Label_JobStatusInDownload");
+    if (IsSet(OrderField::ProductionReleaseByID))
+        return GetText("Label_JobStatusOrdered");
+    if (!IsSet(OrderField::CreatedByID))
+        return QStringLiteral("-");
+    return GetText("Label_JobStatusNew");
+}
+
+CustomDateTime Order::RequestedDeliver() const
+{
+    const QString status = Status();
+    if (IsStatus(status, "FINISH") || IsStatus(status, "PROOFED") || IsStatus(status, "READY"))
+        return LocalDate(OrderField::StrApproved);
+    return LocalDate(OrderField::StrRequestedDeliver);
+}
+
+CustomDateTime Order::ProductionRelease() const { return LocalDate(OrderField::StrProductionRelease); }
+
+UserPtr Order::ProductionReleaseBy()
+{
+    if (m_ProductionReleaseBy)
+        return m_ProductionReleaseBy;
+    const QString id = Text(OrderField::ProductionReleaseByID);
+    if (!IsSetReference(id))
+        return nullptr;
+    m_ProductionReleaseBy = Globals::Users()->User(id);
+    return m_ProductionReleaseBy;
+}
+
+QString Order::ProductionReleaseText()
+{
+    const UserPtr user = ProductionReleaseBy();
+    if (!user)
+        return QString();
+    const QChar cr(13);
+    return user->FirstName()->Text() + QLatin1Char(' ') + user->LastName()->Text() + cr +
+           GetText("Label_JobReleaseDate") + ProductionRelease().DateTimeDisplayString() + cr +
+           GetText("Label_JobRquestDate") + LocalDate(OrderField::StrRequestedDeliver).DateTimeDisplayString();
+}
+
+QString Order::SafeCompanyCodeComponent() const
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    if (!customer)
+        return QString();
+    return PathComponent(customer->CompanyCode()->Text());
+}
+
+QString Order::OrderFolderName() const
+{
+    return PathComponent(Text(OrderField::Number)) + QLatin1Char('_') + SafeCompanyCodeComponent();
+}
+
+QString Order::SubfolderNew() const
+{
+    return QStringLiteral("NEW\\") + PathComponent(Text(OrderField::Number)) + QLatin1Char('\\') + OrderFolderName();
+}
+
+QString Order::SubfolderReady() const
+{
+    return QStringLiteral("READY\\") + PathComponent(Text(OrderField::Number));
+}
+
+QString Order::OrderFolderNameOLD(qint64 maxLength) const
+{
+    return OrderFolderName() + QLatin1Char('_') + GetStringOrderWork() + QLatin1Char('_') +
+           GetCleanedString(Text(OrderField::Name), maxLength);
+}
+
+bool Order::CheckOrderName(const QString& name) const
+{
+    if (Globals::IsOrvenwaldSaller()) {
+        const QList<uint> chars = name.toUcs4();
+        return chars.size() > 7 && chars.at(0) == '#' && chars.at(7) == '#';
+    }
+    return !name.isEmpty();
+}
+
+QString Order::GetCleanedString(const QString& text, qint64 maxLength)
+{
+    const QList<uint> chars = text.toUcs4();
+    QString out;
+    qint64 kept = 0;
+    for (uint c : chars) {
+        if (kept >= maxLength)
+            break;
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                          c == '-' || c == '_';
+        out += keep ? QChar(char16_t(c)) : QLatin1Char('_');
+        ++kept;
+    }
+    if (out.endsWith(QLatin1Char('-')))
+        out[out.size() - 1] = QLatin1Char('_');
+    return out;
+}
+
+QString Order::GetStringOrderWork() const
+{
+    QString code;
+    for (bool set : {Clipping(), Masking(), ColorCorrection(), Composing()})
+        code += set ? QLatin1Char('x') : QLatin1Char('-');
+    return code;
+}
+
+bool Order::ProductionFinish()
+{
+    return RunStageAction(OrderField::StrProductionFinish, OrderField::ProductionFinishByID,
+                          QStringLiteral("ProductionFinish"), QStringLiteral("ProductionFinishBy"), FinishAllowed);
+}
+
+bool Order::ProofFinish()
+{
+    return RunStageAction(OrderField::StrSellerChecked, OrderField::SellerCheckedByID, QStringLiteral("SellerChecked"),
+                          QStringLiteral("SellerCheckedBy"), FinishAllowed);
+}
+
+bool Order::Storno()
+{
+    return RunStageAction(OrderField::StrStorno, OrderField::StornoByID, QStringLiteral("Storno"),
+                          QStringLiteral("StornoBy"), StornoAllowed);
+}
+
+bool Order::RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
+                           const QString& userName, bool (*allowed)(const QString& status))
+{
+    // Service calls pump events, so a second click could start the same action again.
+    if (m_actionRunning)
+        return false;
+    // The order may be dropped from its list while a call pumps events; keep it alive.
+    const OrderPtr self = weak_from_this().lock();
+    ScopedFlag running(m_actionRunning);
+
+    const std::shared_ptr<wsOrderService> service = WebServices::OrderService();
+    if (!service)
+        return false;
+    const CustomDateTimePtr now = service->GetServerUTCTime();
+    if (!now)
+        return false;
+    if (!allowed(Status()))
+        return false;
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    const QString userID = customer ? customer->UserID()->Text() : QString();
+    if (!IsSetReference(userID))
+        return false;
+
+    const QString orderID = Text(OrderField::OrderID);
+    Property_* time = Field(timeField);
+    Property_* user = Field(userField);
+    const QVariant oldTime = time->Value();
+    const QVariant oldUser = user->Value();
+    time->SetValue(CustomDateTime(*now).ToDBDateTimeString());
+    user->SetValue(userID);
+
+    const bool sent = service->UpdateOrder(orderID, timeName, time->Text()) &&
+                      service->UpdateOrder(orderID, userName, user->Text());
+    if (!sent) {
+        // The service did not take both; show the order as the service still has it.
+        time->SetValue(oldTime);
+        user->SetValue(oldUser);
+    }
+    return sent;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "model/AbstractObject.h"
+#include "model/CustomDateTime.h"
+#include "model/ModelTypes.h"
+#include "orders/OrderFields.h"
+
+#include "model/Property_.h"
+
+#include <QDomNode>
+#include <QList>
+#include <QString>
+#include <memory>
+
+// One job of a customer: its 121 service properties, its stage pairs (a date text and the
+// user who reached the stage) and everything derived from them.
+class Order : public AbstractObject, public std::enable_shared_from_this<Order> {
+public:
+    Order();
+    ~Order() override;
+
+    // A copy of the base customer's template order with a fresh OrderID; nullptr without a
+    // template order (or without a base customer).
+    static OrderPtr Create();
+    // Copies every property value except OrderID and Quantity, without change notices.
+    void CloneFrom(const Order& source);
+
+    // Reads one child node of the order's XML element.
+    void AddProperty(const QDomNode& node) override;
+    using AbstractObject::AddProperty;
+    // Appends the operation records under an "OperationResponses" element.
+    void OperationResponses(const QDomNode& node);
+    const QList<OrderOperationResponsePtr>& OperationResponseList() const { return m_OperationResponses; }
+
+    // The property object of a field; never null.
+    Property_* Field(OrderField field) const
+    {
+        return const_cast<Property_*>(&m_Fields[static_cast<int>(field)]);
+    }
+
+    // Property accessors.
+    Property_* OrderID() const { return Field(OrderField::OrderID); }
+    Property_* CustomerID() const { return Field(OrderField::CustomerID); }
+    Property_* ProductionCompanyID() const { return Field(OrderField::ProductionCompanyID); }
+    Property_* DefaultProductionTime() const { return Field(OrderField::DefaultProductionTime); }
+    Property_* StrRequestedDeliver() const { return Field(OrderField::StrRequestedDeliver); }
+    Property_* Number() const { return Field(OrderField::Number); }
+    Property_* OrderStatusID() const { return Field(OrderField::OrderStatusID); }
+    Property_* Name() const { return Field(OrderField::Name); }
+    Property_* Info() const { return Field(OrderField::Info); }
+    Property_* StrAutoMail() const { return Field(OrderField::StrAutoMail); }
+    Property_* Quantity() const { return Field(OrderField::Quantity); }
+    Property_* Priority() const { return Field(OrderField::Priority); }
+    Property_* StrClipping() const { return Field(OrderField::StrClipping); }
+    Property_* StrMasking() const { return Field(OrderField::StrMasking); }
+    Property_* StrColorCorrection() const { return Field(OrderField::StrColorCorrection); }
+    Property_* StrComposing() const { return Field(OrderField::StrComposing); }
+    Property_* StrAlphaMask() const { return Field(OrderField::StrAlphaMask); }
+    Property_* StrVectorization() const { return Field(OrderField::StrVectorization); }
+    Property_* StrExpress() const { return Field(OrderField::StrExpress); }
+    Property_* StrCreated() const { return Field(OrderField::StrCreated); }
+    Property_* CreatedByID() const { return Field(OrderField::CreatedByID); }
+    Property_* StrProductionRelease() const { return Field(OrderField::StrProductionRelease); }
+    Property_* ProductionReleaseByID() const { return Field(OrderField::ProductionReleaseByID); }
+    Property_* DeliverByID() const { return Field(OrderField::DeliverByID); }
+    Property_* StrProductionFinish() const { return Field(OrderField::StrProductionFinish); }
+    Property_* ProductionFinishByID() const { return Field(OrderField::ProductionFinishByID); }
+    Property_* StrClippingPrice() const { return Field(OrderField::StrClippingPrice); }
+    Property_* StrActivateClippingPrice() const { return Field(OrderField::StrActivateClippingPrice); }
+    Property_* StrMaskingPrice() const { return Field(OrderField::StrMaskingPrice); }
+    Property_* StrActivateMaskingPrice() const { return Field(OrderField::StrActivateMaskingPrice); }
+    Property_* StrColorCorrectionPrice() const { return Field(OrderField::StrColorCorrectionPrice); }
+    Property_* StrActivateColorCorrectionPrice() const { return Field(OrderField::StrActivateColorCorrectionPrice); }
+    Property_* StrComposingPrice() const { return Field(OrderField::StrComposingPrice); }
+    Property_* StrActivateComposingPrice() const { return Field(OrderField::StrActivateComposingPrice); }
+    Property_* StrAlphaMaskPrice() const { return Field(OrderField::StrAlphaMaskPrice); }
+    Property_* StrActivateAlphaMaskPrice() const { return Field(OrderField::StrActivateAlphaMaskPrice); }
+    Property_* StrExpressAdditionPrice() const { return Field(OrderField::StrExpressAdditionPrice); }
+    Property_* StrActivateExpressAdditionPrice() const { return Field(OrderField::StrActivateExpressAdditionPrice); }
+    Property_* StrSpecialsPrice() const { return Field(OrderField::StrSpecialsPrice); }
+    Property_* StrActivateSpecialsPrice() const { return Field(OrderField::StrActivateSpecialsPrice); }
+    Property_* Specials() const { return Field(OrderField::Specials); }
+    Property_* StrPiecePrice() const { return Field(OrderField::StrPiecePrice); }
+    Property_* StrActivatePiecePrice() const { return Field(OrderField::StrActivatePiecePrice); }
+    Property_* StrSumPiecePrice() const { return Field(OrderField::StrSumPiecePrice); }
+    Property_* MinProductionTime() const { return Field(OrderField::MinProductionTime); }
+    Property_* StrAutoBalance() const { return Field(OrderField::StrAutoBalance); }
+    Property_* TradeNameID() const { return Field(OrderField::TradeNameID); }
+    Property_* ProductionWishTime() const { return Field(OrderField::ProductionWishTime); }
+    Property_* StrDeliverOnWeekend() const { return Field(OrderField::StrDeliverOnWeekend); }
+    Property_* SallerID() const { return Field(OrderField::SellerID); }
+    Property_* SellerInfo() const { return Field(OrderField::SellerInfo); }
+
+    // Flags ("t" reads True, ignoring case; writing stores "t" or "f" with notice).
+    bool AlphaMask() const;
+    void AlphaMask(bool value);
+    bool Clipping() const;
+    void Clipping(bool value);
+    bool ColorCorrection() const;
+    void ColorCorrection(bool value);
+    bool Composing() const;
+    void Composing(bool value);
+    bool Masking() const;
+    void Masking(bool value);
+    bool Vectorization() const;
+    void Vectorization(bool value);
+    bool Express() const;
+    void Express(bool value);
+    bool AutoSighted() const;
+    bool DeliverOnSaturday() const;
+    bool DeliverOnSunday() const;
+
+    // Derived values.
+    QString CompanyCode() const;
+    CustomDateTime Created() const;
+    bool FileAccess() const;
+
+    // Status word: STORNO, FINISH, PROOFED, READY, PARTIAL, INPROCESS, NEW or "n/a".
+    QString Status() const;
+    OrderStatusPtr OrderStatus() const;
+    QString OrderProductionStatus() const;
+    QString ProductionProgress() const;
+    qint64 OperationDuration() const;
+    qint64 OperationQuantity() const;
+    QString CustomerStatus() const;
+    QString DetailedCustomerStatus() const;
+
+    // Dates in local time (the not-set value stays as it is).
+    CustomDateTime RequestedDeliver() const;
+    CustomDateTime ProductionRelease() const;
+    UserPtr ProductionReleaseBy();
+    QString ProductionReleaseText();
+
+    bool IsPersistend() const { return m_isPersistend; }
+    void IsPersistend(bool value) { m_isPersistend = value; }
+    bool ProductionReleaseValide() const { return m_ProductionReleaseValide; }
+    void ProductionReleaseValide(bool value) { m_ProductionReleaseValide = value; }
+
+    // Server folders, "\" between the parts.
+    QString OrderFolderName() const;
+    QString SubfolderNew() const;
+    QString SubfolderReady() const;
+    QString OrderFolderNameOLD(qint64 maxLength) const;
+
+    // Name rules and the older folder-name helpers.
+    bool CheckOrderName(const QString& name) const;
+    static QString GetCleanedString(const QString& text, qint64 maxLength);
+    QString GetStringOrderWork() const;
+
+    // Stage actions: stamp the service's time and the base customer's user, then send both.
+    // False when nothing was recorded on the service; the local values then stay as before.
+    bool ProductionFinish();
+    bool ProofFinish();
+    bool Storno();
+
+    // A stage user reference counts as reached only when it is neither empty nor the empty GUID.
+    static bool IsSetReference(const QString& text);
+
+private:
+    void InitProperties();
+    QString Text(OrderField field) const { return m_Fields[static_cast<int>(field)].Text(); }
+    bool Flag(OrderField field) const;
+    void SetFlag(OrderField field, bool value);
+    bool IsSet(OrderField field) const { return IsSetReference(Text(field)); }
+    CustomDateTime LocalDate(OrderField field) const;
+    QString SafeCompanyCodeComponent() const;
+    bool RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
+                        const QString& userName, bool (*allowed)(const QString& status));
+
+    // The properties in registration order; OrderField names the place of each.
+    Property_ m_Fields[OrderFieldCount];
+    QList<OrderOperationResponsePtr> m_OperationResponses;
+    UserPtr m_ProductionReleaseBy;
+    bool m_isPersistend = false;
+    bool m_ProductionReleaseValide = false;
+    bool m_actionRunning = false;
+};
