@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The outcome of one ping: the transfer's libcurl result code, the HTTP status and the
+// verdict drawn from both.
+class PingResult {
+public:
+    enum class enumPingResutStatus { Reached = 0, NotReached = 1 };
+
+    PingResult(qint64 performCode, qint64 httpStatusCode);
+
+    qint64 PerformCode() const { return mPerformCode; }
+    qint64 HttpStatusCode() const { return mHttpStatusCode; }
+    enumPingResutStatus Status() const { return mStatus; }
+
+private:
+    qint64 mPerformCode = 0;
+    qint64 mHttpStatusCode = 0;
+    enumPingResutStatus mStatus = enumPingResutStatus::NotReached;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+#include "services/CurlEasy.h"
+
+#include <QDomElement>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+// One parameter of a SOAP call: a plain value (name, xsi:type, text) or a ready element.
+class SoapParameter {
+public:
+    QString name;
+    QString value;
+    QString XsiType;
+    QDomElement xmlValue; // copied into the request when IsArray or IsObject
+    bool IsArray = false;
+    bool IsObject = false;
+};
+
+// One SOAP 1.1 call to one service page over HTTPS.
+//
+//   SoapMethod_ call(WebServices::WebServiceBaseURL() + "UserServices.asmx", nullptr);
+//   call.Parameter("uid", name);
+//   call.Parameter("pwd", password);
+//   if (call.Invoke("Login")) id = call.Result();
+//
+// A call object serves one call. Invoke blocks but keeps the GUI alive. It follows no
+// redirect through libcurl: a 301 or 302 to an https address moves the call and the service
+// base URL there (at most 3 times). Failures never throw: Invoke answers False and keeps an
+// error text and code.
+class SoapMethod_ : public CurlEasy {
+public:
+    static constexpr int kMaxRedirects = 3;
+
+    SoapMethod_(const QString& serviceURL, QObject* releaseForm = nullptr);
+    ~SoapMethod_() override;
+
+    // The final HTTP status of the last transfer: 407 when a proxy refused the tunnel,
+    // otherwise the server's status (0 when no answer came).
+    virtual long GetInfoResponseCode();
+    // Progress of the transfer. The transfer layer already keeps the GUI alive between
+    // its wait slices; answering True would stop the transfer, which a SOAP call never does.
+    virtual bool Event_Progress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
+                                qint64 uploaded, double percent);
+    virtual bool Invoke(const QString& action);
+    virtual void Parameter(const QString& name, const QList<AbstractObjectPtr>& list,
+                           const QString& itemName);
+    virtual void Parameter(const QString& name, const AbstractObjectPtr& entity);
+    virtual void Parameter(const QString& name, bool value);
+    virtual void Parameter(const QString& name, int value);
+    virtual void Parameter(const QString& name, const QStringList& items);
+    virtual void Parameter(const QString& name, const QString& value);
+    virtual void Parameter(const QString& name, const QDomElement& node);
+    // Keeps a string literal from turning into the Boolean form.
+    void Parameter(const QString& name, const char* value) { Parameter(name, QString::fromUtf8(value)); }
+    // The content of the reply element named after the action with "Result" appended.
+    virtual QString Result();
+
+    // The request text for the action and the parameters added so far.
+    QString CreateSoap(const QString& action);
+    // The redirect target of the last transfer (libcurl's, resolved against the request).
+    QString GetLocationFromHeaderData();
+    // "https://host[:port]/" of the current page URL; empty when it has none.
+    QString GetBaseServiceURL();
+
+    QString ErrorMessage() const { return mErrorMessage; }
+    int ErrorCode() const { return mErrorCode; }
+    int LastPerformResult() const { return mLastPerformResult; }
+    void SetLastPerformResult(int value) { mLastPerformResult = value; }
+
+    QString WebserviceUrl() const { return mWebserviceUrl; }
+    const QList<SoapParameter>& SoapParameters() const { return mSoapParameters; }
+
+protected:
+    bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
+                    qint64 uploaded) override;
+
+private:
+    bool InvokeStep(const QString& action, int redirects);
+    bool Fail(const QString& message);
+    void ReadReply();
+    void AddElementParameter(const QString& name, const QDomElement& element, bool isObject);
+
+    QString mWebserviceUrl;
+    QPointer<QObject> mReleaseForm;
+    QList<SoapParameter> mSoapParameters;
+    QDomDocument mParameterDocument; // owns the ready elements of the parameters
+    QString mActionName;
+    bool mError = false;
+    int mErrorCode = 0;
+    QString mErrorMessage;
+    int mLastPerformResult = 0;
+    bool mHasSoapResult = false; // a well-formed envelope came with status 200
+    QString mResultText;
+};

@@ -1,0 +1,326 @@
+#include "services/SoapMethod_.h"
+#include "services/WebServices.h"
+#include "support/FakeServiceFixture.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+const QString kUserPage = QStringLiteral("UserServices.asmx");
+
+class SoapMethodTest : public FakeServiceFixture {
+protected:
+    void SetUp() override
+    {
+        FakeServiceFixture::SetUp();
+        service.AddOperation(kUserPage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
+                             [](const FakeSoapRequest& r) {
+                                 return FakeSoapReply::Text(r.Text("uid") + "|" + r.Text("pwd"));
+                             });
+        service.AddOperation(kUserPage, "GetUserByID", {{"userID", "xsd:string"}},
+                             [this](const FakeSoapRequest&) { return FakeSoapReply::Xml(userXml); });
+        service.AddOperation("FileServices.asmx", "Ping", {},
+                             [](const FakeSoapRequest&) { return FakeSoapReply::Text("pong"); });
+    }
+
+    // Login through a fresh call object, as every service operation does.
+    bool Login(SoapMethod_& call, const QString& uid = "anna", const QString& pwd = "secret")
+    {
+        call.Parameter("uid", uid);
+        call.Parameter("pwd", pwd);
+        return call.Invoke("Login");
+    }
+
+    QString userXml;
+};
+
+// The exact request: envelope with its five declarations, a body by qualified name, the
+// action in the service's default namespace, typed parameters in order.
+TEST_F(SoapMethodTest, WritesTheExactEnvelope)
+{
+    SoapMethod_ call(Url(kUserPage));
+    call.Parameter("uid", "a<b>&c");
+    call.Parameter("pwd", "x");
+    EXPECT_EQ(call.CreateSoap("Login").toStdString(),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+              "<SOAP:Envelope xmlns:SOAP=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+              "xmlns:si=\"http://soapinterop.org/xsd\">"
+              "<SOAP:Body><Login xmlns=\"http://OrvenwaldServices/\">"
+              "<uid xsi:type=\"xsd:string\">a&lt;b&gt;&amp;c</uid>"
+              "<pwd xsi:type=\"xsd:string\">x</pwd>"
+              "</Login></SOAP:Body></SOAP:Envelope>");
+}
+
+TEST_F(SoapMethodTest, StrictServiceAcceptsTheCallAndTheResultComesBack)
+{
+    SoapMethod_ call(Url(kUserPage));
+    ASSERT_TRUE(Login(call, "an<na>&", "pw \"1\"")) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.Result(), "an<na>&|pw \"1\"");
+    EXPECT_EQ(call.LastPerformResult(), 0);
+    EXPECT_EQ(call.GetInfoResponseCode(), 200);
+    EXPECT_TRUE(service.Errors().isEmpty()) << service.Errors().join("\n").toStdString();
+    const QList<FakeLogEntry> log = service.Log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].headers.value("content-type"), "text/xml; charset=utf-8");
+    EXPECT_FALSE(log[0].headers.contains("soapaction"));
+}
+
+// Every parameter kind as the strict service reads it.
+TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
+{
+    QList<FakeSoapParam> seen;
+    service.AddOperation(kUserPage, "Kinds",
+                         {{"n", "xsd:int"},
+                          {"yes", "xsd:bool"},
+                          {"no", "xsd:bool"},
+                          {"items", FakeParamSpec::Element},
+                          {"node", FakeParamSpec::Element},
+                          {"s", "xsd:string"}},
+                         [&seen](const FakeSoapRequest& r) {
+                             seen = r.params;
+                             return FakeSoapReply::Void();
+                         });
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<node><inner>1</inner></node>"));
+
+    SoapMethod_ call(Url(kUserPage));
+    call.Parameter("", "left out");
+    call.Parameter("", 3);
+    call.Parameter("n", -5);
+    call.Parameter("yes", true);
+    call.Parameter("no", false);
+    call.Parameter("items", QStringList{"<b>bold</b>", "a&b"});
+    call.Parameter("", doc.documentElement()); // the node form ignores the name
+    call.Parameter("s", QString());
+    ASSERT_TRUE(call.Invoke("Kinds")) << call.ErrorMessage().toStdString()
+                                      << service.Errors().join("\n").toStdString();
+    ASSERT_EQ(seen.size(), 6);
+    EXPECT_EQ(seen[0].text, "-5");
+    EXPECT_EQ(seen[1].text, "true");
+    EXPECT_EQ(seen[2].text, "false");
+    // List items are text, never markup.
+    const QDomElement items = seen[3].element;
+    ASSERT_EQ(items.childNodes().size(), 2);
+    EXPECT_EQ(items.firstChildElement("string").text(), "<b>bold</b>");
+    EXPECT_TRUE(items.firstChildElement("string").firstChildElement().isNull());
+    EXPECT_EQ(items.lastChildElement("string").text(), "a&b");
+    EXPECT_EQ(seen[4].element.firstChildElement("inner").text(), "1");
+    EXPECT_EQ(seen[5].text, "");
+    // A void reply is a success with an empty result.
+    EXPECT_EQ(call.Result(), "");
+}
+
+TEST_F(SoapMethodTest, StrictServiceRefusesWrongParameterOrder)
+{
+    SoapMethod_ call(Url(kUserPage));
+    call.Parameter("pwd", "x");
+    call.Parameter("uid", "y");
+    EXPECT_FALSE(call.Invoke("Login"));
+    EXPECT_TRUE(call.ErrorMessage().startsWith("HTTPS error: 500")) << call.ErrorMessage().toStdString();
+    ASSERT_EQ(service.Errors().size(), 1);
+    EXPECT_TRUE(service.Errors()[0].contains("parameters (pwd, uid)"));
+}
+
+// The result element's content: one text, child elements as XML, or nothing.
+TEST_F(SoapMethodTest, ResultForms)
+{
+    struct Case {
+        QString reply;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"a &amp; b &lt;c&gt;", "a & b <c>"},
+        {"", ""},
+        {"   ", ""},
+        {"<Name>Müller 😀</Name>\r\n<Code>x&amp;y</Code>", "<Name>Müller 😀</Name>\r\n<Code>x&amp;y</Code>"},
+        {"<![CDATA[<raw>]]>", "<raw>"},
+    };
+    for (const Case& c : cases) {
+        userXml = c.reply;
+        SoapMethod_ call(Url(kUserPage));
+        call.Parameter("userID", "1");
+        ASSERT_TRUE(call.Invoke("GetUserByID")) << call.ErrorMessage().toStdString();
+        EXPECT_EQ(call.Result(), c.expected) << c.reply.toStdString();
+    }
+}
+
+TEST_F(SoapMethodTest, ResultElementIsFoundWhateverThePrefixAndCase)
+{
+    service.Inject(FakeInjection::Raw(
+        "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<e:Header/><e:Body><r:LoginResponse xmlns:r=\"http://OrvenwaldServices/\">"
+        "<r:LOGINRESULT>1234</r:LOGINRESULT></r:LoginResponse></e:Body></e:Envelope>"));
+    SoapMethod_ call(Url(kUserPage));
+    ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.Result(), "1234");
+}
+
+// A fault is found by namespace and local name, with any prefix, a header or blanks before it.
+TEST_F(SoapMethodTest, FaultsWithAnyPrefixAreFailures)
+{
+    struct Case {
+        QString prefix;
+        bool header;
+        QString code;
+        int expectedCode;
+    };
+    const QList<Case> cases{{"soap", false, "soap:Server", 0},
+                            {"s", true, "42 Busy", 42},
+                            {"SOAP-ENV", false, "SOAP-ENV:Client", 0},
+                            {"", true, "7", 7}};
+    for (const Case& c : cases) {
+        service.ClearInjections();
+        service.Inject(FakeInjection::Fault("Access denied", c.code, c.prefix, 200, c.header));
+        SoapMethod_ call(Url(kUserPage));
+        EXPECT_FALSE(Login(call)) << c.prefix.toStdString();
+        EXPECT_EQ(call.ErrorMessage(), "Access denied");
+        EXPECT_EQ(call.ErrorCode(), c.expectedCode);
+        EXPECT_EQ(call.Result(), "");
+    }
+}
+
+TEST_F(SoapMethodTest, RepliesThatAreNoWellFormedEnvelopeFail)
+{
+    const QList<FakeInjection> replies{
+        FakeInjection::Malformed(),
+        FakeInjection::Raw("not xml at all"),
+        FakeInjection::Raw("<html><body>soap:Envelope</body></html>"),
+        FakeInjection::Raw("<soap:Envelope xmlns:soap=\"urn:other\"><soap:Body/></soap:Envelope>"),
+        FakeInjection::Raw("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
+        FakeInjection::Raw("<x:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"),
+    };
+    for (const FakeInjection& reply : replies) {
+        service.ClearInjections();
+        service.Inject(reply);
+        SoapMethod_ call(Url(kUserPage));
+        EXPECT_FALSE(Login(call)) << reply.body.toStdString();
+        EXPECT_EQ(call.ErrorMessage(), "Soap XML error: " + QString::fromUtf8(reply.body));
+        EXPECT_EQ(call.Result(), "");
+    }
+}
+
+TEST_F(SoapMethodTest, HttpErrorStatusFailsWithoutReadingTheFault)
+{
+    service.Inject(FakeInjection::Fault("should not be read", "99", "soap", 500));
+    SoapMethod_ call(Url(kUserPage));
+    EXPECT_FALSE(Login(call));
+    EXPECT_TRUE(call.ErrorMessage().startsWith("HTTPS error: 500")) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.ErrorCode(), 0);
+    EXPECT_EQ(call.GetInfoResponseCode(), 500);
+
+    // A failed call object stays failed.
+    service.ClearInjections();
+    EXPECT_FALSE(call.Invoke("Login"));
+}
+
+TEST_F(SoapMethodTest, RedirectMovesTheCallAndTheBaseUrl)
+{
+    const QString moved = QStringLiteral("https://localhost:%1/UserServices.asmx").arg(service.Port());
+    FakeInjection redirect = FakeInjection::Redirect(moved, 301);
+    redirect.times = 1;
+    redirect.headers.insert("Content-Location", "https://elsewhere.invalid/x");
+    service.Inject(redirect);
+
+    SoapMethod_ call(Url(kUserPage));
+    ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.Result(), "anna|secret");
+    EXPECT_EQ(call.WebserviceUrl(), moved);
+    EXPECT_EQ(WebServices::WebServiceBaseURL(), QStringLiteral("https://localhost:%1/").arg(service.Port()));
+    EXPECT_EQ(service.Log().size(), 2);
+    EXPECT_TRUE(service.Errors().isEmpty());
+}
+
+TEST_F(SoapMethodTest, RelativeRedirectKeepsAUsableBaseUrl)
+{
+    FakeInjection redirect = FakeInjection::Redirect("/UserServices.asmx", 302);
+    redirect.times = 1;
+    service.Inject(redirect);
+    SoapMethod_ call(Url(kUserPage));
+    ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(WebServices::WebServiceBaseURL(), service.BaseUrl());
+}
+
+TEST_F(SoapMethodTest, RedirectsAreCappedAtThree)
+{
+    service.Inject(FakeInjection::Redirect(Url(kUserPage), 302));
+    SoapMethod_ call(Url(kUserPage));
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.ErrorMessage(), "HTTPS error: 302 more than 3 redirects");
+    EXPECT_EQ(service.Log().size(), 4); // the call and three redirects
+}
+
+TEST_F(SoapMethodTest, RedirectToPlainHttpIsRefused)
+{
+    service.Inject(FakeInjection::Redirect(
+        QStringLiteral("http://127.0.0.1:%1/UserServices.asmx").arg(service.Port()), 301));
+    SoapMethod_ call(Url(kUserPage));
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.ErrorMessage(), "HTTPS error: 301 redirect to an address that is not https");
+    EXPECT_EQ(WebServices::WebServiceBaseURL(), service.BaseUrl());
+    EXPECT_EQ(service.Log().size(), 1);
+}
+
+TEST_F(SoapMethodTest, UntrustedCertificateIsRefused)
+{
+    FakeService stranger;
+    stranger.AddOperation(kUserPage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
+                          [](const FakeSoapRequest&) { return FakeSoapReply::Text("x"); });
+    ASSERT_TRUE(stranger.Start());
+    // The client trusts this run's CA (and the system's), not the stranger's.
+    SoapMethod_ call(stranger.BaseUrl() + kUserPage);
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.LastPerformResult(), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(call.ErrorMessage().startsWith("CURL error: 60 ")) << call.ErrorMessage().toStdString();
+    EXPECT_TRUE(stranger.Log().isEmpty());
+}
+
+TEST_F(SoapMethodTest, PlainHttpPageIsRefused)
+{
+    SoapMethod_ call(QStringLiteral("http://127.0.0.1:%1/UserServices.asmx").arg(service.Port()));
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.LastPerformResult(), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_TRUE(service.Log().isEmpty());
+}
+
+TEST_F(SoapMethodTest, UnreachableHostGivesTheTransferCode)
+{
+    SoapMethod_ call(QStringLiteral("https://host.invalid/UserServices.asmx"));
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.LastPerformResult(), CURLE_COULDNT_RESOLVE_HOST);
+    EXPECT_TRUE(call.ErrorMessage().startsWith("CURL error: 6 ")) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.GetInfoResponseCode(), 0);
+}
+
+// While a call waits, the event loop keeps running.
+TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
+{
+    FakeInjection slow = FakeInjection::Delay(600);
+    service.Inject(slow);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    SoapMethod_ call(Url(kUserPage));
+    ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
+    EXPECT_GT(ticks, 20);
+}
+
+// A ping is bounded by 10 seconds, whatever the case of its action name.
+TEST_F(SoapMethodTest, SlowPingTimesOutAfterTenSeconds)
+{
+    service.Inject(FakeInjection::Delay(14000));
+    SoapMethod_ call(Url("FileServices.asmx"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(call.Invoke("PING"));
+    EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(clock.elapsed(), 9500);
+    EXPECT_LT(clock.elapsed(), 13000);
+}
+
+} // namespace

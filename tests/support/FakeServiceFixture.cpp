@@ -1,0 +1,18 @@
+#include "support/FakeServiceFixture.h"
+
+#include "services/WebServices.h"
+
+void FakeServiceFixture::SetUp()
+{
+    ASSERT_TRUE(service.Start()) << "the local service did not start";
+    qputenv("VANTOREL_CA_FILE", service.CaFile().toUtf8());
+    WebServices::SetWebServiceBaseURL(service.BaseUrl());
+    WebServices::GetProxySettingsList().clear();
+}
+
+void FakeServiceFixture::TearDown()
+{
+    service.Stop();
+    qunsetenv("VANTOREL_CA_FILE");
+    WebServices::GetProxySettingsList().clear();
+}
