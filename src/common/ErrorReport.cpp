@@ -1,0 +1,133 @@
+#include "common/ErrorReport.h"
+
+#include "common/RuntimeException.h"
+
+#include <cxxabi.h>
+
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace ErrorReport {
+
+namespace {
+
+const QString kDateForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString TypeName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      &std::free);
+    return status == 0 && plain ? QString::fromUtf8(plain.get()) : QString::fromUtf8(type.name());
+}
+
+} // namespace
+
+Error Describe(const std::exception_ptr& error)
+{
+    Error described;
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeException& e) {
+        described.className = e.ClassName();
+        described.message = e.Message();
+        described.stack = e.Stack();
+    } catch (const std::exception& e) {
+        described.className = TypeName(typeid(e));
+        described.message = QString::fromUtf8(e.what());
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        described.className = type ? TypeName(*type) : QStringLiteral("UnknownException");
+    }
+    return described;
+}
+
+QString OperatingSystemText()
+{
+    return QSysInfo::prettyProductName() + QStringLiteral(" Build ") + QSysInfo::kernelVersion();
+}
+
+QString ReportText(const Error& error, const QDateTime& now, const QString& operatingSystem,
+                   const QString& longVersion, const QDateTime& buildDate)
+{
+    QStringList lines;
+    lines << QStringLiteral("Date: ") + now.toString(kDateForm)
+          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << error.message << QString()
+          << QStringLiteral("System Information:") << QStringLiteral("Operating System ") + operatingSystem
+          << QStringLiteral("Myapp Version ") + longVersion
+          << QStringLiteral("Build Date ") + buildDate.toString(kDateForm) << QString()
+          << QStringLiteral("Call Stack:");
+    if (error.stack)
+        lines << *error.stack;
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QByteArray ToWindows1252(const QString& text)
+{
+    // 0x80..0x9F of the code page; 0 marks the five unassigned positions.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            bytes.append(char(c));
+            continue;
+        }
+        char mapped = '?';
+        for (int b = 0; b < 32; ++b) {
+            if (high[b] != 0 && high[b] == c) {
+                mapped = char(0x80 + b);
+                break;
+            }
+        }
+        // A character outside the basic plane is one character: one "?".
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes.append(mapped);
+    }
+    return bytes;
+}
+
+QString MessageText(const QString& className, const QString& reportPath)
+{
+    return QStringList{QStringLiteral("An Error occured."), QString(), QStringLiteral("Details: ") + className,
+                       QStringLiteral("Logfile written to "), reportPath, QString(),
+                       QStringLiteral("Application will be closed.")}
+        .join(QLatin1Char('\n'));
+}
+
+QString ReportPath()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir(desktop).filePath(kReportFileName));
+}
+
+bool WriteReportFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace ErrorReport

@@ -1,0 +1,119 @@
+#include "common/ErrorReport.h"
+#include "common/RuntimeException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+class NilObjectException : public RuntimeException {
+public:
+    using RuntimeException::RuntimeException;
+};
+
+QDateTime At(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+
+TEST(ErrorReportText, ExactBytes)
+{
+    ErrorReport::Error error{QStringLiteral("NilObjectException"), QStringLiteral("Größe – “x”"),
+                             QStringList{QStringLiteral("Order::Load()"), QStringLiteral("FormJobList::Open()")}};
+    const QString text = ErrorReport::ReportText(error, At(2024, 3, 5, 9, 7, 2),
+                                                 QStringLiteral("Debian GNU/Linux 12 (bookworm) Build 6.1.0-18-amd64"),
+                                                 QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
+    const QByteArray expected = "Date: 2024-03-05 09:07:02\r\n"
+                                "Error NilObjectException occured.\r\n"
+                                "Gr\xF6\xDF" "e \x96 \x93x\x94\r\n"
+                                "\r\n"
+                                "System Information:\r\n"
+                                "Operating System Debian GNU/Linux 12 (bookworm) Build 6.1.0-18-amd64\r\n"
+                                "Myapp Version Version 2.3.6\r\n"
+                                "Build Date 2023-12-11 07:56:29\r\n"
+                                "\r\n"
+                                "Call Stack:\r\n"
+                                "Order::Load()\r\n"
+                                "FormJobList::Open()\r\n";
+    EXPECT_EQ(ErrorReport::ToWindows1252(text), expected);
+}
+
+TEST(ErrorReportText, NoMessageAndNoStack)
+{
+    const ErrorReport::Error bare{QStringLiteral("OutOfBoundsException"), QString(), std::nullopt};
+    const QString text = ErrorReport::ReportText(bare, At(2024, 1, 1, 0, 0, 0), QStringLiteral("X"),
+                                                 QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Date: 2024-01-01 00:00:00\r\nError OutOfBoundsException occured.\r\n\r\n\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Build Date 2023-12-11 07:56:29\r\n\r\nCall Stack:\r\n")));
+
+    const ErrorReport::Error emptyStack{QStringLiteral("E"), QStringLiteral("m"), QStringList{}};
+    EXPECT_TRUE(ErrorReport::ReportText(emptyStack, At(2024, 1, 1, 0, 0, 0), QString(), QString(), QDateTime())
+                    .endsWith(QStringLiteral("\r\nCall Stack:\r\n")));
+}
+
+TEST(ErrorReportText, CharactersOutsideTheCodePage)
+{
+    EXPECT_EQ(ErrorReport::ToWindows1252(QStringLiteral("€ \u0081 日 ") + QString::fromUcs4(U"\U0001F600", 1) + u'!'),
+              QByteArray("\x80 ? ? ?!"));
+}
+
+TEST(ErrorReportText, OperatingSystemNamesTheKernel)
+{
+    const QString os = ErrorReport::OperatingSystemText();
+    EXPECT_TRUE(os.contains(QStringLiteral(" Build ")));
+    EXPECT_TRUE(os.endsWith(QSysInfo::kernelVersion()));
+    EXPECT_FALSE(os.startsWith(QStringLiteral(" Build ")));
+}
+
+TEST(ErrorReportText, MessageBoxLines)
+{
+    EXPECT_EQ(ErrorReport::MessageText(QStringLiteral("NilObjectException"), QStringLiteral("/home/u/Desktop/report.dmp")),
+              QStringLiteral("An Error occured.\n\nDetails: NilObjectException\nLogfile written to \n"
+                             "/home/u/Desktop/report.dmp\n\nApplication will be closed."));
+}
+
+void RaiseNil() { throw NilObjectException(QStringLiteral("no customer")); }
+
+TEST(ErrorReportDescribe, OwnErrorsStandardErrorsAndOthers)
+{
+    try {
+        RaiseNil();
+    } catch (...) {
+        const auto e = ErrorReport::Describe(std::current_exception());
+        EXPECT_EQ(e.className, QStringLiteral("NilObjectException"));
+        EXPECT_EQ(e.message, QStringLiteral("no customer"));
+        ASSERT_TRUE(e.stack.has_value());
+        ASSERT_FALSE(e.stack->isEmpty());
+        // The chain starts where the error was raised, not inside the error's constructor.
+        EXPECT_FALSE(e.stack->first().contains(QStringLiteral("RuntimeException")));
+    }
+    try {
+        throw std::out_of_range("index 7");
+    } catch (...) {
+        const auto e = ErrorReport::Describe(std::current_exception());
+        EXPECT_EQ(e.className, QStringLiteral("std::out_of_range"));
+        EXPECT_EQ(e.message, QStringLiteral("index 7"));
+        EXPECT_FALSE(e.stack.has_value());
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        const auto e = ErrorReport::Describe(std::current_exception());
+        EXPECT_EQ(e.className, QStringLiteral("int"));
+        EXPECT_TRUE(e.message.isEmpty());
+    }
+}
+
+TEST(ErrorReportFile, ReplacesAnEarlierReport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(ErrorReport::kReportFileName);
+    ASSERT_TRUE(ErrorReport::WriteReportFile(path, QByteArray("first report, rather long\r\n")));
+    ASSERT_TRUE(ErrorReport::WriteReportFile(path, QByteArray("second\r\n")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("second\r\n"));
+    EXPECT_FALSE(ErrorReport::WriteReportFile(dir.filePath(QStringLiteral("missing/report.dmp")), "x"));
+}
+
+} // namespace

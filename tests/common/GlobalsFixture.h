@@ -1,0 +1,77 @@
+#pragma once
+
+#include "common/Globals.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "settings/Preferences.h"
+#include "settings/SharedPreferences.h"
+#include "support/FakeCredentialStore.h"
+#include "support/FakeMessageDialog.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A private home with its own preferences file, a fresh shared store, nobody logged in.
+class GlobalsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" + Preferences::BaseName() +
+               ".pref";
+        ASSERT_TRUE(file.startsWith(home.path()));
+        SetSharedPreferences(nullptr);
+    }
+    void TearDown() override
+    {
+        SetSharedPreferences(nullptr);
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    void WritePreferences(const QJsonObject& members)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(members).toJson());
+    }
+    QByteArray FileBytes() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QJsonObject StoredPreferences() const { return QJsonDocument::fromJson(FileBytes()).object(); }
+
+    // The base customer cannot be taken away again once set (there is no logout), so tests
+    // of the state before login run first and each login brings a customer of its own.
+    static bool NobodyLoggedIn() { return !Globals::Customers()->BaseCustomer(); }
+    static CustomerPtr LogIn(const QString& languageID, const QString& sallerID = QString(),
+                             const QString& customerID = Globals::NewGuid())
+    {
+        auto customer = std::make_shared<Customer>();
+        customer->LanguageID()->SetValue(languageID);
+        customer->SallerID()->SetValue(sallerID);
+        customer->CustomerID()->SetValue(customerID);
+        Globals::Customers()->SetBaseCustomer(customer);
+        return customer;
+    }
+
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QByteArray oldConfig;
+    QString file;
+    FakeCredentialStore store;
+    FakeMessageDialog dialogs;
+};
