@@ -1,5 +1,8 @@
 #include "services/WebServicesStartup.h"
 
+#include "common/MessageDialog.h"
+#include "services/PingResult.h"
+#include "services/WebServices.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -7,6 +10,7 @@
 
 namespace WebServices {
 namespace {
+
 struct Services {
     std::shared_ptr<wsUserService> user;
     std::shared_ptr<wsOrderService> order;
@@ -20,6 +24,78 @@ Services& State()
     static Services s;
     return s;
 }
+
+// libcurl result codes the check explains to the user.
+constexpr qint64 kCouldntResolveHost = 6;
+constexpr qint64 kCouldntConnect = 7;
+constexpr qint64 kOperationTimedOut = 28;
+constexpr qint64 kProxyAuthenticationRequired = 407;
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString FailureText(const PingResult& v, const PingResult& f)
+{
+    const QString updateHost = UpdateHostAddress();
+    const QString serviceHost = ServiceHostAddress();
+    QString text;
+    if (v.PerformCode() == kCouldntResolveHost)
+        text += "Error: Could not resolve host '" + updateHost + "'" + kLineEnd;
+    if (f.PerformCode() == kCouldntResolveHost)
+        text += "Error: Could not resolve host '" + serviceHost + "'" + kLineEnd;
+    if (v.PerformCode() == kCouldntConnect)
+        text += "Error: Could not connect host '" + updateHost + "'" + kLineEnd;
+    if (f.PerformCode() == kCouldntConnect)
+        text += "Error: Could not connect host '" + serviceHost + "'" + kLineEnd;
+    if (v.PerformCode() == kOperationTimedOut)
+        text += "Error: the timeout time was reached on '" + updateHost + "'" + kLineEnd;
+    if (f.PerformCode() == kOperationTimedOut)
+        text += "Error: the timeout time was reached on '" + serviceHost + "'" + kLineEnd;
+    if (v.HttpStatusCode() == kProxyAuthenticationRequired || f.HttpStatusCode() == kProxyAuthenticationRequired)
+        text += "Error: Proxy Authentication Required. " + kLineEnd +
+                "Please use the login information for the proxy. If you don't know it, contact your network "
+                "administrator.";
+    return text;
+}
+
+// The last word before the program ends: names the first service that was not reached,
+// also when the cause is none of the explained ones.
+QString UnexplainedText(const PingResult& v, const PingResult& f)
+{
+    const bool versionFailed = v.Status() != PingResult::enumPingResutStatus::Reached;
+    const PingResult& failed = versionFailed ? v : f;
+    const QString host = versionFailed ? UpdateHostAddress() : ServiceHostAddress();
+    return QStringLiteral("Error: '%1' could not be reached (libcurl code %2, HTTP status %3)")
+        .arg(host)
+        .arg(failed.PerformCode())
+        .arg(failed.HttpStatusCode());
+}
+
+bool Check(bool retry, bool lastChance)
+{
+    // The check may run from the proxy window before the start-up made the clients; they
+    // hold no state, so plain ones serve.
+    auto version = State().version ? State().version : std::make_shared<wsVersionService>();
+    auto file = State().file ? State().file : std::make_shared<wsFileTransferService>();
+
+    const PingResult v = version->Ping(true, version->URL());
+    const PingResult f = file->Ping(true, WebServiceBaseURL() + QStringLiteral("FileServices.asmx"));
+    if (v.Status() == PingResult::enumPingResutStatus::Reached &&
+        f.Status() == PingResult::enumPingResutStatus::Reached)
+        return true;
+
+    QString text = FailureText(v, f);
+    if (text.isEmpty() && lastChance)
+        text = UnexplainedText(v, f);
+    if (!text.isEmpty())
+        MessageDialog::Inform(text);
+    if (!retry)
+        return false;
+
+    if (const auto opener = State().proxyWindowOpener)
+        opener();
+    return Check(false, true);
+}
+
 } // namespace
 
 std::shared_ptr<wsUserService> UserService() { return State().user; }
@@ -40,9 +116,11 @@ bool INIT_WebServices()
     SetUserService(std::make_shared<wsUserService>());
     SetOrderService(std::make_shared<wsOrderService>());
     SetFileTransferService(std::make_shared<wsFileTransferService>());
-    return false;
+    SetWebServiceBaseURL(ServiceHostAddress());
+    LoadProxySettings();
+    return IsConnected(true);
 }
 
-bool IsConnected(bool) { return false; }
+bool IsConnected(bool retry) { return Check(retry, false); }
 
 } // namespace WebServices

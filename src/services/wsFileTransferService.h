@@ -1,11 +1,10 @@
 #pragma once
 
+#include "model/ModelTypes.h"
+
 #include <QList>
 #include <QString>
-#include <memory>
 
-class FileClass;
-using FileClassPtr = std::shared_ptr<FileClass>;
 class PingResult;
 
 // Client of the file service (FileServices.asmx). id is the customer whose file store is
@@ -19,10 +18,11 @@ public:
     virtual bool CreateFolder(const QString& id, const QString& path);
     virtual bool Delete(const QString& id, const QString& path);
     virtual bool FileExists(const QString& id, const QString& path);
+    // Entries are the factory's entities of "FileClass" elements (the server file entity).
     // nullptr when the call fails or the entry's name begins with ".".
-    virtual FileClassPtr GetFile(const QString& id, const QString& path);
+    virtual AbstractObjectPtr GetFile(const QString& id, const QString& path);
     // Entries whose names begin with "." are left out.
-    virtual QList<FileClassPtr> GetFilesList(const QString& id, const QString& path);
+    virtual QList<AbstractObjectPtr> GetFilesList(const QString& id, const QString& path);
     // Never fails as a call: the outcome travels in the result. The arguments are unused.
     virtual PingResult Ping(bool wait, const QString& url);
     virtual int PingWithHTTPCodeResult(bool wait, const QString& url);

@@ -1,15 +1,107 @@
 #include "services/wsOrderService.h"
 
-int wsOrderService::CreateOrder(const OrderPtr& order) { return order ? 0 : -1; }
-OrderPtr wsOrderService::GetOrderByID(const QString&) { return nullptr; }
-QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString&) { return {}; }
-QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString&, const QString&) { return {}; }
-CustomDateTimePtr wsOrderService::GetServerUTCTime() { return nullptr; }
-bool wsOrderService::UpdateOrder(const QString&, const QString&, const QString&) { return false; }
-QString wsOrderService::URL() const { return {}; }
+#include "model/CustomDateTime.h"
+#include "orders/Order.h"
+#include "services/SoapMethod_.h"
+#include "services/WebServices.h"
+#include "services/wsCall.h"
+#include "settings/SharedPreferences.h"
 
-int wsOrderService::DeliveredDays(int finishJobList)
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+QList<OrderPtr> ReadOrders(const std::optional<QString>& result)
 {
-    const long long d = static_cast<long long>(finishJobList) + 1;
-    return (d < 0 || d > 31) ? 15 : static_cast<int>(d);
+    if (!result)
+        return {};
+    return wsCall::OfType<Order>(wsCall::ReadList("Orders", "Order", *result));
+}
+
+// A real yyyyMMddHHmmss time; the unset value 0001-01-01 00:00:00 is none.
+bool IsServiceTime(const QString& text)
+{
+    if (text.size() != 14 || text == QLatin1String("00010101000000"))
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd")).isValid() &&
+           QTime::fromString(text.mid(8), QStringLiteral("HHmmss")).isValid();
+}
+
+} // namespace
+
+QString wsOrderService::URL() const { return WebServices::WebServiceBaseURL() + QStringLiteral("OrderServices.asmx"); }
+
+int wsOrderService::DeliveredDays(qint64 finishJobList)
+{
+    if (finishJobList < -1 || finishJobList > 30)
+        return 15;
+    return static_cast<int>(finishJobList + 1);
+}
+
+int wsOrderService::CreateOrder(const OrderPtr& order)
+{
+    if (!order)
+        return -1;
+    const auto result = wsCall::Invoke(URL(), "CreateOrder", [&](SoapMethod_& call) {
+        call.Parameter("order", AbstractObjectPtr(order));
+        call.Parameter("baseOrder", false);
+    });
+    if (!result)
+        return 0;
+    bool ok = false;
+    const double number = result->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number) || std::fabs(number) > 2147483647.0)
+        return 0;
+    return static_cast<int>(std::trunc(number));
+}
+
+OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
+{
+    const auto result = wsCall::Invoke(URL(), "GetOrderByID",
+                                       [&](SoapMethod_& call) { call.Parameter("orderID", orderID); });
+    if (!result)
+        return nullptr;
+    return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", *result));
+}
+
+QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
+{
+    const int days = DeliveredDays(SharedPreferences().FinishJobList());
+    return ReadOrders(wsCall::Invoke(URL(), "GetOrdersByCustomerID", [&](SoapMethod_& call) {
+        call.Parameter("customerID", customerID);
+        call.Parameter("deliveredDays", days);
+        call.Parameter("sortOrder", 17);
+    }));
+}
+
+QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
+                                                                 const QString& customerID)
+{
+    return ReadOrders(wsCall::Invoke(URL(), "GetOrdersBySearchStringCustomerID", [&](SoapMethod_& call) {
+        call.Parameter("searchString", searchString);
+        call.Parameter("customerID", customerID);
+    }));
+}
+
+CustomDateTimePtr wsOrderService::GetServerUTCTime()
+{
+    const auto result = wsCall::Invoke(URL(), "GetServerUTCTime");
+    if (!result || !IsServiceTime(*result))
+        return nullptr;
+    return std::make_shared<CustomDateTime>(*result);
+}
+
+bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName, const QString& propertyValue)
+{
+    return wsCall::Invoke(URL(), "UpdateOrder", [&](SoapMethod_& call) {
+               call.Parameter("orderID", orderID);
+               call.Parameter("propertyName", propertyName);
+               call.Parameter("propertyValue", propertyValue);
+           }).has_value();
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 class CustomDateTime;
@@ -32,5 +33,5 @@ public:
     QString URL() const;
 
     // The deliveredDays value sent for a FinishJobList preference.
-    static int DeliveredDays(int finishJobList);
+    static int DeliveredDays(qint64 finishJobList);
 };

@@ -1,15 +1,109 @@
 #include "services/wsUserService.h"
 
-CompanyPtr wsUserService::GetCompanyByID(const QString&) { return nullptr; }
-CustomerPtr wsUserService::GetCustomerByUserID(const QString&) { return nullptr; }
-QList<CustomerPtr> wsUserService::GetCustomersByCustomerID(const QString&) { return {}; }
-LocationPtr wsUserService::GetLocationByID(const QString&) { return nullptr; }
-OrderStatusPtr wsUserService::GetOrderStatusByID(int) { return nullptr; }
-UserPtr wsUserService::GetUserByID(const QString&) { return nullptr; }
-QString wsUserService::Login(const QString&, const QString&) { return {}; }
-bool wsUserService::SendMail(const QString&, const QString&, const QString&, const QString&, const QString&)
+#include "model/Company.h"
+#include "model/Customer.h"
+#include "model/Location.h"
+#include "model/ModelConstants.h"
+#include "model/OrderStatus.h"
+#include "model/User.h"
+#include "services/SoapMethod_.h"
+#include "services/WebServices.h"
+#include "services/wsCall.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> ReadOne(const QString& url, const QString& action, const QString& wrapper,
+                           const std::function<void(SoapMethod_&)>& params)
 {
-    return false;
+    const auto result = wsCall::Invoke(url, action, params);
+    if (!result)
+        return nullptr;
+    return std::dynamic_pointer_cast<T>(wsCall::ReadEntity(wrapper, *result));
 }
-void wsUserService::SendNewMailByCustomerID(const QString&, const QString&, const QString&) {}
-QString wsUserService::URL() const { return {}; }
+
+bool IsGuidText(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return re.match(text).hasMatch();
+}
+
+} // namespace
+
+QString wsUserService::URL() const { return WebServices::WebServiceBaseURL() + QStringLiteral("UserServices.asmx"); }
+
+CompanyPtr wsUserService::GetCompanyByID(const QString& companyID)
+{
+    return ReadOne<Company>(URL(), "GetCompanyByID", "Company",
+                            [&](SoapMethod_& call) { call.Parameter("companyID", companyID); });
+}
+
+CustomerPtr wsUserService::GetCustomerByUserID(const QString& userID)
+{
+    return ReadOne<Customer>(URL(), "GetCustomerByUserID", "Customer",
+                             [&](SoapMethod_& call) { call.Parameter("userID", userID); });
+}
+
+QList<CustomerPtr> wsUserService::GetCustomersByCustomerID(const QString& customerID)
+{
+    const auto result = wsCall::Invoke(URL(), "GetCustomersByCustomerID",
+                                       [&](SoapMethod_& call) { call.Parameter("customerID", customerID); });
+    if (!result)
+        return {};
+    return wsCall::OfType<Customer>(wsCall::ReadList("Customers", QString(), *result));
+}
+
+LocationPtr wsUserService::GetLocationByID(const QString& locationID)
+{
+    return ReadOne<Location>(URL(), "GetLocationByID", "Location",
+                             [&](SoapMethod_& call) { call.Parameter("locationID", locationID); });
+}
+
+OrderStatusPtr wsUserService::GetOrderStatusByID(int orderStatusID)
+{
+    return ReadOne<OrderStatus>(URL(), "GetOrderStatusByID", "OrderStatus",
+                                [&](SoapMethod_& call) { call.Parameter("orderStatusID", orderStatusID); });
+}
+
+UserPtr wsUserService::GetUserByID(const QString& userID)
+{
+    return ReadOne<User>(URL(), "GetUserByID", "User", [&](SoapMethod_& call) { call.Parameter("userID", userID); });
+}
+
+QString wsUserService::Login(const QString& uid, const QString& pwd)
+{
+    if (uid.isEmpty() || pwd.isEmpty())
+        return ModelConstants::EmptyGuid();
+    const auto result = wsCall::Invoke(URL(), "Login", [&](SoapMethod_& call) {
+        call.Parameter("uid", uid);
+        call.Parameter("pwd", pwd);
+    });
+    // Anything but an identifier counts as a failed login.
+    if (!result || !IsGuidText(*result))
+        return {};
+    return *result;
+}
+
+bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
+                             const QString& subject, const QString& body)
+{
+    return wsCall::Invoke(URL(), "SendMail", [&](SoapMethod_& call) {
+               call.Parameter("sallerGuid", sallerGuid);
+               call.Parameter("fromAddress", fromAddress);
+               call.Parameter("toAddress", toAddress);
+               call.Parameter("subject", subject);
+               call.Parameter("body", body);
+           }).has_value();
+}
+
+void wsUserService::SendNewMailByCustomerID(const QString& customerID, const QString& subject, const QString& body)
+{
+    wsCall::Invoke(URL(), "SendNewMailByCustomerID", [&](SoapMethod_& call) {
+        call.Parameter("customerID", customerID);
+        call.Parameter("subject", subject);
+        call.Parameter("body", body);
+    });
+}

@@ -21,4 +21,10 @@ public:
 
     // Element name of the installation identifier in both version questions.
     static constexpr const char* InstallationIdElement = "installationID";
+    // The application's identifier at the version service.
+    static QString ApplicationId();
+    // True when ownVersion is serverVersion or newer: runs of digits compare as numbers from
+    // the left, the shorter list padded with zeros; on a tie the text with more runs is newer.
+    // False for an empty serverVersion.
+    static bool CheckApplicationVersion(const QString& serverVersion, const QString& ownVersion);
 };

@@ -1,0 +1,158 @@
+#include "model/AbstractObject.h"
+#include "model/Property_.h"
+#include "services/PingResult.h"
+#include "services/wsFileTransferService.h"
+#include "wsServiceFixture.h"
+
+namespace {
+
+// Stands in for the server file entity where the program has none registered: the same
+// element name and properties, so the client's reading can be checked.
+class FileEntry : public AbstractObject {
+public:
+    FileEntry()
+    {
+        BeginUpdate();
+        InitPropertyDictionary();
+        static const char* names[] = {"FileID", "Name", "Path", "Size", "StrLastWriteTime", "StrLastAccessTime",
+                                      "StrCreationTime", "StrDirectory", "StrHidden", "StrExists", "StrReadOnly"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            m_props[i].Constructor(this, names[i], i == 3 ? "integer" : "string", 0, false, false, false);
+            AbstractObject::AddProperty(&m_props[i]);
+        }
+    }
+    void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
+    using AbstractObject::AddProperty;
+
+private:
+    Property_ m_props[11];
+};
+
+QString Prop(const AbstractObjectPtr& entry, const char* name)
+{
+    const Property_* p = entry ? entry->FindProperty(name) : nullptr;
+    return p ? p->Text() : QStringLiteral("<none>");
+}
+
+class wsFileTransferServiceTest : public wsServiceFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        wsServiceFixture::SetUpTestSuite();
+        AbstractObject::RegisterEntity("FileClass", [] { return AbstractObjectPtr(std::make_shared<FileEntry>()); });
+    }
+
+    wsFileTransferService client;
+    const QString ready = QStringLiteral("BFG\\READY\\4703");
+};
+
+TEST_F(wsFileTransferServiceTest, YesNoOperationsWorkOnTheStore)
+{
+    EXPECT_TRUE(client.FileExists(kBergmann, ready));
+    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\JPG\\IMG_2301.jpg"));
+    EXPECT_FALSE(client.FileExists(kBergmann, ready + "\\nothing.jpg"));
+
+    EXPECT_TRUE(client.CreateFolder(kBergmann, ready + "\\Extra\\Sub"));
+    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\Extra\\Sub"));
+    EXPECT_TRUE(client.Rename(kBergmann, ready + "\\Extra", "Mehr"));
+    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\Mehr\\Sub"));
+    EXPECT_FALSE(client.Rename(kBergmann, ready + "\\Mehr", "JPG")); // name taken
+    EXPECT_TRUE(client.Delete(kBergmann, ready + "\\Mehr"));
+    EXPECT_FALSE(client.FileExists(kBergmann, ready + "\\Mehr\\Sub"));
+    EXPECT_FALSE(client.Delete(kBergmann, ready + "\\Mehr"));
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+
+    const auto renames = Requests("Rename");
+    ASSERT_FALSE(renames.isEmpty());
+    EXPECT_TRUE(renames[0].body.contains("<id xsi:type=\"xsd:string\">" + kBergmann.toUtf8() +
+                                         "</id><path xsi:type=\"xsd:string\">BFG\\READY\\4703\\Extra</path>"
+                                         "<newName xsi:type=\"xsd:string\">Mehr</newName>"));
+}
+
+TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
+{
+    const struct { QString result; bool yes; } cases[] = {
+        {"true", true}, {"True", true}, {"TRUE", true}, {"false", false}, {"1", false}, {"", false}, {" true", false},
+    };
+    for (const auto& c : cases) {
+        Service().ClearInjections();
+        Service().Inject(Reply("FileExists", c.result));
+        EXPECT_EQ(client.FileExists(kBergmann, ready), c.yes) << c.result.toStdString();
+    }
+    Service().ClearInjections();
+    Service().Inject(For(FakeInjection::Fault("no"), "FileExists"));
+    EXPECT_FALSE(client.FileExists(kBergmann, ready));
+    // A path the service refuses is a fault, and so no.
+    Service().ClearInjections();
+    EXPECT_FALSE(client.FileExists(kBergmann, "BFG\\..\\HLI"));
+}
+
+TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
+{
+    const QList<AbstractObjectPtr> entries = client.GetFilesList(kBergmann, ready);
+    QStringList names;
+    for (const auto& e : entries)
+        names << Prop(e, "Name");
+    names.sort();
+    EXPECT_EQ(names, QStringList({"JPG", "Lieferschein.pdf", "TIFF"}));
+    for (const auto& e : entries) {
+        if (Prop(e, "Name") == "JPG") {
+            EXPECT_EQ(Prop(e, "StrDirectory"), "t");
+        }
+    }
+
+    Service().Inject(Reply("GetFilesList", "<FileClass><Name>a.jpg</Name></FileClass><FileClass><Name>.hidden"
+                                           "</Name></FileClass><Other><Name>o</Name></Other>"
+                                           "<fileclass><Name>b</Name></fileclass>"));
+    const QList<AbstractObjectPtr> injected = client.GetFilesList(kBergmann, ready);
+    ASSERT_EQ(injected.size(), 2);
+    EXPECT_EQ(Prop(injected[0], "Name"), "a.jpg");
+    EXPECT_EQ(Prop(injected[1], "Name"), "b");
+
+    for (const FakeInjection& failure : {FakeInjection::Fault("x"), Reply("GetFilesList", ""),
+                                         Reply("GetFilesList", "<FileClass><Name>a</Name>")}) {
+        Service().ClearInjections();
+        Service().Inject(For(failure, "GetFilesList"));
+        EXPECT_TRUE(client.GetFilesList(kBergmann, ready).isEmpty()) << failure.body.toStdString();
+    }
+}
+
+TEST_F(wsFileTransferServiceTest, SingleEntry)
+{
+    const AbstractObjectPtr entry = client.GetFile(kBergmann, ready + "\\Lieferschein.pdf");
+    EXPECT_EQ(Prop(entry, "Name"), "Lieferschein.pdf");
+    EXPECT_EQ(Prop(entry, "Size"), "84311");
+
+    const struct { QString result; QString name; } cases[] = {
+        {"<Name>.x</Name>", "<none>"}, {"<Name>x</Name>", "x"}, {"", ""}, {"<Name>x", "<none>"},
+    };
+    for (const auto& c : cases) {
+        Service().ClearInjections();
+        Service().Inject(Reply("GetFile", c.result));
+        EXPECT_EQ(Prop(client.GetFile(kBergmann, ready), "Name"), c.name) << c.result.toStdString();
+    }
+    Service().ClearInjections();
+    Service().Inject(For(FakeInjection::HttpError(500), "GetFile"));
+    EXPECT_EQ(client.GetFile(kBergmann, ready), nullptr);
+}
+
+TEST_F(wsFileTransferServiceTest, PingCarriesTheOutcome)
+{
+    const PingResult reached = client.Ping(true, client.URL());
+    EXPECT_EQ(reached.Status(), PingResult::enumPingResutStatus::Reached);
+    EXPECT_EQ(client.PingWithHTTPCodeResult(true, client.URL()), 0);
+
+    Service().Inject(For(FakeInjection::HttpError(404), "Ping"));
+    const PingResult notFound = client.Ping(true, client.URL());
+    EXPECT_EQ(notFound.PerformCode(), 0);
+    EXPECT_EQ(notFound.HttpStatusCode(), 404);
+    EXPECT_EQ(notFound.Status(), PingResult::enumPingResutStatus::NotReached);
+
+    // Nobody listens on port 1.
+    WebServices::SetWebServiceBaseURL("https://127.0.0.1:1/");
+    const PingResult refused = client.Ping(true, client.URL());
+    EXPECT_EQ(refused.PerformCode(), 7);
+    EXPECT_EQ(refused.Status(), PingResult::enumPingResutStatus::NotReached);
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "model/CustomDateTime.h"
+#include "model/OrderOperationResponse.h"
+#include "orders/Order.h"
+#include "services/wsFileTransferService.h"
+#include "services/wsOrderService.h"
+#include "settings/SharedPreferences.h"
+#include "wsServiceFixture.h"
+
+#include <QSet>
+
+namespace {
+
+class wsOrderServiceTest : public wsServiceFixture {
+protected:
+    void TearDown() override
+    {
+        SharedPreferences().SetFinishJobList(14);
+        wsServiceFixture::TearDown();
+    }
+
+    wsOrderService client;
+};
+
+TEST(wsOrderServiceDeliveredDays, FollowsThePreferenceWithinAMonth)
+{
+    const struct { qint64 preference; int sent; } cases[] = {
+        {14, 15}, {30, 31}, {31, 15}, {-1, 0}, {-2, 15}, {0, 1}, {qint64(1) << 40, 15}, {-(qint64(1) << 40), 15},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wsOrderService::DeliveredDays(c.preference), c.sent) << c.preference;
+}
+
+TEST_F(wsOrderServiceTest, OrderListOfACustomerBecomesOrders)
+{
+    const QList<OrderPtr> orders = client.GetOrdersByCustomerID(kBergmann);
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    ASSERT_EQ(orders.size(), 7);
+    // Reply order is kept (the service sends the newest number first).
+    EXPECT_EQ(orders.first()->Number()->Text(), "4707");
+    EXPECT_EQ(orders.last()->Number()->Text(), "4701");
+    QSet<QString> words;
+    for (const OrderPtr& o : orders) {
+        EXPECT_TRUE(o->IsPersistend());
+        words.insert(o->Status());
+    }
+    EXPECT_EQ(words, QSet<QString>({"NEW", "INPROCESS", "READY", "PARTIAL", "FINISH", "STORNO"}));
+    // Operation records arrive with the order.
+    const OrderPtr inProcess = orders[5];
+    EXPECT_EQ(inProcess->Name()->Text(), "Katalog Möbel Herbst");
+    EXPECT_EQ(inProcess->OperationResponseList().size(), 1);
+
+    const auto requests = Requests("GetOrdersByCustomerID");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].body.contains("<deliveredDays xsi:type=\"xsd:int\">15</deliveredDays>"));
+    EXPECT_TRUE(requests[0].body.contains("<sortOrder xsi:type=\"xsd:int\">17</sortOrder>"));
+}
+
+TEST_F(wsOrderServiceTest, ChangedPreferenceAppliesToTheNextLoad)
+{
+    SharedPreferences().SetFinishJobList(-1);
+    client.GetOrdersByCustomerID(kBergmann);
+    SharedPreferences().SetFinishJobList(30);
+    client.GetOrdersByCustomerID(kBergmann);
+    const auto requests = Requests("GetOrdersByCustomerID");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].body.contains("<deliveredDays xsi:type=\"xsd:int\">0</deliveredDays>"));
+    EXPECT_TRUE(requests[1].body.contains("<deliveredDays xsi:type=\"xsd:int\">31</deliveredDays>"));
+}
+
+TEST_F(wsOrderServiceTest, SearchFindsByNameAndNumber)
+{
+    const QList<OrderPtr> byName = client.GetOrdersBySearchStringCustomerID("%möbel%", kBergmann);
+    ASSERT_EQ(byName.size(), 1);
+    EXPECT_EQ(byName[0]->Number()->Text(), "4702");
+    EXPECT_EQ(client.GetOrdersBySearchStringCustomerID("%470%", kBergmann).size(), 7);
+    EXPECT_TRUE(client.GetOrdersBySearchStringCustomerID("%nothing like it%", kBergmann).isEmpty());
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(wsOrderServiceTest, ListReadsOnlyOrderChildren)
+{
+    Service().Inject(Reply("GetOrdersByCustomerID", "<Order><Number>1</Number></Order><Customer><UID>x</UID>"
+                                                     "</Customer><order><Number>2</Number></order>"));
+    const QList<OrderPtr> orders = client.GetOrdersByCustomerID(kBergmann);
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders[0]->Number()->Text(), "1");
+    EXPECT_EQ(orders[1]->Number()->Text(), "2");
+}
+
+TEST_F(wsOrderServiceTest, ListFailuresGiveAnEmptyList)
+{
+    const QList<FakeInjection> failures = {
+        FakeInjection::Fault("database down"),
+        FakeInjection::Fault("database down", "env:Server", "env", 200, true),
+        FakeInjection::Malformed(),
+        FakeInjection::HttpError(500),
+        Reply("GetOrdersBySearchStringCustomerID", ""),
+        Reply("GetOrdersBySearchStringCustomerID", "just text"),
+        Reply("GetOrdersBySearchStringCustomerID", "<Order><Number>1</Number></Order><Order>"),
+    };
+    for (const FakeInjection& failure : failures) {
+        Service().ClearInjections();
+        Service().Inject(For(failure, "GetOrdersBySearchStringCustomerID"));
+        EXPECT_TRUE(client.GetOrdersBySearchStringCustomerID("%a%", kBergmann).isEmpty())
+            << failure.body.toStdString();
+    }
+}
+
+TEST_F(wsOrderServiceTest, SingleOrderReadsTheTemplate)
+{
+    const QString templateId = Read<QString>([](FakeData& d) {
+        return d.Customer("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c")->Get("BaseOrderID");
+    });
+    const OrderPtr order = client.GetOrderByID(templateId);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->OrderID()->Text(), templateId);
+    EXPECT_TRUE(order->Clipping());
+    EXPECT_EQ(order->TradeNameID()->Text(), "3");
+
+    // Nothing known under that identifier: an order with its defaults, not null.
+    const OrderPtr unknown = client.GetOrderByID("11111111-2222-3333-4444-555555555555");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->Name()->Text(), QString());
+    EXPECT_FALSE(unknown->IsPersistend());
+
+    Service().Inject(For(FakeInjection::Fault("gone"), "GetOrderByID"));
+    EXPECT_EQ(client.GetOrderByID(templateId), nullptr);
+}
+
+TEST_F(wsOrderServiceTest, CreateOrderNumbersTheOrderAndMakesItsFolder)
+{
+    auto order = std::make_shared<Order>();
+    order->CustomerID()->SetValue(kBergmann);
+    order->Name()->SetValue("Neue Kollektion");
+    order->CreatedByID()->SetValue(kBergmannUser);
+    const int number = client.CreateOrder(order);
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    EXPECT_EQ(number, 4801);
+
+    const auto requests = Requests("CreateOrder");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].body.contains("</order><baseOrder xsi:type=\"xsd:bool\">false</baseOrder>"));
+
+    wsFileTransferService files;
+    EXPECT_TRUE(files.FileExists(kBergmann, "BFG\\NEW\\4801\\4801_BFG"));
+    const QList<OrderPtr> orders = client.GetOrdersBySearchStringCustomerID("%Neue Kollektion%", kBergmann);
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0]->OrderID()->Text(), order->OrderID()->Text());
+    EXPECT_EQ(orders[0]->Status(), "NEW");
+}
+
+TEST_F(wsOrderServiceTest, CreateOrderFailures)
+{
+    Service().ClearLog();
+    EXPECT_EQ(client.CreateOrder(nullptr), -1);
+    EXPECT_TRUE(Service().Log().isEmpty());
+
+    auto order = std::make_shared<Order>();
+    order->CustomerID()->SetValue(kBergmann);
+    order->Name()->SetValue("x");
+    const struct { FakeInjection reply; int number; } cases[] = {
+        {FakeInjection::Fault("no"), 0},
+        {FakeInjection::Malformed(), 0},
+        {Reply("CreateOrder", "57"), 57},
+        {Reply("CreateOrder", "12.7"), 12},
+        {Reply("CreateOrder", "no number"), 0},
+        {Reply("CreateOrder", "99999999999999"), 0},
+    };
+    for (const auto& c : cases) {
+        Service().ClearInjections();
+        Service().Inject(For(c.reply, "CreateOrder"));
+        EXPECT_EQ(client.CreateOrder(order), c.number) << c.reply.body.toStdString();
+    }
+}
+
+TEST_F(wsOrderServiceTest, ServerTimeOnlyForAValidTime)
+{
+    local->WithData([](FakeData& d) { d.serverTimeOverride = "20231211075629"; });
+    const CustomDateTimePtr time = client.GetServerUTCTime();
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->ToDBDateTimeString(), "20231211075629");
+
+    for (const QString& bad : QStringList{"", "00010101000000", "2023121107562", "20231311075629", "2023121107562x",
+                               " 20231211075629"}) {
+        local->WithData([&](FakeData& d) { d.serverTimeOverride = bad; });
+        EXPECT_EQ(client.GetServerUTCTime(), nullptr) << bad.toStdString();
+    }
+    local->WithData([](FakeData& d) { d.serverTimeOverride.reset(); });
+    Service().Inject(For(FakeInjection::HttpError(502), "GetServerUTCTime"));
+    EXPECT_EQ(client.GetServerUTCTime(), nullptr);
+}
+
+TEST_F(wsOrderServiceTest, UpdateOrderTellsWhetherTheServiceTookIt)
+{
+    const QString orderId = Read<QString>([](FakeData& d) {
+        for (const auto& o : d.orders)
+            if (o.Get("Number") == "4703")
+                return o.Get("OrderID");
+        return QString();
+    });
+    EXPECT_TRUE(client.UpdateOrder(orderId, "ProductionFinish", "20240102030405"));
+    EXPECT_TRUE(client.UpdateOrder(orderId, "ProductionFinishBy", kBergmannUser));
+    EXPECT_TRUE(client.UpdateOrder(orderId, "Info", ""));
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    EXPECT_EQ(Read<QString>([&](FakeData& d) { return d.Order(orderId)->Get("StrProductionFinish"); }),
+              "20240102030405");
+
+    const auto requests = Requests("UpdateOrder");
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[2].body.contains("<orderID xsi:type=\"xsd:string\">" + orderId.toUtf8() +
+                                          "</orderID><propertyName xsi:type=\"xsd:string\">Info</propertyName>"
+                                          "<propertyValue xsi:type=\"xsd:string\"></propertyValue>") ||
+                requests[2].body.contains("<propertyValue xsi:type=\"xsd:string\"/>"));
+
+    EXPECT_FALSE(client.UpdateOrder(orderId, "StrProductionFinish", "20240102030405")); // unknown name
+    EXPECT_FALSE(client.UpdateOrder(orderId, "ProductionFinish", "yesterday"));
+    Service().Inject(For(FakeInjection::HttpError(500), "UpdateOrder"));
+    EXPECT_FALSE(client.UpdateOrder(orderId, "Info", "x"));
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "fakeservice/FakeLocalService.h"
+#include "services/WebServices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Tests of the service clients against the local service with its sample data, in process
+// over HTTPS with the run's CA. One service serves a whole test program; every test starts
+// from fresh sample data, no forced replies and an empty log.
+class wsServiceFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (local)
+            return;
+        local = new FakeLocalService(FakeData::Sample(kPassword));
+        ASSERT_TRUE(local->Start()) << "the local service did not start";
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(local);
+        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
+        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
+        WebServices::GetProxySettingsList().clear();
+        local->WithData([](FakeData& data) { data = FakeData::Sample(kPassword); });
+        local->Service().ClearInjections();
+        local->Service().ClearLog();
+    }
+
+    void TearDown() override
+    {
+        local->Service().ClearInjections();
+        qunsetenv("VANTOREL_CA_FILE");
+        qunsetenv("VANTOREL_SERVICE_URL");
+        qunsetenv("VANTOREL_UPDATE_URL");
+    }
+
+    FakeService& Service() { return local->Service(); }
+
+    // What the strict service refused during the test.
+    QString Refused() { return Service().Errors().join('\n'); }
+
+    // The requests of one action, in order.
+    QList<FakeLogEntry> Requests(const QString& action)
+    {
+        QList<FakeLogEntry> out;
+        for (const FakeLogEntry& e : Service().Log())
+            if (e.action == action)
+                out.append(e);
+        return out;
+    }
+
+    // A well-formed reply whose Result element holds resultXml as is.
+    static FakeInjection Reply(const QString& action, const QString& resultXml)
+    {
+        FakeInjection i = FakeInjection::Raw(FakeService::ResultEnvelope(action, resultXml));
+        i.action = action;
+        return i;
+    }
+    static FakeInjection For(FakeInjection i, const QString& action)
+    {
+        i.action = action;
+        return i;
+    }
+
+    template <typename T>
+    T Read(const std::function<T(FakeData&)>& reader)
+    {
+        T value{};
+        local->WithData([&](FakeData& d) { value = reader(d); });
+        return value;
+    }
+
+    static inline const QString kPassword = QStringLiteral("Fj8#kq2!");
+    // Sample identifiers.
+    static inline const QString kBergmann = QStringLiteral("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c");
+    static inline const QString kBergmannUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
+    static inline FakeLocalService* local = nullptr; // lives until the program ends
+};
