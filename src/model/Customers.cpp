@@ -4,15 +4,12 @@
 #include "model/Customer.h"
 #include "model/ModelConstants.h"
 #include "services/WebServicesStartup.h"
+#include "settings/SharedPreferences.h"
 #include "services/wsUserService.h"
 
-namespace {
+#include <exception>
 
-std::function<QString()>& SavedIDSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
+namespace {
 
 QString IdOf(const CustomerPtr& customer)
 {
@@ -24,16 +21,14 @@ QString IdOf(const CustomerPtr& customer)
 Customers::Customers(QObject* parent) : QObject(parent) {}
 Customers::~Customers() = default;
 
-void Customers::SetSavedCustomerIDSource(std::function<QString()> source)
-{
-    SavedIDSource() = std::move(source);
-}
-
 QString Customers::SavedCustomerID()
 {
-    if (SavedIDSource())
-        return SavedIDSource()();
-    return ModelConstants::EmptyGuid();
+    try {
+        return SharedPreferences().CurrentCustomerID();
+    } catch (const std::exception&) {
+        // Without a preferences store there is no saved choice: the own customer is taken.
+        return ModelConstants::EmptyGuid();
+    }
 }
 
 bool Customers::HasKey(const QString& customerID) const

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 #include <vector>
 
 // The customers for which the logged-in user may work, by CustomerID (any case), in the
@@ -37,9 +36,6 @@ public:
     CustomerPtr Value(const QString& customerID) const;
     // The held customers in their order, as a new list.
     std::vector<CustomerPtr> ArrayList() const { return mOrder; }
-
-    // Where the CustomerID saved on the last quit comes from (the preferences by default).
-    static void SetSavedCustomerIDSource(std::function<QString()> source);
 
 signals:
     // The base customer is now another customer: the main window re-initialises for it.
