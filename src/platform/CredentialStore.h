@@ -9,7 +9,7 @@
 // Every operation answers within a few seconds: a store that does not answer in time
 // counts as unavailable, and the caller simply does not remember the secret.
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
 
     // The secret stored under the key; the empty text when there is none; no value when

@@ -6,7 +6,7 @@
 // Windows). QtKeychain waits for a locked or absent keyring far too long, so every job
 // gets its own time-out, run in a local event loop.
 class CredentialStoreKeychain final : public CredentialStore {
-public:
+  public:
     explicit CredentialStoreKeychain(int timeoutMs = 4000);
 
     std::optional<QString> Read(const QString& service, const QString& key) override;
@@ -17,7 +17,7 @@ public:
     // question would only cost the user the same wait.
     bool Unavailable() const { return mUnavailable; }
 
-private:
+  private:
     int mTimeoutMs;
     bool mUnavailable = false;
 };

@@ -10,12 +10,13 @@ namespace {
 SystemProxy* gInstalled = nullptr;
 
 class SystemProxyOS final : public SystemProxy {
-public:
+  public:
     SystemProxySetting Query() override
     {
 #ifdef Q_OS_WIN
         QSettings internet(
-            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+            QStringLiteral(
+                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
             QSettings::NativeFormat);
         SystemProxySetting setting;
         setting.inUse = internet.value(QStringLiteral("ProxyEnable")).toInt() != 0;

@@ -11,7 +11,7 @@ struct SystemProxySetting {
 };
 
 class SystemProxy {
-public:
+  public:
     virtual ~SystemProxy() = default;
     virtual SystemProxySetting Query() = 0;
 

@@ -101,7 +101,10 @@ QString Preferences::BaseName()
 bool Preferences::Load()
 {
     const QString base = BaseName();
-    const QString folder = UserPreferencesFolder() + QLatin1Char('/') + base;
+    const QString root = UserPreferencesFolder();
+    if (root.isEmpty())
+        throw std::runtime_error("There is no preferences folder for this user.");
+    const QString folder = root + QLatin1Char('/') + base;
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             throw std::runtime_error("The preferences folder cannot be created.");
@@ -352,30 +355,90 @@ bool Preferences::ReadBoolean(const QString& key) const
     return !value.isEmpty() && Globals::ToBoolean(value);
 }
 
-qint64 Preferences::AverageDownload() const { return ReadInteger(QStringLiteral("AverageDownload"), -1); }
-void Preferences::SetAverageDownload(qint64 value) { Write(QStringLiteral("AverageDownload"), QString::number(value)); }
-qint64 Preferences::AverageUpload() const { return ReadInteger(QStringLiteral("AverageUpload"), -1); }
-void Preferences::SetAverageUpload(qint64 value) { Write(QStringLiteral("AverageUpload"), QString::number(value)); }
-QString Preferences::CurrentCustomerID() const { return ReadText(QStringLiteral("CurrentCustomerID"), kEmptyGuid); }
-void Preferences::SetCurrentCustomerID(const QString& value) { Write(QStringLiteral("CurrentCustomerID"), value); }
-bool Preferences::DontShowFormAutoLoginAlert() const { return ReadBoolean(QStringLiteral("DontShowFormAutoLoginAlert")); }
+qint64 Preferences::AverageDownload() const
+{
+    return ReadInteger(QStringLiteral("AverageDownload"), -1);
+}
+void Preferences::SetAverageDownload(qint64 value)
+{
+    Write(QStringLiteral("AverageDownload"), QString::number(value));
+}
+qint64 Preferences::AverageUpload() const
+{
+    return ReadInteger(QStringLiteral("AverageUpload"), -1);
+}
+void Preferences::SetAverageUpload(qint64 value)
+{
+    Write(QStringLiteral("AverageUpload"), QString::number(value));
+}
+QString Preferences::CurrentCustomerID() const
+{
+    return ReadText(QStringLiteral("CurrentCustomerID"), kEmptyGuid);
+}
+void Preferences::SetCurrentCustomerID(const QString& value)
+{
+    Write(QStringLiteral("CurrentCustomerID"), value);
+}
+bool Preferences::DontShowFormAutoLoginAlert() const
+{
+    return ReadBoolean(QStringLiteral("DontShowFormAutoLoginAlert"));
+}
 void Preferences::SetDontShowFormAutoLoginAlert(bool value)
 {
     Write(QStringLiteral("DontShowFormAutoLoginAlert"), Globals::BoolToString(value));
 }
-qint64 Preferences::FinishJobList() const { return ReadInteger(QStringLiteral("FinishJobList"), 14); }
-void Preferences::SetFinishJobList(qint64 value) { Write(QStringLiteral("FinishJobList"), QString::number(value)); }
-qint64 Preferences::FormJobListHeight() const { return ReadInteger(QStringLiteral("FormJobListHeight"), 500); }
-void Preferences::SetFormJobListHeight(qint64 value) { Write(QStringLiteral("FormJobListHeight"), QString::number(value)); }
-qint64 Preferences::FormJobListLeft() const { return ReadInteger(QStringLiteral("FormJobListLeft"), 100); }
-void Preferences::SetFormJobListLeft(qint64 value) { Write(QStringLiteral("FormJobListLeft"), QString::number(value)); }
-QString Preferences::FormJobListSearchText() const { return ReadText(QStringLiteral("FormJobListSearchText"), QString()); }
-void Preferences::SetFormJobListSearchText(const QString& value) { Write(QStringLiteral("FormJobListSearchText"), value); }
-qint64 Preferences::FormJobListTop() const { return ReadInteger(QStringLiteral("FormJobListTop"), 100); }
-void Preferences::SetFormJobListTop(qint64 value) { Write(QStringLiteral("FormJobListTop"), QString::number(value)); }
-qint64 Preferences::FormJobListWidth() const { return ReadInteger(QStringLiteral("FormJobListWidth"), 700); }
-void Preferences::SetFormJobListWidth(qint64 value) { Write(QStringLiteral("FormJobListWidth"), QString::number(value)); }
-QString Preferences::LanguageID() const { return ReadText(QStringLiteral("LanguageID"), QStringLiteral("en-US")); }
+qint64 Preferences::FinishJobList() const
+{
+    return ReadInteger(QStringLiteral("FinishJobList"), 14);
+}
+void Preferences::SetFinishJobList(qint64 value)
+{
+    Write(QStringLiteral("FinishJobList"), QString::number(value));
+}
+qint64 Preferences::FormJobListHeight() const
+{
+    return ReadInteger(QStringLiteral("FormJobListHeight"), 500);
+}
+void Preferences::SetFormJobListHeight(qint64 value)
+{
+    Write(QStringLiteral("FormJobListHeight"), QString::number(value));
+}
+qint64 Preferences::FormJobListLeft() const
+{
+    return ReadInteger(QStringLiteral("FormJobListLeft"), 100);
+}
+void Preferences::SetFormJobListLeft(qint64 value)
+{
+    Write(QStringLiteral("FormJobListLeft"), QString::number(value));
+}
+QString Preferences::FormJobListSearchText() const
+{
+    return ReadText(QStringLiteral("FormJobListSearchText"), QString());
+}
+void Preferences::SetFormJobListSearchText(const QString& value)
+{
+    Write(QStringLiteral("FormJobListSearchText"), value);
+}
+qint64 Preferences::FormJobListTop() const
+{
+    return ReadInteger(QStringLiteral("FormJobListTop"), 100);
+}
+void Preferences::SetFormJobListTop(qint64 value)
+{
+    Write(QStringLiteral("FormJobListTop"), QString::number(value));
+}
+qint64 Preferences::FormJobListWidth() const
+{
+    return ReadInteger(QStringLiteral("FormJobListWidth"), 700);
+}
+void Preferences::SetFormJobListWidth(qint64 value)
+{
+    Write(QStringLiteral("FormJobListWidth"), QString::number(value));
+}
+QString Preferences::LanguageID() const
+{
+    return ReadText(QStringLiteral("LanguageID"), QStringLiteral("en-US"));
+}
 void Preferences::SetLanguageID(const QString& value)
 {
     const QString key = QStringLiteral("LanguageID");
@@ -383,19 +446,43 @@ void Preferences::SetLanguageID(const QString& value)
         return;
     Write(key, value);
 }
-bool Preferences::OverrideIsOrvenwald() const { return ReadBoolean(QStringLiteral("OverrideIsOrvenwald")); }
+bool Preferences::OverrideIsOrvenwald() const
+{
+    return ReadBoolean(QStringLiteral("OverrideIsOrvenwald"));
+}
 void Preferences::SetOverrideIsOrvenwald(bool value)
 {
     Write(QStringLiteral("OverrideIsOrvenwald"), Globals::BoolToString(value));
 }
-QString Preferences::OverrideLanguageID() const { return ReadText(QStringLiteral("OverrideLanguageID"), QStringLiteral("Auto")); }
-void Preferences::SetOverrideLanguageID(const QString& value) { Write(QStringLiteral("OverrideLanguageID"), value); }
-bool Preferences::SaveLoginCredentials() const { return ReadBoolean(QStringLiteral("SaveLoginCredentials")); }
+QString Preferences::OverrideLanguageID() const
+{
+    return ReadText(QStringLiteral("OverrideLanguageID"), QStringLiteral("Auto"));
+}
+void Preferences::SetOverrideLanguageID(const QString& value)
+{
+    Write(QStringLiteral("OverrideLanguageID"), value);
+}
+bool Preferences::SaveLoginCredentials() const
+{
+    return ReadBoolean(QStringLiteral("SaveLoginCredentials"));
+}
 void Preferences::SetSaveLoginCredentials(bool value)
 {
     Write(QStringLiteral("SaveLoginCredentials"), Globals::BoolToString(value));
 }
-QString Preferences::UserName() const { return ReadText(QStringLiteral("UserName"), QString()); }
-void Preferences::SetUserName(const QString& value) { Write(QStringLiteral("UserName"), value); }
-QString Preferences::UserPassword() { return SecretRead(kUserPassword); }
-void Preferences::SetUserPassword(const QString& value) { SecretWrite(kUserPassword, value); }
+QString Preferences::UserName() const
+{
+    return ReadText(QStringLiteral("UserName"), QString());
+}
+void Preferences::SetUserName(const QString& value)
+{
+    Write(QStringLiteral("UserName"), value);
+}
+QString Preferences::UserPassword()
+{
+    return SecretRead(kUserPassword);
+}
+void Preferences::SetUserPassword(const QString& value)
+{
+    SecretWrite(kUserPassword, value);
+}

@@ -13,7 +13,7 @@
 // The file is <preferences folder>/<B>/<B>.pref, where B is the running executable's
 // name without its extension.
 class Preferences {
-public:
+  public:
     // Init, then Load. Throws std::runtime_error when the folder cannot be created.
     Preferences();
     virtual ~Preferences() = default;
@@ -87,7 +87,7 @@ public:
     // B: the running executable's name without its extension.
     static QString BaseName();
 
-private:
+  private:
     QString ReadText(const QString& key, const QString& fallback) const;
     qint64 ReadInteger(const QString& key, qint64 fallback) const;
     bool ReadBoolean(const QString& key) const;

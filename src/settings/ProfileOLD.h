@@ -9,7 +9,7 @@
 // profile is made and written when it is saved or destroyed. Section and entry names are
 // compared without regard to case.
 class ProfileOLD {
-public:
+  public:
     struct Entry {
         QString Name;
         QString Value;
@@ -59,7 +59,7 @@ public:
     QString FilePath() const;
     const QList<Section>& Sections() const { return sections; }
 
-private:
+  private:
     void ReadXML();
     void WriteXML();
     void DeleteXML();

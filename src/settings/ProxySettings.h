@@ -8,7 +8,7 @@
 // is in use, and the credentials it asks for. Entries are shared: the service module's
 // list and the proxy window edit the same objects.
 class ProxySettings {
-public:
+  public:
     enum class enumProtocolType : qint64 { SecureWebProxy = 0 };
 
     ProxySettings() = default;
@@ -41,7 +41,7 @@ public:
     // "https=host:port" piece is applied in turn.
     void ApplySystemProxyText(const QString& proxyText);
 
-private:
+  private:
     void FindSocketProxyWindows();
     void SetSocketProxyWindows(const QString& text);
 

@@ -18,7 +18,7 @@ QString TestService()
 }
 
 class RealKeyring : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -15,7 +15,7 @@ TEST(PreferencesFileName, NameWithoutItsExtension)
         {".profile", ".profile"},
         {".config.xml", ".config"},
         {"", ""},
-        {"Café.exe", "Café"},       // Mac Roman holds é
+        {"Café.exe", "Café"},             // Mac Roman holds é
         {"Vantorel–Ж.exe", "Vantorel–?"}, // Mac Roman has the dash, not Cyrillic
     };
     for (const auto& [name, expected] : cases)

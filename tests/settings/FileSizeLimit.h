@@ -8,7 +8,7 @@
 // While it lives, files of this process cannot grow beyond the limit: writes past it
 // fail (EFBIG), even for root, which file modes do not stop.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &mOld);
@@ -24,7 +24,7 @@ public:
     }
     bool Active() const { return mActive; }
 
-private:
+  private:
     rlimit mOld{};
     void (*mOldHandler)(int) = nullptr;
     bool mActive = false;

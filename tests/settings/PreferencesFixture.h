@@ -14,7 +14,7 @@
 // A private home per test: the preferences folder lives inside it, whichever way the
 // platform derives it from HOME / XDG_CONFIG_HOME. A fake credential store is installed.
 class PreferencesFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

@@ -57,13 +57,16 @@ TEST_F(PreferencesStore, IntegerTextsReadAsTheNumberTheyBeginWith)
         qint64 expected;
     };
     const Case cases[] = {
-        {R"("7")", 7},     {R"("7.9")", 7},   {R"("abc")", 0},  {R"("")", 14},      {nullptr, 14},
-        {R"("-3.5")", -3}, {R"("12px")", 12}, {R"(" 5")", 5},   {R"("-")", 0},      {R"(".5")", 0},
-        {"21", 21},        {"7.9", 7},        {R"("1e2")", 100}, {R"("9223372036854775807")", 9223372036854775807LL},
+        {R"("7")", 7},     {R"("7.9")", 7},
+        {R"("abc")", 0},   {R"("")", 14},
+        {nullptr, 14},     {R"("-3.5")", -3},
+        {R"("12px")", 12}, {R"(" 5")", 5},
+        {R"("-")", 0},     {R"(".5")", 0},
+        {"21", 21},        {"7.9", 7},
+        {R"("1e2")", 100}, {R"("9223372036854775807")", 9223372036854775807LL},
     };
     for (const Case& c : cases) {
-        const QByteArray json =
-            c.json ? QByteArray("{\"FinishJobList\":") + c.json + "}" : QByteArray("{}");
+        const QByteArray json = c.json ? QByteArray("{\"FinishJobList\":") + c.json + "}" : QByteArray("{}");
         WriteFile(json);
         Preferences p;
         EXPECT_EQ(p.FinishJobList(), c.expected) << json.constData();
@@ -77,9 +80,9 @@ TEST_F(PreferencesStore, BooleanTextsAreTrueOnlyForTrueTOrOne)
         bool expected;
     };
     const Case cases[] = {
-        {R"("T")", true},    {R"("TRUE")", true},   {R"("1")", true},      {R"("true")", true},
-        {R"("t")", true},    {"true", true},        {R"("yes")", false},   {R"("0")", false},
-        {R"("")", false},    {R"(" true")", false}, {R"("false")", false}, {R"("truex")", false},
+        {R"("T")", true}, {R"("TRUE")", true},   {R"("1")", true},      {R"("true")", true},
+        {R"("t")", true}, {"true", true},        {R"("yes")", false},   {R"("0")", false},
+        {R"("")", false}, {R"(" true")", false}, {R"("false")", false}, {R"("truex")", false},
         {"false", false},
     };
     for (const Case& c : cases) {
@@ -106,7 +109,8 @@ TEST_F(PreferencesStore, EverySetterWritesThroughOnlyItsOwnKey)
          [](Preferences& p) { return p.AverageDownload() == -12345678901LL; }},
         {"AverageUpload", [](Preferences& p) { p.SetAverageUpload(4096); }, "4096",
          [](Preferences& p) { return p.AverageUpload() == 4096; }},
-        {"CurrentCustomerID", [](Preferences& p) { p.SetCurrentCustomerID("8f0c1f1e-1111-2222-3333-444455556666"); },
+        {"CurrentCustomerID",
+         [](Preferences& p) { p.SetCurrentCustomerID("8f0c1f1e-1111-2222-3333-444455556666"); },
          "8f0c1f1e-1111-2222-3333-444455556666",
          [](Preferences& p) { return p.CurrentCustomerID() == "8f0c1f1e-1111-2222-3333-444455556666"; }},
         {"DontShowFormAutoLoginAlert", [](Preferences& p) { p.SetDontShowFormAutoLoginAlert(true); }, "true",
@@ -198,9 +202,13 @@ TEST_F(PreferencesStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty)
 TEST_F(PreferencesStore, ASecondDamagedFileDoesNotReplaceTheFirstRescue)
 {
     WriteFile("first {");
-    { Preferences p; }
+    {
+        Preferences p;
+    }
     WriteFile("second {");
-    { Preferences p; }
+    {
+        Preferences p;
+    }
     EXPECT_EQ(FileBytes(file + ".bad"), "first {");
     EXPECT_EQ(FileBytes(file + ".bad.1"), "second {");
 }
@@ -341,7 +349,8 @@ TEST_F(PreferencesStore, OldBase64PasswordMovesIntoTheStore)
     const QString password = "correct horse battery staple, correct horse battery staple!";
     QByteArray encoded = password.toUtf8().toBase64();
     encoded.insert(76, "\r\n");
-    WriteFile(QByteArray("{\"UserName\":\"anna\",\"UserPassword\":\"") + encoded.replace("\r\n", "\\r\\n") + "\"}");
+    WriteFile(QByteArray("{\"UserName\":\"anna\",\"UserPassword\":\"") + encoded.replace("\r\n", "\\r\\n") +
+              "\"}");
 
     Preferences p;
     EXPECT_EQ(store.Value("UserPassword"), password);

@@ -12,7 +12,7 @@
 namespace {
 
 class LegacyProfile : public ::testing::Test {
-protected:
+  protected:
     void WriteFile(const QByteArray& bytes)
     {
         QFile f(path());
@@ -137,8 +137,9 @@ TEST_F(LegacyProfile, NewSectionsGoAfterTheSectionsReadAndNamesIgnoreCase)
 
 TEST_F(LegacyProfile, TwoSectionsOfOneNameFromAHandEditedFile)
 {
-    WriteFile(R"(<profile><section name="S"><entry name="a">first</entry></section>)"
-              R"(<section name="s"><entry name="a">second</entry><entry name="b">only2</entry></section></profile>)");
+    WriteFile(
+        R"(<profile><section name="S"><entry name="a">first</entry></section>)"
+        R"(<section name="s"><entry name="a">second</entry><entry name="b">only2</entry></section></profile>)");
     ProfileOLD profile(dir.path());
     EXPECT_EQ(profile.GetValue("S", "a", ""), "first");
     EXPECT_EQ(profile.GetValue("S", "b", ""), "only2");

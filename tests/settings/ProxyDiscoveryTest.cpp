@@ -6,7 +6,7 @@
 namespace {
 
 class FixedSystemProxy final : public SystemProxy {
-public:
+  public:
     explicit FixedSystemProxy(SystemProxySetting s) : setting(std::move(s)) { SetInstance(this); }
     ~FixedSystemProxy() override { SetInstance(nullptr); }
     SystemProxySetting Query() override { return setting; }

@@ -85,7 +85,8 @@ TEST_F(ProxyList, EmptyListIsStoredAsAnEmptyObject)
 TEST_F(ProxyList, WritingTwiceKeepsOneMemberWithTheSecondListAndDropsSurplusPasswords)
 {
     Preferences p;
-    p.SetProxySettingsList({Entry("A", true, "a", 1, true, "u", "pa"), Entry("B", true, "b", 2, true, "u", "pb")});
+    p.SetProxySettingsList(
+        {Entry("A", true, "a", 1, true, "u", "pa"), Entry("B", true, "b", 2, true, "u", "pb")});
     p.SetProxySettingsList({Entry("C", true, "c", 3, true, "u", "pc")});
     const QByteArray bytes = FileBytes();
     EXPECT_EQ(bytes.count("\"ProxySettingsList\""), 1);
@@ -112,9 +113,9 @@ TEST_F(ProxyList, NullElementsAreSkippedAndOtherShapesGiveAnEmptyList)
         EXPECT_EQ(read[1]->Name(), "B");
         EXPECT_TRUE(read[1]->NeedCredentials());
     }
-    for (const QByteArray& json : {QByteArray("{}"), QByteArray(R"({"ProxySettingsList":{}})"),
-                                   QByteArray(R"({"ProxySettingsList":[]})"),
-                                   QByteArray(R"({"ProxySettingsList":"x"})")}) {
+    for (const QByteArray& json :
+         {QByteArray("{}"), QByteArray(R"({"ProxySettingsList":{}})"),
+          QByteArray(R"({"ProxySettingsList":[]})"), QByteArray(R"({"ProxySettingsList":"x"})")}) {
         WriteFile(json);
         Preferences p;
         EXPECT_TRUE(p.GetProxySettingsList().isEmpty()) << json.constData();

@@ -8,7 +8,7 @@
 // An in-memory credential store. Installs itself for its lifetime.
 // With available = false it behaves like a store that never answers.
 class FakeCredentialStore final : public CredentialStore {
-public:
+  public:
     FakeCredentialStore() { SetInstance(this); }
     ~FakeCredentialStore() override { SetInstance(nullptr); }
 
