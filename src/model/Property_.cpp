@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -36,6 +38,47 @@ const std::array<QString, 128>& SingleCharTexts()
         return t;
     }();
     return texts;
+}
+
+// Identifiers and short values (flags, prices, small numbers) repeat across thousands of
+// entities: one shared copy each. Entries that only the pool still holds are dropped now
+// and then, so unique values do not pile up.
+bool IsPooled(qsizetype size)
+{
+    return size <= 5 || size == 36;
+}
+
+struct ValuePool {
+    std::mutex mutex;
+    QSet<QString> texts;
+    qsizetype sweepAt = 4096;
+};
+
+ValuePool& Pool()
+{
+    static ValuePool* pool = new ValuePool;
+    return *pool;
+}
+
+QString PooledText(const QString& text)
+{
+    ValuePool& p = Pool();
+    std::lock_guard lock(p.mutex);
+    const auto found = p.texts.constFind(text);
+    if (found != p.texts.constEnd())
+        return *found;
+    if (p.texts.size() >= p.sweepAt) {
+        for (auto it = p.texts.begin(); it != p.texts.end();) {
+            if (it->isDetached())
+                it = p.texts.erase(it);
+            else
+                ++it;
+        }
+        p.sweepAt = std::max<qsizetype>(4096, p.texts.size() * 2);
+    }
+    const QString owned(text.constData(), text.size());
+    p.texts.insert(owned);
+    return owned;
 }
 
 Property_::Kind KindOf(const QVariant& v)
@@ -291,6 +334,8 @@ QString Property_::OwnedText(const QString& text)
         return SingleCharTexts()[text.at(0).unicode()];
     if (n == 36 && text == EmptyGuidText())
         return EmptyGuidText();
+    if (IsPooled(n))
+        return PooledText(text);
     return QString(text.constData(), n);
 }
 
@@ -313,8 +358,8 @@ void Property_::Store(const QVariant& value)
         break;
     case Kind::Text: {
         const QString text = value.toString();
-        // Share the frequent short values; keep any other text as given.
-        if (text.size() <= 1 || text.size() == 36)
+        // Share the frequent values; keep any other text as given.
+        if (text.size() <= 1 || IsPooled(text.size()))
             m_Text = OwnedText(text);
         else
             m_Text = text;
