@@ -7,6 +7,7 @@
 #include "model/CustomDateTime.h"
 #include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
+#include "model/OrderOperationResponse.h"
 #include "model/OrderStatus.h"
 #include "model/User.h"
 #include "orders/Order.h"
