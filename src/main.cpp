@@ -1,10 +1,46 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/App.h"
+#include "common/FileTypes.h"
+#include "common/Globals.h"
+#include "common/MessageDialog.h"
+#include "ui/common/QtMessageDialog.h"
+
+#include <QGuiApplication>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void EarlyStartup()
+{
+    // Windows draw at the screen's own scale factor; the pictures come at 1x, 2x and 3x.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Dark mode needs nothing switched on: the platform theme's palette follows the
+    // system, and the program asks DarkMode::IsDarkMode() where it picks colours.
+    FileTypes::Initialize();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label("Vantorel");
-    label.show();
-    return app.exec();
+    std::set_terminate(&App::Terminate);
+    std::unique_ptr<App> app;
+    QtMessageDialog dialogs;
+    try {
+        EarlyStartup();
+        app = std::make_unique<App>(argc, argv);
+        MessageDialog::SetInstance(&dialogs);
+        App::ApplicationAddMenuHandlers();
+        QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
+                         [](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 Globals::ActivateMe();
+                         });
+        return app->Run();
+    } catch (...) {
+        if (!app)
+            throw;
+        App::ReportUnhandled(std::current_exception());
+        return 0;
+    }
 }

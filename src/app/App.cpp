@@ -1,0 +1,277 @@
+#include "app/App.h"
+
+#include "app/MenuBar1.h"
+#include "common/BusyFlags.h"
+#include "common/Globals.h"
+#include "common/JobWizzardFiles.h"
+#include "common/MessageDialog.h"
+#include "common/RuntimeException.h"
+#include "common/TmpDragFiles.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/login/FormLogin.h"
+#include "update/UpdaterEngine.h"
+#include "update/UpdaterEngineExtension.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QHash>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The maker's home page, opened by About.
+const QString kHomePage = QStringLiteral("https://www.vantorel.com/");
+
+QHash<QString, std::function<bool()>>& MenuHandlers()
+{
+    static QHash<QString, std::function<bool()>> handlers;
+    return handlers;
+}
+
+TmpDragFiles& DragFiles()
+{
+    static TmpDragFiles files;
+    return files;
+}
+
+JobWizzardFiles& WizardFiles()
+{
+    static JobWizzardFiles files;
+    return files;
+}
+
+bool gReporting = false;
+
+} // namespace
+
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationVersion(ShortVersion());
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { Event_Close(); });
+}
+
+App::~App() = default;
+
+App* App::Instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
+QString App::ShortVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(MajorVersion).arg(MinorVersion).arg(BugVersion);
+}
+
+QString App::LongVersion() { return QStringLiteral("Version ") + ShortVersion(); }
+
+QDateTime App::BuildDate() { return QDateTime(QDate(2023, 12, 11), QTime(7, 56, 29), Qt::LocalTime); }
+
+Preferences& App::Preference() { return SharedPreferences(); }
+
+bool App::DisableAction() { return AppFlags::DisableAction(); }
+void App::SetDisableAction(bool value) { AppFlags::DisableAction() = value; }
+bool App::JobDrag() { return AppFlags::JobDrag(); }
+void App::SetJobDrag(bool value) { AppFlags::JobDrag() = value; }
+bool App::CheckforCancel(QWidget*) { return false; }
+
+std::optional<QFileInfo> App::TmpDragFile() { return DragFiles().TmpDragFile(); }
+std::optional<QFileInfo> App::TmpDragFile(qint64 index) { return DragFiles().TmpDragFile(index); }
+void App::DeleteTmpFolder() { DragFiles().DeleteTmpFolder(); }
+QList<QFileInfo>& App::GetJobWizzardFiles() { return WizardFiles().GetJobWizzardFiles(); }
+void App::ResetJobWizzardFiles() { WizardFiles().ResetJobWizzardFiles(); }
+qint64 App::GetMAXFILESIZE() { return JobWizzardFiles::GetMAXFILESIZE(); }
+
+void App::Event_Open()
+{
+    struct Caption {
+        QStringList path;
+        const char* key;
+    };
+    const Caption captions[] = {
+        {{QStringLiteral("FileMenu"), QStringLiteral("miCheckForUpdates")}, "Label_CheckForUpdates"},
+        {{QStringLiteral("FileMenu"), QStringLiteral("miSettings")}, "Label_MenuSettings"},
+        {{QStringLiteral("FileMenu"), QStringLiteral("miSettings"), QStringLiteral("miSettingsReset")},
+         "Label_SettingsReset"},
+        {{QStringLiteral("FileMenu"), QStringLiteral("FileQuit")}, "Label_FileQuit"},
+        {{QStringLiteral("FileMenu"), QStringLiteral("MenuAbout")}, "Label_MenuAbout"},
+        {{QStringLiteral("FileMenu")}, "Label_FileMenu"},
+        {{QStringLiteral("EditMenu")}, "Label_EditMenu"},
+        {{QStringLiteral("EditMenu"), QStringLiteral("EditCut")}, "Label_EditCut"},
+        {{QStringLiteral("EditMenu"), QStringLiteral("EditCopy")}, "Label_EditCopy"},
+        {{QStringLiteral("EditMenu"), QStringLiteral("EditPaste")}, "Label_EditPaste"},
+        {{QStringLiteral("EditMenu"), QStringLiteral("EditClear")}, "Label_EditClear"},
+        {{QStringLiteral("EditMenu"), QStringLiteral("EditSelectAll")}, "Label_EditSelectAll"},
+    };
+    for (const Caption& c : captions) {
+        QAction* entry = MenuBar1::Instance()->Find(c.path);
+        if (!entry)
+            throw RuntimeException(QStringLiteral("menu entry missing: ") + c.path.join(QLatin1Char('>')));
+        entry->setText(Globals::TextItems().GetText(QString::fromLatin1(c.key)));
+    }
+
+    FormLogin::Instance()->show();
+
+    UpdaterEngineExtension::AppCanStart();
+}
+
+void App::Event_Close()
+{
+    Preferences& preferences = Preference();
+    preferences.SetAverageUpload(Globals::averageUpload());
+    preferences.SetAverageDownload(Globals::averageDownload());
+    if (const CustomerPtr base = Globals::Customers()->BaseCustomer())
+        preferences.SetCurrentCustomerID(base->CustomerID()->Text());
+    DeleteTmpFolder();
+}
+
+void App::Event_EnableMenuItems()
+{
+    const QStringList items[] = {
+        {QStringLiteral("FileMenu"), QStringLiteral("MenuAbout")},
+        {QStringLiteral("FileMenu"), QStringLiteral("miCheckForUpdates")},
+        {QStringLiteral("FileMenu"), QStringLiteral("miSettings")},
+        {QStringLiteral("FileMenu"), QStringLiteral("miSettings"), QStringLiteral("miSettingsReset")},
+    };
+    for (const QStringList& path : items) {
+        QAction* item = MenuBar1::Instance()->Find(path);
+        // A missing item stops the enabling; the rest stay as they are.
+        if (!item)
+            return;
+        item->setEnabled(true);
+    }
+}
+
+bool App::Event_UnhandledException(const ErrorReport::Error& error)
+{
+    const QString path = ErrorReport::ReportPath();
+    const QByteArray report = ErrorReport::ToWindows1252(ErrorReport::ReportText(
+        error, QDateTime::currentDateTime(), ErrorReport::OperatingSystemText(), LongVersion(), BuildDate()));
+    if (!ErrorReport::WriteReportFile(path, report)) {
+        // The program still ends: its state after an unhandled error cannot be trusted.
+        std::fprintf(stderr, "Unhandled error %s: the report could not be written to %s\n",
+                     qPrintable(error.className), qPrintable(path));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    MessageBoxSpec box;
+    box.text = ErrorReport::MessageText(error.className, path);
+    MessageDialog::Instance().Show(box);
+    QCoreApplication::exit(0);
+    return false;
+}
+
+bool App::MenuAbout_Action()
+{
+    QDesktopServices::openUrl(QUrl(kHomePage));
+    return false;
+}
+
+bool App::miCheckForUpdates_Action()
+{
+    UpdaterEngine::CheckForUpdates();
+    return false;
+}
+
+bool App::miSettingsProxySettings_Action()
+{
+    return false;
+}
+
+bool App::miSettingsReset_Action()
+{
+    MessageBoxSpec box;
+    box.icon = MessageBoxSpec::Icon::Warning;
+    box.text = Globals::TextItems().GetText(QStringLiteral("miSettingsReset"));
+    box.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
+    box.defaultButton = 0;
+    box.cancelButton = 1;
+    if (MessageDialog::Instance().Show(box) == 0) {
+        Preference().Reset();
+        Quit();
+    }
+    return false;
+}
+
+void App::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
+{
+    MenuHandlers().insert(itemName, std::move(handler));
+}
+
+bool App::HandleMenuItem(const QString& itemName)
+{
+    const auto it = MenuHandlers().constFind(itemName);
+    return it != MenuHandlers().constEnd() && it.value() ? it.value()() : false;
+}
+
+void App::ApplicationAddMenuHandlers()
+{
+    AddMenuHandler(QStringLiteral("MenuAbout"), &App::MenuAbout_Action);
+    AddMenuHandler(QStringLiteral("miCheckForUpdates"), &App::miCheckForUpdates_Action);
+    AddMenuHandler(QStringLiteral("miSettingsProxySettings"), &App::miSettingsProxySettings_Action);
+    AddMenuHandler(QStringLiteral("miSettingsReset"), &App::miSettingsReset_Action);
+}
+
+void App::Quit()
+{
+    QApplication::closeAllWindows();
+    // A window that refused to close keeps the application running.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow() && !w->inherits("QMenu"))
+            return;
+    }
+    QCoreApplication::quit();
+}
+
+void App::ReportUnhandled(const std::exception_ptr& error)
+{
+    if (gReporting)
+        return;
+    gReporting = true;
+    Event_UnhandledException(ErrorReport::Describe(error));
+}
+
+void App::Terminate()
+{
+    ErrorReport::Error error;
+    if (const std::exception_ptr current = std::current_exception())
+        error = ErrorReport::Describe(current);
+    else
+        error.className = QStringLiteral("UnknownException");
+    // Nothing has unwound yet: the chain here still leads to where the error came from.
+    if (!error.stack)
+        error.stack = RuntimeException::CaptureStack();
+    const QString path = ErrorReport::ReportPath();
+    const QByteArray report = ErrorReport::ToWindows1252(ErrorReport::ReportText(
+        error, QDateTime::currentDateTime(), ErrorReport::OperatingSystemText(), LongVersion(), BuildDate()));
+    if (gReporting || !ErrorReport::WriteReportFile(path, report))
+        std::abort();
+    gReporting = true;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        MessageBoxSpec box;
+        box.text = ErrorReport::MessageText(error.className, path);
+        MessageDialog::Instance().Show(box);
+    }
+    std::_Exit(0);
+}
+
+int App::Run()
+{
+    QTimer::singleShot(0, this, [] { Event_Open(); });
+    return exec();
+}
+
+bool App::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportUnhandled(std::current_exception());
+        return false;
+    }
+}

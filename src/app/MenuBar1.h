@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// The client's one menu definition: a File and an Edit menu whose items are found by
+// name. Each window that shows the bar gets its own QMenuBar holding these same menus,
+// so a caption or enabled state changed here shows in every window at once.
+class MenuBar1 : public QObject {
+    Q_OBJECT
+
+public:
+    // The shared definition, built on the first call and kept until the process ends.
+    static MenuBar1* Instance();
+
+    // The bar's menus in order (FileMenu, EditMenu).
+    const QList<QMenu*>& Menus() const { return mMenus; }
+    // A menu of the bar by name; nullptr when there is none.
+    QMenu* Menu(const QString& name) const;
+    // An entry by its path of names from the bar: {"FileMenu"} is the File menu's own
+    // action (its title), {"FileMenu", "miSettings", "miSettingsReset"} an item of the
+    // settings sub-menu. Direct children only at every step; nullptr when not found.
+    QAction* Find(const QStringList& path) const;
+
+    // A new bar for one window, showing the shared menus. The caller owns it.
+    QMenuBar* CreateMenuBar(QWidget* parent = nullptr) const;
+    // Gives the window its own bar.
+    void Install(QMainWindow* window) const;
+
+    // Edit items act on the focused text field.
+    static void EditCut();
+    static void EditCopy();
+    static void EditPaste();
+    static void EditClear();
+    static void EditSelectAll();
+    // Enables each Edit item only when it can act on the focused field.
+    static void UpdateEditItems();
+
+private:
+    MenuBar1();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int role, const QString& shortcut = {});
+
+    QList<QMenu*> mMenus;
+};

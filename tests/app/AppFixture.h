@@ -1,0 +1,94 @@
+#pragma once
+
+#include "common/Globals.h"
+#include "fakeservice/FakeLocalService.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "services/WebServices.h"
+#include "settings/Preferences.h"
+#include "settings/SharedPreferences.h"
+#include "support/FakeCredentialStore.h"
+#include "support/FakeMessageDialog.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A private home (preferences, desktop), a fresh shared preferences store, answered message
+// boxes, and the local service for the start-up check.
+class AppFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (local)
+            return;
+        local = new FakeLocalService(FakeData::Sample(QStringLiteral("demo")));
+        ASSERT_TRUE(local->Start()) << "the local service did not start";
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
+        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+        WebServices::GetProxySettingsList().clear();
+        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" + Preferences::BaseName() +
+               ".pref";
+        ASSERT_TRUE(file.startsWith(home.path()));
+        SetSharedPreferences(nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetSharedPreferences(nullptr);
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        qunsetenv("VANTOREL_CA_FILE");
+        qunsetenv("VANTOREL_SERVICE_URL");
+        qunsetenv("VANTOREL_UPDATE_URL");
+    }
+
+    void WritePreferences(const QJsonObject& members)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(members).toJson());
+    }
+    QJsonObject StoredPreferences() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+
+    // There is no logout: tests of the state before login run first, and every login
+    // brings a customer of its own.
+    static bool NobodyLoggedIn() { return !Globals::Customers()->BaseCustomer(); }
+    static CustomerPtr LogIn(const QString& languageID)
+    {
+        auto customer = std::make_shared<Customer>();
+        customer->LanguageID()->SetValue(languageID);
+        customer->CustomerID()->SetValue(Globals::NewGuid());
+        Globals::Customers()->SetBaseCustomer(customer);
+        return customer;
+    }
+
+    static inline FakeLocalService* local = nullptr;
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QByteArray oldConfig;
+    QString file;
+    FakeCredentialStore store;
+    FakeMessageDialog dialogs;
+};
