@@ -36,12 +36,12 @@ class ProxySettings {
     QString UserPassword() const { return mUserPassword; }
     void SetUserPassword(const QString& value) { mUserPassword = value; }
 
-    // The discovery rule over a system proxy text (exposed for tests): the text is cut
+  private:
+    // The discovery rule over a system proxy text: the text is cut
     // at ";" and blanks; a single "host:port" piece is taken whole, otherwise every
     // "https=host:port" piece is applied in turn.
     void ApplySystemProxyText(const QString& proxyText);
 
-  private:
     void FindSocketProxyWindows();
     void SetSocketProxyWindows(const QString& text);
 
