@@ -24,8 +24,7 @@ struct Factory {
     std::vector<FactoryEntry> entries;
 };
 
-template <class T>
-AbstractObjectPtr Make()
+template <class T> AbstractObjectPtr Make()
 {
     return std::make_shared<T>();
 }

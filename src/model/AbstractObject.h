@@ -18,7 +18,7 @@ class Property_;
 // calls InitPropertyDictionary() and registers each property with AddProperty(Property_*)
 // in the entity's fixed order. EndUpdate() is not called by construction.
 class AbstractObject : public RefreshControl {
-public:
+  public:
     AbstractObject();
     ~AbstractObject() override;
 
@@ -62,7 +62,7 @@ public:
     using Creator = AbstractObjectPtr (*)();
     static bool RegisterEntity(const QString& elementName, Creator creator);
 
-protected:
+  protected:
     // Creates the empty property table (first step of every InitProperties).
     void InitPropertyDictionary();
     // The generic property reader: the node's first child's value (or "" without children)
@@ -73,7 +73,7 @@ protected:
     static QString NodeText(const QDomNode& node);
     void SetXMLerr(bool value) { m_XMLerr = value; }
 
-private:
+  private:
     std::optional<::PropertyDictionary> m_PropertyDictionary;
     bool m_UseURLEncoding = false;
     bool m_XMLerr = false;

@@ -8,7 +8,7 @@
 // Production companies by CompanyID (any case), fetched from the user service on first
 // request and kept for the process. A failed fetch is not remembered.
 class Companies {
-public:
+  public:
     // The company of that identifier, or nullptr (also when the service answers with a
     // company of another identifier, which is then kept under its own).
     CompanyPtr Company(const QString& companyID);
@@ -18,6 +18,6 @@ public:
     qsizetype Count() const { return mEntries.size(); }
     bool HasKey(const QString& key) const { return mEntries.contains(key.toCaseFolded()); }
 
-private:
+  private:
     QHash<QString, CompanyPtr> mEntries; // case-folded key
 };

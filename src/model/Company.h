@@ -5,7 +5,7 @@
 
 // A production company of the service.
 class Company : public AbstractObject {
-public:
+  public:
     Company();
 
     void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
@@ -14,7 +14,7 @@ public:
     Property_* Code() const { return const_cast<Property_*>(&m_Code); }
     Property_* CompanyID() const { return const_cast<Property_*>(&m_CompanyID); }
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_CompanyID;

@@ -56,8 +56,8 @@ CustomDateTime::CustomDateTime(const QString& text) : CustomDateTime()
             n = n * 10 + fields[i];
         return n;
     };
-    if (auto value = FromFields(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2),
-                                number(12, 2)))
+    if (auto value =
+            FromFields(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2)))
         *this = *value;
 }
 
@@ -153,7 +153,8 @@ CustomDateTime CustomDateTime::RemoveGTMOffset() const
 
 CustomDateTime CustomDateTime::AddSeconds(qint64 seconds) const
 {
-    const QDateTime moved = Local(m_date, m_time).addSecs(seconds);
+    const QDateTime moved =
+        QDateTime::fromMSecsSinceEpoch(ToMSecsSinceEpoch() + seconds * 1000, Qt::LocalTime);
     return CustomDateTime(moved.date(), moved.time());
 }
 

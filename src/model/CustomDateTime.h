@@ -17,7 +17,7 @@
 // The not-set value is 1 January of year 1, 00:00:00; every text that is not a valid
 // service date gives it, and the display text shows it as "-".
 class CustomDateTime {
-public:
+  public:
     // The not-set value.
     CustomDateTime();
     // Reads the service text form: exactly 14 digits yyyyMMddHHmmss, nothing around them.
@@ -82,9 +82,15 @@ public:
     QDateTime ToQDateTime() const;
 
     // Comparison by instant.
-    bool operator==(const CustomDateTime& other) const { return ToMSecsSinceEpoch() == other.ToMSecsSinceEpoch(); }
+    bool operator==(const CustomDateTime& other) const
+    {
+        return ToMSecsSinceEpoch() == other.ToMSecsSinceEpoch();
+    }
     bool operator!=(const CustomDateTime& other) const { return !(*this == other); }
-    bool operator<(const CustomDateTime& other) const { return ToMSecsSinceEpoch() < other.ToMSecsSinceEpoch(); }
+    bool operator<(const CustomDateTime& other) const
+    {
+        return ToMSecsSinceEpoch() < other.ToMSecsSinceEpoch();
+    }
     bool operator>(const CustomDateTime& other) const { return other < *this; }
     bool operator<=(const CustomDateTime& other) const { return !(other < *this); }
     bool operator>=(const CustomDateTime& other) const { return !(*this < other); }
@@ -94,7 +100,7 @@ public:
     static void SetClock(std::function<QDateTime()> now);
     static void SetDisplayLocale(std::optional<QLocale> locale);
 
-private:
+  private:
     static QString FillIntWithZero(qint64 value, int width);
     static QLocale DisplayLocale();
     static CustomDateTime FromQDateTimeToSecond(const QDateTime& dt);

@@ -7,7 +7,7 @@
 // The company account at the service under which the logged-in user works.
 // The record's password is never kept: the reader drops it.
 class Customer : public AbstractObject {
-public:
+  public:
     Customer();
 
     // Reads one child element; a PWD element is discarded unread.
@@ -41,7 +41,7 @@ public:
     Property_* UID() const { return const_cast<Property_*>(&m_UID); }
     Property_* UserID() const { return const_cast<Property_*>(&m_UserID); }
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_NewMailToSeller;

@@ -4,8 +4,8 @@
 #include "model/Customer.h"
 #include "model/ModelConstants.h"
 #include "services/WebServicesStartup.h"
-#include "settings/SharedPreferences.h"
 #include "services/wsUserService.h"
+#include "settings/SharedPreferences.h"
 
 #include <exception>
 

@@ -12,7 +12,7 @@
 // order they were added, and the current one among them: the base customer.
 class Customers : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Customers(QObject* parent = nullptr);
     ~Customers() override;
 
@@ -37,11 +37,11 @@ public:
     // The held customers in their order, as a new list.
     std::vector<CustomerPtr> ArrayList() const { return mOrder; }
 
-signals:
+  signals:
     // The base customer is now another customer: the main window re-initialises for it.
     void BaseCustomerChanged(CustomerPtr customer);
 
-private:
+  private:
     void Add(const CustomerPtr& customer);
     bool ContainsValue(const CustomerPtr& customer) const;
     static QString SavedCustomerID();

@@ -5,7 +5,7 @@
 
 // The service's record of a site.
 class Location : public AbstractObject {
-public:
+  public:
     Location();
 
     void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
@@ -16,7 +16,7 @@ public:
     Property_* Name() const { return const_cast<Property_*>(&m_Name); }
     Property_* UTCDIFF() const { return const_cast<Property_*>(&m_UTCDIFF); }
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_LocationID;

@@ -4,9 +4,9 @@
 
 namespace {
 constexpr PropertyDef kDefs[] = {
-    {"StrOperationStart", "string"},  {"StrOperationEnd", "string"}, {"OperationQuantity", "integer"},
-    {"StrClipping", "string"},        {"StrMasking", "string"},      {"StrColorCorrection", "string"},
-    {"StrComposing", "string"},       {"StrAlphaMask", "string"},    {"StrVectorization", "string"},
+    {"StrOperationStart", "string"}, {"StrOperationEnd", "string"}, {"OperationQuantity", "integer"},
+    {"StrClipping", "string"},       {"StrMasking", "string"},      {"StrColorCorrection", "string"},
+    {"StrComposing", "string"},      {"StrAlphaMask", "string"},    {"StrVectorization", "string"},
 };
 } // namespace
 
@@ -20,10 +20,10 @@ void OrderOperationResponse::InitProperties()
 {
     static const auto specs = MakePropertySpecs(kDefs);
     static constexpr Property_ OrderOperationResponse::*fields[] = {
-        &OrderOperationResponse::m_StrOperationStart,  &OrderOperationResponse::m_StrOperationEnd,
-        &OrderOperationResponse::m_OperationQuantity,  &OrderOperationResponse::m_StrClipping,
-        &OrderOperationResponse::m_StrMasking,         &OrderOperationResponse::m_StrColorCorrection,
-        &OrderOperationResponse::m_StrComposing,       &OrderOperationResponse::m_StrAlphaMask,
+        &OrderOperationResponse::m_StrOperationStart, &OrderOperationResponse::m_StrOperationEnd,
+        &OrderOperationResponse::m_OperationQuantity, &OrderOperationResponse::m_StrClipping,
+        &OrderOperationResponse::m_StrMasking,        &OrderOperationResponse::m_StrColorCorrection,
+        &OrderOperationResponse::m_StrComposing,      &OrderOperationResponse::m_StrAlphaMask,
         &OrderOperationResponse::m_StrVectorization,
     };
     static_assert(std::size(fields) == std::size(kDefs));

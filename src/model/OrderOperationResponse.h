@@ -8,7 +8,7 @@
 // One record of production work on an order: a run's start and end, how many images it
 // processed and which editing operations it covered.
 class OrderOperationResponse : public AbstractObject {
-public:
+  public:
     OrderOperationResponse();
 
     void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
@@ -19,7 +19,7 @@ public:
     // 0 unless both times are valid service dates.
     qint64 OperationDuration() const;
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_StrOperationStart;

@@ -6,8 +6,10 @@
 
 namespace {
 constexpr PropertyDef kDefs[] = {
-    {"OrderStatusID", "integer"},     {"TextDE", "string"},
-    {"TextEN", "string"},             {"StrVisibleForCustomer", "string"},
+    {"OrderStatusID", "integer"},
+    {"TextDE", "string"},
+    {"TextEN", "string"},
+    {"StrVisibleForCustomer", "string"},
     {"StrVisibleForStaffer", "string"},
 };
 } // namespace

@@ -7,7 +7,7 @@
 
 // One of the service's order states.
 class OrderStatus : public AbstractObject {
-public:
+  public:
     // The service's two in-house customer accounts: they also see their orders in
     // production whose state is hidden from customers.
     static inline const QString kInHouseCustomerID1 = QStringLiteral("3f6d2b91-7c4e-4a1f-9e08-5b2c71d4a6e3");
@@ -26,7 +26,7 @@ public:
     // Whether the base customer is one of the in-house accounts; False without one.
     bool ShowHelpJobs() const;
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_OrderStatusID;

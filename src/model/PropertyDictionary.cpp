@@ -34,8 +34,7 @@ LayoutTable& Layouts()
     return *table;
 }
 
-template <class E>
-size_t HashEntries(const std::vector<E>& entries)
+template <class E> size_t HashEntries(const std::vector<E>& entries)
 {
     size_t h = entries.size();
     for (const E& e : entries)

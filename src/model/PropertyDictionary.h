@@ -16,7 +16,7 @@ class Property_;
 // of names and positions is shared between them once complete; an entity pays only for
 // a pointer. A dictionary has identity: it is neither copied nor moved.
 class PropertyDictionary {
-public:
+  public:
     PropertyDictionary();
     ~PropertyDictionary();
     PropertyDictionary(const PropertyDictionary&) = delete;
@@ -38,7 +38,7 @@ public:
 
     struct Layout;
 
-private:
+  private:
     struct Entry;
     void Seal() const;
     void Unseal();

@@ -212,7 +212,7 @@ const QString& XsdName(PropertyXsd xsd)
 
 const PropertySpec* PropertySpec::Intern(const PropertySpec& proto)
 {
-    const SpecKey key{proto.name,     int(proto.typeRow), int(proto.xsd), proto.browsable,
+    const SpecKey key{proto.name,      int(proto.typeRow), int(proto.xsd), proto.browsable,
                       proto.xmlIgnore, proto.writeable,    proto.modifier};
     SpecTable& t = Specs();
     std::lock_guard lock(t.mutex);

@@ -80,8 +80,7 @@ struct PropertyDef {
 };
 
 // The shared descriptions of an entity's properties, in table order.
-template <std::size_t N>
-std::array<const PropertySpec*, N> MakePropertySpecs(const PropertyDef (&defs)[N])
+template <std::size_t N> std::array<const PropertySpec*, N> MakePropertySpecs(const PropertyDef (&defs)[N])
 {
     std::array<const PropertySpec*, N> specs{};
     for (std::size_t i = 0; i < N; ++i)

@@ -180,8 +180,8 @@ void Property_::Constructor(AbstractObject* parent)
     Constructor(parent, PropertySpec::Empty());
 }
 
-void Property_::Constructor(AbstractObject* parent, const QString& name, const QString& type,
-                            qint64 modifier, bool browsable, bool xmlIgnore, bool writeable)
+void Property_::Constructor(AbstractObject* parent, const QString& name, const QString& type, qint64 modifier,
+                            bool browsable, bool xmlIgnore, bool writeable)
 {
     Constructor(parent, PropertySpec::Get(name, type, modifier, browsable, xmlIgnore, writeable));
 }

@@ -16,7 +16,7 @@
 // Kept small on purpose (40 bytes): entities with many properties are read by the
 // thousand. A property has identity: it is neither copied nor moved.
 class Property_ {
-public:
+  public:
     enum class Kind : quint8 { None, Text, Integer, Double, Boolean, Object };
 
     // Empty name and type names, no owner; give it its role with Constructor().
@@ -83,7 +83,7 @@ public:
     // exactly sized buffer (so that a parsed document's memory is not held on to).
     static QString OwnedText(const QString& text);
 
-private:
+  private:
     static constexpr quintptr kKindMask = 7;
     const PropertySpec* Spec() const
     {

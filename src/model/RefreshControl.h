@@ -7,7 +7,7 @@
 // two refresh events. Raising an event calls the object's own handler only; the
 // observers are kept for whoever wants to walk them.
 class RefreshControl {
-public:
+  public:
     RefreshControl() = default;
     virtual ~RefreshControl();
     RefreshControl(const RefreshControl&) = delete;
@@ -23,11 +23,11 @@ public:
     void DoRefreshControl() { RefreshControlEvent(); }
     void DoRefreshProperty() { RefreshPropertyEvent(); }
 
-protected:
+  protected:
     // Event handlers; a class that does not handle an event does nothing when it is raised.
     virtual void RefreshControlEvent() {}
     virtual void RefreshPropertyEvent() {}
 
-private:
+  private:
     std::unique_ptr<std::vector<RefreshControl*>> m_RefreshControls; // made on first use
 };

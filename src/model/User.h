@@ -7,7 +7,7 @@
 // The service's record of one person working for a customer. The record's password is
 // never kept: the reader drops it.
 class User : public AbstractObject {
-public:
+  public:
     User();
 
     // Reads one child element; a PWD element is discarded unread.
@@ -25,7 +25,7 @@ public:
     // LocationID (no request) or when the request finds nothing (asked again next time).
     LocationPtr Location();
 
-private:
+  private:
     void InitProperties();
 
     Property_ m_UserID;

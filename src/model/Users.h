@@ -9,7 +9,7 @@
 // Users by UserID (any case), fetched from the user service on first request and kept
 // for the process. A failed fetch is not remembered.
 class Users {
-public:
+  public:
     // The user of that identifier, or nullptr (also when the service answers with a user
     // of another identifier, which is then kept under its own).
     UserPtr User(const QString& userID);
@@ -21,6 +21,6 @@ public:
     qsizetype Count() const { return mEntries.size(); }
     bool HasKey(const QString& key) const { return mEntries.contains(key.toCaseFolded()); }
 
-private:
+  private:
     QHash<QString, UserPtr> mEntries; // case-folded key
 };

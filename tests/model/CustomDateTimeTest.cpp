@@ -1,7 +1,7 @@
 #include "model/CustomDateTime.h"
-#include "model/OrderOperationResponse.h"
-#include "model/ModelGlobals.h"
 #include "model/AbstractObject.h"
+#include "model/ModelGlobals.h"
+#include "model/OrderOperationResponse.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 
 // Runs a test in a fixed zone with daylight saving (CET/CEST).
 class BerlinTime : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_old = qgetenv("TZ");
@@ -32,7 +32,7 @@ protected:
         CustomDateTime::SetDisplayLocale(std::nullopt);
     }
 
-private:
+  private:
     QByteArray m_old;
     bool m_had = false;
 };
@@ -49,15 +49,32 @@ TEST_F(BerlinTime, ParseTable)
         bool set;
     };
     const Row rows[] = {
-        {"20240229123456", true},  {"20000229000000", true},  {"99991231235959", true},
-        {"00010101000001", true},  {"", false},               {"2024022912345", false},
-        {"202402291234560", false}, {" 20240229123456", false}, {"20240229123456 ", false},
-        {"2024022912345 ", false},  {"2024-229123456", false}, {"2024022912.456", false},
-        {"2024022912a456", false},  {"+2024022912345", false}, {"20240001000000", false},
-        {"20241301000000", false},  {"20240100000000", false}, {"20240431000000", false},
-        {"20240101240000", false},  {"20240101006000", false}, {"20240101000060", false},
-        {"00000101000000", false},  {"20230229000000", false}, {"19000229000000", false},
-        {"00010101000000", false},  {"２０２４０２２９１２３４５６", false},
+        {"20240229123456", true},
+        {"20000229000000", true},
+        {"99991231235959", true},
+        {"00010101000001", true},
+        {"", false},
+        {"2024022912345", false},
+        {"202402291234560", false},
+        {" 20240229123456", false},
+        {"20240229123456 ", false},
+        {"2024022912345 ", false},
+        {"2024-229123456", false},
+        {"2024022912.456", false},
+        {"2024022912a456", false},
+        {"+2024022912345", false},
+        {"20240001000000", false},
+        {"20241301000000", false},
+        {"20240100000000", false},
+        {"20240431000000", false},
+        {"20240101240000", false},
+        {"20240101006000", false},
+        {"20240101000060", false},
+        {"00000101000000", false},
+        {"20230229000000", false},
+        {"19000229000000", false},
+        {"00010101000000", false},
+        {"２０２４０２２９１２３４５６", false},
     };
     for (const Row& row : rows) {
         const CustomDateTime value(QString::fromUtf8(row.text));
@@ -78,9 +95,11 @@ TEST_F(BerlinTime, ParseTable)
 TEST_F(BerlinTime, ServiceTextRoundTrip)
 {
     EXPECT_EQ(CustomDateTime().ToDBDateTimeString(), QStringLiteral("00010101000000"));
-    EXPECT_EQ(CustomDateTime(QStringLiteral("20240229123456")).ToDBDateTimeString(), QStringLiteral("20240229123456"));
+    EXPECT_EQ(CustomDateTime(QStringLiteral("20240229123456")).ToDBDateTimeString(),
+              QStringLiteral("20240229123456"));
     // UTC fields that fall into the local spring-forward gap are kept as they are.
-    EXPECT_EQ(CustomDateTime(QStringLiteral("20260329023000")).ToDBDateTimeString(), QStringLiteral("20260329023000"));
+    EXPECT_EQ(CustomDateTime(QStringLiteral("20260329023000")).ToDBDateTimeString(),
+              QStringLiteral("20260329023000"));
     const CustomDateTime value = At(987, 6, 5, 4, 3, 2);
     EXPECT_EQ(value.ToDBDateTimeString(), QStringLiteral("09870605040302"));
     EXPECT_EQ(CustomDateTime(value.ToDBDateTimeString()), value);
@@ -154,8 +173,14 @@ TEST_F(BerlinTime, HourAndMinuteDiffTable)
         qint64 minutes;
     };
     const Row rows[] = {
-        {0, 0, 0},         {-1, -1, -1},        {-3600 * 24, -1, -1}, {59, 0, 0},   {60, 0, 1},
-        {3599, 0, 59},     {3600, 1, 60},       {3600 * 5 + 59, 5, 300},
+        {0, 0, 0},
+        {-1, -1, -1},
+        {-3600 * 24, -1, -1},
+        {59, 0, 0},
+        {60, 0, 1},
+        {3599, 0, 59},
+        {3600, 1, 60},
+        {3600 * 5 + 59, 5, 300},
         {qint64(3600) * 24 * 365 * 30, 24 * 365 * 30, qint64(60) * 24 * 365 * 30},
     };
     for (const Row& row : rows) {
@@ -177,6 +202,18 @@ TEST_F(BerlinTime, DiffsCountElapsedTimeAcrossTheSpringChange)
     const CustomDateTime after = At(2026, 3, 29, 3, 30, 0);
     EXPECT_EQ(before.HourDiff(after), 1);
     EXPECT_EQ(before.MinuteDiff(after), 60);
+}
+
+TEST_F(BerlinTime, MovingAValueInsideTheSpringGapStaysSet)
+{
+    const CustomDateTime inGap(QStringLiteral("20260329023000"));
+    const CustomDateTime moved = inGap.AddMinutes(10);
+    EXPECT_TRUE(moved.IsSet());
+    EXPECT_EQ(inGap.MinuteDiff(moved), 10);
+    EXPECT_TRUE(inGap.RemoveGTMOffset().IsSet());
+    EXPECT_EQ(At(2026, 5, 10, 10, 0, 0).AddMinutes(-90).ToDBDateTimeString(),
+              QStringLiteral("20260510083000"));
+    EXPECT_EQ(At(2026, 5, 10, 10, 0, 0).AddDays(-10).ToDBDateTimeString(), QStringLiteral("20260430100000"));
 }
 
 TEST_F(BerlinTime, ClockSeamDrivesNow)
@@ -208,11 +245,12 @@ TEST_F(BerlinTime, OperationDurationNeedsBothTimesAndUsesUtcInstants)
         {"20261025003000", "20261025013000", 3600}, // across the local autumn change
     };
     for (const Row& row : rows) {
-        const auto record = std::dynamic_pointer_cast<OrderOperationResponse>(
-            Globals::StaticAbstractObject()->XMLtoObject(
-                QStringLiteral("<orderoperationresponse><StrOperationStart>%1</StrOperationStart>"
-                               "<StrOperationEnd>%2</StrOperationEnd><operationquantity>12</operationquantity>"
-                               "</orderoperationresponse>")
+        const auto record =
+            std::dynamic_pointer_cast<OrderOperationResponse>(Globals::StaticAbstractObject()->XMLtoObject(
+                QStringLiteral(
+                    "<orderoperationresponse><StrOperationStart>%1</StrOperationStart>"
+                    "<StrOperationEnd>%2</StrOperationEnd><operationquantity>12</operationquantity>"
+                    "</orderoperationresponse>")
                     .arg(QString::fromLatin1(row.start), QString::fromLatin1(row.end))));
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->OperationDuration(), row.seconds) << row.start << " " << row.end;

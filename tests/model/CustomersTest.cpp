@@ -20,7 +20,7 @@ const QString kOther = QStringLiteral("c0000000-0000-0000-0000-00000000000b");
 const QString kThird = QStringLiteral("c0000000-0000-0000-0000-00000000000c");
 
 class CustomersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SharedPreferences().SetCurrentCustomerID(ModelConstants::EmptyGuid()); }
     void TearDown() override { SharedPreferences().SetCurrentCustomerID(ModelConstants::EmptyGuid()); }
 
@@ -109,7 +109,8 @@ TEST_F(CustomersTest, SavedCustomerIsPickedInAnyCaseElseTheOwnOne)
     };
     for (const Row& row : rows) {
         services.user->customerOfUser[kUser] = MakeCustomer(kOwn, "Own");
-        services.user->customersOfCustomer[kOwn] = {MakeCustomer(kOther, "Other"), MakeCustomer(kThird, "Off", "f")};
+        services.user->customersOfCustomer[kOwn] = {MakeCustomer(kOther, "Other"),
+                                                    MakeCustomer(kThird, "Off", "f")};
         SharedPreferences().SetCurrentCustomerID(row.saved);
         Customers list;
         ASSERT_TRUE(list.LoadCustomersByUserID(kUser));
@@ -176,8 +177,10 @@ TEST(CustomerEntity, FlagsNamesAndLanguage)
         const char* enable;
         bool expected;
     };
-    for (const Row& row : {Row{"t", true}, Row{"T", true}, Row{"true", false}, Row{"f", false}, Row{"", false}})
-        EXPECT_EQ(MakeCustomer(kOwn, "x", QString::fromLatin1(row.enable))->Enable(), row.expected) << row.enable;
+    for (const Row& row :
+         {Row{"t", true}, Row{"T", true}, Row{"true", false}, Row{"f", false}, Row{"", false}})
+        EXPECT_EQ(MakeCustomer(kOwn, "x", QString::fromLatin1(row.enable))->Enable(), row.expected)
+            << row.enable;
 
     const auto named = Read<Customer>(QStringLiteral("<Customer><CompanyName>Name</CompanyName></Customer>"));
     EXPECT_EQ(named->CompanyDisplayName(), QStringLiteral("Name"));
@@ -188,8 +191,9 @@ TEST(CustomerEntity, FlagsNamesAndLanguage)
         const char* given;
         const char* used;
     };
-    for (const Lang& l : {Lang{"de-DE", "de-DE"}, Lang{"en-us", "en-US"}, Lang{"pt-PT", "pt-PT"}, Lang{"fr-FR", ""},
-                          Lang{"", ""}, Lang{"00000000-0000-0000-0000-000000000000", ""}}) {
+    for (const Lang& l :
+         {Lang{"de-DE", "de-DE"}, Lang{"en-us", "en-US"}, Lang{"pt-PT", "pt-PT"}, Lang{"fr-FR", ""},
+          Lang{"", ""}, Lang{"00000000-0000-0000-0000-000000000000", ""}}) {
         Customer c;
         c.LanguageID()->SetValue(QString::fromLatin1(l.given));
         EXPECT_EQ(c.SupportedLanguageID(), QLatin1StringView(l.used)) << l.given;
@@ -219,7 +223,8 @@ TEST(CustomerEntity, BaseOrderAndLocationAreFetchedOnceWhenFound)
     EXPECT_EQ(services.order->calls.size(), 2);
     EXPECT_EQ(services.user->calls.size(), 2);
 
-    for (const char* id : {"", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000 "}) {
+    for (const char* id :
+         {"", "00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000 "}) {
         Customer none;
         none.FindProperty(QStringLiteral("BaseOrderID"))->SetValue(QString::fromLatin1(id));
         none.LocationID()->SetValue(QString::fromLatin1(id));
@@ -256,7 +261,8 @@ TEST(Caches, UsersAndCompaniesAskOnceAndKeepOwnIdentifiers)
 {
     FakeServices services;
     const QString id = QStringLiteral("ab000000-0000-0000-0000-0000000000ff");
-    services.user->users[id.toUpper()] = Read<User>(QStringLiteral("<User><UserID>%1</UserID></User>").arg(id.toUpper()));
+    services.user->users[id.toUpper()] =
+        Read<User>(QStringLiteral("<User><UserID>%1</UserID></User>").arg(id.toUpper()));
     Users users;
     const UserPtr first = users.User(id.toUpper());
     ASSERT_NE(first, nullptr);
@@ -287,9 +293,9 @@ TEST(Caches, UsersAndCompaniesAskOnceAndKeepOwnIdentifiers)
 TEST(Caches, OrderStatesKeepTheFirstUnderItsNumber)
 {
     FakeServices services;
-    services.user->states[3] = Read<OrderStatus>(
-        QStringLiteral("<OrderStatus><OrderStatusID>3</OrderStatusID><StrVisibleForCustomer>T</StrVisibleForCustomer>"
-                       "</OrderStatus>"));
+    services.user->states[3] = Read<OrderStatus>(QStringLiteral(
+        "<OrderStatus><OrderStatusID>3</OrderStatusID><StrVisibleForCustomer>T</StrVisibleForCustomer>"
+        "</OrderStatus>"));
     services.user->states[4] =
         Read<OrderStatus>(QStringLiteral("<OrderStatus><OrderStatusID>3</OrderStatusID></OrderStatus>"));
     OrderStatusse states;
@@ -312,15 +318,17 @@ TEST(Caches, OrderStatesKeepTheFirstUnderItsNumber)
 TEST(OrderStatusEntity, VisibilityAndInHouseCustomers)
 {
     for (const char* flag : {"t", "T"})
-        EXPECT_TRUE(Read<OrderStatus>(QStringLiteral("<OrderStatus><StrVisibleForCustomer>%1</StrVisibleForCustomer>"
-                                                     "</OrderStatus>")
-                                          .arg(QString::fromLatin1(flag)))
-                        ->VisibleForCustomer());
+        EXPECT_TRUE(
+            Read<OrderStatus>(QStringLiteral("<OrderStatus><StrVisibleForCustomer>%1</StrVisibleForCustomer>"
+                                             "</OrderStatus>")
+                                  .arg(QString::fromLatin1(flag)))
+                ->VisibleForCustomer());
     for (const char* flag : {"f", "", "true", "1"})
-        EXPECT_FALSE(Read<OrderStatus>(QStringLiteral("<OrderStatus><StrVisibleForCustomer>%1</StrVisibleForCustomer>"
-                                                      "</OrderStatus>")
-                                           .arg(QString::fromLatin1(flag)))
-                         ->VisibleForCustomer());
+        EXPECT_FALSE(
+            Read<OrderStatus>(QStringLiteral("<OrderStatus><StrVisibleForCustomer>%1</StrVisibleForCustomer>"
+                                             "</OrderStatus>")
+                                  .arg(QString::fromLatin1(flag)))
+                ->VisibleForCustomer());
     EXPECT_FALSE(OrderStatus().VisibleForCustomer());
 
     struct Row {

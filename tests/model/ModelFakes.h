@@ -18,7 +18,7 @@
 
 // In-memory user service: answers from tables, records every request.
 class FakeUserService : public wsUserService {
-public:
+  public:
     QHash<QString, CustomerPtr> customerOfUser;
     QHash<QString, QList<CustomerPtr>> customersOfCustomer;
     QHash<QString, UserPtr> users;
@@ -60,7 +60,7 @@ public:
 };
 
 class FakeOrderService : public wsOrderService {
-public:
+  public:
     QHash<QString, OrderPtr> orders;
     QStringList calls;
 
@@ -88,13 +88,13 @@ struct FakeServices {
 };
 
 // An entity read from XML, as the service clients make them.
-template <class T>
-std::shared_ptr<T> Read(const QString& xml)
+template <class T> std::shared_ptr<T> Read(const QString& xml)
 {
     return std::dynamic_pointer_cast<T>(Globals::StaticAbstractObject()->XMLtoObject(xml));
 }
 
-inline CustomerPtr MakeCustomer(const QString& id, const QString& name, const QString& enable = QStringLiteral("t"))
+inline CustomerPtr MakeCustomer(const QString& id, const QString& name,
+                                const QString& enable = QStringLiteral("t"))
 {
     return Read<Customer>(QStringLiteral("<Customer><CustomerID>%1</CustomerID><CompanyName>%2</CompanyName>"
                                          "<StrEnable>%3</StrEnable></Customer>")

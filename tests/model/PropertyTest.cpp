@@ -1,7 +1,7 @@
 #include "model/AbstractObject.h"
 #include "model/Customer.h"
-#include "model/Property_.h"
 #include "model/PropertyDictionary.h"
+#include "model/Property_.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,13 @@ namespace {
 
 // An entity that counts its refresh events.
 class CountingEntity : public AbstractObject {
-public:
+  public:
     CountingEntity()
     {
         InitPropertyDictionary();
         m_Text.Constructor(this, QStringLiteral("Text"), QStringLiteral("string"), 0, false, false, false);
-        m_Number.Constructor(this, QStringLiteral("Number"), QStringLiteral("integer"), 0, false, false, false);
+        m_Number.Constructor(this, QStringLiteral("Number"), QStringLiteral("integer"), 0, false, false,
+                             false);
         m_Ratio.Constructor(this, QStringLiteral("Ratio"), QStringLiteral("double"), 0, false, false, false);
         m_Flag.Constructor(this, QStringLiteral("Flag"), QStringLiteral("boolean"), 0, false, false, false);
         AddProperty(&m_Text);
@@ -27,7 +28,7 @@ public:
     int refreshes = 0;
     Property_ m_Text, m_Number, m_Ratio, m_Flag;
 
-protected:
+  protected:
     void RefreshPropertyEvent() override { ++refreshes; }
 };
 
@@ -109,7 +110,8 @@ TEST(PropertyValue, GetRules)
         if (row.stored.isValid())
             p.ValueWithoutEvent(row.stored);
         const QVariant got = p.Value();
-        EXPECT_EQ(got.isValid(), row.expected.isValid()) << row.type << " " << row.stored.toString().toStdString();
+        EXPECT_EQ(got.isValid(), row.expected.isValid())
+            << row.type << " " << row.stored.toString().toStdString();
         EXPECT_EQ(got.metaType(), row.expected.metaType()) << row.type;
         EXPECT_EQ(got, row.expected) << row.type;
     }
@@ -145,7 +147,7 @@ TEST(PropertyValue, SetterNotifiesOnlyOnARealChange)
         {QStringLiteral("Nord"), QStringLiteral("Nord"), false},
         {QStringLiteral("Nord"), QStringLiteral("nord"), true}, // case-only edits are kept
         {QStringLiteral("Nord"), QStringLiteral("Nord "), true},
-        {qint64(5), 5.0, false},                                // numbers by value
+        {qint64(5), 5.0, false}, // numbers by value
         {qint64(5), qint64(6), true},
         {2.5, 2.5, false},
         {true, true, false},

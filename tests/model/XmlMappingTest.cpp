@@ -42,9 +42,11 @@ TEST(EntityFactory, NamesAnyCaseAndUnknownGiveNothing)
         int properties; // -1: no entity
     };
     const Row rows[] = {
-        {"customer", 25}, {"CUSTOMER", 25}, {"CuStOmEr", 25}, {"location", 4},  {"User", 14},
-        {"orderStatus", 5}, {"ORDERSTATUS", 5}, {"company", 4}, {"orderOperationResponse", 9},
-        {"Customers", -1}, {"", -1}, {"Companies", -1}, {"custom", -1},
+        {"customer", 25},   {"CUSTOMER", 25}, {"CuStOmEr", 25},
+        {"location", 4},    {"User", 14},     {"orderStatus", 5},
+        {"ORDERSTATUS", 5}, {"company", 4},   {"orderOperationResponse", 9},
+        {"Customers", -1},  {"", -1},         {"Companies", -1},
+        {"custom", -1},
     };
     for (const Row& row : rows) {
         const AbstractObjectPtr entity = Factory()->NewObject(QString::fromLatin1(row.name));
@@ -55,16 +57,18 @@ TEST(EntityFactory, NamesAnyCaseAndUnknownGiveNothing)
         ASSERT_NE(entity, nullptr) << row.name;
         EXPECT_EQ(entity->PropertyDictionary()->Count(), row.properties) << row.name;
     }
-    EXPECT_NE(std::dynamic_pointer_cast<OrderStatus>(Factory()->NewObject(QStringLiteral("OrderStatus"))), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OrderStatus>(Factory()->NewObject(QStringLiteral("OrderStatus"))),
+              nullptr);
 }
 
 TEST(EntityFactory, RegisteredNamesStayFirstCome)
 {
-    EXPECT_FALSE(AbstractObject::RegisterEntity(QStringLiteral("CUSTOMER"),
-                                                [] { return AbstractObjectPtr(std::make_shared<Location>()); }));
-    EXPECT_TRUE(AbstractObject::RegisterEntity(QStringLiteral("testOnlyEntity"),
-                                               [] { return AbstractObjectPtr(std::make_shared<Location>()); }));
-    EXPECT_NE(std::dynamic_pointer_cast<Location>(Factory()->NewObject(QStringLiteral("TESTONLYENTITY"))), nullptr);
+    EXPECT_FALSE(AbstractObject::RegisterEntity(
+        QStringLiteral("CUSTOMER"), [] { return AbstractObjectPtr(std::make_shared<Location>()); }));
+    EXPECT_TRUE(AbstractObject::RegisterEntity(
+        QStringLiteral("testOnlyEntity"), [] { return AbstractObjectPtr(std::make_shared<Location>()); }));
+    EXPECT_NE(std::dynamic_pointer_cast<Location>(Factory()->NewObject(QStringLiteral("TESTONLYENTITY"))),
+              nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<Customer>(Factory()->NewObject(QStringLiteral("customer"))), nullptr);
 }
 
@@ -81,7 +85,8 @@ TEST(XmlReading, LocationExample)
         "<Location><LocationID>00000000-0000-0000-0000-000000000000</LocationID><Name>Nord</Name>"
         "<Info/><UTCDIFF>60</UTCDIFF><Remark>x</Remark></Location>")));
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(location->LocationID()->Value(), QVariant(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+    EXPECT_EQ(location->LocationID()->Value(),
+              QVariant(QStringLiteral("00000000-0000-0000-0000-000000000000")));
     EXPECT_EQ(location->Name()->Value(), QVariant(QStringLiteral("Nord")));
     EXPECT_EQ(location->Info()->Text(), QString());
     EXPECT_EQ(location->UTCDIFF()->Value(), QVariant(QStringLiteral("60")));
@@ -194,14 +199,16 @@ TEST(XmlReading, PasswordsFromTheServiceAreDropped)
 TEST(XmlWriting, BooleanTypeIsLoweredOthersKeepTheirText)
 {
     class Flags : public AbstractObject {
-    public:
+      public:
         Flags()
         {
             InitPropertyDictionary();
-            m_Hidden.Constructor(this, QStringLiteral("StrHidden"), QStringLiteral("boolean"), 0, false, false,
-                                 false);
-            m_Str.Constructor(this, QStringLiteral("StrFlag"), QStringLiteral("string"), 0, false, false, false);
-            m_Count.Constructor(this, QStringLiteral("Count"), QStringLiteral("integer"), 0, false, false, false);
+            m_Hidden.Constructor(this, QStringLiteral("StrHidden"), QStringLiteral("boolean"), 0, false,
+                                 false, false);
+            m_Str.Constructor(this, QStringLiteral("StrFlag"), QStringLiteral("string"), 0, false, false,
+                              false);
+            m_Count.Constructor(this, QStringLiteral("Count"), QStringLiteral("integer"), 0, false, false,
+                                false);
             m_Skip.Constructor(this, QStringLiteral("Skip"), QStringLiteral("string"), 0, false, true, false);
             AddProperty(&m_Hidden);
             AddProperty(&m_Str);
@@ -223,7 +230,8 @@ TEST(XmlWriting, BooleanTypeIsLoweredOthersKeepTheirText)
 
 TEST(XmlWriting, RegistrationOrderSurvivesARoundTripForEveryEntity)
 {
-    const char* names[] = {"Customer", "Location", "User", "Company", "OrderStatus", "orderOperationResponse"};
+    const char* names[] = {"Customer", "Location",    "User",
+                           "Company",  "OrderStatus", "orderOperationResponse"};
     for (const char* name : names) {
         const AbstractObjectPtr fresh = Factory()->NewObject(QString::fromLatin1(name));
         ASSERT_NE(fresh, nullptr) << name;
@@ -234,13 +242,15 @@ TEST(XmlWriting, RegistrationOrderSurvivesARoundTripForEveryEntity)
         EXPECT_EQ(ElementNames(empty), order) << name;
         for (const Property_* p : fresh->PropertyDictionary()->ArrayList()) {
             const QString text = empty.documentElement().firstChildElement(p->Name()).text();
-            EXPECT_EQ(text, p->IsNumericType() ? QStringLiteral("0") : QString()) << name << p->Name().toStdString();
+            EXPECT_EQ(text, p->IsNumericType() ? QStringLiteral("0") : QString())
+                << name << p->Name().toStdString();
         }
 
         // Give every property a value, write the elements in reverse order, read them back.
         QString reversed = QStringLiteral("<%1>").arg(QString::fromLatin1(name));
         for (qsizetype i = order.size() - 1; i >= 0; --i) {
-            const QString value = order[i] == QLatin1StringView("PWD") ? QString() : QStringLiteral("v%1").arg(i);
+            const QString value =
+                order[i] == QLatin1StringView("PWD") ? QString() : QStringLiteral("v%1").arg(i);
             reversed += QStringLiteral("<%1>%2</%1>").arg(order[i].toLower(), value);
         }
         reversed += QStringLiteral("</%1>").arg(QString::fromLatin1(name));
@@ -258,15 +268,16 @@ TEST(XmlWriting, RegistrationOrderSurvivesARoundTripForEveryEntity)
 TEST(XmlReading, ReadingNotifiesOncePerChangedValue)
 {
     class Counting : public Location {
-    public:
+      public:
         int refreshes = 0;
 
-    protected:
+      protected:
         void RefreshPropertyEvent() override { ++refreshes; }
     };
     Counting location;
     QDomDocument doc;
-    ASSERT_TRUE(doc.setContent(QStringLiteral("<Location><Name>Nord</Name><Name>Nord</Name><Info/></Location>")));
+    ASSERT_TRUE(
+        doc.setContent(QStringLiteral("<Location><Name>Nord</Name><Name>Nord</Name><Info/></Location>")));
     for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling())
         location.AddProperty(n);
     EXPECT_EQ(location.refreshes, 1);
