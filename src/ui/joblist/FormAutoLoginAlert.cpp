@@ -1,0 +1,219 @@
+#include "ui/joblist/FormAutoLoginAlert.h"
+
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 370;
+constexpr int kHeight = 110;
+// The check box keeps its distance to the bottom edge when the window is resized.
+constexpr int kBoxBottomGap = kHeight - 84;
+
+QPointer<FormAutoLoginAlert>& OpenWindow()
+{
+    static QPointer<FormAutoLoginAlert> window;
+    return window;
+}
+
+FormAutoLoginAlert::ModalRunner& Runner()
+{
+    static FormAutoLoginAlert::ModalRunner runner;
+    return runner;
+}
+
+FormAutoLoginAlert::MainWindowLookup& Lookup()
+{
+    static FormAutoLoginAlert::MainWindowLookup lookup;
+    return lookup;
+}
+
+QWidget* DefaultMainWindow()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows)
+        if (widget->objectName() == QLatin1String("FormJobList"))
+            return widget;
+    return QApplication::activeWindow();
+}
+
+QString Text(const QString& key) { return TextDictionary::ForDisplay(Globals::TextItems().GetText(key)); }
+
+QFont PointFont(int points, bool bold = false)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+FormAutoLoginAlert* FormAutoLoginAlert::Instance()
+{
+    QPointer<FormAutoLoginAlert>& window = OpenWindow();
+    if (!window)
+        window = new FormAutoLoginAlert();
+    return window;
+}
+
+void FormAutoLoginAlert::SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
+
+void FormAutoLoginAlert::SetMainWindowLookup(MainWindowLookup lookup) { Lookup() = std::move(lookup); }
+
+FormAutoLoginAlert::FormAutoLoginAlert()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+{
+    setObjectName(QStringLiteral("FormAutoLoginAlert"));
+    setWindowTitle(QString());
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose, false); // deleted by INIT once the answer is read
+    resize(kWidth, kHeight);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    mMessage = new QLabel(this);
+    mMessage->setObjectName(QStringLiteral("stMessage"));
+    mMessage->setGeometry(11, 22, 349, 51);
+    mMessage->setFont(PointFont(12, true));
+    mMessage->setWordWrap(true);
+    mMessage->setAlignment(Qt::AlignCenter);
+    mMessage->setTextFormat(Qt::PlainText);
+    mMessage->setTextInteractionFlags(Qt::NoTextInteraction);
+    mMessage->setAutoFillBackground(true);
+    // Text in the palette's own colour, so that it stays readable in dark mode.
+    mMessage->setForegroundRole(QPalette::WindowText);
+
+    mDontShowAgain = new QCheckBox(this);
+    mDontShowAgain->setObjectName(QStringLiteral("cbDontShowAgain"));
+    mDontShowAgain->setGeometry(11, 84, 181, 19);
+    mDontShowAgain->setFont(PointFont(10));
+    mDontShowAgain->setText(Text(QStringLiteral("Label_DontShowAgain")));
+    connect(mDontShowAgain, &QCheckBox::toggled, this, &FormAutoLoginAlert::cbDontShowAgain_Action);
+
+    mCancel = new QPushButton(this);
+    mCancel->setObjectName(QStringLiteral("bbCancel"));
+    mCancel->setGeometry(194, 85, 77, 18);
+    mCancel->setFont(PointFont(10));
+    mCancel->setAutoDefault(false);
+    mCancel->setText(Text(QStringLiteral("Label_Cancel")));
+    connect(mCancel, &QPushButton::clicked, this, &FormAutoLoginAlert::bbCancel_Action);
+
+    mContinue = new QPushButton(this);
+    mContinue->setObjectName(QStringLiteral("bbContinue"));
+    mContinue->setGeometry(283, 85, 77, 18);
+    mContinue->setFont(PointFont(10));
+    mContinue->setAutoDefault(false);
+    mContinue->setText(Text(QStringLiteral("Label_Continue")));
+    connect(mContinue, &QPushButton::clicked, this, &FormAutoLoginAlert::bbContinue_Action);
+
+    setTabOrder(mDontShowAgain, mContinue);
+    setTabOrder(mContinue, mCancel);
+
+    Open();
+}
+
+QPoint FormAutoLoginAlert::Placement(const QRect& mainWindow, const QSize& own, const QRect& available)
+{
+    // Integer division drops the fraction toward zero.
+    int left = mainWindow.left() + (mainWindow.width() - own.width()) / 2;
+    int top = mainWindow.top();
+    const int availableRight = available.left() + available.width();
+    const int availableBottom = available.top() + available.height();
+    // Lower and right limits first, so that a window larger than the area keeps its
+    // top-left corner (and title bar) on the screen.
+    top = std::max(std::min(top, availableBottom - own.height()), available.top());
+    left = std::max(std::min(left, availableRight - own.width()), available.left());
+    return {left, top};
+}
+
+void FormAutoLoginAlert::Open()
+{
+    // No menu bar to remove: a dialog here never gets one.
+    MainWindowLookup& lookup = Lookup();
+    QWidget* main = lookup ? lookup() : DefaultMainWindow();
+    if (main == this)
+        main = nullptr;
+    QScreen* screen = main ? main->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Without a main window the question sits in the middle of the screen.
+    const QRect anchor = main ? main->geometry()
+                              : QRect(available.left(), available.center().y() - kHeight / 2,
+                                      available.width(), available.height());
+    move(Placement(anchor, size(), available));
+}
+
+void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString& customerName)
+{
+    mFormResult = result ? std::move(result) : std::make_shared<FormResult>();
+
+    QString message = Text(QStringLiteral("Label_JobCreateWarning"));
+    const QString placeholder = QStringLiteral("{customerName}");
+    const qsizetype at = message.indexOf(placeholder);
+    if (at >= 0)
+        message.replace(at, placeholder.size(), customerName);
+    mMessage->setText(message);
+
+    // The window must outlive the modal loop, whatever the loop pumps meanwhile.
+    QPointer<FormAutoLoginAlert> self(this);
+    if (Runner())
+        Runner()(*this);
+    else
+        exec();
+    if (!self)
+        return;
+    hide();
+    if (OpenWindow() == this)
+        OpenWindow() = nullptr;
+    deleteLater();
+}
+
+void FormAutoLoginAlert::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no default or cancel button: Return and Escape do nothing here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->ignore();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void FormAutoLoginAlert::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    mDontShowAgain->move(mDontShowAgain->x(), height() - kBoxBottomGap);
+}
+
+void FormAutoLoginAlert::bbContinue_Action() { close(); }
+
+void FormAutoLoginAlert::bbCancel_Action()
+{
+    if (mFormResult)
+        mFormResult->SetCancel(true);
+    close();
+}
+
+void FormAutoLoginAlert::cbDontShowAgain_Action(bool checked)
+{
+    SharedPreferences().SetDontShowFormAutoLoginAlert(checked);
+}

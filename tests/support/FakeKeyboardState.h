@@ -1,0 +1,14 @@
+#pragma once
+
+#include "common/KeyboardState.h"
+
+// Holds the modifier keys as the test says. Installs itself for its lifetime.
+class FakeKeyboardState final : public KeyboardState {
+public:
+    explicit FakeKeyboardState(bool control = false) : control(control) { SetInstance(this); }
+    ~FakeKeyboardState() override { SetInstance(nullptr); }
+
+    bool ControlHeld() const override { return control; }
+
+    bool control = false;
+};
