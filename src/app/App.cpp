@@ -222,7 +222,10 @@ void App::Quit()
     QApplication::closeAllWindows();
     // A window that refused to close keeps the application running.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isWindow() && !w->inherits("QMenu"))
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        if (w->isVisible())
             return;
     }
     QCoreApplication::quit();

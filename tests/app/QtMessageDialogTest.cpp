@@ -1,0 +1,68 @@
+#include "ui/common/QtMessageDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+// Acts on the box once it is up, from inside its own event loop.
+void WhenShown(const std::function<void(QMessageBox*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+}
+
+TEST(QtMessageDialogTest, AnswersTheIndexOfTheChosenButton)
+{
+    MessageBoxSpec spec;
+    spec.icon = MessageBoxSpec::Icon::Warning;
+    spec.title = QStringLiteral("Upload");
+    spec.text = QStringLiteral("first line\rsecond line\r\nthird line");
+    spec.buttons = {QStringLiteral("Replace"), QStringLiteral("Keep"), QStringLiteral("Cancel")};
+    spec.defaultButton = 0;
+    spec.cancelButton = 2;
+
+    QStringList captions;
+    QString shownText;
+    WhenShown([&](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            captions << b->text();
+        shownText = box->text();
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Upload"));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Replace"));
+        box->buttons().at(captions.indexOf(QStringLiteral("Keep")))->click();
+    });
+    QtMessageDialog dialog;
+    EXPECT_EQ(dialog.Show(spec), 1);
+    EXPECT_EQ(captions, spec.buttons);
+    EXPECT_EQ(shownText, QStringLiteral("first line\nsecond line\nthird line"));
+
+    WhenShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.Show(spec), 2) << "Escape answers the cancel button";
+}
+
+TEST(QtMessageDialogTest, PlainMessageHasOneOkButton)
+{
+    MessageBoxSpec spec;
+    spec.text = QStringLiteral("done");
+    int buttons = 0;
+    WhenShown([&](QMessageBox* box) {
+        buttons = int(box->buttons().size());
+        box->buttons().first()->click();
+    });
+    EXPECT_EQ(QtMessageDialog().Show(spec), 0);
+    EXPECT_EQ(buttons, 1);
+}
+
+} // namespace
