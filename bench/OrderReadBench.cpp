@@ -12,12 +12,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,7 @@ qint64 HeapInUseBytes()
 }
 
 class Generator {
-public:
+  public:
     explicit Generator(unsigned seed) : m_rng(seed)
     {
         for (int i = 0; i < 24; ++i)
@@ -71,7 +71,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool Chance(int percent) { return Pick(100) < percent; }
 
@@ -98,17 +98,28 @@ private:
     static int StageRank(const QString& stage)
     {
         static const QStringList ranks = {
-            QStringLiteral("Created"),      QStringLiteral("ProductionRelease"),
-            QStringLiteral("Sighted"),      QStringLiteral("DownloadStart"),
-            QStringLiteral("DownloadEnd"),  QStringLiteral("ClippingStart"),
-            QStringLiteral("MaskingStart"), QStringLiteral("AlphaMaskStart"),
-            QStringLiteral("ColorCorrectionStart"), QStringLiteral("ComposingStart"),
-            QStringLiteral("VectorizationStart"), QStringLiteral("ClippingEnd"),
-            QStringLiteral("MaskingEnd"),   QStringLiteral("AlphaMaskEnd"),
-            QStringLiteral("ColorCorrectionEnd"), QStringLiteral("ComposingEnd"),
-            QStringLiteral("VectorizationEnd"), QStringLiteral("Checked"),
-            QStringLiteral("Deliver"),      QStringLiteral("Approved"),
-            QStringLiteral("SellerChecked"), QStringLiteral("ProductionFinish"),
+            QStringLiteral("Created"),
+            QStringLiteral("ProductionRelease"),
+            QStringLiteral("Sighted"),
+            QStringLiteral("DownloadStart"),
+            QStringLiteral("DownloadEnd"),
+            QStringLiteral("ClippingStart"),
+            QStringLiteral("MaskingStart"),
+            QStringLiteral("AlphaMaskStart"),
+            QStringLiteral("ColorCorrectionStart"),
+            QStringLiteral("ComposingStart"),
+            QStringLiteral("VectorizationStart"),
+            QStringLiteral("ClippingEnd"),
+            QStringLiteral("MaskingEnd"),
+            QStringLiteral("AlphaMaskEnd"),
+            QStringLiteral("ColorCorrectionEnd"),
+            QStringLiteral("ComposingEnd"),
+            QStringLiteral("VectorizationEnd"),
+            QStringLiteral("Checked"),
+            QStringLiteral("Deliver"),
+            QStringLiteral("Approved"),
+            QStringLiteral("SellerChecked"),
+            QStringLiteral("ProductionFinish"),
             QStringLiteral("Balanced"),
         };
         return ranks.indexOf(stage);
@@ -117,12 +128,13 @@ private:
     void AppendOrder(QString& out, int index)
     {
         static const QString emptyGuid = QStringLiteral("00000000-0000-0000-0000-000000000000");
-        static const QStringList ops = {QStringLiteral("Clipping"),        QStringLiteral("Masking"),
-                                        QStringLiteral("AlphaMask"),       QStringLiteral("ColorCorrection"),
-                                        QStringLiteral("Composing"),       QStringLiteral("Vectorization")};
-        static const QStringList names = {QStringLiteral("Spring catalogue"), QStringLiteral("Shoes SS24"),
-                                          QStringLiteral("Webshop batch"), QStringLiteral("Jewellery close-ups"),
-                                          QStringLiteral("Furniture outdoor"), QStringLiteral("Sale flyer")};
+        static const QStringList ops = {QStringLiteral("Clipping"),  QStringLiteral("Masking"),
+                                        QStringLiteral("AlphaMask"), QStringLiteral("ColorCorrection"),
+                                        QStringLiteral("Composing"), QStringLiteral("Vectorization")};
+        static const QStringList names = {
+            QStringLiteral("Spring catalogue"),  QStringLiteral("Shoes SS24"),
+            QStringLiteral("Webshop batch"),     QStringLiteral("Jewellery close-ups"),
+            QStringLiteral("Furniture outdoor"), QStringLiteral("Sale flyer")};
 
         const int level = Pick(24); // 0: created only ... 23: balanced
         const bool storno = level < 2 && Chance(15);
@@ -160,12 +172,14 @@ private:
                 v = m_sellers[Pick(m_sellers.size())];
             } else if (name.endsWith(QLatin1String("ByID"))) {
                 const QString stage = name.left(name.size() - 4);
-                v = reached(stage) ? (stage == QLatin1String("Created") ? user : m_users[Pick(m_users.size())])
-                                   : emptyGuid;
+                v = reached(stage)
+                        ? (stage == QLatin1String("Created") ? user : m_users[Pick(m_users.size())])
+                        : emptyGuid;
             } else if (name == QLatin1String("Name")) {
                 v = QStringLiteral("%1 %2").arg(names[Pick(names.size())]).arg(index % 97);
             } else if (name == QLatin1String("Info")) {
-                v = Chance(50) ? QStringLiteral("Please keep the shadows, white background, 2000 px") : QString();
+                v = Chance(50) ? QStringLiteral("Please keep the shadows, white background, 2000 px")
+                               : QString();
             } else if (name == QLatin1String("Specials") || name == QLatin1String("SellerInfo")) {
                 v = Chance(20) ? QStringLiteral("see attached briefing") : QString();
             } else if (name.endsWith(QLatin1String("Price"))) {
@@ -192,8 +206,8 @@ private:
             } else {
                 v = QString();
             }
-            out += QLatin1Char('<') + name + QLatin1Char('>') + v.toHtmlEscaped() + QStringLiteral("</") + name +
-                   QLatin1Char('>');
+            out += QLatin1Char('<') + name + QLatin1Char('>') + v.toHtmlEscaped() + QStringLiteral("</") +
+                   name + QLatin1Char('>');
         }
         if (level > 4) {
             out += QStringLiteral("<OperationResponses>");
@@ -201,10 +215,11 @@ private:
             for (int r = 0; r < records; ++r) {
                 out += QStringLiteral("<orderOperationResponse><StrOperationStart>") + Date(created, 6 + r) +
                        QStringLiteral("</StrOperationStart><StrOperationEnd>") + Date(created, 7 + r) +
-                       QStringLiteral("</StrOperationEnd><OperationQuantity>") + QString::number(1 + Pick(50)) +
-                       QStringLiteral("</OperationQuantity>");
+                       QStringLiteral("</StrOperationEnd><OperationQuantity>") +
+                       QString::number(1 + Pick(50)) + QStringLiteral("</OperationQuantity>");
                 for (const QString& op : ops)
-                    out += QStringLiteral("<Str%1>%2</Str%1>").arg(op, Chance(50) ? QStringLiteral("t") : QStringLiteral("f"));
+                    out += QStringLiteral("<Str%1>%2</Str%1>")
+                               .arg(op, Chance(50) ? QStringLiteral("t") : QStringLiteral("f"));
                 out += QStringLiteral("</orderOperationResponse>");
             }
             out += QStringLiteral("</OperationResponses>");

@@ -1,20 +1,20 @@
 #include "orders/Order.h"
 
 #include "common/Globals.h"
+#include "common/ScopedFlag.h"
+#include "model/Companies.h"
 #include "model/Company.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
+#include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderOperationResponse.h"
 #include "model/OrderStatus.h"
-#include "common/ScopedFlag.h"
-#include "model/ModelConstants.h"
 #include "model/OrderStatusse.h"
-#include "model/Companies.h"
-#include "model/Users.h"
 #include "model/PropertyDictionary.h"
 #include "model/Property_.h"
 #include "model/User.h"
+#include "model/Users.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
 #include "texts/TextDictionary.h"
@@ -32,9 +32,8 @@ QString GetText(const char* key)
     return Globals::TextItems().GetText(QString::fromLatin1(key));
 }
 
-const bool kRegistered = AbstractObject::RegisterEntity(QStringLiteral("order"), []() -> AbstractObjectPtr {
-    return std::make_shared<Order>();
-});
+const bool kRegistered = AbstractObject::RegisterEntity(
+    QStringLiteral("order"), []() -> AbstractObjectPtr { return std::make_shared<Order>(); });
 
 // The shared descriptions (name, type names) of the order's properties, in table order.
 const std::array<const PropertySpec*, OrderFieldCount>& Specs()
@@ -59,7 +58,8 @@ constexpr Operation kOperations[] = {
     {OrderField::StrClipping, OrderField::ClippingStartByID, OrderField::ClippingEndByID},
     {OrderField::StrMasking, OrderField::MaskingStartByID, OrderField::MaskingEndByID},
     {OrderField::StrAlphaMask, OrderField::AlphaMaskStartByID, OrderField::AlphaMaskEndByID},
-    {OrderField::StrColorCorrection, OrderField::ColorCorrectionStartByID, OrderField::ColorCorrectionEndByID},
+    {OrderField::StrColorCorrection, OrderField::ColorCorrectionStartByID,
+     OrderField::ColorCorrectionEndByID},
     {OrderField::StrComposing, OrderField::ComposingStartByID, OrderField::ComposingEndByID},
     {OrderField::StrVectorization, OrderField::VectorizationStartByID, OrderField::VectorizationEndByID},
 };
@@ -148,7 +148,8 @@ void Order::AddProperty(const QDomNode& node)
     m_isPersistend = true;
     if (ReadPropertyNode(node))
         return;
-    if (node.isElement() && node.nodeName().compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0)
+    if (node.isElement() &&
+        node.nodeName().compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0)
         OperationResponses(node);
 }
 
@@ -205,23 +206,74 @@ void Order::SetFlag(OrderField field, bool value)
     Field(field)->SetValue(value ? QStringLiteral("t") : QStringLiteral("f"));
 }
 
-bool Order::AlphaMask() const { return Flag(OrderField::StrAlphaMask); }
-void Order::AlphaMask(bool value) { SetFlag(OrderField::StrAlphaMask, value); }
-bool Order::Clipping() const { return Flag(OrderField::StrClipping); }
-void Order::Clipping(bool value) { SetFlag(OrderField::StrClipping, value); }
-bool Order::ColorCorrection() const { return Flag(OrderField::StrColorCorrection); }
-void Order::ColorCorrection(bool value) { SetFlag(OrderField::StrColorCorrection, value); }
-bool Order::Composing() const { return Flag(OrderField::StrComposing); }
-void Order::Composing(bool value) { SetFlag(OrderField::StrComposing, value); }
-bool Order::Masking() const { return Flag(OrderField::StrMasking); }
-void Order::Masking(bool value) { SetFlag(OrderField::StrMasking, value); }
-bool Order::Vectorization() const { return Flag(OrderField::StrVectorization); }
-void Order::Vectorization(bool value) { SetFlag(OrderField::StrVectorization, value); }
-bool Order::Express() const { return Flag(OrderField::StrExpress); }
-void Order::Express(bool value) { SetFlag(OrderField::StrExpress, value); }
-bool Order::AutoSighted() const { return Flag(OrderField::StrAutoSighted); }
-bool Order::DeliverOnSaturday() const { return Flag(OrderField::StrDeliverOnSaturday); }
-bool Order::DeliverOnSunday() const { return Flag(OrderField::StrDeliverOnSunday); }
+bool Order::AlphaMask() const
+{
+    return Flag(OrderField::StrAlphaMask);
+}
+void Order::AlphaMask(bool value)
+{
+    SetFlag(OrderField::StrAlphaMask, value);
+}
+bool Order::Clipping() const
+{
+    return Flag(OrderField::StrClipping);
+}
+void Order::Clipping(bool value)
+{
+    SetFlag(OrderField::StrClipping, value);
+}
+bool Order::ColorCorrection() const
+{
+    return Flag(OrderField::StrColorCorrection);
+}
+void Order::ColorCorrection(bool value)
+{
+    SetFlag(OrderField::StrColorCorrection, value);
+}
+bool Order::Composing() const
+{
+    return Flag(OrderField::StrComposing);
+}
+void Order::Composing(bool value)
+{
+    SetFlag(OrderField::StrComposing, value);
+}
+bool Order::Masking() const
+{
+    return Flag(OrderField::StrMasking);
+}
+void Order::Masking(bool value)
+{
+    SetFlag(OrderField::StrMasking, value);
+}
+bool Order::Vectorization() const
+{
+    return Flag(OrderField::StrVectorization);
+}
+void Order::Vectorization(bool value)
+{
+    SetFlag(OrderField::StrVectorization, value);
+}
+bool Order::Express() const
+{
+    return Flag(OrderField::StrExpress);
+}
+void Order::Express(bool value)
+{
+    SetFlag(OrderField::StrExpress, value);
+}
+bool Order::AutoSighted() const
+{
+    return Flag(OrderField::StrAutoSighted);
+}
+bool Order::DeliverOnSaturday() const
+{
+    return Flag(OrderField::StrDeliverOnSaturday);
+}
+bool Order::DeliverOnSunday() const
+{
+    return Flag(OrderField::StrDeliverOnSunday);
+}
 
 QString Order::CompanyCode() const
 {
@@ -243,7 +295,10 @@ CustomDateTime Order::LocalDate(OrderField field) const
     return utc.AddGMTOffset();
 }
 
-CustomDateTime Order::Created() const { return LocalDate(OrderField::StrCreated); }
+CustomDateTime Order::Created() const
+{
+    return LocalDate(OrderField::StrCreated);
+}
 
 bool Order::FileAccess() const
 {
@@ -283,8 +338,8 @@ QString Order::OrderProductionStatus() const
         return GetText("label_transfer");
     if (IsSet(OrderField::CheckedByID))
         return IsSet(OrderField::DeliverByID) ? QString() : GetText("label_delivery");
-    const bool anyStarted =
-        std::any_of(std::begin(kOperations), std::end(kOperations), [this](const Operation& op) { return IsSet(op.start); });
+    const bool anyStarted = std::any_of(std::begin(kOperations), std::end(kOperations),
+                                        [this](const Operation& op) { return IsSet(op.start); });
     if (!anyStarted)
         return GetText("label_WaitingProductionstart");
     const bool anyOpen = std::any_of(std::begin(kOperations), std::end(kOperations),
@@ -361,8 +416,9 @@ QString Order::DetailedCustomerStatus() const
                                             [this](const Operation& op) { return IsSet(op.start); });
         if (!anyStarted)
             return GetText("label_WaitingProductionstart");
-        const bool anyOpen = std::any_of(std::begin(kOperations), std::end(kOperations),
-                                         [this](const Operation& op) { return Flag(op.flag) && !IsSet(op.end); });
+        const bool anyOpen =
+            std::any_of(std::begin(kOperations), std::end(kOperations),
+                        [this](const Operation& op) { return Flag(op.flag) && !IsSet(op.end); });
         if (anyOpen)
             return GetText("label_Production") + ProductionProgress();
         return GetText("label_Check");
@@ -384,7 +440,10 @@ CustomDateTime Order::RequestedDeliver() const
     return LocalDate(OrderField::StrRequestedDeliver);
 }
 
-CustomDateTime Order::ProductionRelease() const { return LocalDate(OrderField::StrProductionRelease); }
+CustomDateTime Order::ProductionRelease() const
+{
+    return LocalDate(OrderField::StrProductionRelease);
+}
 
 UserPtr Order::ProductionReleaseBy()
 {
@@ -405,7 +464,8 @@ QString Order::ProductionReleaseText()
     const QChar cr(13);
     return user->FirstName()->Text() + QLatin1Char(' ') + user->LastName()->Text() + cr +
            GetText("Label_JobReleaseDate") + ProductionRelease().DateTimeDisplayString() + cr +
-           GetText("Label_JobRquestDate") + LocalDate(OrderField::StrRequestedDeliver).DateTimeDisplayString();
+           GetText("Label_JobRquestDate") +
+           LocalDate(OrderField::StrRequestedDeliver).DateTimeDisplayString();
 }
 
 QString Order::SafeCompanyCodeComponent() const
@@ -423,7 +483,8 @@ QString Order::OrderFolderName() const
 
 QString Order::SubfolderNew() const
 {
-    return QStringLiteral("NEW\\") + PathComponent(Text(OrderField::Number)) + QLatin1Char('\\') + OrderFolderName();
+    return QStringLiteral("NEW\\") + PathComponent(Text(OrderField::Number)) + QLatin1Char('\\') +
+           OrderFolderName();
 }
 
 QString Order::SubfolderReady() const
@@ -454,8 +515,8 @@ QString Order::GetCleanedString(const QString& text, qint64 maxLength)
     for (uint c : chars) {
         if (kept >= maxLength)
             break;
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                          c == '-' || c == '_';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '+' || c == '-' || c == '_';
         out += keep ? QChar(char16_t(c)) : QLatin1Char('_');
         ++kept;
     }
@@ -475,13 +536,14 @@ QString Order::GetStringOrderWork() const
 bool Order::ProductionFinish()
 {
     return RunStageAction(OrderField::StrProductionFinish, OrderField::ProductionFinishByID,
-                          QStringLiteral("ProductionFinish"), QStringLiteral("ProductionFinishBy"), FinishAllowed);
+                          QStringLiteral("ProductionFinish"), QStringLiteral("ProductionFinishBy"),
+                          FinishAllowed);
 }
 
 bool Order::ProofFinish()
 {
-    return RunStageAction(OrderField::StrSellerChecked, OrderField::SellerCheckedByID, QStringLiteral("SellerChecked"),
-                          QStringLiteral("SellerCheckedBy"), FinishAllowed);
+    return RunStageAction(OrderField::StrSellerChecked, OrderField::SellerCheckedByID,
+                          QStringLiteral("SellerChecked"), QStringLiteral("SellerCheckedBy"), FinishAllowed);
 }
 
 bool Order::Storno()

@@ -15,7 +15,7 @@
 // One job of a customer: its 121 service properties, its stage pairs (a date text and the
 // user who reached the stage) and everything derived from them.
 class Order : public AbstractObject, public std::enable_shared_from_this<Order> {
-public:
+  public:
     Order();
     ~Order() override;
 
@@ -70,13 +70,19 @@ public:
     Property_* StrMaskingPrice() const { return Field(OrderField::StrMaskingPrice); }
     Property_* StrActivateMaskingPrice() const { return Field(OrderField::StrActivateMaskingPrice); }
     Property_* StrColorCorrectionPrice() const { return Field(OrderField::StrColorCorrectionPrice); }
-    Property_* StrActivateColorCorrectionPrice() const { return Field(OrderField::StrActivateColorCorrectionPrice); }
+    Property_* StrActivateColorCorrectionPrice() const
+    {
+        return Field(OrderField::StrActivateColorCorrectionPrice);
+    }
     Property_* StrComposingPrice() const { return Field(OrderField::StrComposingPrice); }
     Property_* StrActivateComposingPrice() const { return Field(OrderField::StrActivateComposingPrice); }
     Property_* StrAlphaMaskPrice() const { return Field(OrderField::StrAlphaMaskPrice); }
     Property_* StrActivateAlphaMaskPrice() const { return Field(OrderField::StrActivateAlphaMaskPrice); }
     Property_* StrExpressAdditionPrice() const { return Field(OrderField::StrExpressAdditionPrice); }
-    Property_* StrActivateExpressAdditionPrice() const { return Field(OrderField::StrActivateExpressAdditionPrice); }
+    Property_* StrActivateExpressAdditionPrice() const
+    {
+        return Field(OrderField::StrActivateExpressAdditionPrice);
+    }
     Property_* StrSpecialsPrice() const { return Field(OrderField::StrSpecialsPrice); }
     Property_* StrActivateSpecialsPrice() const { return Field(OrderField::StrActivateSpecialsPrice); }
     Property_* Specials() const { return Field(OrderField::Specials); }
@@ -156,7 +162,7 @@ public:
     // A stage user reference counts as reached only when it is neither empty nor the empty GUID.
     static bool IsSetReference(const QString& text);
 
-private:
+  private:
     void InitProperties();
     QString Text(OrderField field) const { return m_Fields[static_cast<int>(field)].Text(); }
     bool Flag(OrderField field) const;

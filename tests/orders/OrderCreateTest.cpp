@@ -12,16 +12,16 @@ namespace {
 const QString kTemplateID = QStringLiteral("7e000000-0000-4000-8000-0000000000f1");
 
 class OrderCreateTest : public ::testing::Test {
-protected:
+  protected:
     FakeServices services;
 };
 
 // Counts the change notices an order raises.
 class CountingOrder : public Order {
-public:
+  public:
     int notices = 0;
 
-protected:
+  protected:
     void RefreshPropertyEvent() override { ++notices; }
 };
 
@@ -110,15 +110,11 @@ TEST_F(OrderCreateTest, NameRules)
         bool otherSeller;
     };
     const Case cases[] = {
-        {"#ABCDEF#", true, true},
-        {"#ABCDEF#Spring", true, true},
-        {"#ABCDE#", false, true},
-        {"#ABCDEFG", false, true},
-        {"ABCDEFG#", false, true},
-        {"#ÄÖÜäöü#", true, true},
+        {"#ABCDEF#", true, true},  {"#ABCDEF#Spring", true, true},
+        {"#ABCDE#", false, true},  {"#ABCDEFG", false, true},
+        {"ABCDEFG#", false, true}, {"#ÄÖÜäöü#", true, true},
         {"#😀😀😀😀😀😀#", true, true}, // characters, not UTF-16 units
-        {"#😀😀😀😀😀#x", false, true},
-        {"", false, false},
+        {"#😀😀😀😀😀#x", false, true}, {"", false, false},
         {" ", false, true},
     };
     const Order order;
@@ -164,7 +160,8 @@ TEST_F(OrderCreateTest, FlagsAndWorkCode)
     };
     const Case reads[] = {{"t", true}, {"T", true}, {"f", false}, {"", false}, {"true", false}, {"1", false}};
     for (const Case& c : reads) {
-        auto order = MakeOrder({{F::StrClipping, c.text}, {F::StrAutoSighted, c.text}, {F::StrDeliverOnSunday, c.text}});
+        auto order = MakeOrder(
+            {{F::StrClipping, c.text}, {F::StrAutoSighted, c.text}, {F::StrDeliverOnSunday, c.text}});
         EXPECT_EQ(order->Clipping(), c.set) << c.text;
         EXPECT_EQ(order->AutoSighted(), c.set) << c.text;
         EXPECT_EQ(order->DeliverOnSunday(), c.set) << c.text;
@@ -208,11 +205,13 @@ TEST_F(OrderCreateTest, FolderNames)
         CustomerSetup s;
         s.companyCode = QString::fromLatin1(c.companyCode);
         UseBaseCustomer(s);
-        auto order = MakeOrder({{F::Number, c.number}, {F::Name, "Spring-Sale 2024!"}, {F::StrClipping, "t"}});
+        auto order =
+            MakeOrder({{F::Number, c.number}, {F::Name, "Spring-Sale 2024!"}, {F::StrClipping, "t"}});
         EXPECT_EQ(order->OrderFolderName(), QString::fromLatin1(c.folder)) << c.number << c.companyCode;
         EXPECT_EQ(order->SubfolderNew(), QString::fromLatin1(c.newFolder)) << c.number << c.companyCode;
         EXPECT_EQ(order->SubfolderReady(), QString::fromLatin1(c.readyFolder)) << c.number << c.companyCode;
-        EXPECT_EQ(order->OrderFolderNameOLD(12), QString::fromLatin1(c.folder) + QStringLiteral("_x---_Spring-Sale_"));
+        EXPECT_EQ(order->OrderFolderNameOLD(12),
+                  QString::fromLatin1(c.folder) + QStringLiteral("_x---_Spring-Sale_"));
     }
 }
 
@@ -221,8 +220,8 @@ TEST_F(OrderCreateTest, CompanyCodeAsksTheCacheOnlyForASetCompany)
     UseBaseCustomer();
     const QString known = QStringLiteral("c0c0c0c0-0000-4000-8000-000000000001");
     const QString unknown = QStringLiteral("c0c0c0c0-0000-4000-8000-000000000002");
-    services.user->companies[known] =
-        Read<Company>(QStringLiteral("<Company><CompanyID>%1</CompanyID><Code>PX</Code></Company>").arg(known));
+    services.user->companies[known] = Read<Company>(
+        QStringLiteral("<Company><CompanyID>%1</CompanyID><Code>PX</Code></Company>").arg(known));
 
     EXPECT_EQ(MakeOrder({{F::ProductionCompanyID, kEmptyGuid}})->CompanyCode(), QStringLiteral("-"));
     EXPECT_EQ(MakeOrder({{F::ProductionCompanyID, ""}})->CompanyCode(), QStringLiteral("-"));
@@ -249,11 +248,13 @@ TEST_F(OrderCreateTest, DatesInLocalTime)
     const CustomDateTime approvedLocal = CustomDateTime(approved).AddGMTOffset();
     const CustomDateTime requestedLocal = CustomDateTime(requested).AddGMTOffset();
 
-    auto ready = MakeOrder({{F::ApprovedByID, kUserA}, {F::StrApproved, approved}, {F::StrRequestedDeliver, requested}});
+    auto ready = MakeOrder(
+        {{F::ApprovedByID, kUserA}, {F::StrApproved, approved}, {F::StrRequestedDeliver, requested}});
     EXPECT_EQ(ready->RequestedDeliver(), approvedLocal);
     EXPECT_EQ(ready->RequestedDeliver().ToDBDateTimeString(), approvedLocal.ToDBDateTimeString());
-    auto inProcess =
-        MakeOrder({{F::ProductionReleaseByID, kUserA}, {F::StrApproved, approved}, {F::StrRequestedDeliver, requested}});
+    auto inProcess = MakeOrder({{F::ProductionReleaseByID, kUserA},
+                                {F::StrApproved, approved},
+                                {F::StrRequestedDeliver, requested}});
     EXPECT_EQ(inProcess->RequestedDeliver(), requestedLocal);
 
     auto unset = MakeOrder({{F::StrProductionRelease, ""}, {F::StrCreated, "2023120109300"}});
@@ -266,8 +267,9 @@ TEST_F(OrderCreateTest, DatesInLocalTime)
 TEST_F(OrderCreateTest, ReleaseTextNamesTheReleasingUser)
 {
     UseBaseCustomer();
-    services.user->users[kUserB] = Read<User>(QStringLiteral(
-        "<User><UserID>%1</UserID><FirstName>Ann</FirstName><LastName>Lee</LastName></User>").arg(kUserB));
+    services.user->users[kUserB] = Read<User>(
+        QStringLiteral("<User><UserID>%1</UserID><FirstName>Ann</FirstName><LastName>Lee</LastName></User>")
+            .arg(kUserB));
     const QString release = QStringLiteral("20231201093000");
 
     auto nobody = MakeOrder({{F::StrProductionRelease, release}});
@@ -277,8 +279,10 @@ TEST_F(OrderCreateTest, ReleaseTextNamesTheReleasingUser)
     EXPECT_EQ(emptyText->ProductionReleaseBy(), nullptr);
     EXPECT_TRUE(services.user->calls.isEmpty());
 
-    auto released = MakeOrder({{F::ProductionReleaseByID, kUserB}, {F::StrProductionRelease, release},
-                               {F::ApprovedByID, kUserA}, {F::StrApproved, "20231205100000"}});
+    auto released = MakeOrder({{F::ProductionReleaseByID, kUserB},
+                               {F::StrProductionRelease, release},
+                               {F::ApprovedByID, kUserA},
+                               {F::StrApproved, "20231205100000"}});
     const QString expected = QStringLiteral("Ann Lee\rOrderdate: ") +
                              CustomDateTime(release).AddGMTOffset().DateTimeDisplayString() +
                              QStringLiteral("\rDeliverdate: -");

@@ -2,9 +2,9 @@
 
 #include "common/Globals.h"
 #include "model/Company.h"
+#include "model/CustomDateTime.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
-#include "model/CustomDateTime.h"
 #include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderOperationResponse.h"
@@ -31,8 +31,7 @@ inline const QString kUserA = QStringLiteral("a1a1a1a1-0000-4000-8000-0000000000
 inline const QString kUserB = QStringLiteral("b2b2b2b2-0000-4000-8000-000000000002");
 inline const QString kOtherSeller = QStringLiteral("5e11e400-0000-4000-8000-0000000000aa");
 
-template <class T>
-std::shared_ptr<T> Read(const QString& xml)
+template <class T> std::shared_ptr<T> Read(const QString& xml)
 {
     return std::dynamic_pointer_cast<T>(Globals::StaticAbstractObject()->XMLtoObject(xml));
 }
@@ -67,7 +66,7 @@ inline void AddRecords(Order& order, std::initializer_list<Record> records)
 }
 
 class FakeUserService : public wsUserService {
-public:
+  public:
     QHash<QString, CompanyPtr> companies;
     QHash<QString, UserPtr> users;
     QHash<int, OrderStatusPtr> states;
@@ -97,12 +96,12 @@ struct Update {
 
 // Order service of the tests: a fixed server time, recorded updates, chosen failures.
 class FakeOrderService : public wsOrderService {
-public:
+  public:
     QHash<QString, OrderPtr> orders;
     CustomDateTimePtr serverTime = std::make_shared<CustomDateTime>(QStringLiteral("20231211075629"));
     int timeRequests = 0;
     QList<Update> updates;
-    int failUpdate = -1;              // index of the update call that fails
+    int failUpdate = -1;                // index of the update call that fails
     std::function<void()> whileSending; // runs inside every update call (events pumped there)
 
     OrderPtr GetOrderByID(const QString& orderID) override { return orders.value(orderID); }
@@ -111,7 +110,8 @@ public:
         ++timeRequests;
         return serverTime;
     }
-    bool UpdateOrder(const QString& orderID, const QString& propertyName, const QString& propertyValue) override
+    bool UpdateOrder(const QString& orderID, const QString& propertyName,
+                     const QString& propertyValue) override
     {
         const int index = int(updates.size());
         updates.append({orderID, propertyName, propertyValue});
@@ -155,7 +155,8 @@ inline CustomerPtr UseBaseCustomer(const CustomerSetup& s = {})
         QStringLiteral("<Customer><CustomerID>%1</CustomerID><UserID>%2</UserID><LanguageID>%3</LanguageID>"
                        "<SallerID>%4</SallerID><CompanyCode>%5</CompanyCode><TradeNameID>%6</TradeNameID>"
                        "<BaseOrderID>%7</BaseOrderID><StrEnable>t</StrEnable></Customer>")
-            .arg(Globals::NewGuid(), s.userID, s.language, s.seller, s.companyCode, s.tradeNameID, s.baseOrderID));
+            .arg(Globals::NewGuid(), s.userID, s.language, s.seller, s.companyCode, s.tradeNameID,
+                 s.baseOrderID));
     Globals::Customers()->SetBaseCustomer(customer);
     return customer;
 }

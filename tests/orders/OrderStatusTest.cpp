@@ -23,7 +23,7 @@ OrderPtr MakeOrderFrom(const std::vector<std::pair<OrderField, QString>>& values
 }
 
 class OrderStatusTest : public ::testing::Test {
-protected:
+  protected:
     FakeServices services;
 };
 
@@ -34,16 +34,34 @@ TEST_F(OrderStatusTest, StatusWordTakesTheMostAdvancedSetStage)
         {"created", false, {{F::CreatedByID, kUserA}}, "NEW"},
         {"empty creator text is not set", false, {{F::CreatedByID, ""}}, "n/a"},
         {"released", false, {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}}, "INPROCESS"},
-        {"empty releaser stays NEW", false, {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, ""}}, "NEW"},
+        {"empty releaser stays NEW",
+         false,
+         {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, ""}},
+         "NEW"},
         {"partial", false, {{F::ProductionReleaseByID, kUserA}, {F::PartialDeliverByID, kUserB}}, "PARTIAL"},
-        {"approved beats partial", false, {{F::PartialDeliverByID, kUserB}, {F::ApprovedByID, kUserB}}, "READY"},
-        {"proofed needs the in-house seller", false, {{F::ApprovedByID, kUserB}, {F::SellerCheckedByID, kUserA}}, "READY"},
-        {"proofed for in-house", true, {{F::ApprovedByID, kUserB}, {F::SellerCheckedByID, kUserA}}, "PROOFED"},
+        {"approved beats partial",
+         false,
+         {{F::PartialDeliverByID, kUserB}, {F::ApprovedByID, kUserB}},
+         "READY"},
+        {"proofed needs the in-house seller",
+         false,
+         {{F::ApprovedByID, kUserB}, {F::SellerCheckedByID, kUserA}},
+         "READY"},
+        {"proofed for in-house",
+         true,
+         {{F::ApprovedByID, kUserB}, {F::SellerCheckedByID, kUserA}},
+         "PROOFED"},
         {"in-house, not checked", true, {{F::ApprovedByID, kUserB}}, "READY"},
         {"in-house, empty checker", true, {{F::ApprovedByID, kUserB}, {F::SellerCheckedByID, ""}}, "READY"},
         {"finished", false, {{F::ApprovedByID, kUserB}, {F::ProductionFinishByID, kUserA}}, "FINISH"},
-        {"storno beats finish", false, {{F::ProductionFinishByID, kUserA}, {F::StornoByID, kUserA}}, "STORNO"},
-        {"empty GUID in capitals is not set", false, {{F::CreatedByID, kUserA}, {F::StornoByID, kEmptyGuid.toUpper()}}, "NEW"},
+        {"storno beats finish",
+         false,
+         {{F::ProductionFinishByID, kUserA}, {F::StornoByID, kUserA}},
+         "STORNO"},
+        {"empty GUID in capitals is not set",
+         false,
+         {{F::CreatedByID, kUserA}, {F::StornoByID, kEmptyGuid.toUpper()}},
+         "NEW"},
     };
     for (const StatusCase& c : cases) {
         UseBaseCustomer(c.inHouse ? InHouse() : CustomerSetup{});
@@ -64,35 +82,61 @@ TEST_F(OrderStatusTest, StatusTextsOfBothViews)
         {"nothing set", {}, "-", "-"},
         {"empty creator text", {{F::CreatedByID, ""}}, "-", "-"},
         {"created", {{F::CreatedByID, kUserA}}, "new", "new"},
-        {"finished with everything", {{F::CreatedByID, kUserA}, {F::ApprovedByID, kUserA}, {F::DeliverByID, kUserA},
-                                      {F::ProductionFinishByID, kUserA}}, "log out", "log out"},
+        {"finished with everything",
+         {{F::CreatedByID, kUserA},
+          {F::ApprovedByID, kUserA},
+          {F::DeliverByID, kUserA},
+          {F::ProductionFinishByID, kUserA}},
+         "log out",
+         "log out"},
         {"approved", {{F::CreatedByID, kUserA}, {F::ApprovedByID, kUserA}}, "complete", "complete"},
-        {"partial", {{F::CreatedByID, kUserA}, {F::PartialDeliverByID, kUserA}}, "part. complete", "part. complete"},
-        {"sighted", {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::SightedByID, kUserA}},
-         "in process", "ordered"},
-        {"delivered", {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::DeliverByID, kUserA}},
-         "ordered", "quality check"},
+        {"partial",
+         {{F::CreatedByID, kUserA}, {F::PartialDeliverByID, kUserA}},
+         "part. complete",
+         "part. complete"},
+        {"sighted",
+         {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::SightedByID, kUserA}},
+         "in process",
+         "ordered"},
+        {"delivered",
+         {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::DeliverByID, kUserA}},
+         "ordered",
+         "quality check"},
         {"checked", {{F::CreatedByID, kUserA}, {F::CheckedByID, kUserA}}, "new", "in upload"},
-        {"download started", {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::DownloadStartByID, kUserA}},
-         "ordered", "in download"},
+        {"download started",
+         {{F::CreatedByID, kUserA}, {F::ProductionReleaseByID, kUserA}, {F::DownloadStartByID, kUserA}},
+         "ordered",
+         "in download"},
         {"downloaded, ordered but not started",
          {{F::ProductionReleaseByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"}},
-         "ordered", "start editing"},
+         "ordered",
+         "start editing"},
         {"clipping running",
-         {{F::ProductionReleaseByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"},
+         {{F::ProductionReleaseByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::StrClipping, "t"},
           {F::ClippingStartByID, kUserB}},
-         "ordered", "editing..."},
+         "ordered",
+         "editing..."},
         {"clipping ended",
-         {{F::ProductionReleaseByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"},
-          {F::ClippingStartByID, kUserB}, {F::ClippingEndByID, kUserB}},
-         "ordered", "check"},
+         {{F::ProductionReleaseByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::StrClipping, "t"},
+          {F::ClippingStartByID, kUserB},
+          {F::ClippingEndByID, kUserB}},
+         "ordered",
+         "check"},
         {"clipping open though only masking started",
-         {{F::ProductionReleaseByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "T"},
+         {{F::ProductionReleaseByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::StrClipping, "T"},
           {F::MaskingStartByID, kUserB}},
-         "ordered", "editing..."},
+         "ordered",
+         "editing..."},
         {"unordered operation left open",
          {{F::ProductionReleaseByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::MaskingStartByID, kUserB}},
-         "ordered", "check"},
+         "ordered",
+         "check"},
     };
     for (const TextCase& c : cases) {
         UseBaseCustomer();
@@ -108,7 +152,8 @@ TEST_F(OrderStatusTest, StatusTextsFollowTheCustomersLanguage)
 {
     const OrderPtr created = MakeOrder({{F::CreatedByID, kUserA}});
     const OrderPtr finished = MakeOrder({{F::CreatedByID, kUserA}, {F::ProductionFinishByID, kUserA}});
-    const OrderPtr editing = MakeOrder({{F::DownloadEndByID, kUserA}, {F::StrMasking, "t"}, {F::MaskingStartByID, kUserB}});
+    const OrderPtr editing =
+        MakeOrder({{F::DownloadEndByID, kUserA}, {F::StrMasking, "t"}, {F::MaskingStartByID, kUserB}});
     const OrderPtr none = MakeOrder();
 
     struct Row {
@@ -139,25 +184,48 @@ TEST_F(OrderStatusTest, ProductionStatusTexts)
     const std::vector<TextCase> cases = {
         {"fresh", {}, "waiting...", nullptr},
         {"download started", {{F::DownloadStartByID, kUserA}}, "preparation", nullptr},
-        {"empty download end", {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, ""}}, "preparation", nullptr},
-        {"checked", {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::CheckedByID, kUserA}},
-         "Delivery:", nullptr},
+        {"empty download end",
+         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, ""}},
+         "preparation",
+         nullptr},
+        {"checked",
+         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::CheckedByID, kUserA}},
+         "Delivery:",
+         nullptr},
         {"checked and delivered",
-         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::CheckedByID, kUserA}, {F::DeliverByID, kUserA}},
-         "", nullptr},
-        {"nothing started", {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"}},
-         "start editing", nullptr},
+         {{F::DownloadStartByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::CheckedByID, kUserA},
+          {F::DeliverByID, kUserA}},
+         "",
+         nullptr},
+        {"nothing started",
+         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"}},
+         "start editing",
+         nullptr},
         {"masking running",
-         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"}, {F::StrMasking, "t"},
-          {F::ClippingStartByID, kUserB}, {F::ClippingEndByID, kUserB}, {F::MaskingStartByID, kUserB}},
-         "editing...", nullptr},
+         {{F::DownloadStartByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::StrClipping, "t"},
+          {F::StrMasking, "t"},
+          {F::ClippingStartByID, kUserB},
+          {F::ClippingEndByID, kUserB},
+          {F::MaskingStartByID, kUserB}},
+         "editing...",
+         nullptr},
         {"every ordered one ended, another started",
-         {{F::DownloadStartByID, kUserA}, {F::DownloadEndByID, kUserA}, {F::StrClipping, "t"},
-          {F::ClippingStartByID, kUserB}, {F::ClippingEndByID, kUserB}, {F::ComposingStartByID, kUserB}},
-         "check", nullptr},
+         {{F::DownloadStartByID, kUserA},
+          {F::DownloadEndByID, kUserA},
+          {F::StrClipping, "t"},
+          {F::ClippingStartByID, kUserB},
+          {F::ClippingEndByID, kUserB},
+          {F::ComposingStartByID, kUserB}},
+         "check",
+         nullptr},
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(MakeOrderFrom(c.values)->OrderProductionStatus(), QString::fromUtf8(c.customerView)) << c.what;
+        EXPECT_EQ(MakeOrderFrom(c.values)->OrderProductionStatus(), QString::fromUtf8(c.customerView))
+            << c.what;
 }
 
 struct ProgressCase {
@@ -177,7 +245,13 @@ TEST_F(OrderStatusTest, ProductionProgress)
     const Record fiveMinutesSix{"20231211080000", "20231211080500", "6"};
     const std::vector<ProgressCase> cases = {
         {"no records", "10", "1", "0", 2, {}, "..."},
-        {"records that sum to nothing", "10", "1", "0", 2, {{"", "", "0"}, {"20231211080000", "20231211080000", ""}}, "..."},
+        {"records that sum to nothing",
+         "10",
+         "1",
+         "0",
+         2,
+         {{"", "", "0"}, {"20231211080000", "20231211080000", ""}},
+         "..."},
         {"quantity only", "10", "1.0", "0", 2, {fiveMinutesSix}, ": 30%"},
         {"time and quantity", "10", "1.0", "60", 2, {fiveMinutesSix}, ": 40%"},
         {"more done than ordered", "10", "1", "0", 2, {{"20231211080000", "20231211080500", "25"}}, ": 100%"},
@@ -187,13 +261,26 @@ TEST_F(OrderStatusTest, ProductionProgress)
         {"no factor", "10", "", "60", 2, {fiveMinutesSix}, ": 100%"},
         {"only an end time counts nothing", "10", "1", "60", 2, {{"", "20231211080000", "0"}}, "..."},
         {"only a start time counts nothing", "10", "1", "60", 2, {{"20231211080000", "", "4"}}, ": 10%"},
-        {"end before start stays at 0 %", "10", "1", "60", 2, {{"20231211090000", "20231211080000", "0"}}, ": 0%"},
-        {"negative quantity stays at 0 %", "10", "1", "0", 2, {{"20231211080000", "20231211080500", "-4"}}, ": 0%"},
+        {"end before start stays at 0 %",
+         "10",
+         "1",
+         "60",
+         2,
+         {{"20231211090000", "20231211080000", "0"}},
+         ": 0%"},
+        {"negative quantity stays at 0 %",
+         "10",
+         "1",
+         "0",
+         2,
+         {{"20231211080000", "20231211080500", "-4"}},
+         ": 0%"},
     };
-    const OrderField flags[] = {F::StrClipping, F::StrMasking, F::StrAlphaMask,
+    const OrderField flags[] = {F::StrClipping,        F::StrMasking,   F::StrAlphaMask,
                                 F::StrColorCorrection, F::StrComposing, F::StrVectorization};
     for (const ProgressCase& c : cases) {
-        auto order = MakeOrder({{F::Quantity, c.quantity}, {F::EAFactor, c.eaFactor}, {F::TimePerPictureAvg, c.timePerPicture}});
+        auto order = MakeOrder(
+            {{F::Quantity, c.quantity}, {F::EAFactor, c.eaFactor}, {F::TimePerPictureAvg, c.timePerPicture}});
         for (int i = 0; i < c.orderedOperations; ++i)
             order->Field(flags[i])->SetValue(QStringLiteral("t"));
         for (const Record& r : c.records)
@@ -209,7 +296,8 @@ TEST_F(OrderStatusTest, OperationRecordsAreSummedAndOnlyRecordsKept)
     doc.setContent(QStringLiteral(
         "<OperationResponses>"
         "<orderOperationResponse><StrOperationStart>20231211080000</StrOperationStart>"
-        "<StrOperationEnd>20231211093000</StrOperationEnd><OperationQuantity>12</OperationQuantity></orderOperationResponse>"
+        "<StrOperationEnd>20231211093000</StrOperationEnd><OperationQuantity>12</OperationQuantity></"
+        "orderOperationResponse>"
         "<Company><Code>X</Code></Company>"
         "<ORDEROPERATIONRESPONSE><OperationQuantity>3</OperationQuantity></ORDEROPERATIONRESPONSE>"
         "<Unknown/>"

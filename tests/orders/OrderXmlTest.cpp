@@ -11,7 +11,7 @@ using F = OrderField;
 namespace {
 
 class OrderXmlTest : public ::testing::Test {
-protected:
+  protected:
     FakeServices services;
 };
 
@@ -23,8 +23,9 @@ TEST_F(OrderXmlTest, NewOrderHasTheFullPropertySetWithDefaults)
     ASSERT_NE(dict, nullptr);
     ASSERT_EQ(dict->Count(), 121);
 
-    const QRegularExpression guid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
-                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression guid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
+        QRegularExpression::CaseInsensitiveOption);
     EXPECT_TRUE(guid.match(a.OrderID()->Text()).hasMatch());
     EXPECT_NE(a.OrderID()->Text(), b.OrderID()->Text());
     EXPECT_NE(a.OrderID()->Text(), kEmptyGuid);
