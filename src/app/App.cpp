@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/AutologinMandantorAlert.h"
 #include "app/MenuBar1.h"
 #include "common/BusyFlags.h"
 #include "common/Globals.h"
@@ -86,6 +87,7 @@ void App::DeleteTmpFolder() { DragFiles().DeleteTmpFolder(); }
 QList<QFileInfo>& App::GetJobWizzardFiles() { return WizardFiles().GetJobWizzardFiles(); }
 void App::ResetJobWizzardFiles() { WizardFiles().ResetJobWizzardFiles(); }
 qint64 App::GetMAXFILESIZE() { return JobWizzardFiles::GetMAXFILESIZE(); }
+bool App::AutologinMandantorAlert() { return ::AutologinMandantorAlert(); }
 
 void App::Event_Open()
 {

@@ -61,6 +61,9 @@ public:
     static void ResetJobWizzardFiles();
     static qint64 GetMAXFILESIZE();
 
+    // Asked before a new job begins: True lets it go on.
+    static bool AutologinMandantorAlert();
+
     // Application events.
     static void Event_Open();
     static void Event_Close();
