@@ -12,6 +12,7 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "settings/SharedPreferences.h"
+#include "settings/SharedProfileOLD.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/login/FormLogin.h"
@@ -74,6 +75,8 @@ QString App::LongVersion() { return QStringLiteral("Version ") + ShortVersion();
 QDateTime App::BuildDate() { return QDateTime(QDate(2023, 12, 11), QTime(7, 56, 29), Qt::LocalTime); }
 
 Preferences& App::Preference() { return SharedPreferences(); }
+QString App::PreferenceFolder() { return ::PreferenceFolder(); }
+ProfileOLD& App::ProfileOLD() { return SharedProfileOLD(); }
 
 bool App::DisableAction() { return AppFlags::DisableAction(); }
 void App::SetDisableAction(bool value) { AppFlags::DisableAction() = value; }

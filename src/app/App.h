@@ -12,6 +12,7 @@
 #include <optional>
 
 class Preferences;
+class ProfileOLD;
 class QWidget;
 
 // The application object. Its state lives in process-wide stores (the preferences, the
@@ -43,6 +44,9 @@ public:
     // The shared preferences store, created on first use; a failed creation throws and
     // the next call tries again.
     static Preferences& Preference();
+    // The legacy profile and its folder.
+    static QString PreferenceFolder();
+    static ::ProfileOLD& ProfileOLD();
 
     // A file-browser or transfer action is running.
     static bool DisableAction();
