@@ -585,8 +585,9 @@ bool Order::RunStageAction(OrderField timeField, OrderField userField, const QSt
     const std::shared_ptr<wsOrderService> service = WebServices::OrderService();
     if (!service)
         return false;
+    // Without the service's time nothing is stamped (never the not-set date).
     const CustomDateTimePtr now = service->GetServerUTCTime();
-    if (!now)
+    if (!now || !now->IsSet())
         return false;
     if (!allowed(Status()))
         return false;

@@ -150,6 +150,11 @@ TEST_F(OrderActionsTest, NoServerTimeOrNoUserChangesAndSendsNothing)
     EXPECT_EQ(order->Field(a.timeField)->Text(), kOldTime);
     EXPECT_TRUE(services.order->updates.isEmpty());
 
+    services.order->serverTime = std::make_shared<CustomDateTime>(QStringLiteral("2023121107562"));
+    EXPECT_FALSE(order->ProductionFinish());
+    EXPECT_EQ(order->Field(a.timeField)->Text(), kOldTime);
+    EXPECT_TRUE(services.order->updates.isEmpty());
+
     services.order->serverTime = std::make_shared<CustomDateTime>(kServerTime);
     CustomerSetup noUser;
     noUser.userID = kEmptyGuid;
