@@ -69,7 +69,10 @@ bool ExtendedMenuItem::IsChecked(const QString& text) const
     return false;
 }
 
-std::vector<ExtendedMenuItemPtr> ExtendedMenuItem::Items() const { return mChildren; }
+std::vector<ExtendedMenuItemPtr> ExtendedMenuItem::Items() const
+{
+    return mChildren;
+}
 
 ExtendedMenuItemPtr ExtendedMenuItem::Items(qint64 index) const
 {

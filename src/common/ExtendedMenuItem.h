@@ -13,7 +13,7 @@ using ExtendedMenuItemPtr = std::shared_ptr<ExtendedMenuItem>;
 // and a child with children of its own is a sub-menu. A caption of "-" is a separator.
 // Open() shows it through the PopupMenu seam, so the tree itself needs no widgets.
 class ExtendedMenuItem {
-public:
+  public:
     explicit ExtendedMenuItem(QString caption = {}, QVariant tag = {});
     virtual ~ExtendedMenuItem() = default;
 
@@ -56,7 +56,7 @@ public:
     qint64 SelectedItem() const { return mSelectedItem; }
     void SetSelectedItem(qint64 value) { mSelectedItem = value; }
 
-private:
+  private:
     QString mText;
     QVariant mTag;
     bool mChecked = false;

@@ -34,10 +34,19 @@ void Initialize()
     pAllFileTypes.push_back(gVantorrelFile.get());
 }
 
-const FileType* SpecialAny() { return gSpecialAny.get(); }
+const FileType* SpecialAny()
+{
+    return gSpecialAny.get();
+}
 
-const FileType* VantorrelFile() { return gVantorrelFile.get(); }
+const FileType* VantorrelFile()
+{
+    return gVantorrelFile.get();
+}
 
-const std::vector<const FileType*>& AllFileTypes() { return pAllFileTypes; }
+const std::vector<const FileType*>& AllFileTypes()
+{
+    return pAllFileTypes;
+}
 
 } // namespace FileTypes

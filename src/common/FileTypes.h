@@ -8,9 +8,9 @@
 // memory only; nothing registers it with the operating system.
 struct FileType {
     QString name;
-    QString extensions;  // ";"-separated, with the leading "."
-    QString macType;     // four-character type code
-    QString macCreator;  // four-character creator code
+    QString extensions; // ";"-separated, with the leading "."
+    QString macType;    // four-character type code
+    QString macCreator; // four-character creator code
     QString mimeType;
     bool imported = false;
     QStringList conformsTo;

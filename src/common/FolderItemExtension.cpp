@@ -38,9 +38,9 @@ bool DeleteFolderContent(const QFileInfo& folder)
     if (!IsRealFolder(folder))
         return DeleteFileFolder(folder);
     // One listing, one pass: an entry that cannot be deleted is left behind and counted.
-    const QFileInfoList entries = QDir(folder.filePath())
-                                      .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                     QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        QDir(folder.filePath())
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     bool all = true;
     for (const QFileInfo& entry : entries) {
         if (!DeleteFileFolder(entry))

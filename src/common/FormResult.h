@@ -2,10 +2,10 @@
 
 // The answer of a question window, read by its caller after the window has closed.
 class FormResult {
-public:
+  public:
     bool Cancel() const { return mCancel; }
     void SetCancel(bool value) { mCancel = value; }
 
-private:
+  private:
     bool mCancel = false;
 };

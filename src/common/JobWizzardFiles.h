@@ -7,7 +7,7 @@
 // The job-wizard file queue of the application object: the main window's job-wizard
 // timer takes every entry and then empties it.
 class JobWizzardFiles {
-public:
+  public:
     // The queue itself, not a copy.
     QList<QFileInfo>& GetJobWizzardFiles() { return mJobWizzardFiles; }
     void ResetJobWizzardFiles() { mJobWizzardFiles.clear(); }
@@ -15,6 +15,6 @@ public:
     // The largest file size in bytes that the program names.
     static constexpr qint64 GetMAXFILESIZE() { return 950000000; }
 
-private:
+  private:
     QList<QFileInfo> mJobWizzardFiles;
 };

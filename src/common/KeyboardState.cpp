@@ -5,7 +5,7 @@
 namespace {
 
 class LiveKeyboardState final : public KeyboardState {
-public:
+  public:
     bool ControlHeld() const override
     {
         // queryKeyboardModifiers asks the window system now, unlike keyboardModifiers().
@@ -23,4 +23,7 @@ KeyboardState& KeyboardState::Instance()
     return gInstalled ? *gInstalled : live;
 }
 
-void KeyboardState::SetInstance(KeyboardState* state) { gInstalled = state; }
+void KeyboardState::SetInstance(KeyboardState* state)
+{
+    gInstalled = state;
+}

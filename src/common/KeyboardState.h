@@ -3,7 +3,7 @@
 // The live state of the modifier keys, read at the moment of asking (not from queued key
 // events). A seam, so that tests can hold a key down.
 class KeyboardState {
-public:
+  public:
     virtual ~KeyboardState() = default;
 
     // The Ctrl key (the platform's command modifier) is held down now.

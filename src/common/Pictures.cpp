@@ -25,9 +25,15 @@ QStringList FileNames(const QString& pictureName)
             pictureName + QStringLiteral("@3x.png")};
 }
 
-QString Folder() { return FolderSetting(); }
+QString Folder()
+{
+    return FolderSetting();
+}
 
-void SetFolder(const QString& folder) { FolderSetting() = folder; }
+void SetFolder(const QString& folder)
+{
+    FolderSetting() = folder;
+}
 
 std::optional<QIcon> Load(const QStringList& fileNames)
 {
@@ -85,11 +91,11 @@ const QIcon* Cached(std::unique_ptr<QIcon>& slot, const char* name)
 
 } // namespace
 
-#define VANTOREL_PICTURE(NAME)                                                                     \
-    const QIcon* NAME()                                                                            \
-    {                                                                                              \
-        static std::unique_ptr<QIcon> stored;                                                      \
-        return Cached(stored, #NAME);                                                              \
+#define VANTOREL_PICTURE(NAME)                                                                               \
+    const QIcon* NAME()                                                                                      \
+    {                                                                                                        \
+        static std::unique_ptr<QIcon> stored;                                                                \
+        return Cached(stored, #NAME);                                                                        \
     }
 
 VANTOREL_PICTURE(FileImgIcon)

@@ -3,7 +3,7 @@
 namespace {
 
 class DismissingPopupMenu final : public PopupMenu {
-public:
+  public:
     ExtendedMenuItemPtr Popup(const ExtendedMenuItem&, qint64, qint64) override { return nullptr; }
 };
 
@@ -17,4 +17,7 @@ PopupMenu& PopupMenu::Instance()
     return gInstalled ? *gInstalled : fallback;
 }
 
-void PopupMenu::SetInstance(PopupMenu* menu) { gInstalled = menu; }
+void PopupMenu::SetInstance(PopupMenu* menu)
+{
+    gInstalled = menu;
+}

@@ -7,7 +7,7 @@
 // Every pop-up menu of the program goes through this seam, so that tests can pick an item
 // without a real menu. The widget layer installs the real one at start-up.
 class PopupMenu {
-public:
+  public:
     virtual ~PopupMenu() = default;
 
     // Shows the children of root as a menu at the screen position (x, y) and waits until it

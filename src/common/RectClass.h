@@ -7,7 +7,7 @@ class QScreen;
 
 // A plain rectangle in screen coordinates (x to the right, y downwards).
 class RectClass {
-public:
+  public:
     RectClass() = default;
     RectClass(qint64 left, qint64 top, qint64 width, qint64 height);
     // The screen's available area: without task bars and the like.
@@ -24,7 +24,7 @@ public:
     qint64 Height() const { return mHeight; }
     void SetHeight(qint64 value) { mHeight = value; }
 
-protected:
+  protected:
     qint64 mLeft = 0;
     qint64 mTop = 0;
     qint64 mWidth = 0;

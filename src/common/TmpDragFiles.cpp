@@ -81,7 +81,10 @@ std::optional<QFileInfo> TmpDragFiles::Make(const QString& name)
     return QFileInfo(filePath);
 }
 
-std::optional<QFileInfo> TmpDragFiles::TmpDragFile() { return Make(BaseName()); }
+std::optional<QFileInfo> TmpDragFiles::TmpDragFile()
+{
+    return Make(BaseName());
+}
 
 std::optional<QFileInfo> TmpDragFiles::TmpDragFile(qint64 index)
 {

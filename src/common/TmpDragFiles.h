@@ -9,7 +9,7 @@
 // content is their own name. They live in a private per-user folder (mode 0700) inside the
 // temporary-files folder, are created exclusively and stay after the process ends.
 class TmpDragFiles {
-public:
+  public:
     // folder: where the files live; created (mode 0700) on first use when missing.
     explicit TmpDragFiles(QString folder = DefaultFolder());
 
@@ -32,7 +32,7 @@ public:
 
     static QString BaseName() { return QStringLiteral("vtrtmp.file"); }
 
-private:
+  private:
     bool EnsureFolder();
     std::optional<QFileInfo> Make(const QString& name);
     void ClearReadOnly(const QString& name);

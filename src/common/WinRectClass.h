@@ -7,7 +7,7 @@
 // A window's content rectangle (without its title bar) that can tell whether the
 // title-bar strip above it lies far enough on a screen to be grabbed.
 class WinRectClass : public RectClass {
-public:
+  public:
     using RectClass::RectClass;
 
     // Height of the title-bar strip above the content area.
@@ -22,6 +22,6 @@ public:
     // The available areas of the application's screens, the primary one first.
     static std::vector<RectClass> AvailableScreenAreas();
 
-private:
+  private:
     qint64 mDiff = 10;
 };

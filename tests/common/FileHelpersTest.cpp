@@ -38,15 +38,9 @@ TEST(FileSuffix, Table)
         const char* name;
         const char* suffix;
     } cases[] = {
-        {"report.final.txt", ".txt"},
-        {"archive.", "."},
-        {"a.b", ".b"},
-        {"photo.JPG", ".JPG"},
-        {"README", ""},
-        {".profile", ""},
-        {".config.xml", ""},
-        {"", ""},
-        {"Ünïcödé.ñame", ".ñame"},
+        {"report.final.txt", ".txt"}, {"archive.", "."}, {"a.b", ".b"},
+        {"photo.JPG", ".JPG"},        {"README", ""},    {".profile", ""},
+        {".config.xml", ""},          {"", ""},          {"Ünïcödé.ñame", ".ñame"},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -76,8 +70,7 @@ TEST(CreateAsFolderRec, Table)
         {"a\\b\\c", "WindowsPath", true, "a/b/c", true, {"a", "a/b", "a/b/c"}, {}},
         {"a\\file.txt", "windowspath", true, "a/file.txt", false, {"a"}, {"a/file.txt"}},
         {"a\\.cache", "WINDOWSPATH", true, "a/.cache", true, {"a", "a/.cache"}, {}},
-        {"a\\photo.jpg\\sub.txt", "WindowsPath", true, "a/photo.jpg/sub.txt", false, {"a"},
-         {"a/photo.jpg"}},
+        {"a\\photo.jpg\\sub.txt", "WindowsPath", true, "a/photo.jpg/sub.txt", false, {"a"}, {"a/photo.jpg"}},
         {"a\\2023.1\\sub", "WindowsPath", false, "", false, {"a"}, {"a/2023.1"}},
         {"a\\b", "MacNativePath", false, "", false, {}, {"a"}},
         {"a\\b", "MacAbsolutePath", false, "", false, {}, {"a"}},
@@ -95,12 +88,11 @@ TEST(CreateAsFolderRec, Table)
         const QDir base(basePath);
         SCOPED_TRACE(c.relative);
 
-        const auto result = FileExtension::CreateAsFolderRec(QFileInfo(basePath),
-                                                             QString::fromUtf8(c.relative), c.mode);
+        const auto result =
+            FileExtension::CreateAsFolderRec(QFileInfo(basePath), QString::fromUtf8(c.relative), c.mode);
         ASSERT_EQ(result.has_value(), c.hasResult);
         if (c.hasResult) {
-            EXPECT_EQ(QDir::cleanPath(result->absoluteFilePath()),
-                      QDir::cleanPath(base.filePath(c.result)));
+            EXPECT_EQ(QDir::cleanPath(result->absoluteFilePath()), QDir::cleanPath(base.filePath(c.result)));
             EXPECT_EQ(result->exists(), c.resultExists);
         }
         for (const QString& folder : c.folders)
@@ -181,7 +173,7 @@ TEST(DeleteFileFolder, FileLinkAndMissingItems)
 // Makes one file impossible to delete: a read-only folder for an ordinary user, the
 // immutable flag for root (who ignores permissions). Undone when it goes out of scope.
 class Undeletable {
-public:
+  public:
     explicit Undeletable(const QString& file) : mFile(file), mFolder(QFileInfo(file).absolutePath())
     {
         if (geteuid() != 0) {
@@ -200,7 +192,7 @@ public:
     }
     bool Ready() const { return mReady; }
 
-private:
+  private:
     bool SetImmutable(bool on)
     {
         const int fd = ::open(QFile::encodeName(mFile).constData(), O_RDONLY | O_CLOEXEC);
@@ -249,7 +241,7 @@ TEST(DeleteFileFolder, EndsAndReportsWhenAnEntryStays)
 // ---------------------------------------------------------------- temporary drag files
 
 class TmpDragFilesTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir temp;
     QString folder = temp.filePath("drag");
     TmpDragFiles files{folder};

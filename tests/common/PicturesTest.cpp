@@ -21,7 +21,7 @@ void WritePicture(const QString& folder, const QString& name, QColor colour = Qt
 }
 
 class PicturesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Pictures::SetFolder(dir.path()); }
     void TearDown() override { Pictures::SetFolder(QStringLiteral(":/pictures")); }
     QTemporaryDir dir;

@@ -23,9 +23,9 @@ TEST(WinRectClass, HeaderIsTheStripAboveTheContent)
 TEST(WinRectClass, HeaderOnScreenTable)
 {
     const RectClass main(0, 0, 1920, 1040);
-    const RectClass left(-1280, 0, 1280, 1024);      // a second screen left of the first
-    const RectClass offset(1920, 300, 1600, 870);    // a screen below-right with a task bar on top
-    const RectClass above(200, -1080, 1920, 1080);   // a screen above the first
+    const RectClass left(-1280, 0, 1280, 1024);    // a second screen left of the first
+    const RectClass offset(1920, 300, 1600, 870);  // a screen below-right with a task bar on top
+    const RectClass above(200, -1080, 1920, 1080); // a screen above the first
     const HeaderCase cases[] = {
         {"plain", main, 100, 100, 700, 600, true},
         {"top at the margin", main, 100, 10, 700, 600, false},
@@ -58,8 +58,7 @@ TEST(WinRectClass, HeaderOnScreenTable)
 
 TEST(WinRectClass, AnyScreenStopsAtTheFirstThatFits)
 {
-    const std::vector<RectClass> screens = {RectClass(0, 0, 1920, 1040),
-                                            RectClass(-1280, 0, 1280, 1024)};
+    const std::vector<RectClass> screens = {RectClass(0, 0, 1920, 1040), RectClass(-1280, 0, 1280, 1024)};
     EXPECT_TRUE(WinRectClass(-1000, 200, 700, 600).HeaderOnAnyScreen(screens));
     EXPECT_TRUE(WinRectClass(100, 100, 700, 600).HeaderOnAnyScreen(screens));
     EXPECT_FALSE(WinRectClass(4000, 100, 700, 600).HeaderOnAnyScreen(screens));

@@ -4,7 +4,7 @@
 
 // Holds the modifier keys as the test says. Installs itself for its lifetime.
 class FakeKeyboardState final : public KeyboardState {
-public:
+  public:
     explicit FakeKeyboardState(bool control = false) : control(control) { SetInstance(this); }
     ~FakeKeyboardState() override { SetInstance(nullptr); }
 

@@ -11,7 +11,7 @@
 // Answers pop-up menus without showing one. Installs itself for its lifetime.
 // Each Popup() takes the next answer from the queue; an empty queue dismisses the menu.
 class FakePopupMenu final : public PopupMenu {
-public:
+  public:
     using Answer = std::function<ExtendedMenuItemPtr(const ExtendedMenuItem& root)>;
 
     struct Call {
@@ -65,7 +65,7 @@ public:
     QList<Call> calls;
     QList<Answer> answers;
 
-private:
+  private:
     static ExtendedMenuItemPtr Find(const ExtendedMenuItem& parent, const QString& caption)
     {
         for (const auto& item : parent.Items()) {

@@ -144,17 +144,21 @@ QPainterPath ParsePath(const QString& d)
             QPointF c1 = point();
             QPointF c2 = point();
             QPointF p = point();
-            c1 += base; c2 += base; p += base;
+            c1 += base;
+            c2 += base;
+            p += base;
             path.cubicTo(c1, c2, p);
             lastCtrl = c2;
             cur = p;
             break;
         }
         case 'S': {
-            const QPointF c1 = (lastCmd.toUpper() == 'C' || lastCmd.toUpper() == 'S') ? 2 * cur - lastCtrl : cur;
+            const QPointF c1 =
+                (lastCmd.toUpper() == 'C' || lastCmd.toUpper() == 'S') ? 2 * cur - lastCtrl : cur;
             QPointF c2 = point();
             QPointF p = point();
-            c2 += base; p += base;
+            c2 += base;
+            p += base;
             path.cubicTo(c1, c2, p);
             lastCtrl = c2;
             cur = p;
@@ -163,14 +167,16 @@ QPainterPath ParsePath(const QString& d)
         case 'Q': {
             QPointF c = point();
             QPointF p = point();
-            c += base; p += base;
+            c += base;
+            p += base;
             path.quadTo(c, p);
             lastCtrl = c;
             cur = p;
             break;
         }
         case 'T': {
-            const QPointF c = (lastCmd.toUpper() == 'Q' || lastCmd.toUpper() == 'T') ? 2 * cur - lastCtrl : cur;
+            const QPointF c =
+                (lastCmd.toUpper() == 'Q' || lastCmd.toUpper() == 'T') ? 2 * cur - lastCtrl : cur;
             QPointF p = point();
             p += base;
             path.quadTo(c, p);
@@ -233,12 +239,18 @@ void ApplyAttributes(const QXmlStreamAttributes& a, Style& s)
         if (colon > 0)
             attr.insert(part.left(colon).trimmed(), part.mid(colon + 1).trimmed());
     }
-    if (attr.contains("fill")) s.fill = attr["fill"];
-    if (attr.contains("stroke")) s.stroke = attr["stroke"];
-    if (attr.contains("stroke-width")) s.strokeWidth = attr["stroke-width"].toDouble();
-    if (attr.contains("opacity")) s.opacity *= attr["opacity"].toDouble();
-    if (attr.contains("fill-opacity")) s.fillOpacity = attr["fill-opacity"].toDouble();
-    if (attr.contains("stroke-opacity")) s.strokeOpacity = attr["stroke-opacity"].toDouble();
+    if (attr.contains("fill"))
+        s.fill = attr["fill"];
+    if (attr.contains("stroke"))
+        s.stroke = attr["stroke"];
+    if (attr.contains("stroke-width"))
+        s.strokeWidth = attr["stroke-width"].toDouble();
+    if (attr.contains("opacity"))
+        s.opacity *= attr["opacity"].toDouble();
+    if (attr.contains("fill-opacity"))
+        s.fillOpacity = attr["fill-opacity"].toDouble();
+    if (attr.contains("stroke-opacity"))
+        s.strokeOpacity = attr["stroke-opacity"].toDouble();
     if (attr.contains("stroke-linejoin")) {
         const QString j = attr["stroke-linejoin"];
         s.join = j == "round" ? Qt::RoundJoin : j == "bevel" ? Qt::BevelJoin : Qt::MiterJoin;
@@ -249,12 +261,16 @@ void ApplyAttributes(const QXmlStreamAttributes& a, Style& s)
     }
     if (attr.contains("fill-rule"))
         s.rule = attr["fill-rule"] == "evenodd" ? Qt::OddEvenFill : Qt::WindingFill;
-    if (attr.contains("font-family")) s.fontFamily = attr["font-family"];
-    if (attr.contains("font-size")) s.fontSize = attr["font-size"].toDouble();
+    if (attr.contains("font-family"))
+        s.fontFamily = attr["font-family"];
+    if (attr.contains("font-size"))
+        s.fontSize = attr["font-size"].toDouble();
     if (attr.contains("font-weight"))
         s.fontWeight = attr["font-weight"] == "bold" ? QFont::Bold : attr["font-weight"].toInt();
-    if (attr.contains("text-anchor")) s.anchor = attr["text-anchor"];
-    if (attr.contains("transform")) s.transform = ParseTransform(attr["transform"]) * s.transform;
+    if (attr.contains("text-anchor"))
+        s.anchor = attr["text-anchor"];
+    if (attr.contains("transform"))
+        s.transform = ParseTransform(attr["transform"]) * s.transform;
 }
 
 qreal Num(const QXmlStreamAttributes& a, const char* name, qreal fallback = 0)
@@ -312,8 +328,10 @@ bool Render(const QString& svgPath, const QString& outPath, int scale)
                 path = t.map(path);
                 qreal dx = 0;
                 const qreal w = path.boundingRect().right();
-                if (textStyle.anchor == "middle") dx = -w / 2;
-                if (textStyle.anchor == "end") dx = -w;
+                if (textStyle.anchor == "middle")
+                    dx = -w / 2;
+                if (textStyle.anchor == "end")
+                    dx = -w;
                 path.translate(textPos.x() + dx, textPos.y());
                 Draw(painter, path, textStyle);
                 inText = false;
@@ -341,8 +359,10 @@ bool Render(const QString& svgPath, const QString& outPath, int scale)
             const QString style = a.value("style").toString();
             for (const QString& part : style.split(';', Qt::SkipEmptyParts)) {
                 const auto kv = part.split(':');
-                if (kv.size() == 2 && kv[0].trimmed() == "stop-color") colour = kv[1].trimmed();
-                if (kv.size() == 2 && kv[0].trimmed() == "stop-opacity") opacity = kv[1].toDouble();
+                if (kv.size() == 2 && kv[0].trimmed() == "stop-color")
+                    colour = kv[1].trimmed();
+                if (kv.size() == 2 && kv[0].trimmed() == "stop-opacity")
+                    opacity = kv[1].toDouble();
             }
             gGradients[gradientId].stops.append({Num(a, "offset"), Colour(colour, opacity)});
             continue;
@@ -390,10 +410,13 @@ bool Render(const QString& svgPath, const QString& outPath, int scale)
             const QList<qreal> n = Numbers(a.value("points").toString());
             QPainterPath path;
             for (int i = 0; i + 1 < n.size(); i += 2) {
-                if (i == 0) path.moveTo(n[0], n[1]);
-                else path.lineTo(n[i], n[i + 1]);
+                if (i == 0)
+                    path.moveTo(n[0], n[1]);
+                else
+                    path.lineTo(n[i], n[i + 1]);
             }
-            if (name == "polygon") path.closeSubpath();
+            if (name == "polygon")
+                path.closeSubpath();
             Draw(painter, path, s);
         } else if (name == "path") {
             Draw(painter, ParsePath(a.value("d").toString()), s);
@@ -429,7 +452,8 @@ int main(int argc, char** argv)
         const QString source = QString::fromLocal8Bit(argv[i]);
         const QString base = QFileInfo(source).completeBaseName();
         for (int scale = 1; scale <= 3; ++scale) {
-            const QString out = outDir + "/" + base + (scale == 1 ? QString(".png") : QString("@%1x.png").arg(scale));
+            const QString out =
+                outDir + "/" + base + (scale == 1 ? QString(".png") : QString("@%1x.png").arg(scale));
             if (!Render(source, out, scale)) {
                 std::fprintf(stderr, "failed: %s\n", qPrintable(out));
                 ++failures;

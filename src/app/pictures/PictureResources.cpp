@@ -2,4 +2,7 @@
 
 #include <QtGlobal>
 
-void RegisterPictureResources() { Q_INIT_RESOURCE(pictures); }
+void RegisterPictureResources()
+{
+    Q_INIT_RESOURCE(pictures);
+}

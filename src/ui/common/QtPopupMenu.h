@@ -5,6 +5,6 @@
 // The real pop-up menu: a QMenu built from the item tree, shown with exec() at the
 // screen position. main() installs one instance with PopupMenu::SetInstance.
 class QtPopupMenu final : public PopupMenu {
-public:
+  public:
     ExtendedMenuItemPtr Popup(const ExtendedMenuItem& root, qint64 x, qint64 y) override;
 };

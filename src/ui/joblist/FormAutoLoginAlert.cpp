@@ -48,7 +48,10 @@ QWidget* DefaultMainWindow()
     return QApplication::activeWindow();
 }
 
-QString Text(const QString& key) { return TextDictionary::ForDisplay(Globals::TextItems().GetText(key)); }
+QString Text(const QString& key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
+}
 
 QFont PointFont(int points, bool bold = false)
 {
@@ -68,9 +71,15 @@ FormAutoLoginAlert* FormAutoLoginAlert::Instance()
     return window;
 }
 
-void FormAutoLoginAlert::SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
+void FormAutoLoginAlert::SetModalRunner(ModalRunner runner)
+{
+    Runner() = std::move(runner);
+}
 
-void FormAutoLoginAlert::SetMainWindowLookup(MainWindowLookup lookup) { Lookup() = std::move(lookup); }
+void FormAutoLoginAlert::SetMainWindowLookup(MainWindowLookup lookup)
+{
+    Lookup() = std::move(lookup);
+}
 
 FormAutoLoginAlert::FormAutoLoginAlert()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -204,7 +213,10 @@ void FormAutoLoginAlert::resizeEvent(QResizeEvent* event)
     mDontShowAgain->move(mDontShowAgain->x(), height() - kBoxBottomGap);
 }
 
-void FormAutoLoginAlert::bbContinue_Action() { close(); }
+void FormAutoLoginAlert::bbContinue_Action()
+{
+    close();
+}
 
 void FormAutoLoginAlert::bbCancel_Action()
 {

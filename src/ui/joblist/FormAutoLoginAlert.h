@@ -20,7 +20,7 @@ class QPushButton;
 class FormAutoLoginAlert : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The open window, or a new one when none is open.
     static FormAutoLoginAlert* Instance();
 
@@ -48,11 +48,11 @@ public:
     QPushButton* bbContinue() const { return mContinue; }
     std::shared_ptr<FormResult> Result() const { return mFormResult; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     FormAutoLoginAlert();
     void Open();
     void bbContinue_Action();

@@ -12,9 +12,9 @@ TEST(PictureResources, EveryPictureHasItsThreeScales)
         const char* name;
         const QIcon* (*accessor)();
     } pictures[] = {
-        {"FileImgIcon", FileImgIcon},   {"FilePDFIcon", FilePDFIcon},
-        {"FilePlainIcon", FilePlainIcon}, {"FileTXTIcon", FileTXTIcon},
-        {"FileZIPIcon", FileZIPIcon},   {"FolderIcon", FolderIcon},
+        {"FileImgIcon", FileImgIcon},         {"FilePDFIcon", FilePDFIcon},
+        {"FilePlainIcon", FilePlainIcon},     {"FileTXTIcon", FileTXTIcon},
+        {"FileZIPIcon", FileZIPIcon},         {"FolderIcon", FolderIcon},
         {"FormStartupLogo", FormStartupLogo}, {"SettingsIcon", SettingsIcon},
     };
     for (const auto& p : pictures) {

@@ -1,13 +1,13 @@
-#include "common/ExtendedMenuItem.h"
 #include "ui/common/QtPopupMenu.h"
+#include "common/ExtendedMenuItem.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "ui/joblist/FormAutoLoginAlert.h"
 #include "app/AutologinMandantorAlert.h"
 #include "model/Customer.h"
 #include "settings/SharedPreferences.h"
 #include "support/FakeKeyboardState.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
-#include "ui/joblist/FormAutoLoginAlert.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,7 +173,7 @@ TEST(AutologinMandantorAlert, NoBaseCustomerDropsTheJobWithoutAQuestion)
 }
 
 class FormAutoLoginAlertWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SharedPreferences().SetDontShowFormAutoLoginAlert(false); }
 };
 
@@ -184,7 +184,8 @@ TEST_F(FormAutoLoginAlertWindow, TextsLayoutAndBox)
         EXPECT_EQ(w.size(), QSize(370, 110));
         EXPECT_TRUE(w.windowTitle().isEmpty());
         EXPECT_EQ(w.stMessage()->text(), Expected("Big Co (B-7)"));
-        EXPECT_EQ(w.cbDontShowAgain()->text(), TextDictionary::ForDisplay(Globals::TextItems().GetText("Label_DontShowAgain")));
+        EXPECT_EQ(w.cbDontShowAgain()->text(),
+                  TextDictionary::ForDisplay(Globals::TextItems().GetText("Label_DontShowAgain")));
         EXPECT_EQ(w.bbCancel()->text(), Globals::TextItems().GetText("Label_Cancel"));
         EXPECT_EQ(w.bbContinue()->text(), Globals::TextItems().GetText("Label_Continue"));
         EXPECT_EQ(w.stMessage()->geometry(), QRect(11, 22, 349, 51));
@@ -258,13 +259,16 @@ TEST(FormAutoLoginAlertPlacement, CentredOverTheMainWindowAndKeptInsideTheArea)
         QPoint expected;
     } cases[] = {
         {"centred, tops aligned", QRect(100, 200, 1000, 700), QRect(0, 0, 1920, 1040), QPoint(415, 200)},
-        {"odd difference drops the fraction", QRect(100, 200, 1001, 700), QRect(0, 0, 1920, 1040), QPoint(415, 200)},
-        {"narrower main window: the fraction goes toward zero", QRect(100, 200, 301, 700), QRect(0, 0, 1920, 1040), QPoint(66, 200)},
+        {"odd difference drops the fraction", QRect(100, 200, 1001, 700), QRect(0, 0, 1920, 1040),
+         QPoint(415, 200)},
+        {"narrower main window: the fraction goes toward zero", QRect(100, 200, 301, 700),
+         QRect(0, 0, 1920, 1040), QPoint(66, 200)},
         {"above the area", QRect(100, -50, 1000, 700), QRect(0, 0, 1920, 1040), QPoint(415, 0)},
         {"far to the left", QRect(-900, 200, 1000, 700), QRect(0, 0, 1920, 1040), QPoint(0, 200)},
         {"below the area", QRect(100, 1000, 1000, 700), QRect(0, 0, 1920, 1040), QPoint(415, 930)},
         {"far to the right", QRect(1800, 200, 1000, 700), QRect(0, 0, 1920, 1040), QPoint(1550, 200)},
-        {"area with an offset, above", QRect(1000, 10, 800, 600), QRect(1920, 40, 1600, 860), QPoint(1920, 40)},
+        {"area with an offset, above", QRect(1000, 10, 800, 600), QRect(1920, 40, 1600, 860),
+         QPoint(1920, 40)},
         {"area with an offset, below right", QRect(3400, 880, 800, 600), QRect(1920, 40, 1600, 860),
          QPoint(3150, 790)},
         {"area smaller than the window keeps the corner", QRect(0, 0, 370, 110), QRect(50, 60, 200, 80),
