@@ -33,8 +33,11 @@ bool DeleteFileFolder(const QFileInfo& item)
     return QFile::remove(fresh.filePath());
 }
 
-bool DeleteFolderContent(const QFileInfo& folder)
+bool DeleteFolderContent(const QFileInfo& item)
 {
+    if (item.filePath().isEmpty())
+        return true;
+    const QFileInfo folder(item.filePath()); // not what a caller's copy remembers
     if (!IsRealFolder(folder))
         return DeleteFileFolder(folder);
     // One listing, one pass: an entry that cannot be deleted is left behind and counted.
