@@ -72,7 +72,7 @@ TEST(ErrorReportText, MessageBoxLines)
                              "/home/u/Desktop/report.dmp\n\nApplication will be closed."));
 }
 
-void RaiseNil() { throw NilObjectException(QStringLiteral("no customer")); }
+__attribute__((noinline)) void RaiseNil() { throw NilObjectException(QStringLiteral("no customer")); }
 
 TEST(ErrorReportDescribe, OwnErrorsStandardErrorsAndOthers)
 {
@@ -84,8 +84,9 @@ TEST(ErrorReportDescribe, OwnErrorsStandardErrorsAndOthers)
         EXPECT_EQ(e.message, QStringLiteral("no customer"));
         ASSERT_TRUE(e.stack.has_value());
         ASSERT_FALSE(e.stack->isEmpty());
-        // The chain starts where the error was raised, not inside the error's constructor.
-        EXPECT_FALSE(e.stack->first().contains(QStringLiteral("RuntimeException")));
+        // The chain starts where the error was raised, by name, and goes on through the callers.
+        EXPECT_TRUE(e.stack->first().contains(QStringLiteral("RaiseNil"))) << e.stack->join('\n').toStdString();
+        EXPECT_TRUE(e.stack->join('\n').contains(QStringLiteral("OwnErrorsStandardErrorsAndOthers")));
     }
     try {
         throw std::out_of_range("index 7");

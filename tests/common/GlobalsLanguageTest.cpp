@@ -43,8 +43,9 @@ TEST_F(GlobalsLanguage, ForcedLanguageWinsOverTheCustomer)
         const bool forced = QString::fromLatin1(c.override_) != QLatin1String("Portuguese");
         const QByteArray before = FileBytes();
         EXPECT_EQ(Globals::LanguageID(), QString::fromLatin1(c.expected)) << c.override_;
-        if (forced)
+        if (forced) {
             EXPECT_EQ(FileBytes(), before) << "a forced language stores nothing";
+        }
     }
 }
 
