@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/pictures/PictureResources.h"
 #include "common/FileTypes.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
         MessageDialog::SetInstance(&dialogs);
+        RegisterPictureResources();
         App::ApplicationAddMenuHandlers();
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
                          [](Qt::ApplicationState state) {

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "common/Pictures.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -28,10 +29,14 @@ FormLogin::FormLogin()
     mLogo->setObjectName(QStringLiteral("LogoArea"));
     mLogo->setAlignment(Qt::AlignCenter);
     mLogo->setMinimumSize(320, 120);
-    QFont logoFont = mLogo->font();
-    logoFont.setPointSizeF(logoFont.pointSizeF() * 2.5);
-    logoFont.setBold(true);
-    mLogo->setFont(logoFont);
+    if (const QIcon* logo = FormStartupLogo()) {
+        mLogo->setPixmap(logo->pixmap(QSize(256, 64)));
+    } else {
+        QFont logoFont = mLogo->font();
+        logoFont.setPointSizeF(logoFont.pointSizeF() * 2.5);
+        logoFont.setBold(true);
+        mLogo->setFont(logoFont);
+    }
 
     mVersion = new QLabel(App::ShortVersion(), central);
     mVersion->setObjectName(QStringLiteral("label_Version"));
