@@ -4,6 +4,7 @@
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "services/wsVersionService.h"
+#include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "wsServiceFixture.h"
 
@@ -227,6 +228,7 @@ TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
 
 TEST_F(ConnectivityTest, StartUpMakesTheClientsAndChecks)
 {
+    FakeCredentialStore store;
     WebServices::SetUserService(nullptr);
     WebServices::SetOrderService(nullptr);
     WebServices::SetWebServiceBaseURL("");

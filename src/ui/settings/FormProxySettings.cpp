@@ -1,0 +1,358 @@
+#include "ui/settings/FormProxySettings.h"
+
+#include "app/MenuBar1.h"
+#include "common/MessageDialog.h"
+#include "common/ScopedFlag.h"
+#include "services/WebServices.h"
+#include "services/WebServicesStartup.h"
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// The start-up check opens this window between its two tests.
+const bool kOpensForTheConnectivityCheck = [] {
+    WebServices::SetProxySettingsWindowOpener([] { FormProxySettings::Init(WebServices::GetProxySettingsList()); });
+    return true;
+}();
+
+QString Text(const char* key) { return Globals::TextItems().GetText(QString::fromLatin1(key)); }
+
+template <typename T>
+T* Place(QWidget* parent, int left, int top, int width, int height)
+{
+    auto* w = new T(parent);
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+} // namespace
+
+QPointer<FormProxySettings>& FormProxySettings::Current()
+{
+    static QPointer<FormProxySettings> window;
+    return window;
+}
+
+FormProxySettings* FormProxySettings::Instance()
+{
+    QPointer<FormProxySettings>& window = Current();
+    if (!window || window->mClosed)
+        window = new FormProxySettings();
+    return window;
+}
+
+void FormProxySettings::Init(ProxySettingsList& list)
+{
+    QPointer<FormProxySettings> window = Instance();
+    if (window->isVisible()) { // already showing: nothing to open twice
+        window->raise();
+        return;
+    }
+    window->mProxySettingsList = &list;
+    window->ShowProtocolList();
+    window->exec();
+    // Closed and saved; a test still running inside would have kept it open.
+    if (window) {
+        window->mClosed = true;
+        window->deleteLater();
+    }
+}
+
+FormProxySettings::FormProxySettings() : QDialog(nullptr)
+{
+    mProxySettingsList = &mNoList;
+    setWindowTitle(QStringLiteral("Vantorel Settings"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QMenuBar* bar = MenuBar1::Instance()->CreateMenuBar(this);
+    layout->setMenuBar(bar);
+    for (QMenu* menu : MenuBar1::Instance()->Menus())
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (isActiveWindow())
+                Event_EnableMenuItems();
+        });
+
+    auto* content = new QWidget(this);
+    content->setFixedSize(594, 220);
+    layout->addWidget(content);
+
+    m_lbTitleName = Place<QLabel>(content, 304, 22, 270, 20);
+    m_lbTitleName->setText(QStringLiteral("Web Proxy Server"));
+    m_tfAdress = Place<QLineEdit>(content, 304, 52, 200, 22);
+    m_tfPort = Place<QLineEdit>(content, 524, 53, 50, 22);
+    m_tfUserName = Place<QLineEdit>(content, 409, 115, 165, 22);
+    m_tfUserPassword = Place<QLineEdit>(content, 409, 147, 165, 22);
+    m_tfUserPassword->setEchoMode(QLineEdit::Password);
+    m_btnTestConnection = Place<QPushButton>(content, 304, 180, 131, 20);
+    m_btnTestConnection->setText(QStringLiteral("Verbindung test"));
+    m_btnClose = Place<QPushButton>(content, 484, 180, 90, 20);
+    m_btnClose->setText(QStringLiteral("schliessen"));
+    m_btnClose->setDefault(true);
+    m_lbxProtocolSettings = Place<QListWidget>(content, 20, 50, 272, 150);
+    m_lbxProtocolSettings->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lbxProtocolSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lbxProtocolSettings->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_lbxProtocolSettings->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_lb = Place<QLabel>(content, 504, 54, 20, 20);
+    m_lb->setText(QStringLiteral(":"));
+    m_lb->setAlignment(Qt::AlignCenter);
+    m_lbUserPassword = Place<QLabel>(content, 304, 148, 100, 20);
+    m_lbUserPassword->setText(QStringLiteral("Password:"));
+    m_cbxNeedProxyCredentials = Place<QCheckBox>(content, 304, 85, 270, 20);
+    m_cbxNeedProxyCredentials->setText(QStringLiteral("Password fuer den Proxy Server erforderlich"));
+    QFont small = m_cbxNeedProxyCredentials->font();
+    small.setPointSize(10);
+    m_cbxNeedProxyCredentials->setFont(small);
+    m_lbProtocolListBoxTitle = Place<QLabel>(content, 20, 20, 272, 20);
+    m_lbProtocolListBoxTitle->setText(QStringLiteral("Zu konfigurierendes Protkoll:"));
+    m_lbUserName = Place<QLabel>(content, 304, 116, 100, 20);
+    m_lbUserName->setText(QStringLiteral("Benutzername:"));
+
+    setTabOrder(m_tfAdress, m_tfPort);
+    setTabOrder(m_tfPort, m_tfUserName);
+    setTabOrder(m_tfUserName, m_tfUserPassword);
+    setTabOrder(m_tfUserPassword, m_btnTestConnection);
+    setTabOrder(m_btnTestConnection, m_btnClose);
+    setTabOrder(m_btnClose, m_lbxProtocolSettings);
+    setTabOrder(m_lbxProtocolSettings, m_cbxNeedProxyCredentials);
+
+    connect(m_tfAdress, &QLineEdit::textChanged, this, &FormProxySettings::tfAdress_TextChange);
+    connect(m_tfPort, &QLineEdit::textChanged, this, &FormProxySettings::tfPort_TextChange);
+    connect(m_tfUserName, &QLineEdit::textChanged, this, &FormProxySettings::tfUserName_TextChange);
+    connect(m_tfUserPassword, &QLineEdit::textChanged, this, &FormProxySettings::tfUserPassword_TextChange);
+    connect(m_btnTestConnection, &QPushButton::clicked, this, &FormProxySettings::btnTestConnection_Action);
+    connect(m_btnClose, &QPushButton::clicked, this, &FormProxySettings::btnClose_Action);
+    connect(m_lbxProtocolSettings, &QListWidget::itemChanged, this, &FormProxySettings::lbxProtocolSettings_CellAction);
+    connect(m_lbxProtocolSettings, &QListWidget::itemSelectionChanged, this,
+            &FormProxySettings::lbxProtocolSettings_Change);
+    connect(m_cbxNeedProxyCredentials, &QCheckBox::toggled, this, &FormProxySettings::cbxNeedProxyCredentials_Action);
+
+    Event_Open();
+    ShowProxySettings(nullptr);
+}
+
+void FormProxySettings::Event_Open()
+{
+    m_lbProtocolListBoxTitle->setText(Text("lbProtocolListBoxTitle") + QLatin1Char(':'));
+    m_cbxNeedProxyCredentials->setText(Text("cbxNeedProxyCredentials"));
+    m_lbUserName->setText(Text("lbUserName") + QLatin1Char(':'));
+    m_lbUserPassword->setText(Text("lbPassword") + QLatin1Char(':'));
+    m_btnTestConnection->setText(Text("btnTestConnection"));
+    m_btnClose->setText(Text("btnClose"));
+}
+
+void FormProxySettings::Event_Close()
+{
+    try {
+        SharedPreferences().SetProxySettingsList(WebServices::GetProxySettingsList());
+    } catch (...) {
+        // No preferences to write to: the edited entries stay in force for this run.
+    }
+}
+
+void FormProxySettings::Event_EnableMenuItems()
+{
+    const QList<QStringList> items = {
+        {"FileMenu", "miCheckForUpdates"}, {"FileMenu", "miSettings"}, {"FileMenu", "miSettings", "miSettingsReset"}};
+    for (const QStringList& path : items)
+        if (QAction* action = MenuBar1::Instance()->Find(path))
+            action->setEnabled(true);
+}
+
+void FormProxySettings::ShowProtocolList()
+{
+    mCurrentProxySettings = nullptr;
+    {
+        ScopedFlag filling(mFilling, true);
+        m_lbxProtocolSettings->clear();
+        for (const ProxySettingsPtr& entry : *mProxySettingsList) {
+            if (!entry)
+                continue;
+            auto* item = new QListWidgetItem(entry->Name());
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(entry->Enable() ? Qt::Checked : Qt::Unchecked);
+            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(entry.get())));
+            m_lbxProtocolSettings->addItem(item);
+        }
+    }
+    if (m_lbxProtocolSettings->count() > 0)
+        m_lbxProtocolSettings->setCurrentRow(0);
+    else
+        ShowProxySettings(nullptr);
+}
+
+void FormProxySettings::ShowProxySettings(const ProxySettingsPtr& entry)
+{
+    mCurrentProxySettings = entry;
+    if (entry) {
+        // Copies first: each assignment below may write back into the entry.
+        const QString name = entry->Name();
+        const QString adress = entry->Adress();
+        const qint64 port = entry->Port();
+        const bool needCredentials = entry->NeedCredentials();
+        const QString user = entry->UserName();
+        const QString password = entry->UserPassword();
+        m_lbTitleName->setText(name);
+        m_tfAdress->setText(adress);
+        m_tfPort->setText(QString::number(port));
+        m_cbxNeedProxyCredentials->setChecked(needCredentials);
+        m_tfUserName->setText(user);
+        m_tfUserPassword->setText(password);
+        EnableCredentialsControls(needCredentials);
+    } else {
+        m_lbTitleName->clear();
+        m_tfAdress->clear();
+        m_tfPort->clear();
+        m_tfUserName->clear();
+        m_tfUserPassword->clear();
+        m_cbxNeedProxyCredentials->setChecked(false);
+        EnableCredentialsControls(false);
+    }
+}
+
+void FormProxySettings::EnableCredentialsControls(bool enable)
+{
+    if (!enable && mCurrentProxySettings) {
+        mCurrentProxySettings->SetUserName(QString());
+        mCurrentProxySettings->SetUserPassword(QString());
+        m_tfUserName->clear();
+        m_tfUserPassword->clear();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_lbUserName), static_cast<QWidget*>(m_tfUserName),
+                       static_cast<QWidget*>(m_lbUserPassword), static_cast<QWidget*>(m_tfUserPassword)})
+        w->setEnabled(enable);
+}
+
+qint64 FormProxySettings::PortFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        const int digit = t[i].unicode() - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+void FormProxySettings::tfAdress_TextChange()
+{
+    if (mCurrentProxySettings)
+        mCurrentProxySettings->SetAdress(m_tfAdress->text());
+}
+
+void FormProxySettings::tfPort_TextChange()
+{
+    if (mCurrentProxySettings)
+        mCurrentProxySettings->SetPort(PortFromText(m_tfPort->text()));
+}
+
+void FormProxySettings::tfUserName_TextChange()
+{
+    if (mCurrentProxySettings)
+        mCurrentProxySettings->SetUserName(m_tfUserName->text());
+}
+
+void FormProxySettings::tfUserPassword_TextChange()
+{
+    if (mCurrentProxySettings)
+        mCurrentProxySettings->SetUserPassword(m_tfUserPassword->text());
+}
+
+void FormProxySettings::cbxNeedProxyCredentials_Action(bool checked)
+{
+    if (!mCurrentProxySettings)
+        return;
+    EnableCredentialsControls(checked);
+    mCurrentProxySettings->SetNeedCredentials(checked);
+}
+
+void FormProxySettings::lbxProtocolSettings_CellAction(QListWidgetItem* item)
+{
+    if (mFilling || !item)
+        return;
+    auto* raw = static_cast<ProxySettings*>(item->data(Qt::UserRole).value<void*>());
+    for (const ProxySettingsPtr& entry : *mProxySettingsList)
+        if (entry.get() == raw)
+            entry->SetEnable(item->checkState() == Qt::Checked);
+}
+
+void FormProxySettings::lbxProtocolSettings_Change()
+{
+    if (mFilling)
+        return;
+    const QList<QListWidgetItem*> selected = m_lbxProtocolSettings->selectedItems();
+    if (selected.isEmpty()) {
+        ShowProxySettings(nullptr);
+        return;
+    }
+    auto* raw = static_cast<ProxySettings*>(selected.first()->data(Qt::UserRole).value<void*>());
+    for (const ProxySettingsPtr& entry : *mProxySettingsList)
+        if (entry.get() == raw) {
+            ShowProxySettings(entry);
+            return;
+        }
+    ShowProxySettings(nullptr);
+}
+
+void FormProxySettings::btnTestConnection_Action()
+{
+    if (mTesting)
+        return;
+    // The check pumps events while it waits: keep this window and its Test button still.
+    QPointer<FormProxySettings> self(this);
+    bool connected = false;
+    {
+        ScopedFlag testing(mTesting, true);
+        m_btnTestConnection->setEnabled(false);
+        connected = WebServices::IsConnected(false);
+        if (self)
+            m_btnTestConnection->setEnabled(true);
+    }
+    MessageDialog::Inform(connected ? QStringLiteral("connected successfully") : QStringLiteral("not connected"));
+}
+
+void FormProxySettings::btnClose_Action() { close(); }
+
+void FormProxySettings::closeEvent(QCloseEvent* event)
+{
+    if (mTesting) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FormProxySettings::done(int result)
+{
+    if (mTesting)
+        return;
+    Event_Close();
+    QDialog::done(result);
+}

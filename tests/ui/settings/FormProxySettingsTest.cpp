@@ -1,0 +1,266 @@
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "services/wsVersionService.h"
+#include "services/wsServiceFixture.h"
+#include "settings/SharedPreferences.h"
+#include "support/FakeCredentialStore.h"
+#include "support/FakeMessageDialog.h"
+#include "ui/settings/FormProxySettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+ProxySettingsPtr Entry(bool enable = false, qint64 port = 0)
+{
+    auto e = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)", ProxySettings::enumProtocolType::SecureWebProxy);
+    e->SetEnable(enable);
+    e->SetPort(port);
+    return e;
+}
+
+class FormProxySettingsTest : public wsServiceFixture {
+protected:
+    void SetUp() override
+    {
+        wsServiceFixture::SetUp();
+        WebServices::SetVersionService(std::make_shared<wsVersionService>());
+        WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+    }
+    void TearDown() override
+    {
+        WebServices::GetProxySettingsList().clear();
+        wsServiceFixture::TearDown();
+    }
+
+    // Opens the window modally on the live list; `inside` runs once it shows and should close it.
+    void Open(const std::function<void(FormProxySettings*)>& inside)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<FormProxySettings*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible() || ran)
+                return;
+            poll.stop();
+            ran = true;
+            inside(w);
+            if (w->isVisible())
+                w->close();
+        });
+        poll.start();
+        FormProxySettings::Init(WebServices::GetProxySettingsList());
+        EXPECT_TRUE(ran);
+    }
+
+    static ProxySettingsList Saved() { return SharedPreferences().GetProxySettingsList(); }
+
+    FakeCredentialStore store;
+    FakeMessageDialog dialogs;
+};
+
+TEST_F(FormProxySettingsTest, OpensOnTheFirstEntry)
+{
+    WebServices::GetProxySettingsList() = {Entry(true, 0)};
+    Open([](FormProxySettings* w) {
+        EXPECT_EQ(w->windowTitle(), "Vantorel Settings");
+        ASSERT_EQ(w->lbxProtocolSettings()->count(), 1);
+        EXPECT_EQ(w->lbxProtocolSettings()->currentRow(), 0);
+        EXPECT_EQ(w->lbxProtocolSettings()->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(w->lbTitleName()->text(), "Secure Web Proxy (HTTPS)");
+        EXPECT_EQ(w->tfPort()->text(), "0");
+        EXPECT_EQ(w->lbProtocolListBoxTitle()->text(), "Select a protocol to configure:");
+        EXPECT_EQ(w->lbUserPassword()->text(), "Password:");
+        EXPECT_EQ(w->btnTestConnection()->text(), "Connection test");
+        EXPECT_EQ(w->tfUserPassword()->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(w->tfUserName()->isEnabled());
+    });
+}
+
+TEST_F(FormProxySettingsTest, EditsActOnTheLiveEntryAndAreSavedOnClose)
+{
+    const ProxySettingsPtr entry = Entry();
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        w->tfAdress()->clear();
+        QTest::keyClicks(w->tfAdress(), "proxy.example");
+        w->tfPort()->selectAll();
+        QTest::keyClicks(w->tfPort(), "8080");
+        EXPECT_EQ(entry->Adress(), "proxy.example");
+        EXPECT_EQ(entry->Port(), 8080); // in force before anything is saved
+        w->cbxNeedProxyCredentials()->click();
+        EXPECT_TRUE(entry->NeedCredentials());
+        EXPECT_TRUE(w->tfUserName()->isEnabled());
+        QTest::keyClicks(w->tfUserName(), "anna");
+        QTest::keyClicks(w->tfUserPassword(), "s3cret");
+        EXPECT_EQ(entry->UserPassword(), "s3cret");
+        // Only the row's check box: the entry's Enable, nothing else.
+        w->lbxProtocolSettings()->item(0)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(entry->Enable());
+        EXPECT_EQ(w->tfAdress()->text(), "proxy.example");
+        EXPECT_TRUE(Saved().isEmpty() || Saved()[0]->Adress().isEmpty());
+    });
+    const ProxySettingsList saved = Saved();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0]->Adress(), "proxy.example");
+    EXPECT_EQ(saved[0]->Port(), 8080);
+    EXPECT_TRUE(saved[0]->Enable());
+    EXPECT_EQ(saved[0]->UserName(), "anna");
+    EXPECT_EQ(saved[0]->UserPassword(), "s3cret");
+}
+
+TEST_F(FormProxySettingsTest, CredentialsGoWhenTheyAreNotNeeded)
+{
+    const ProxySettingsPtr entry = Entry();
+    entry->SetUserName("old");
+    entry->SetUserPassword("oldpw");
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        // Shown without NeedCredentials: both go at once.
+        EXPECT_EQ(entry->UserName(), "");
+        EXPECT_EQ(entry->UserPassword(), "");
+        w->cbxNeedProxyCredentials()->click();
+        QTest::keyClicks(w->tfUserName(), "anna");
+        QTest::keyClicks(w->tfUserPassword(), "pw");
+        w->cbxNeedProxyCredentials()->click(); // unchecked: erased and disabled
+        EXPECT_EQ(entry->UserName(), "");
+        EXPECT_EQ(entry->UserPassword(), "");
+        EXPECT_EQ(w->tfUserName()->text(), "");
+        EXPECT_FALSE(w->tfUserName()->isEnabled());
+        EXPECT_FALSE(w->lbUserPassword()->isEnabled());
+        w->cbxNeedProxyCredentials()->click();
+        EXPECT_TRUE(w->tfUserPassword()->isEnabled());
+        EXPECT_EQ(w->tfUserPassword()->text(), "");
+    });
+    EXPECT_EQ(Saved()[0]->UserName(), "");
+}
+
+TEST_F(FormProxySettingsTest, WithoutSelectionNothingIsEdited)
+{
+    const ProxySettingsPtr entry = Entry(false, 3128);
+    entry->SetAdress("proxy.example");
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        w->lbxProtocolSettings()->clearSelection();
+        EXPECT_EQ(w->CurrentProxySettings(), nullptr);
+        EXPECT_EQ(w->tfAdress()->text(), "");
+        EXPECT_FALSE(w->cbxNeedProxyCredentials()->isChecked());
+        EXPECT_FALSE(w->tfUserName()->isEnabled());
+        QTest::keyClicks(w->tfAdress(), "other");
+        QTest::keyClicks(w->tfPort(), "1");
+        w->cbxNeedProxyCredentials()->click();
+        EXPECT_EQ(entry->Adress(), "proxy.example");
+        EXPECT_EQ(entry->Port(), 3128);
+        EXPECT_FALSE(entry->NeedCredentials());
+    });
+}
+
+TEST_F(FormProxySettingsTest, EmptyListShowsNothingAndSavesEmpty)
+{
+    SharedPreferences().SetProxySettingsList({Entry(true, 1)});
+    WebServices::GetProxySettingsList().clear();
+    Open([](FormProxySettings* w) {
+        EXPECT_EQ(w->lbxProtocolSettings()->count(), 0);
+        EXPECT_EQ(w->lbTitleName()->text(), "");
+        EXPECT_FALSE(w->tfUserName()->isEnabled());
+    });
+    EXPECT_TRUE(Saved().isEmpty());
+}
+
+TEST_F(FormProxySettingsTest, PortTextBecomesANumberWithoutFailing)
+{
+    const struct { QString text; qint64 port; } cases[] = {
+        {"8080", 8080}, {"", 0}, {"80ab", 80}, {"abc", 0}, {" 3128 ", 3128}, {"-1", -1},
+        {"99999999999999999999999", std::numeric_limits<qint64>::max()}, {"٣", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormProxySettings::PortFromText(c.text), c.port) << c.text.toStdString();
+}
+
+TEST_F(FormProxySettingsTest, TestButtonReportsTheOutcome)
+{
+    WebServices::GetProxySettingsList() = {Entry()};
+    Open([&](FormProxySettings* w) {
+        w->btnTestConnection()->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, "connected successfully");
+
+        // A recognised failure: the check's own box, then "not connected".
+        dialogs.shown.clear();
+        qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:1");
+        w->btnTestConnection()->click();
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith("Error: Could not connect host 'https://127.0.0.1:1'"));
+        EXPECT_EQ(dialogs.shown[1].text, "not connected");
+
+        // Another failure: only "not connected", and the window stays.
+        dialogs.shown.clear();
+        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+        FakeInjection error = FakeInjection::HttpError(500);
+        error.page = "FileServices.asmx";
+        Service().Inject(error);
+        w->btnTestConnection()->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text, "not connected");
+        EXPECT_TRUE(w->isVisible());
+    });
+}
+
+TEST_F(FormProxySettingsTest, WindowStaysWhileItsTestRuns)
+{
+    WebServices::GetProxySettingsList() = {Entry()};
+    FakeInjection slow = FakeInjection::Delay(1500);
+    slow.page = "ORVENSoftwareService.asmx";
+    Service().Inject(slow);
+    bool probed = false;
+    Open([&](FormProxySettings* w) {
+        QPointer<FormProxySettings> window(w);
+        QTimer::singleShot(400, [&, window] {
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->TestRunning());
+            EXPECT_FALSE(window->btnTestConnection()->isEnabled());
+            window->close();
+            window->reject();
+            EXPECT_TRUE(window->isVisible());
+            probed = true;
+        });
+        w->btnTestConnection()->click(); // returns after the slow ping
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(probed);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->btnTestConnection()->isEnabled());
+        EXPECT_EQ(dialogs.shown.last().text, "connected successfully");
+    });
+}
+
+TEST_F(FormProxySettingsTest, CloseBoxSavesAndReopeningBuildsANewWindow)
+{
+    const ProxySettingsPtr entry = Entry();
+    WebServices::GetProxySettingsList() = {entry};
+    QPointer<FormProxySettings> first;
+    Open([&](FormProxySettings* w) {
+        first = w;
+        w->tfPort()->setText("3128");
+        QCloseEvent closeBox;
+        QApplication::sendEvent(w, &closeBox);
+    });
+    EXPECT_EQ(Saved()[0]->Port(), 3128);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    Open([&](FormProxySettings* w) {
+        EXPECT_NE(w, first.data());
+        EXPECT_EQ(w->lbxProtocolSettings()->currentRow(), 0);
+        EXPECT_EQ(w->tfPort()->text(), "3128");
+    });
+}
+
+} // namespace
