@@ -5,7 +5,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <memory>
 
 #include <mutex>
 
@@ -17,51 +24,119 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The system CA bundle followed by the development CA file, cached until the file changes.
-// Built as a blob so that the system store keeps working beside the extra CA.
-class CaBundle {
-public:
-    const QByteArray& For(const QString& extraFile, const QString& systemFile)
-    {
-        const QFileInfo info(extraFile);
-        const QString key = extraFile + '|' + systemFile + '|' +
-                            QString::number(info.lastModified().toMSecsSinceEpoch()) + '|' +
-                            QString::number(info.size());
-        if (key != mKey) {
-            mKey = key;
-            mBundle.clear();
-            QFile system(systemFile);
-            if (!systemFile.isEmpty() && system.open(QIODevice::ReadOnly))
-                mBundle = system.readAll();
-            QFile extra(extraFile);
-            if (extra.open(QIODevice::ReadOnly))
-                mBundle += '\n' + extra.readAll() + '\n';
-        }
-        return mBundle;
-    }
-
-private:
-    QString mKey;
-    QByteArray mBundle;
+// Where libcurl looks for the system's CAs when left alone.
+struct SystemCaLocations {
+    QString file;
+    QString directory;
 };
 
+const SystemCaLocations& SystemCas()
+{
+    static const SystemCaLocations locations = [] {
+        SystemCaLocations l;
+        CURL* h = curl_easy_init();
+        char* file = nullptr;
+        char* dir = nullptr;
+        curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
+        curl_easy_getinfo(h, CURLINFO_CAPATH, &dir);
+        l.file = file ? QString::fromLocal8Bit(file) : QString();
+        l.directory = dir ? QString::fromLocal8Bit(dir) : QString();
+        curl_easy_cleanup(h);
+        return l;
+    }();
+    return locations;
+}
+
+// The development CA file as a hashed certificate folder of our own, rebuilt when the file
+// changes. A hashed folder is read lazily by OpenSSL: a handshake loads only the CAs it needs,
+// where a bundle file is parsed whole on every connection.
+class DevelopmentCaFolder {
+  public:
+    QString For(const QString& caFile)
+    {
+        const QFileInfo info(caFile);
+        const QString key = caFile + '|' + QString::number(info.lastModified().toMSecsSinceEpoch()) + '|' +
+                            QString::number(info.size());
+        if (key == mKey)
+            return mFolder ? mFolder->path() : QString();
+        mKey = key;
+        mFolder = std::make_unique<QTemporaryDir>();
+        if (!mFolder->isValid()) {
+            mFolder.reset();
+            return {};
+        }
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return mFolder->path(); // an empty folder: nothing extra is trusted
+        const QByteArray pem = file.readAll();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+        QHash<QString, int> used;
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            const unsigned long hash =
+                X509_NAME_hash_ex(X509_get_subject_name(cert), nullptr, nullptr, nullptr);
+            const QString base = QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
+            const int n = used[base]++;
+            BIO* out = BIO_new(BIO_s_mem());
+            PEM_write_bio_X509(out, cert);
+            char* data = nullptr;
+            const long len = BIO_get_mem_data(out, &data);
+            QFile target(mFolder->filePath(base + '.' + QString::number(n)));
+            if (target.open(QIODevice::WriteOnly))
+                target.write(data, len);
+            BIO_free(out);
+            X509_free(cert);
+        }
+        BIO_free(bio);
+        return mFolder->path();
+    }
+
+  private:
+    QString mKey;
+    std::unique_ptr<QTemporaryDir> mFolder;
+};
+
+// The system CA store, plus the CAs of VANTOREL_CA_FILE when that development setting is set.
 void ApplyCertificateAuthorities(CURL* handle)
 {
+    const SystemCaLocations& system = SystemCas();
     const QString extra = qEnvironmentVariable("VANTOREL_CA_FILE");
-    if (extra.isEmpty())
-        return; // libcurl's default: the system store
-    char* systemFile = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_CAINFO, &systemFile);
-    static CaBundle bundle;
-    const QByteArray& pem = bundle.For(extra, systemFile ? QString::fromLocal8Bit(systemFile) : QString());
-    curl_blob blob{const_cast<char*>(pem.constData()), static_cast<size_t>(pem.size()),
-                   CURL_BLOB_COPY};
-    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    if (system.directory.isEmpty() || !QFileInfo(system.directory).isDir()) {
+        // No hashed system folder: libcurl's bundle, with the development CAs appended.
+        if (extra.isEmpty())
+            return;
+        static QByteArray bundle;
+        static QString bundleKey;
+        const QFileInfo info(extra);
+        const QString key = extra + '|' + QString::number(info.lastModified().toMSecsSinceEpoch());
+        if (key != bundleKey) {
+            bundleKey = key;
+            bundle.clear();
+            QFile systemFile(system.file);
+            if (!system.file.isEmpty() && systemFile.open(QIODevice::ReadOnly))
+                bundle = systemFile.readAll();
+            QFile extraFile(extra);
+            if (extraFile.open(QIODevice::ReadOnly))
+                bundle += '\n' + extraFile.readAll() + '\n';
+        }
+        curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()),
+                       CURL_BLOB_COPY};
+        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        return;
+    }
+    QString path = system.directory;
+    if (!extra.isEmpty()) {
+        static DevelopmentCaFolder folder;
+        const QString dev = folder.For(extra);
+        if (!dev.isEmpty())
+            path += QLatin1Char(':') + dev;
+    }
+    curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(handle, CURLOPT_CAPATH, path.toLocal8Bit().constData());
 }
 
 // RAII for the private multi handle of one Perform.
 class MultiTransfer {
-public:
+  public:
     explicit MultiTransfer(CURL* easy) : mEasy(easy), mMulti(curl_multi_init())
     {
         if (mMulti)
@@ -104,7 +179,7 @@ public:
         }
     }
 
-private:
+  private:
     CURL* mEasy;
     CURLM* mMulti;
 };
@@ -281,8 +356,7 @@ bool CurlEasy::IsAllowedUrl(const QString& url)
     return u.isValid() && u.scheme() == QLatin1String("https") && !u.host().isEmpty();
 }
 
-bool CurlEasy::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
-                          qint64 uploaded)
+bool CurlEasy::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)
 {
     return mProgress && mProgress(downloadTotal, downloaded, uploadTotal, uploaded);
 }

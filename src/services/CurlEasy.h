@@ -25,7 +25,7 @@
 // request and any redirect, redirects bounded, proxy host/port/credentials as separate
 // options (environment proxies are ignored: the proxy list decides).
 class CurlEasy {
-public:
+  public:
     // Gets each chunk of the response body; answering false stops the transfer.
     using WriteFunction = std::function<bool(const char* data, size_t size)>;
     // Progress of the transfer; answering true stops it.
@@ -82,12 +82,11 @@ public:
     // Whether a URL may be requested at all (https with a host).
     static bool IsAllowedUrl(const QString& url);
 
-protected:
+  protected:
     // The progress callback lands here; the default asks the progress function.
-    virtual bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
-                            qint64 uploaded);
+    virtual bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded);
 
-private:
+  private:
     void ApplyRules();
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);

@@ -5,7 +5,7 @@
 // The outcome of one ping: the transfer's libcurl result code, the HTTP status and the
 // verdict drawn from both.
 class PingResult {
-public:
+  public:
     enum class enumPingResutStatus { Reached = 0, NotReached = 1 };
 
     PingResult(qint64 performCode, qint64 httpStatusCode);
@@ -14,7 +14,7 @@ public:
     qint64 HttpStatusCode() const { return mHttpStatusCode; }
     enumPingResutStatus Status() const { return mStatus; }
 
-private:
+  private:
     qint64 mPerformCode = 0;
     qint64 mHttpStatusCode = 0;
     enumPingResutStatus mStatus = enumPingResutStatus::NotReached;

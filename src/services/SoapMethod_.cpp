@@ -71,8 +71,7 @@ bool SoapMethod_::Event_Progress(qint64, qint64, qint64, qint64, double)
     return false;
 }
 
-bool SoapMethod_::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
-                             qint64 uploaded)
+bool SoapMethod_::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)
 {
     const qint64 total = downloadTotal + uploadTotal;
     const double percent = total > 0 ? 100.0 * double(downloaded + uploaded) / double(total) : 0.0;
@@ -235,9 +234,7 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects)
     SetPostBody(CreateSoap(action).toUtf8());
     SetUrl(mWebserviceUrl);
     SetHeaders({QStringLiteral("Content-Type: text/xml; charset=utf-8")});
-    SetTimeout(action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0
-                   ? 10
-                   : WebServices::Timeout());
+    SetTimeout(action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0 ? 10 : WebServices::Timeout());
     SetProxy(WebServices::CurrentProxy());
 
     const CURLcode code = Perform();
@@ -248,13 +245,12 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects)
     const long status = GetInfoResponseCode();
     if (status == 301 || status == 302) {
         if (redirects >= kMaxRedirects)
-            return Fail(QStringLiteral("HTTPS error: %1 more than %2 redirects")
-                            .arg(status)
-                            .arg(kMaxRedirects));
+            return Fail(
+                QStringLiteral("HTTPS error: %1 more than %2 redirects").arg(status).arg(kMaxRedirects));
         const QString target = GetLocationFromHeaderData();
         if (!IsAllowedUrl(target))
-            return Fail(QStringLiteral("HTTPS error: %1 redirect to an address that is not https")
-                            .arg(status));
+            return Fail(
+                QStringLiteral("HTTPS error: %1 redirect to an address that is not https").arg(status));
         mWebserviceUrl = target;
         WebServices::SetWebServiceBaseURL(GetBaseServiceURL());
         return InvokeStep(action, redirects + 1);
@@ -277,16 +273,16 @@ void SoapMethod_::ReadReply()
 
     int depth = 0;
     bool envelope = false;
-    int bodyDepth = -1;     // depth of the SOAP Body element while inside it
+    int bodyDepth = -1; // depth of the SOAP Body element while inside it
     bool fault = false;
     QString faultCode;
     QString faultString;
 
-    int resultDepth = -1;   // depth of the result element while inside it
+    int resultDepth = -1; // depth of the result element while inside it
     bool resultFound = false;
     qsizetype resultStart = 0;
     qsizetype resultEnd = 0;
-    int resultElements = 0;     // direct child elements
+    int resultElements = 0;      // direct child elements
     bool firstChildEmpty = true; // the only child element has nothing inside
     QString resultChars;
     qsizetype lastOffset = 0;
@@ -302,8 +298,7 @@ void SoapMethod_::ReadReply()
                     firstChildEmpty = false;
             }
             if (depth == 1) {
-                envelope = reader.name() == QLatin1String("Envelope") &&
-                           reader.namespaceUri() == kEnvelopeNs;
+                envelope = reader.name() == QLatin1String("Envelope") && reader.namespaceUri() == kEnvelopeNs;
                 if (!envelope)
                     break;
             } else if (depth == 2 && bodyDepth < 0 && reader.name() == QLatin1String("Body") &&
@@ -320,8 +315,7 @@ void SoapMethod_::ReadReply()
                     if (t != QXmlStreamReader::StartElement)
                         continue;
                     const QString name = reader.name().toString();
-                    const QString value =
-                        reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                     if (name == QLatin1String("faultcode"))
                         faultCode = value;
                     else if (name == QLatin1String("faultstring"))
@@ -391,8 +385,7 @@ QString SoapMethod_::GetBaseServiceURL()
     const QUrl url(mWebserviceUrl);
     if (!url.isValid() || url.host().isEmpty())
         return {};
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                        QUrl::RemoveUserInfo)
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                .toString() +
            '/';
 }

@@ -12,7 +12,7 @@
 
 // One parameter of a SOAP call: a plain value (name, xsi:type, text) or a ready element.
 class SoapParameter {
-public:
+  public:
     QString name;
     QString value;
     QString XsiType;
@@ -33,7 +33,7 @@ public:
 // base URL there (at most 3 times). Failures never throw: Invoke answers False and keeps an
 // error text and code.
 class SoapMethod_ : public CurlEasy {
-public:
+  public:
     static constexpr int kMaxRedirects = 3;
 
     SoapMethod_(const QString& serviceURL, QObject* releaseForm = nullptr);
@@ -44,8 +44,8 @@ public:
     virtual long GetInfoResponseCode();
     // Progress of the transfer. The transfer layer already keeps the GUI alive between
     // its wait slices; answering True would stop the transfer, which a SOAP call never does.
-    virtual bool Event_Progress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
-                                qint64 uploaded, double percent);
+    virtual bool Event_Progress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded,
+                                double percent);
     virtual bool Invoke(const QString& action);
     virtual void Parameter(const QString& name, const QList<AbstractObjectPtr>& list,
                            const QString& itemName);
@@ -75,11 +75,10 @@ public:
     QString WebserviceUrl() const { return mWebserviceUrl; }
     const QList<SoapParameter>& SoapParameters() const { return mSoapParameters; }
 
-protected:
-    bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal,
-                    qint64 uploaded) override;
+  protected:
+    bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
-private:
+  private:
     bool InvokeStep(const QString& action, int redirects);
     bool Fail(const QString& message);
     void ReadReply();

@@ -4,7 +4,7 @@
 namespace {
 
 class CurlEasyTest : public FakeServiceFixture {
-protected:
+  protected:
     void SetUp() override
     {
         FakeServiceFixture::SetUp();

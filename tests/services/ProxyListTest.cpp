@@ -8,7 +8,7 @@
 namespace {
 
 class FixedSystemProxy final : public SystemProxy {
-public:
+  public:
     FixedSystemProxy() { SetInstance(this); }
     ~FixedSystemProxy() override { SetInstance(nullptr); }
     SystemProxySetting Query() override
@@ -20,7 +20,7 @@ public:
 };
 
 class ProxyListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         SetSharedPreferences(nullptr);

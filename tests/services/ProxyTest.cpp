@@ -50,7 +50,7 @@ bool Listening(int port)
 
 // A real tinyproxy on a loopback port, with or without Basic authentication.
 class TinyProxy {
-public:
+  public:
     bool Start(const QString& user = {}, const QString& password = {})
     {
         port = FreeLoopbackPort();
@@ -101,7 +101,7 @@ public:
 };
 
 class ProxyTest : public FakeServiceFixture {
-protected:
+  protected:
     void SetUp() override
     {
         if (!QFileInfo(kTinyproxy).isExecutable())

@@ -14,8 +14,11 @@ TEST(SoapEndpointsTest, PingVerdict)
         PingResult::enumPingResutStatus expected;
     };
     using S = PingResult::enumPingResutStatus;
-    const QList<Case> cases{{0, 200, S::Reached}, {0, 404, S::NotReached}, {0, 407, S::NotReached},
-                            {6, 0, S::NotReached}, {28, 200, S::NotReached}};
+    const QList<Case> cases{{0, 200, S::Reached},
+                            {0, 404, S::NotReached},
+                            {0, 407, S::NotReached},
+                            {6, 0, S::NotReached},
+                            {28, 200, S::NotReached}};
     for (const Case& c : cases) {
         const PingResult ping(c.perform, c.status);
         EXPECT_EQ(ping.Status(), c.expected) << c.perform << " " << c.status;
@@ -33,7 +36,8 @@ TEST(SoapEndpointsTest, HostAddressesAndTheirDevelopmentOverrides)
 {
     qunsetenv("VANTOREL_SERVICE_URL");
     qunsetenv("VANTOREL_UPDATE_URL");
-    EXPECT_EQ(WebServices::ServiceHostAddress(), QStringLiteral("https://") + WebServices::kServiceHost + "/");
+    EXPECT_EQ(WebServices::ServiceHostAddress(),
+              QStringLiteral("https://") + WebServices::kServiceHost + "/");
     EXPECT_EQ(WebServices::UpdateHostAddress(), QStringLiteral("https://") + WebServices::kUpdateHost);
 
     qputenv("VANTOREL_SERVICE_URL", "https://127.0.0.1:4443");

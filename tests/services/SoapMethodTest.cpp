@@ -11,7 +11,7 @@ namespace {
 const QString kUserPage = QStringLiteral("UserServices.asmx");
 
 class SoapMethodTest : public FakeServiceFixture {
-protected:
+  protected:
     void SetUp() override
     {
         FakeServiceFixture::SetUp();
@@ -97,8 +97,8 @@ TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
     call.Parameter("items", QStringList{"<b>bold</b>", "a&b"});
     call.Parameter("", doc.documentElement()); // the node form ignores the name
     call.Parameter("s", QString());
-    ASSERT_TRUE(call.Invoke("Kinds")) << call.ErrorMessage().toStdString()
-                                      << service.Errors().join("\n").toStdString();
+    ASSERT_TRUE(call.Invoke("Kinds"))
+        << call.ErrorMessage().toStdString() << service.Errors().join("\n").toStdString();
     ASSERT_EQ(seen.size(), 6);
     EXPECT_EQ(seen[0].text, "-5");
     EXPECT_EQ(seen[1].text, "true");

@@ -9,7 +9,7 @@
 // service base URL at it and empties the proxy list (direct connection). Register operations
 // on `service` in the test or in an overridden SetUp after calling this one.
 class FakeServiceFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

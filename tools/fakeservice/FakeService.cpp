@@ -48,8 +48,7 @@ QList<QDomElement> ChildElements(const QDomElement& parent, bool* strayText = nu
     for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement())
             out << n.toElement();
-        else if ((n.isText() || n.isCDATASection()) && !n.nodeValue().trimmed().isEmpty() &&
-                 strayText)
+        else if ((n.isText() || n.isCDATASection()) && !n.nodeValue().trimmed().isEmpty() && strayText)
             *strayText = true;
     }
     return out;
@@ -136,8 +135,8 @@ FakeInjection FakeInjection::Malformed(int status)
 {
     FakeInjection i;
     i.status = status;
-    i.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" +
-             kEnvelopeNs.toUtf8() + "\"><soap:Body><broken></soap:Body>";
+    i.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kEnvelopeNs.toUtf8() +
+             "\"><soap:Body><broken></soap:Body>";
     return i;
 }
 
@@ -229,16 +228,14 @@ QString FakeService::Escape(const QString& text)
     return out;
 }
 
-QByteArray FakeService::ResultEnvelope(const QString& action, const QString& resultXml,
-                                       const QString& prefix)
+QByteArray FakeService::ResultEnvelope(const QString& action, const QString& resultXml, const QString& prefix)
 {
     const QString p = prefix.isEmpty() ? QString() : prefix + ':';
     const QString decl = prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix;
-    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "Envelope " + decl + "=\"" +
-                kEnvelopeNs + "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs + "\"><" + p +
-                "Body><" + action + "Response xmlns=\"" + kServiceNs + "\"><" + action + "Result>" +
-                resultXml + "</" + action + "Result></" + action + "Response></" + p + "Body></" +
-                p + "Envelope>";
+    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "Envelope " + decl + "=\"" + kEnvelopeNs +
+                "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs + "\"><" + p + "Body><" + action +
+                "Response xmlns=\"" + kServiceNs + "\"><" + action + "Result>" + resultXml + "</" + action +
+                "Result></" + action + "Response></" + p + "Body></" + p + "Envelope>";
     return s.toUtf8();
 }
 
@@ -247,16 +244,14 @@ QByteArray FakeService::FaultEnvelope(const QString& faultCode, const QString& f
 {
     const QString p = prefix.isEmpty() ? QString() : prefix + ':';
     const QString decl = prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix;
-    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<" + p + "Envelope " + decl +
-                "=\"" + kEnvelopeNs + "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs +
-                "\">\r\n  ";
+    QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<" + p + "Envelope " + decl + "=\"" +
+                kEnvelopeNs + "\" xmlns:xsi=\"" + kXsiNs + "\" xmlns:xsd=\"" + kXsdNs + "\">\r\n  ";
     if (withHeader)
-        s += "<" + p + "Header><Trace xmlns=\"" + kServiceNs + "\">1</Trace></" + p +
-             "Header>\r\n  ";
+        s += "<" + p + "Header><Trace xmlns=\"" + kServiceNs + "\">1</Trace></" + p + "Header>\r\n  ";
     s += "<" + p + "Body>\r\n    <" + p + "Fault>\r\n      <faultcode>" + Escape(faultCode) +
          "</faultcode>\r\n      <faultstring>" + Escape(faultString) +
-         "</faultstring>\r\n      <detail />\r\n    </" + p + "Fault>\r\n  </" + p + "Body>\r\n</" +
-         p + "Envelope>";
+         "</faultstring>\r\n      <detail />\r\n    </" + p + "Fault>\r\n  </" + p + "Body>\r\n</" + p +
+         "Envelope>";
     return s.toUtf8();
 }
 
@@ -289,9 +284,8 @@ bool FakeService::Start(const FakeServiceOptions& options)
                                                      d->certificates->ServerKey());
     if (!d->server->is_valid())
         return false;
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        d->Handle(req, res);
-    };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->Handle(req, res); };
+    d->server->set_tcp_nodelay(true);
     d->server->Get(".*", handler);
     d->server->Post(".*", handler);
     d->server->Put(".*", handler);
@@ -358,8 +352,8 @@ QByteArray FakeService::CaPem() const
     return d->caPem;
 }
 
-void FakeService::AddOperation(const QString& page, const QString& action,
-                               const QList<FakeParamSpec>& params, FakeSoapHandler handler)
+void FakeService::AddOperation(const QString& page, const QString& action, const QList<FakeParamSpec>& params,
+                               FakeSoapHandler handler)
 {
     std::lock_guard lock(d->stateMutex);
     d->operations[page][action] = Operation{params, std::move(handler)};
@@ -414,8 +408,7 @@ void FakeService::Locked(const std::function<void()>& action)
 
 // ---------------------------------------------------------------------------------------------
 
-bool FakeService::Impl::TakeInjection(const QString& page, const QString& action,
-                                      FakeInjection& out)
+bool FakeService::Impl::TakeInjection(const QString& page, const QString& action, FakeInjection& out)
 {
     std::lock_guard lock(stateMutex);
     for (int i = 0; i < injections.size(); ++i) {
@@ -438,8 +431,8 @@ void FakeService::Impl::Wait(int ms)
     waitCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
 }
 
-QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString& page,
-                                     FakeSoapRequest& out, QString& action) const
+QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString& page, FakeSoapRequest& out,
+                                     QString& action) const
 {
     out.page = page;
     out.body = QByteArray::fromStdString(req.body);
@@ -489,8 +482,7 @@ QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString&
         return QStringLiteral("%1 %2: the action element is in namespace \"%3\", not \"%4\"")
             .arg(page, action, actionElement.namespaceURI(), kServiceNs);
     if (!actionElement.prefix().isEmpty())
-        return QStringLiteral("%1 %2: the action element must use the default namespace")
-            .arg(page, action);
+        return QStringLiteral("%1 %2: the action element must use the default namespace").arg(page, action);
 
     const auto pageIt = operations.find(page);
     if (pageIt == operations.end())
@@ -534,8 +526,7 @@ QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString&
                 return QStringLiteral("%1 %2: parameter %3 has xsi:type \"%4\", expected \"%5\"")
                     .arg(page, action, spec.name, type, spec.xsiType);
             if (!ChildElements(p).isEmpty())
-                return QStringLiteral("%1 %2: parameter %3 must hold text only")
-                    .arg(page, action, spec.name);
+                return QStringLiteral("%1 %2: parameter %3 must hold text only").arg(page, action, spec.name);
         }
         FakeSoapParam param;
         param.name = p.localName();
@@ -634,14 +625,13 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
         case FakeSoapReply::Kind::Void: {
             const QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                               "xmlns:soap=\"" +
-                              kEnvelopeNs + "\"><soap:Body><" + action + "Response xmlns=\"" +
-                              kServiceNs + "\" /></soap:Body></soap:Envelope>";
+                              kEnvelopeNs + "\"><soap:Body><" + action + "Response xmlns=\"" + kServiceNs +
+                              "\" /></soap:Body></soap:Envelope>";
             answer(200, s.toUtf8(), kXmlContentType);
             break;
         }
         case FakeSoapReply::Kind::Fault:
-            answer(500, FakeService::FaultEnvelope(reply.faultCode, reply.faultString),
-                   kXmlContentType);
+            answer(500, FakeService::FaultEnvelope(reply.faultCode, reply.faultString), kXmlContentType);
             break;
         }
         Append(entry);
@@ -666,8 +656,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
         std::lock_guard lock(handlerMutex);
         response = pageHandler(request);
     } catch (const std::exception& e) {
-        entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(entry.method, entry.path,
-                                                                       e.what());
+        entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(entry.method, entry.path, e.what());
         response.status = 500;
         response.body = "Internal error";
     }

@@ -107,13 +107,13 @@ struct FakeUploadPart {
 };
 
 struct FakeHttpRequest {
-    QString method; // "GET", "POST"
-    QString path;   // "/FileDownload.aspx" (without the query)
-    QString rawQuery;                  // the query text as sent, without "?"
-    QMap<QString, QString> query;      // decoded query values
-    QMap<QString, QString> headers;    // header names in lower case
-    QByteArray body;                   // raw body
-    QList<FakeUploadPart> parts;       // multipart form parts
+    QString method;                 // "GET", "POST"
+    QString path;                   // "/FileDownload.aspx" (without the query)
+    QString rawQuery;               // the query text as sent, without "?"
+    QMap<QString, QString> query;   // decoded query values
+    QMap<QString, QString> headers; // header names in lower case
+    QByteArray body;                // raw body
+    QList<FakeUploadPart> parts;    // multipart form parts
 };
 
 struct FakeHttpResponse {
@@ -127,9 +127,9 @@ using FakePageHandler = std::function<FakeHttpResponse(const FakeHttpRequest&)>;
 
 // A reply the test forces on matching requests instead of the normal answer.
 struct FakeInjection {
-    QString page;   // "OrderServices.asmx" or a page path without "/"; empty: every request
-    QString action; // SOAP action; empty: every action
-    int times = -1; // matching requests it applies to; -1 until cleared
+    QString page;    // "OrderServices.asmx" or a page path without "/"; empty: every request
+    QString action;  // SOAP action; empty: every action
+    int times = -1;  // matching requests it applies to; -1 until cleared
     int delayMs = 0; // wait this long first (the normal answer follows when nothing else is set)
     int status = 0;  // HTTP status to answer; 0 keeps the normal answer
     QByteArray body; // body sent with that status
@@ -138,8 +138,7 @@ struct FakeInjection {
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
-                               const QString& prefix = "soap", int status = 200,
-                               bool withHeader = false);
+                               const QString& prefix = "soap", int status = 200, bool withHeader = false);
     // Text that is no well-formed XML (it does hold the envelope's name).
     static FakeInjection Malformed(int status = 200);
     static FakeInjection HttpError(int status);
@@ -153,9 +152,9 @@ struct FakeInjection {
 
 struct FakeLogEntry {
     QString method;
-    QString path;   // without the query
-    QString page;   // SOAP page for SOAP requests
-    QString action; // SOAP action, empty for pages or when the envelope could not be read
+    QString path;                   // without the query
+    QString page;                   // SOAP page for SOAP requests
+    QString action;                 // SOAP action, empty for pages or when the envelope could not be read
     QMap<QString, QString> headers; // lower-case names
     QByteArray body;
     int status = 0;
@@ -169,7 +168,7 @@ struct FakeServiceOptions {
 };
 
 class FakeService {
-public:
+  public:
     FakeService();
     ~FakeService(); // stops the service
     FakeService(const FakeService&) = delete;
@@ -210,7 +209,7 @@ public:
     // Test access to data the handlers share, under the handler lock.
     void Locked(const std::function<void()>& action);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };

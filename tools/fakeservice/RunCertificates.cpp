@@ -44,10 +44,9 @@ X509* NewCertificate(EVP_PKEY* key, const char* commonName)
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Vantorel local service"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>("Vantorel local service"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     return cert;
 }
 
@@ -83,8 +82,8 @@ bool RunCertificates::Generate(const QStringList& serverNames)
     for (const QString& n : serverNames) {
         unsigned char buf[16];
         const QByteArray a = n.toLatin1();
-        const bool ip = inet_pton(AF_INET, a.constData(), buf) == 1 ||
-                        inet_pton(AF_INET6, a.constData(), buf) == 1;
+        const bool ip =
+            inet_pton(AF_INET, a.constData(), buf) == 1 || inet_pton(AF_INET6, a.constData(), buf) == 1;
         alt << (ip ? "IP:" : "DNS:") + n;
     }
     const QByteArray altText = alt.join(',').toLatin1();

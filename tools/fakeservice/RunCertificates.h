@@ -8,7 +8,7 @@ typedef struct evp_pkey_st EVP_PKEY;
 
 // A CA and a server certificate signed by it, made fresh for one run of the local service.
 class RunCertificates {
-public:
+  public:
     RunCertificates();
     ~RunCertificates();
     RunCertificates(const RunCertificates&) = delete;
@@ -22,7 +22,7 @@ public:
     X509* ServerCertificate() const { return mServerCert; }
     EVP_PKEY* ServerKey() const { return mServerKey; }
 
-private:
+  private:
     EVP_PKEY* mCaKey = nullptr;
     X509* mCaCert = nullptr;
     EVP_PKEY* mServerKey = nullptr;
