@@ -108,7 +108,9 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     m_btnTestConnection->setText(QStringLiteral("Verbindung test"));
     m_btnClose = Place<QPushButton>(content, 484, 180, 90, 20);
     m_btnClose->setText(QStringLiteral("schliessen"));
-    m_btnClose->setDefault(true);
+    // Return in a field presses neither button: typing never closes the window by accident.
+    m_btnTestConnection->setAutoDefault(false);
+    m_btnClose->setAutoDefault(false);
     m_lbxProtocolSettings = Place<QListWidget>(content, 20, 50, 272, 150);
     m_lbxProtocolSettings->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lbxProtocolSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
