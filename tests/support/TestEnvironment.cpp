@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdlib>
 
 namespace vt::test {
 
@@ -12,15 +10,16 @@ void PrepareTestEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A fresh XDG tree per test program; HOME itself may carry the session keyring.
+    // A fresh home per test process, so parallel test programs never share a preferences
+    // file, a desktop or a temporary folder, and nothing touches the user's own files.
+    // The credential store is reached over the session bus, which stays as it is.
     static QTemporaryDir root(QDir::tempPath() + "/vantorel-test-XXXXXX");
     const QByteArray base = root.path().toUtf8();
-    qputenv("XDG_CONFIG_HOME", base + "/config");
-    qputenv("XDG_DATA_HOME", base + "/data");
-    qputenv("XDG_CACHE_HOME", base + "/cache");
-    qputenv("XDG_DESKTOP_DIR", base + "/Desktop");
+    qputenv("HOME", base);
+    qputenv("XDG_CONFIG_HOME", base + "/.config");
+    qputenv("XDG_DATA_HOME", base + "/.local/share");
+    qputenv("XDG_CACHE_HOME", base + "/.cache");
     QDir().mkpath(root.path() + "/Desktop");
-    QStandardPaths::setTestModeEnabled(true);
 }
 
 } // namespace vt::test
