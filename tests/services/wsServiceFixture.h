@@ -8,16 +8,20 @@
 #include <memory>
 
 // Tests of the service clients against the local service with its sample data, in process
-// over HTTPS with the run's CA. One service serves a whole test program; every test starts
-// from fresh sample data, no forced replies and an empty log.
+// over HTTPS with the run's CA. One service serves a test suite; every test starts from
+// fresh sample data, no forced replies and an empty log.
 class wsServiceFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (local)
-            return;
         local = new FakeLocalService(FakeData::Sample(kPassword));
         ASSERT_TRUE(local->Start()) << "the local service did not start";
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete local;
+        local = nullptr;
     }
 
     void SetUp() override
@@ -81,5 +85,5 @@ protected:
     // Sample identifiers.
     static inline const QString kBergmann = QStringLiteral("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c");
     static inline const QString kBergmannUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
-    static inline FakeLocalService* local = nullptr; // lives until the program ends
+    static inline FakeLocalService* local = nullptr;
 };
