@@ -98,6 +98,8 @@ class DevelopmentCaFolder {
 // The system CA store, plus the CAs of VANTOREL_CA_FILE when that development setting is set.
 void ApplyCertificateAuthorities(CURL* handle)
 {
+    static std::mutex mutex; // transfers off the GUI thread share the cached CA data
+    const std::lock_guard lock(mutex);
     const SystemCaLocations& system = SystemCas();
     const QString extra = qEnvironmentVariable("VANTOREL_CA_FILE");
     if (system.directory.isEmpty() || !QFileInfo(system.directory).isDir()) {

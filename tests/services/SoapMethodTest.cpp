@@ -1,3 +1,5 @@
+#include "model/AbstractObject.h"
+#include "model/ModelGlobals.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "support/FakeServiceFixture.h"
@@ -113,6 +115,49 @@ TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
     EXPECT_EQ(seen[5].text, "");
     // A void reply is a success with an empty result.
     EXPECT_EQ(call.Result(), "");
+}
+
+// Entities go as an element named after the parameter with one child per property; a list
+// as an element holding one item element per entity.
+TEST_F(SoapMethodTest, EntityParametersReachTheServiceAsElements)
+{
+    QList<FakeSoapParam> seen;
+    service.AddOperation(kUserPage, "Entities",
+                         {{"company", FakeParamSpec::Element}, {"companies", FakeParamSpec::Element}},
+                         [&seen](const FakeSoapRequest& r) {
+                             seen = r.params;
+                             return FakeSoapReply::Void();
+                         });
+    AbstractObject* factory = Globals::StaticAbstractObject();
+    const AbstractObjectPtr first = factory->XMLtoObject(QStringLiteral(
+        "<Company><CompanyID>11111111-1111-1111-1111-111111111111</CompanyID><Code>A&amp;B</Code>"
+        "<Name>First</Name></Company>"));
+    const AbstractObjectPtr second =
+        factory->XMLtoObject(QStringLiteral("<Company><Name>Second &lt;2&gt;</Name></Company>"));
+    ASSERT_TRUE(first && second);
+
+    SoapMethod_ call(Url(kUserPage));
+    call.Parameter("company", first);
+    call.Parameter("companies", QList<AbstractObjectPtr>{first, second}, "Company");
+    ASSERT_TRUE(call.Invoke("Entities")) << service.Errors().join("\n").toStdString();
+    ASSERT_EQ(seen.size(), 2);
+
+    const QDomElement company = seen[0].element;
+    QStringList names;
+    for (QDomElement e = company.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names << e.localName();
+    const QDomDocument expected = first->ObjectToXML("company");
+    QStringList expectedNames;
+    for (QDomElement e = expected.documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement())
+        expectedNames << e.tagName();
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(company.firstChildElement("Code").text(), "A&B");
+
+    const QDomElement list = seen[1].element;
+    EXPECT_EQ(list.childNodes().size(), 2);
+    EXPECT_EQ(list.firstChildElement("Company").firstChildElement("Name").text(), "First");
+    EXPECT_EQ(list.lastChildElement("Company").firstChildElement("Name").text(), "Second <2>");
 }
 
 TEST_F(SoapMethodTest, StrictServiceRefusesWrongParameterOrder)
