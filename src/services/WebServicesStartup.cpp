@@ -50,7 +50,8 @@ QString FailureText(const PingResult& v, const PingResult& f)
         text += "Error: the timeout time was reached on '" + updateHost + "'" + kLineEnd;
     if (f.PerformCode() == kOperationTimedOut)
         text += "Error: the timeout time was reached on '" + serviceHost + "'" + kLineEnd;
-    if (v.HttpStatusCode() == kProxyAuthenticationRequired || f.HttpStatusCode() == kProxyAuthenticationRequired)
+    if (v.HttpStatusCode() == kProxyAuthenticationRequired ||
+        f.HttpStatusCode() == kProxyAuthenticationRequired)
         text += "Error: Proxy Authentication Required. " + kLineEnd +
                 "Please use the login information for the proxy. If you don't know it, contact your network "
                 "administrator.";
@@ -98,17 +99,44 @@ bool Check(bool retry, bool lastChance)
 
 } // namespace
 
-std::shared_ptr<wsUserService> UserService() { return State().user; }
-std::shared_ptr<wsOrderService> OrderService() { return State().order; }
-std::shared_ptr<wsFileTransferService> FileTransferService() { return State().file; }
-std::shared_ptr<wsVersionService> VersionService() { return State().version; }
+std::shared_ptr<wsUserService> UserService()
+{
+    return State().user;
+}
+std::shared_ptr<wsOrderService> OrderService()
+{
+    return State().order;
+}
+std::shared_ptr<wsFileTransferService> FileTransferService()
+{
+    return State().file;
+}
+std::shared_ptr<wsVersionService> VersionService()
+{
+    return State().version;
+}
 
-void SetUserService(std::shared_ptr<wsUserService> service) { State().user = std::move(service); }
-void SetOrderService(std::shared_ptr<wsOrderService> service) { State().order = std::move(service); }
-void SetFileTransferService(std::shared_ptr<wsFileTransferService> service) { State().file = std::move(service); }
-void SetVersionService(std::shared_ptr<wsVersionService> service) { State().version = std::move(service); }
+void SetUserService(std::shared_ptr<wsUserService> service)
+{
+    State().user = std::move(service);
+}
+void SetOrderService(std::shared_ptr<wsOrderService> service)
+{
+    State().order = std::move(service);
+}
+void SetFileTransferService(std::shared_ptr<wsFileTransferService> service)
+{
+    State().file = std::move(service);
+}
+void SetVersionService(std::shared_ptr<wsVersionService> service)
+{
+    State().version = std::move(service);
+}
 
-void SetProxySettingsWindowOpener(std::function<void()> opener) { State().proxyWindowOpener = std::move(opener); }
+void SetProxySettingsWindowOpener(std::function<void()> opener)
+{
+    State().proxyWindowOpener = std::move(opener);
+}
 
 bool INIT_WebServices()
 {
@@ -121,6 +149,9 @@ bool INIT_WebServices()
     return IsConnected(true);
 }
 
-bool IsConnected(bool retry) { return Check(retry, false); }
+bool IsConnected(bool retry)
+{
+    return Check(retry, false);
+}
 
 } // namespace WebServices

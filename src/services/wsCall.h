@@ -31,8 +31,7 @@ AbstractObjectPtr ReadEntity(const QString& wrapper, const QString& result);
 QList<AbstractObjectPtr> ReadList(const QString& wrapper, const QString& childName, const QString& result);
 
 // Entities of one class out of a list.
-template <typename T>
-QList<std::shared_ptr<T>> OfType(const QList<AbstractObjectPtr>& list)
+template <typename T> QList<std::shared_ptr<T>> OfType(const QList<AbstractObjectPtr>& list)
 {
     QList<std::shared_ptr<T>> out;
     for (const auto& entity : list)

@@ -12,7 +12,7 @@ class PingResult;
 // nothing. Operations are virtual so that tests can put an in-memory fake in place through
 // WebServices::SetFileTransferService.
 class wsFileTransferService {
-public:
+  public:
     virtual ~wsFileTransferService() = default;
 
     virtual bool CreateFolder(const QString& id, const QString& path);

@@ -35,7 +35,10 @@ bool IsServiceTime(const QString& text)
 
 } // namespace
 
-QString wsOrderService::URL() const { return WebServices::WebServiceBaseURL() + QStringLiteral("OrderServices.asmx"); }
+QString wsOrderService::URL() const
+{
+    return WebServices::WebServiceBaseURL() + QStringLiteral("OrderServices.asmx");
+}
 
 int wsOrderService::DeliveredDays(qint64 finishJobList)
 {
@@ -63,8 +66,8 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
 
 OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
 {
-    const auto result = wsCall::Invoke(URL(), "GetOrderByID",
-                                       [&](SoapMethod_& call) { call.Parameter("orderID", orderID); });
+    const auto result =
+        wsCall::Invoke(URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); });
     if (!result)
         return nullptr;
     return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", *result));
@@ -81,7 +84,7 @@ QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
-                                                                 const QString& customerID)
+                                                                  const QString& customerID)
 {
     return ReadOrders(wsCall::Invoke(URL(), "GetOrdersBySearchStringCustomerID", [&](SoapMethod_& call) {
         call.Parameter("searchString", searchString);
@@ -97,11 +100,14 @@ CustomDateTimePtr wsOrderService::GetServerUTCTime()
     return std::make_shared<CustomDateTime>(*result);
 }
 
-bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName, const QString& propertyValue)
+bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName,
+                                 const QString& propertyValue)
 {
-    return wsCall::Invoke(URL(), "UpdateOrder", [&](SoapMethod_& call) {
-               call.Parameter("orderID", orderID);
-               call.Parameter("propertyName", propertyName);
-               call.Parameter("propertyValue", propertyValue);
-           }).has_value();
+    return wsCall::Invoke(URL(), "UpdateOrder",
+                          [&](SoapMethod_& call) {
+                              call.Parameter("orderID", orderID);
+                              call.Parameter("propertyName", propertyName);
+                              call.Parameter("propertyValue", propertyValue);
+                          })
+        .has_value();
 }

@@ -14,7 +14,7 @@ using CustomDateTimePtr = std::shared_ptr<CustomDateTime>;
 // SOAP call. Failures never throw and show nothing. Operations are virtual so that tests
 // of the orders can put an in-memory fake in place through WebServices::SetOrderService.
 class wsOrderService {
-public:
+  public:
     virtual ~wsOrderService() = default;
 
     // The new order's number; 0 when the call fails, -1 for a null order (no request).
@@ -23,12 +23,13 @@ public:
     virtual OrderPtr GetOrderByID(const QString& orderID);
     virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID);
     virtual QList<OrderPtr> GetOrdersBySearchStringCustomerID(const QString& searchString,
-                                                             const QString& customerID);
+                                                              const QString& customerID);
     // The service's current UTC time; nullptr when the call fails or the reply is no valid
     // yyyyMMddHHmmss time, so a caller never writes an unset date.
     virtual CustomDateTimePtr GetServerUTCTime();
     // True when the service took the change.
-    virtual bool UpdateOrder(const QString& orderID, const QString& propertyName, const QString& propertyValue);
+    virtual bool UpdateOrder(const QString& orderID, const QString& propertyName,
+                             const QString& propertyValue);
 
     QString URL() const;
 

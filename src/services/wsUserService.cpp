@@ -33,7 +33,10 @@ bool IsGuidText(const QString& text)
 
 } // namespace
 
-QString wsUserService::URL() const { return WebServices::WebServiceBaseURL() + QStringLiteral("UserServices.asmx"); }
+QString wsUserService::URL() const
+{
+    return WebServices::WebServiceBaseURL() + QStringLiteral("UserServices.asmx");
+}
 
 CompanyPtr wsUserService::GetCompanyByID(const QString& companyID)
 {
@@ -70,7 +73,8 @@ OrderStatusPtr wsUserService::GetOrderStatusByID(int orderStatusID)
 
 UserPtr wsUserService::GetUserByID(const QString& userID)
 {
-    return ReadOne<User>(URL(), "GetUserByID", "User", [&](SoapMethod_& call) { call.Parameter("userID", userID); });
+    return ReadOne<User>(URL(), "GetUserByID", "User",
+                         [&](SoapMethod_& call) { call.Parameter("userID", userID); });
 }
 
 QString wsUserService::Login(const QString& uid, const QString& pwd)
@@ -90,16 +94,19 @@ QString wsUserService::Login(const QString& uid, const QString& pwd)
 bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
                              const QString& subject, const QString& body)
 {
-    return wsCall::Invoke(URL(), "SendMail", [&](SoapMethod_& call) {
-               call.Parameter("sallerGuid", sallerGuid);
-               call.Parameter("fromAddress", fromAddress);
-               call.Parameter("toAddress", toAddress);
-               call.Parameter("subject", subject);
-               call.Parameter("body", body);
-           }).has_value();
+    return wsCall::Invoke(URL(), "SendMail",
+                          [&](SoapMethod_& call) {
+                              call.Parameter("sallerGuid", sallerGuid);
+                              call.Parameter("fromAddress", fromAddress);
+                              call.Parameter("toAddress", toAddress);
+                              call.Parameter("subject", subject);
+                              call.Parameter("body", body);
+                          })
+        .has_value();
 }
 
-void wsUserService::SendNewMailByCustomerID(const QString& customerID, const QString& subject, const QString& body)
+void wsUserService::SendNewMailByCustomerID(const QString& customerID, const QString& subject,
+                                            const QString& body)
 {
     wsCall::Invoke(URL(), "SendNewMailByCustomerID", [&](SoapMethod_& call) {
         call.Parameter("customerID", customerID);

@@ -10,7 +10,7 @@
 // (nullptr, an empty list, the empty text, false). Operations are virtual so that tests
 // of the model can put an in-memory fake in place through WebServices::SetUserService.
 class wsUserService {
-public:
+  public:
     virtual ~wsUserService() = default;
 
     virtual CompanyPtr GetCompanyByID(const QString& companyID);

@@ -1,10 +1,10 @@
 #include "services/wsVersionService.h"
 
+#include "common/BuildInfo.h"
 #include "services/PingResult.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
-#include "common/BuildInfo.h"
 
 #include <QRegularExpression>
 
@@ -25,7 +25,10 @@ QList<qulonglong> VersionRuns(const QString& text)
 
 } // namespace
 
-QString wsVersionService::ApplicationId() { return QStringLiteral("8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34"); }
+QString wsVersionService::ApplicationId()
+{
+    return QStringLiteral("8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
+}
 
 bool wsVersionService::CheckApplicationVersion(const QString& serverVersion, const QString& ownVersion)
 {
@@ -61,7 +64,10 @@ bool AskVersion(const QString& url, const QString& action, const QString& identi
 
 } // namespace
 
-QString wsVersionService::URL() { return WebServices::UpdateHostAddress() + QStringLiteral("/ORVENSoftwareService.asmx"); }
+QString wsVersionService::URL()
+{
+    return WebServices::UpdateHostAddress() + QStringLiteral("/ORVENSoftwareService.asmx");
+}
 
 bool wsVersionService::GetCurrentVersionOfApplication(const QString& identifier)
 {

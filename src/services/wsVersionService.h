@@ -8,7 +8,7 @@ class PingResult;
 // URL is fixed and does not follow a redirected service base URL. Operations are virtual
 // so that tests can put a fake in place through WebServices::SetVersionService.
 class wsVersionService {
-public:
+  public:
     virtual ~wsVersionService() = default;
 
     // True when this build is the current version; false also when the call fails.

@@ -1,9 +1,9 @@
 #include "services/WebServicesStartup.h"
-#include "settings/SharedPreferences.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "services/wsVersionService.h"
+#include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "wsServiceFixture.h"
@@ -22,8 +22,9 @@
 
 namespace {
 
-const QString kProxyText = "Error: Proxy Authentication Required. \r\nPlease use the login information for the "
-                           "proxy. If you don't know it, contact your network administrator.";
+const QString kProxyText =
+    "Error: Proxy Authentication Required. \r\nPlease use the login information for the "
+    "proxy. If you don't know it, contact your network administrator.";
 
 // Binds port 0 to learn a free port (0 when that fails), or connects to a port.
 int LoopbackSocket(int port, bool connectTo)
@@ -46,7 +47,7 @@ int LoopbackSocket(int port, bool connectTo)
 
 // A real tinyproxy on loopback that asks for Basic credentials.
 class TinyProxy {
-public:
+  public:
     bool Start(const QString& user, const QString& password)
     {
         port = LoopbackSocket(0, false);
@@ -82,7 +83,7 @@ public:
 };
 
 class ConnectivityTest : public wsServiceFixture {
-protected:
+  protected:
     void SetUp() override
     {
         wsServiceFixture::SetUp();

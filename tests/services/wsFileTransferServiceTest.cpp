@@ -1,7 +1,7 @@
+#include "services/wsFileTransferService.h"
 #include "model/AbstractObject.h"
 #include "model/Property_.h"
 #include "services/PingResult.h"
-#include "services/wsFileTransferService.h"
 #include "wsServiceFixture.h"
 
 namespace {
@@ -9,13 +9,22 @@ namespace {
 // Stands in for the server file entity where the program has none registered: the same
 // element name and properties, so the client's reading can be checked.
 class FileEntry : public AbstractObject {
-public:
+  public:
     FileEntry()
     {
         BeginUpdate();
         InitPropertyDictionary();
-        static const char* names[] = {"FileID", "Name", "Path", "Size", "StrLastWriteTime", "StrLastAccessTime",
-                                      "StrCreationTime", "StrDirectory", "StrHidden", "StrExists", "StrReadOnly"};
+        static const char* names[] = {"FileID",
+                                      "Name",
+                                      "Path",
+                                      "Size",
+                                      "StrLastWriteTime",
+                                      "StrLastAccessTime",
+                                      "StrCreationTime",
+                                      "StrDirectory",
+                                      "StrHidden",
+                                      "StrExists",
+                                      "StrReadOnly"};
         for (size_t i = 0; i < std::size(names); ++i) {
             m_props[i].Constructor(this, names[i], i == 3 ? "integer" : "string", 0, false, false, false);
             AbstractObject::AddProperty(&m_props[i]);
@@ -24,7 +33,7 @@ public:
     void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
     using AbstractObject::AddProperty;
 
-private:
+  private:
     Property_ m_props[11];
 };
 
@@ -35,11 +44,12 @@ QString Prop(const AbstractObjectPtr& entry, const char* name)
 }
 
 class wsFileTransferServiceTest : public wsServiceFixture {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         wsServiceFixture::SetUpTestSuite();
-        AbstractObject::RegisterEntity("FileClass", [] { return AbstractObjectPtr(std::make_shared<FileEntry>()); });
+        AbstractObject::RegisterEntity("FileClass",
+                                       [] { return AbstractObjectPtr(std::make_shared<FileEntry>()); });
     }
 
     wsFileTransferService client;
@@ -71,8 +81,12 @@ TEST_F(wsFileTransferServiceTest, YesNoOperationsWorkOnTheStore)
 
 TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
 {
-    const struct { QString result; bool yes; } cases[] = {
-        {"true", true}, {"True", true}, {"TRUE", true}, {"false", false}, {"1", false}, {"", false}, {" true", false},
+    const struct {
+        QString result;
+        bool yes;
+    } cases[] = {
+        {"true", true}, {"True", true}, {"TRUE", true},   {"false", false},
+        {"1", false},   {"", false},    {" true", false},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();
@@ -123,8 +137,14 @@ TEST_F(wsFileTransferServiceTest, SingleEntry)
     EXPECT_EQ(Prop(entry, "Name"), "Lieferschein.pdf");
     EXPECT_EQ(Prop(entry, "Size"), "84311");
 
-    const struct { QString result; QString name; } cases[] = {
-        {"<Name>.x</Name>", "<none>"}, {"<Name>x</Name>", "x"}, {"", ""}, {"<Name>x", "<none>"},
+    const struct {
+        QString result;
+        QString name;
+    } cases[] = {
+        {"<Name>.x</Name>", "<none>"},
+        {"<Name>x</Name>", "x"},
+        {"", ""},
+        {"<Name>x", "<none>"},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();

@@ -1,8 +1,8 @@
+#include "services/wsOrderService.h"
 #include "model/CustomDateTime.h"
 #include "model/OrderOperationResponse.h"
 #include "orders/Order.h"
 #include "services/wsFileTransferService.h"
-#include "services/wsOrderService.h"
 #include "settings/SharedPreferences.h"
 #include "wsServiceFixture.h"
 
@@ -11,7 +11,7 @@
 namespace {
 
 class wsOrderServiceTest : public wsServiceFixture {
-protected:
+  protected:
     void TearDown() override
     {
         SharedPreferences().SetFinishJobList(14);
@@ -23,8 +23,18 @@ protected:
 
 TEST(wsOrderServiceDeliveredDays, FollowsThePreferenceWithinAMonth)
 {
-    const struct { qint64 preference; int sent; } cases[] = {
-        {14, 15}, {30, 31}, {31, 15}, {-1, 0}, {-2, 15}, {0, 1}, {qint64(1) << 40, 15}, {-(qint64(1) << 40), 15},
+    const struct {
+        qint64 preference;
+        int sent;
+    } cases[] = {
+        {14, 15},
+        {30, 31},
+        {31, 15},
+        {-1, 0},
+        {-2, 15},
+        {0, 1},
+        {qint64(1) << 40, 15},
+        {-(qint64(1) << 40), 15},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wsOrderService::DeliveredDays(c.preference), c.sent) << c.preference;
@@ -80,7 +90,7 @@ TEST_F(wsOrderServiceTest, SearchFindsByNameAndNumber)
 TEST_F(wsOrderServiceTest, ListReadsOnlyOrderChildren)
 {
     Service().Inject(Reply("GetOrdersByCustomerID", "<Order><Number>1</Number></Order><Customer><UID>x</UID>"
-                                                     "</Customer><order><Number>2</Number></order>"));
+                                                    "</Customer><order><Number>2</Number></order>"));
     const QList<OrderPtr> orders = client.GetOrdersByCustomerID(kBergmann);
     ASSERT_EQ(orders.size(), 2);
     EXPECT_EQ(orders[0]->Number()->Text(), "1");
@@ -108,9 +118,8 @@ TEST_F(wsOrderServiceTest, ListFailuresGiveAnEmptyList)
 
 TEST_F(wsOrderServiceTest, SingleOrderReadsTheTemplate)
 {
-    const QString templateId = Read<QString>([](FakeData& d) {
-        return d.Customer("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c")->Get("BaseOrderID");
-    });
+    const QString templateId = Read<QString>(
+        [](FakeData& d) { return d.Customer("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c")->Get("BaseOrderID"); });
     const OrderPtr order = client.GetOrderByID(templateId);
     ASSERT_TRUE(order);
     EXPECT_EQ(order->OrderID()->Text(), templateId);
@@ -158,13 +167,13 @@ TEST_F(wsOrderServiceTest, CreateOrderFailures)
     auto order = std::make_shared<Order>();
     order->CustomerID()->SetValue(kBergmann);
     order->Name()->SetValue("x");
-    const struct { FakeInjection reply; int number; } cases[] = {
-        {FakeInjection::Fault("no"), 0},
-        {FakeInjection::Malformed(), 0},
-        {Reply("CreateOrder", "57"), 57},
-        {Reply("CreateOrder", "12.7"), 12},
-        {Reply("CreateOrder", "no number"), 0},
-        {Reply("CreateOrder", "99999999999999"), 0},
+    const struct {
+        FakeInjection reply;
+        int number;
+    } cases[] = {
+        {FakeInjection::Fault("no"), 0},        {FakeInjection::Malformed(), 0},
+        {Reply("CreateOrder", "57"), 57},       {Reply("CreateOrder", "12.7"), 12},
+        {Reply("CreateOrder", "no number"), 0}, {Reply("CreateOrder", "99999999999999"), 0},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();
@@ -180,8 +189,8 @@ TEST_F(wsOrderServiceTest, ServerTimeOnlyForAValidTime)
     ASSERT_TRUE(time);
     EXPECT_EQ(time->ToDBDateTimeString(), "20231211075629");
 
-    for (const QString& bad : QStringList{"", "00010101000000", "2023121107562", "20231311075629", "2023121107562x",
-                               " 20231211075629"}) {
+    for (const QString& bad : QStringList{"", "00010101000000", "2023121107562", "20231311075629",
+                                          "2023121107562x", " 20231211075629"}) {
         local->WithData([&](FakeData& d) { d.serverTimeOverride = bad; });
         EXPECT_EQ(client.GetServerUTCTime(), nullptr) << bad.toStdString();
     }
@@ -207,10 +216,11 @@ TEST_F(wsOrderServiceTest, UpdateOrderTellsWhetherTheServiceTookIt)
 
     const auto requests = Requests("UpdateOrder");
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_TRUE(requests[2].body.contains("<orderID xsi:type=\"xsd:string\">" + orderId.toUtf8() +
-                                          "</orderID><propertyName xsi:type=\"xsd:string\">Info</propertyName>"
-                                          "<propertyValue xsi:type=\"xsd:string\"></propertyValue>") ||
-                requests[2].body.contains("<propertyValue xsi:type=\"xsd:string\"/>"));
+    EXPECT_TRUE(
+        requests[2].body.contains("<orderID xsi:type=\"xsd:string\">" + orderId.toUtf8() +
+                                  "</orderID><propertyName xsi:type=\"xsd:string\">Info</propertyName>"
+                                  "<propertyValue xsi:type=\"xsd:string\"></propertyValue>") ||
+        requests[2].body.contains("<propertyValue xsi:type=\"xsd:string\"/>"));
 
     EXPECT_FALSE(client.UpdateOrder(orderId, "StrProductionFinish", "20240102030405")); // unknown name
     EXPECT_FALSE(client.UpdateOrder(orderId, "ProductionFinish", "yesterday"));

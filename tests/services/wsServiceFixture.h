@@ -11,7 +11,7 @@
 // over HTTPS with the run's CA. One service serves a test suite; every test starts from
 // fresh sample data, no forced replies and an empty log.
 class wsServiceFixture : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         local = new FakeLocalService(FakeData::Sample(kPassword));
@@ -73,8 +73,7 @@ protected:
         return i;
     }
 
-    template <typename T>
-    T Read(const std::function<T(FakeData&)>& reader)
+    template <typename T> T Read(const std::function<T(FakeData&)>& reader)
     {
         T value{};
         local->WithData([&](FakeData& d) { value = reader(d); });

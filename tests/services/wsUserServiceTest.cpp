@@ -1,16 +1,16 @@
+#include "services/wsUserService.h"
 #include "model/Company.h"
 #include "model/Customer.h"
 #include "model/Location.h"
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "model/User.h"
-#include "services/wsUserService.h"
 #include "wsServiceFixture.h"
 
 namespace {
 
 class wsUserServiceTest : public wsServiceFixture {
-protected:
+  protected:
     wsUserService client;
 };
 
@@ -156,10 +156,11 @@ TEST_F(wsUserServiceTest, SendMailDeliversAllFiveFieldsAndTellsSuccess)
     EXPECT_EQ(mails[0].body, "");
 
     // The service refuses a mail without a valid sender: the client says so.
-    EXPECT_FALSE(client.SendMail("2c7e9a41-5b3d-4f80-9e16-d4a8b2c6f013", "", "auftraege@orvenwald.example",
-                                 "s", "b"));
+    EXPECT_FALSE(
+        client.SendMail("2c7e9a41-5b3d-4f80-9e16-d4a8b2c6f013", "", "auftraege@orvenwald.example", "s", "b"));
     Service().Inject(For(FakeInjection::HttpError(500), "SendMail"));
-    EXPECT_FALSE(client.SendMail("2c7e9a41-5b3d-4f80-9e16-d4a8b2c6f013", "a@b.example", "c@d.example", "s", "b"));
+    EXPECT_FALSE(
+        client.SendMail("2c7e9a41-5b3d-4f80-9e16-d4a8b2c6f013", "a@b.example", "c@d.example", "s", "b"));
     EXPECT_EQ(Read<qsizetype>([](FakeData& d) { return d.mails.size(); }), 1);
 }
 

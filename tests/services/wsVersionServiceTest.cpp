@@ -1,22 +1,26 @@
-#include "services/PingResult.h"
 #include "services/wsVersionService.h"
+#include "services/PingResult.h"
 #include "wsServiceFixture.h"
 
 namespace {
 
 TEST(wsVersionServiceCompare, ThisBuildAgainstTheServiceVersion)
 {
-    const struct { QString server; bool ok; } cases[] = {
-        {"2.3.6", true},  {"2.3.5", true},   {"2.3", true},    {"2.4", false}, {"2.3.6.0", false},
-        {"", false},      {"v2.3.6", true},  {"2.3.10", false}, {"10.0", false}, {"1.99.99", true},
-        {"2-3-6", true},  {"no digits", true},
+    const struct {
+        QString server;
+        bool ok;
+    } cases[] = {
+        {"2.3.6", true},    {"2.3.5", true},   {"2.3", true},    {"2.4", false},
+        {"2.3.6.0", false}, {"", false},       {"v2.3.6", true}, {"2.3.10", false},
+        {"10.0", false},    {"1.99.99", true}, {"2-3-6", true},  {"no digits", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wsVersionService::CheckApplicationVersion(c.server, "2.3.6"), c.ok) << c.server.toStdString();
+        EXPECT_EQ(wsVersionService::CheckApplicationVersion(c.server, "2.3.6"), c.ok)
+            << c.server.toStdString();
 }
 
 class wsVersionServiceTest : public wsServiceFixture {
-protected:
+  protected:
     wsVersionService client;
 };
 

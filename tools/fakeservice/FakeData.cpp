@@ -13,11 +13,20 @@ QString Esc(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -39,7 +48,10 @@ QString ParentOf(const QString& path)
     return parts.join(QLatin1Char('\\'));
 }
 
-QString Normal(const QString& path) { return Parts(path).join(QLatin1Char('\\')); }
+QString Normal(const QString& path)
+{
+    return Parts(path).join(QLatin1Char('\\'));
+}
 
 } // namespace
 
@@ -125,39 +137,49 @@ QString FakeFile::PropertiesXml(bool exists) const
 
 QStringList FakeData::OrderPropertyNames()
 {
-    static const QStringList names = QStringLiteral(
-        "OrderID CustomerID ProductionCompanyID DefaultProductionTime StafferDeltaTime StrRequestedDeliver "
-        "StrBaseOrder Number OrderStatusID Name Info InfoTranslated StrAutoMail StrAutoSighted StrSighted "
-        "SightedByID StrAutoApproved StrApproved ApprovedByID Quantity Priority StrClipping StrMasking "
-        "StrColorCorrection StrComposing StrAlphaMask StrVectorization StrExpress StrCreated CreatedByID "
-        "StrProductionRelease ProductionReleaseByID StrSellerChecked SellerCheckedByID StrDownloadStart "
-        "DownloadStartByID StrDownloadEnd DownloadEndByID StrClippingStart ClippingStartByID StrClippingEnd "
-        "ClippingEndByID ClippingQuantity ClippingStaffer StrMaskingStart MaskingStartByID StrMaskingEnd "
-        "MaskingEndByID MaskingQuantity MaskingStaffer StrColorCorrectionStart ColorCorrectionStartByID "
-        "StrColorCorrectionEnd ColorCorrectionEndByID ColorCorrectionQuantity ColorCorrectionStaffer "
-        "StrComposingStart ComposingStartByID StrComposingEnd ComposingEndByID ComposingQuantity "
-        "ComposingStaffer StrAlphaMaskStart AlphaMaskStartByID StrAlphaMaskEnd AlphaMaskEndByID "
-        "AlphaMaskQuantity AlphaMaskStaffer StrVectorizationStart VectorizationStartByID StrVectorizationEnd "
-        "VectorizationEndByID VectorizationQuantity VectorizationStaffer StrChecked CheckedByID StrDeliver "
-        "DeliverByID StrPartialDeliver PartialDeliverByID StrProductionFinish ProductionFinishByID StrStorno "
-        "StornoByID StrClippingPrice StrActivateClippingPrice StrMaskingPrice StrActivateMaskingPrice "
-        "StrColorCorrectionPrice StrActivateColorCorrectionPrice StrComposingPrice StrActivateComposingPrice "
-        "StrAlphaMaskPrice StrActivateAlphaMaskPrice StrVectorizationPrice StrActivateVectorizationPrice "
-        "StrExpressAdditionPrice ExpressQuantity StrActivateExpressAdditionPrice StrSpecialsPrice "
-        "StrActivateSpecialsPrice Specials StrPiecePrice StrActivatePiecePrice StrBalanced BalancedByID "
-        "StrSumPiecePrice MinProductionTime StrAutoOrder StrAutoBalance BillingNumber TradeNameID "
-        "ProductionWishTime StrDeliverOnWeekend SellerID StrDeliverOnSaturday StrDeliverOnSunday SellerInfo "
-        "TimePerPicture TimePerPictureAvg EAFactor")
-                                        .split(QLatin1Char(' '));
+    static const QStringList names =
+        QStringLiteral(
+            "OrderID CustomerID ProductionCompanyID DefaultProductionTime StafferDeltaTime "
+            "StrRequestedDeliver "
+            "StrBaseOrder Number OrderStatusID Name Info InfoTranslated StrAutoMail StrAutoSighted "
+            "StrSighted "
+            "SightedByID StrAutoApproved StrApproved ApprovedByID Quantity Priority StrClipping StrMasking "
+            "StrColorCorrection StrComposing StrAlphaMask StrVectorization StrExpress StrCreated CreatedByID "
+            "StrProductionRelease ProductionReleaseByID StrSellerChecked SellerCheckedByID StrDownloadStart "
+            "DownloadStartByID StrDownloadEnd DownloadEndByID StrClippingStart ClippingStartByID "
+            "StrClippingEnd "
+            "ClippingEndByID ClippingQuantity ClippingStaffer StrMaskingStart MaskingStartByID StrMaskingEnd "
+            "MaskingEndByID MaskingQuantity MaskingStaffer StrColorCorrectionStart ColorCorrectionStartByID "
+            "StrColorCorrectionEnd ColorCorrectionEndByID ColorCorrectionQuantity ColorCorrectionStaffer "
+            "StrComposingStart ComposingStartByID StrComposingEnd ComposingEndByID ComposingQuantity "
+            "ComposingStaffer StrAlphaMaskStart AlphaMaskStartByID StrAlphaMaskEnd AlphaMaskEndByID "
+            "AlphaMaskQuantity AlphaMaskStaffer StrVectorizationStart VectorizationStartByID "
+            "StrVectorizationEnd "
+            "VectorizationEndByID VectorizationQuantity VectorizationStaffer StrChecked CheckedByID "
+            "StrDeliver "
+            "DeliverByID StrPartialDeliver PartialDeliverByID StrProductionFinish ProductionFinishByID "
+            "StrStorno "
+            "StornoByID StrClippingPrice StrActivateClippingPrice StrMaskingPrice StrActivateMaskingPrice "
+            "StrColorCorrectionPrice StrActivateColorCorrectionPrice StrComposingPrice "
+            "StrActivateComposingPrice "
+            "StrAlphaMaskPrice StrActivateAlphaMaskPrice StrVectorizationPrice StrActivateVectorizationPrice "
+            "StrExpressAdditionPrice ExpressQuantity StrActivateExpressAdditionPrice StrSpecialsPrice "
+            "StrActivateSpecialsPrice Specials StrPiecePrice StrActivatePiecePrice StrBalanced BalancedByID "
+            "StrSumPiecePrice MinProductionTime StrAutoOrder StrAutoBalance BillingNumber TradeNameID "
+            "ProductionWishTime StrDeliverOnWeekend SellerID StrDeliverOnSaturday StrDeliverOnSunday "
+            "SellerInfo "
+            "TimePerPicture TimePerPictureAvg EAFactor")
+            .split(QLatin1Char(' '));
     return names;
 }
 
 QStringList FakeData::CustomerPropertyNames()
 {
     static const QStringList names =
-        QStringLiteral("NewMailToSeller CustomerID UserID LanguageID LocationID SallerID BaseOrderID CompanyName "
-                       "CompanyDisplayName CompanyCode FirstName LastName Info UID PWD Street City Phone State "
-                       "Zip Mail StrEnable FTPLocalPath TradeNameID FibuKdNr")
+        QStringLiteral(
+            "NewMailToSeller CustomerID UserID LanguageID LocationID SallerID BaseOrderID CompanyName "
+            "CompanyDisplayName CompanyCode FirstName LastName Info UID PWD Street City Phone State "
+            "Zip Mail StrEnable FTPLocalPath TradeNameID FibuKdNr")
             .split(QLatin1Char(' '));
     return names;
 }
@@ -165,7 +187,8 @@ QStringList FakeData::CustomerPropertyNames()
 QStringList FakeData::UserPropertyNames()
 {
     static const QStringList names =
-        QStringLiteral("UserID LanguageID LocationID FirstName LastName Info UID PWD Street City Phone State Zip Mail")
+        QStringLiteral(
+            "UserID LanguageID LocationID FirstName LastName Info UID PWD Street City Phone State Zip Mail")
             .split(QLatin1Char(' '));
     return names;
 }
@@ -199,7 +222,10 @@ QMap<QString, QString> FakeData::UpdatableOrderProperties()
     return map;
 }
 
-QString FakeData::NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString FakeData::NewGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 bool FakeData::IsGuid(const QString& text)
 {
@@ -295,7 +321,10 @@ bool FakeData::ValidPath(const QString& path)
     return true;
 }
 
-bool FakeData::HasStore(const QString& customerID) const { return m_files.contains(customerID.toLower()); }
+bool FakeData::HasStore(const QString& customerID) const
+{
+    return m_files.contains(customerID.toLower());
+}
 
 std::optional<FakeFile> FakeData::Entry(const QString& customerID, const QString& path) const
 {
@@ -444,10 +473,11 @@ struct SampleIds {
     QString sellerInHouse = "5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58";
 };
 
-FakeRecord MakeCustomer(const QString& id, const QString& userId, const QString& lang, const QString& location,
-                    const QString& seller, const QString& baseOrder, const QString& name, const QString& display,
-                    const QString& code, const QString& first, const QString& last, const QString& uid,
-                    const QString& city, const QString& mail, bool enabled, int tradeName)
+FakeRecord MakeCustomer(const QString& id, const QString& userId, const QString& lang,
+                        const QString& location, const QString& seller, const QString& baseOrder,
+                        const QString& name, const QString& display, const QString& code,
+                        const QString& first, const QString& last, const QString& uid, const QString& city,
+                        const QString& mail, bool enabled, int tradeName)
 {
     FakeRecord r;
     for (const QString& n : FakeData::CustomerPropertyNames())
@@ -475,7 +505,7 @@ FakeRecord MakeCustomer(const QString& id, const QString& userId, const QString&
 }
 
 FakeRecord MakeUser(const QString& id, const QString& lang, const QString& location, const QString& first,
-                const QString& last, const QString& uid, const QString& mail)
+                    const QString& last, const QString& uid, const QString& mail)
 {
     FakeRecord r;
     for (const QString& n : FakeData::UserPropertyNames())
@@ -506,7 +536,7 @@ FakeRecord Operation(const QDateTime& start, int minutes, int quantity, const QS
     r.Set("StrOperationStart", FakeData::ServiceTime(start));
     r.Set("StrOperationEnd", FakeData::ServiceTime(start.addSecs(minutes * 60)));
     r.Set("OperationQuantity", QString::number(quantity));
-    const QStringList names = {"StrClipping", "StrMasking", "StrColorCorrection",
+    const QStringList names = {"StrClipping",  "StrMasking",   "StrColorCorrection",
                                "StrComposing", "StrAlphaMask", "StrVectorization"};
     for (int i = 0; i < names.size(); ++i)
         r.Set(names[i], flags.size() > i && flags[i] == QLatin1Char('x') ? "t" : "f");
@@ -523,15 +553,56 @@ FakeData FakeData::Sample(const QString& password)
     const auto t = [&](double hours) { return ServiceTime(now.addSecs(qint64(hours * 3600))); };
 
     d.locations = {
-        [&] { FakeRecord r; r.Set("LocationID", id.lBerlin); r.Set("Name", "Berlin"); r.Set("Info", "Studio und Versand"); r.Set("UTCDIFF", "60"); return r; }(),
-        [&] { FakeRecord r; r.Set("LocationID", id.lLondon); r.Set("Name", "London"); r.Set("Info", "Head office"); r.Set("UTCDIFF", "0"); return r; }(),
-        [&] { FakeRecord r; r.Set("LocationID", id.lLisboa); r.Set("Name", "Lisboa"); r.Set("Info", "Produção"); r.Set("UTCDIFF", "0"); return r; }(),
+        [&] {
+            FakeRecord r;
+            r.Set("LocationID", id.lBerlin);
+            r.Set("Name", "Berlin");
+            r.Set("Info", "Studio und Versand");
+            r.Set("UTCDIFF", "60");
+            return r;
+        }(),
+        [&] {
+            FakeRecord r;
+            r.Set("LocationID", id.lLondon);
+            r.Set("Name", "London");
+            r.Set("Info", "Head office");
+            r.Set("UTCDIFF", "0");
+            return r;
+        }(),
+        [&] {
+            FakeRecord r;
+            r.Set("LocationID", id.lLisboa);
+            r.Set("Name", "Lisboa");
+            r.Set("Info", "Produção");
+            r.Set("UTCDIFF", "0");
+            return r;
+        }(),
     };
     d.companies = {
-        [&] { FakeRecord r; r.Set("CompanyID", id.cLisboa); r.Set("Code", "OPL"); r.Set("Name", "Orvenwald Produção Lisboa"); r.Set("Info", "Clipping, masking, composing"); return r; }(),
-        [&] { FakeRecord r; r.Set("CompanyID", id.cBerlin); r.Set("Code", "OPB"); r.Set("Name", "Orvenwald Produktion Berlin"); r.Set("Info", "Colour correction, vectorization"); return r; }(),
+        [&] {
+            FakeRecord r;
+            r.Set("CompanyID", id.cLisboa);
+            r.Set("Code", "OPL");
+            r.Set("Name", "Orvenwald Produção Lisboa");
+            r.Set("Info", "Clipping, masking, composing");
+            return r;
+        }(),
+        [&] {
+            FakeRecord r;
+            r.Set("CompanyID", id.cBerlin);
+            r.Set("Code", "OPB");
+            r.Set("Name", "Orvenwald Produktion Berlin");
+            r.Set("Info", "Colour correction, vectorization");
+            return r;
+        }(),
     };
-    const struct { int id; const char* de; const char* en; bool customer; bool staff; } states[] = {
+    const struct {
+        int id;
+        const char* de;
+        const char* en;
+        bool customer;
+        bool staff;
+    } states[] = {
         {1, "Neu", "New", true, true},
         {2, "In Bearbeitung", "In process", true, true},
         {3, "Qualitätsprüfung", "Quality check", false, true},
@@ -552,12 +623,18 @@ FakeData FakeData::Sample(const QString& password)
     }
 
     d.users = {
-        MakeUser(id.uBergmann, "de-DE", id.lBerlin, "Katrin", "Bergmann", "bergmann", "k.bergmann@bergmann-foto.example"),
-        MakeUser(id.uNord, "de-DE", id.lBerlin, "Jonas", "Petersen", "bergmann.nord", "j.petersen@bergmann-foto.example"),
-        MakeUser(id.uSued, "de-DE", id.lBerlin, "Lena", "Huber", "bergmann.sued", "l.huber@bergmann-foto.example"),
-        MakeUser(id.uArchiv, "de-DE", id.lBerlin, "Uwe", "Krämer", "bergmann.archiv", "archiv@bergmann-foto.example"),
-        MakeUser(id.uHarbor, "en-US", id.lLondon, "Oliver", "Grant", "harbor", "oliver.grant@harborlane.example"),
-        MakeUser(id.uAtlantico, "pt-PT", id.lLisboa, "Inês", "Carvalho", "atlantico", "ines.carvalho@atlantico-imagem.example"),
+        MakeUser(id.uBergmann, "de-DE", id.lBerlin, "Katrin", "Bergmann", "bergmann",
+                 "k.bergmann@bergmann-foto.example"),
+        MakeUser(id.uNord, "de-DE", id.lBerlin, "Jonas", "Petersen", "bergmann.nord",
+                 "j.petersen@bergmann-foto.example"),
+        MakeUser(id.uSued, "de-DE", id.lBerlin, "Lena", "Huber", "bergmann.sued",
+                 "l.huber@bergmann-foto.example"),
+        MakeUser(id.uArchiv, "de-DE", id.lBerlin, "Uwe", "Krämer", "bergmann.archiv",
+                 "archiv@bergmann-foto.example"),
+        MakeUser(id.uHarbor, "en-US", id.lLondon, "Oliver", "Grant", "harbor",
+                 "oliver.grant@harborlane.example"),
+        MakeUser(id.uAtlantico, "pt-PT", id.lLisboa, "Inês", "Carvalho", "atlantico",
+                 "ines.carvalho@atlantico-imagem.example"),
         MakeUser(id.uStaff, "pt-PT", id.lLisboa, "Rui", "Mendes", "rmendes", "rui.mendes@orvenwald.example"),
     };
     for (const auto& u : d.users)
@@ -565,7 +642,11 @@ FakeData FakeData::Sample(const QString& password)
             d.accounts.append({u.Get("UID"), password, u.Get("UserID")});
 
     // Template orders, one per customer that can log in.
-    struct Template { QString customer, code, seller; int trade; bool express; };
+    struct Template {
+        QString customer, code, seller;
+        int trade;
+        bool express;
+    };
     const Template templates[] = {
         {id.bergmann, "BFG", id.sellerPartner, 3, false},
         {id.bergmannNord, "BFN", id.sellerPartner, 3, false},
@@ -609,27 +690,28 @@ FakeData FakeData::Sample(const QString& password)
     }
 
     d.customers = {
-        MakeCustomer(id.bergmann, id.uBergmann, "de-DE", id.lBerlin, id.sellerPartner, templateOf[id.bergmann],
-                 "Bergmann Fotografie GmbH", "Bergmann Fotografie", "BFG", "Katrin", "Bergmann", "bergmann",
-                 "Berlin", "k.bergmann@bergmann-foto.example", true, 3),
-        MakeCustomer(id.bergmannNord, id.uNord, "de-DE", id.lBerlin, id.sellerPartner, templateOf[id.bergmannNord],
-                 "Bergmann Fotografie GmbH - Studio Nord", "Studio Nord", "BFN", "Jonas", "Petersen",
-                 "bergmann.nord", "Hamburg", "j.petersen@bergmann-foto.example", true, 3),
-        MakeCustomer(id.bergmannSued, id.uSued, "de-DE", id.lBerlin, id.sellerPartner, templateOf[id.bergmannSued],
-                 "Bergmann Fotografie GmbH - Studio Süd", "", "BFS", "Lena", "Huber", "bergmann.sued", "München",
-                 "l.huber@bergmann-foto.example", true, 3),
+        MakeCustomer(id.bergmann, id.uBergmann, "de-DE", id.lBerlin, id.sellerPartner,
+                     templateOf[id.bergmann], "Bergmann Fotografie GmbH", "Bergmann Fotografie", "BFG",
+                     "Katrin", "Bergmann", "bergmann", "Berlin", "k.bergmann@bergmann-foto.example", true, 3),
+        MakeCustomer(id.bergmannNord, id.uNord, "de-DE", id.lBerlin, id.sellerPartner,
+                     templateOf[id.bergmannNord], "Bergmann Fotografie GmbH - Studio Nord", "Studio Nord",
+                     "BFN", "Jonas", "Petersen", "bergmann.nord", "Hamburg",
+                     "j.petersen@bergmann-foto.example", true, 3),
+        MakeCustomer(id.bergmannSued, id.uSued, "de-DE", id.lBerlin, id.sellerPartner,
+                     templateOf[id.bergmannSued], "Bergmann Fotografie GmbH - Studio Süd", "", "BFS", "Lena",
+                     "Huber", "bergmann.sued", "München", "l.huber@bergmann-foto.example", true, 3),
         MakeCustomer(id.bergmannArchiv, id.uArchiv, "de-DE", id.lBerlin, id.sellerPartner,
-                 templateOf[id.bergmannArchiv], "Bergmann Fotografie GmbH - Archiv", "Archiv (stillgelegt)", "BFA",
-                 "Uwe", "Krämer", "bergmann.archiv", "Berlin", "archiv@bergmann-foto.example", false, 3),
+                     templateOf[id.bergmannArchiv], "Bergmann Fotografie GmbH - Archiv",
+                     "Archiv (stillgelegt)", "BFA", "Uwe", "Krämer", "bergmann.archiv", "Berlin",
+                     "archiv@bergmann-foto.example", false, 3),
         MakeCustomer(id.harbor, id.uHarbor, "en-US", id.lLondon, id.sellerInHouse, templateOf[id.harbor],
-                 "Harbor Lane Images Ltd", "Harbor Lane Images", "HLI", "Oliver", "Grant", "harbor", "London",
-                 "oliver.grant@harborlane.example", true, 5),
-        MakeCustomer(id.atlantico, id.uAtlantico, "pt-PT", id.lLisboa, id.sellerPartner, templateOf[id.atlantico],
-                 "Atlântico Imagem Lda", "Atlântico Imagem", "AIL", "Inês", "Carvalho", "atlantico", "Lisboa",
-                 "ines.carvalho@atlantico-imagem.example", true, 8),
+                     "Harbor Lane Images Ltd", "Harbor Lane Images", "HLI", "Oliver", "Grant", "harbor",
+                     "London", "oliver.grant@harborlane.example", true, 5),
+        MakeCustomer(id.atlantico, id.uAtlantico, "pt-PT", id.lLisboa, id.sellerPartner,
+                     templateOf[id.atlantico], "Atlântico Imagem Lda", "Atlântico Imagem", "AIL", "Inês",
+                     "Carvalho", "atlantico", "Lisboa", "ines.carvalho@atlantico-imagem.example", true, 8),
     };
-    d.listedCustomers.insert(id.bergmann.toLower(),
-                             {id.bergmannNord, id.bergmannSued, id.bergmannArchiv});
+    d.listedCustomers.insert(id.bergmann.toLower(), {id.bergmannNord, id.bergmannSued, id.bergmannArchiv});
     d.listedCustomers.insert(id.harbor.toLower(), {});
     d.listedCustomers.insert(id.atlantico.toLower(), {});
 
@@ -638,7 +720,12 @@ FakeData FakeData::Sample(const QString& password)
 
     // Orders of every state. Each gets its number, dates relative to now and, once in
     // production, operation records.
-    struct SampleOrder { QString customer, code, user, state, name; int number; int quantity; QString ops; };
+    struct SampleOrder {
+        QString customer, code, user, state, name;
+        int number;
+        int quantity;
+        QString ops;
+    };
     const SampleOrder samples[] = {
         {id.bergmann, "BFG", id.uBergmann, "NEW", "Frühjahrskollektion Schuhe", 4701, 24, "xx-x--"},
         {id.bergmann, "BFG", id.uBergmann, "INPROCESS", "Katalog Möbel Herbst", 4702, 120, "x-x---"},
@@ -657,7 +744,7 @@ FakeData FakeData::Sample(const QString& password)
         {id.atlantico, "AIL", id.uAtlantico, "READY", "Azulejos catálogo", 4715, 48, "x-----"},
         {id.atlantico, "AIL", id.uAtlantico, "FINISH", "Cortiça produtos", 4716, 20, "xx----"},
     };
-    const QStringList opNames = {"StrClipping", "StrMasking", "StrColorCorrection",
+    const QStringList opNames = {"StrClipping",  "StrMasking",   "StrColorCorrection",
                                  "StrComposing", "StrAlphaMask", "StrVectorization"};
     int age = 0;
     for (const auto& s : samples) {
@@ -693,7 +780,8 @@ FakeData FakeData::Sample(const QString& password)
             const QDateTime opStart = now.addSecs(qint64((created + 3) * 3600));
             o.operations.append(Operation(opStart, 45, s.quantity / 2, s.ops));
             if (s.state != "INPROCESS")
-                o.operations.append(Operation(opStart.addSecs(3 * 3600), 50, s.quantity - s.quantity / 2, s.ops));
+                o.operations.append(
+                    Operation(opStart.addSecs(3 * 3600), 50, s.quantity - s.quantity / 2, s.ops));
             if (s.ops.startsWith('x')) {
                 o.Set("StrClippingStart", FakeData::ServiceTime(opStart));
                 o.Set("ClippingStartByID", id.uStaff);
@@ -745,7 +833,8 @@ FakeData FakeData::Sample(const QString& password)
             d.MakeFolder(customerId, folder);
             if (s.state == "NEW")
                 for (int i = 1; i <= qMin(s.quantity, 6); ++i)
-                    d.AddFile(customerId, folder + QStringLiteral("\\IMG_%1.jpg").arg(2300 + i), 2'400'000 + i * 73'511);
+                    d.AddFile(customerId, folder + QStringLiteral("\\IMG_%1.jpg").arg(2300 + i),
+                              2'400'000 + i * 73'511);
         } else {
             const QString folder = root + "NEW\\" + number + "\\" + number + "_" + s.code;
             d.MakeFolder(customerId, folder);
@@ -756,8 +845,10 @@ FakeData FakeData::Sample(const QString& password)
             d.MakeFolder(customerId, ready + "\\TIFF");
             d.MakeFolder(customerId, ready + "\\JPG");
             for (int i = 1; i <= qMin(s.quantity, 5); ++i) {
-                d.AddFile(customerId, ready + QStringLiteral("\\TIFF\\IMG_%1.tif").arg(2300 + i), 18'200'000 + i * 9'001);
-                d.AddFile(customerId, ready + QStringLiteral("\\JPG\\IMG_%1.jpg").arg(2300 + i), 1'900'000 + i * 4'099);
+                d.AddFile(customerId, ready + QStringLiteral("\\TIFF\\IMG_%1.tif").arg(2300 + i),
+                          18'200'000 + i * 9'001);
+                d.AddFile(customerId, ready + QStringLiteral("\\JPG\\IMG_%1.jpg").arg(2300 + i),
+                          1'900'000 + i * 4'099);
             }
             d.AddFile(customerId, ready + "\\Lieferschein.pdf", 84'311);
             d.AddFile(customerId, ready + "\\.DS_Store", 6'148);

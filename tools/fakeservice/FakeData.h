@@ -35,7 +35,7 @@ struct FakeFile {
     bool directory = false;
     qint64 size = 0;
     QString fileID;
-    QString created;  // service time texts
+    QString created; // service time texts
     QString modified;
     bool hidden = false;
     bool readOnly = false;
@@ -61,7 +61,7 @@ struct FakeAccount {
 };
 
 class FakeData {
-public:
+  public:
     static const QString EmptyGuid;
 
     static QStringList OrderPropertyNames(); // the 121 order properties in element order
@@ -91,7 +91,7 @@ public:
     QList<FakeRecord> orderStatuses;
     QList<FakeRecord> orders;
     QMap<QString, QStringList> listedCustomers; // customerID (lower case) -> customerIDs it lists
-    QMap<QString, QString> newFiles;             // orderID (lower case) -> last "NewFiles" value
+    QMap<QString, QString> newFiles;            // orderID (lower case) -> last "NewFiles" value
     QList<FakeMail> mails;
     int nextOrderNumber = 4801;
 
@@ -126,7 +126,7 @@ public:
     bool Remove(const QString& customerID, const QString& path);                  // recursive
     bool Rename(const QString& customerID, const QString& path, const QString& newName);
 
-private:
+  private:
     QMap<QString, QMap<QString, FakeFile>> m_files; // customerID lower -> lower path -> entry
     static QString Key(const QString& path) { return path.toLower(); }
 };

@@ -9,9 +9,13 @@ namespace {
 
 const QString kPage = QString::fromLatin1(FakeFileService::Page);
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
+const char* Bool(bool value)
+{
+    return value ? "true" : "false";
+}
 
-using PathHandler = std::function<FakeSoapReply(const QString& id, const QString& path, const FakeSoapRequest&)>;
+using PathHandler =
+    std::function<FakeSoapReply(const QString& id, const QString& path, const FakeSoapRequest&)>;
 
 // Checks id and path before the operation runs: an unknown customer or a malformed path
 // is a fault, as the real service refuses them.
@@ -34,41 +38,48 @@ void FakeFileService::Register(FakeService& service, FakeData& data)
 {
     const QList<FakeParamSpec> idPath = {{"id", "xsd:string"}, {"path", "xsd:string"}};
 
-    service.AddOperation(kPage, "FileExists", idPath,
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
-                             return FakeSoapReply::Text(Bool(data.Entry(id, path).has_value()));
-                         }));
-    service.AddOperation(kPage, "CreateFolder", idPath,
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
-                             return FakeSoapReply::Text(Bool(data.MakeFolder(id, path)));
-                         }));
-    service.AddOperation(kPage, "Delete", idPath,
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
-                             return FakeSoapReply::Text(Bool(data.Remove(id, path)));
-                         }));
-    service.AddOperation(kPage, "Rename", {{"id", "xsd:string"}, {"path", "xsd:string"}, {"newName", "xsd:string"}},
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest& r) {
-                             return FakeSoapReply::Text(Bool(data.Rename(id, path, r.Text("newName"))));
-                         }));
-    service.AddOperation(kPage, "GetFilesList", idPath,
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
-                             const auto folder = data.Entry(id, path);
-                             if (!folder || !folder->directory)
-                                 return FakeSoapReply::Fault("soap:Server", "folder not found: " + path);
-                             QString xml;
-                             for (const FakeFile& f : data.List(id, path))
-                                 xml += "<FileClass>" + f.PropertiesXml() + "</FileClass>";
-                             return FakeSoapReply::Xml(xml);
-                         }));
-    service.AddOperation(kPage, "GetFile", idPath,
-                         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
-                             if (const auto entry = data.Entry(id, path))
-                                 return FakeSoapReply::Xml(entry->PropertiesXml());
-                             // Like a file-system entry object of a missing path.
-                             FakeFile missing;
-                             missing.path = path;
-                             missing.fileID = FakeData::EmptyGuid;
-                             return FakeSoapReply::Xml(missing.PropertiesXml(false));
-                         }));
-    service.AddOperation(kPage, "Ping", {}, [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
+    service.AddOperation(
+        kPage, "FileExists", idPath,
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
+            return FakeSoapReply::Text(Bool(data.Entry(id, path).has_value()));
+        }));
+    service.AddOperation(
+        kPage, "CreateFolder", idPath,
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
+            return FakeSoapReply::Text(Bool(data.MakeFolder(id, path)));
+        }));
+    service.AddOperation(
+        kPage, "Delete", idPath,
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
+            return FakeSoapReply::Text(Bool(data.Remove(id, path)));
+        }));
+    service.AddOperation(
+        kPage, "Rename", {{"id", "xsd:string"}, {"path", "xsd:string"}, {"newName", "xsd:string"}},
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest& r) {
+            return FakeSoapReply::Text(Bool(data.Rename(id, path, r.Text("newName"))));
+        }));
+    service.AddOperation(
+        kPage, "GetFilesList", idPath,
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
+            const auto folder = data.Entry(id, path);
+            if (!folder || !folder->directory)
+                return FakeSoapReply::Fault("soap:Server", "folder not found: " + path);
+            QString xml;
+            for (const FakeFile& f : data.List(id, path))
+                xml += "<FileClass>" + f.PropertiesXml() + "</FileClass>";
+            return FakeSoapReply::Xml(xml);
+        }));
+    service.AddOperation(
+        kPage, "GetFile", idPath,
+        Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
+            if (const auto entry = data.Entry(id, path))
+                return FakeSoapReply::Xml(entry->PropertiesXml());
+            // Like a file-system entry object of a missing path.
+            FakeFile missing;
+            missing.path = path;
+            missing.fileID = FakeData::EmptyGuid;
+            return FakeSoapReply::Xml(missing.PropertiesXml(false));
+        }));
+    service.AddOperation(kPage, "Ping", {},
+                         [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
 }

@@ -9,7 +9,7 @@
 // FakeService over the given data. Tests start it in process; vantorel-fakeservice runs it
 // with FakeData::Sample.
 class FakeLocalService {
-public:
+  public:
     explicit FakeLocalService(FakeData data = FakeData::Sample(QStringLiteral("demo")));
 
     bool Start(const FakeServiceOptions& options = {}) { return m_service.Start(options); }
@@ -23,7 +23,7 @@ public:
     QString BaseUrl() const { return m_service.BaseUrl(); }
     QString CaFile() const { return m_service.CaFile(); }
 
-private:
+  private:
     FakeData m_data;
     FakeService m_service;
 };

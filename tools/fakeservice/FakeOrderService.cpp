@@ -11,7 +11,10 @@ namespace {
 
 const QString kPage = QString::fromLatin1(FakeOrderService::Page);
 
-FakeSoapReply ClientFault(const QString& message) { return FakeSoapReply::Fault("soap:Client", message); }
+FakeSoapReply ClientFault(const QString& message)
+{
+    return FakeSoapReply::Fault("soap:Client", message);
+}
 
 // The orders the customer sees in its list: its own, no templates, delivered or cancelled
 // ones only within the last deliveredDays days.
@@ -77,7 +80,7 @@ QString CheckValue(const QString& property, const QString& value)
         const int n = value.toInt(&ok);
         return ok && n >= 0 ? QString() : "Quantity needs a whole number";
     }
-    static const QStringList flags = {"StrExpress",   "StrClipping", "StrMasking", "StrAlphaMask",
+    static const QStringList flags = {"StrExpress",         "StrClipping",  "StrMasking",      "StrAlphaMask",
                                       "StrColorCorrection", "StrComposing", "StrVectorization"};
     if (flags.contains(property))
         return value == "t" || value == "f" ? QString() : property + " needs t or f";
@@ -136,9 +139,8 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                              return FakeSoapReply::Xml(OrdersXml(list));
                          });
 
-    service.AddOperation(kPage, "GetServerUTCTime", {}, [&data](const FakeSoapRequest&) {
-        return FakeSoapReply::Text(data.ServerTime());
-    });
+    service.AddOperation(kPage, "GetServerUTCTime", {},
+                         [&data](const FakeSoapRequest&) { return FakeSoapReply::Text(data.ServerTime()); });
 
     service.AddOperation(
         kPage, "CreateOrder", {{"order", FakeParamSpec::Element}, {"baseOrder", "xsd:bool"}},
@@ -157,7 +159,8 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                 order.Set(names[index], e.text());
             }
             if (index != names.size())
-                return ClientFault(QStringLiteral("order has %1 properties, expected %2").arg(index).arg(names.size()));
+                return ClientFault(
+                    QStringLiteral("order has %1 properties, expected %2").arg(index).arg(names.size()));
             const QString orderId = order.Get("OrderID");
             if (!FakeData::IsGuid(orderId) || orderId == FakeData::EmptyGuid || data.Order(orderId))
                 return ClientFault("OrderID must be a new GUID");
@@ -179,25 +182,26 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
             return FakeSoapReply::Text(QString::number(number));
         });
 
-    service.AddOperation(kPage, "UpdateOrder",
-                         {{"orderID", "xsd:string"}, {"propertyName", "xsd:string"}, {"propertyValue", "xsd:string"}},
-                         [&data](const FakeSoapRequest& request) {
-                             FakeRecord* order = data.Order(request.Text("orderID"));
-                             if (!order)
-                                 return ClientFault("unknown order");
-                             const QString name = request.Text("propertyName");
-                             const auto known = FakeData::UpdatableOrderProperties();
-                             if (!known.contains(name))
-                                 return ClientFault("unknown property name " + name);
-                             const QString property = known.value(name);
-                             const QString value = request.Text("propertyValue");
-                             const QString problem = CheckValue(property, value);
-                             if (!problem.isEmpty())
-                                 return ClientFault(problem);
-                             if (property.isEmpty())
-                                 data.newFiles.insert(order->Get("OrderID").toLower(), value);
-                             else
-                                 order->Set(property, value);
-                             return FakeSoapReply::Void();
-                         });
+    service.AddOperation(
+        kPage, "UpdateOrder",
+        {{"orderID", "xsd:string"}, {"propertyName", "xsd:string"}, {"propertyValue", "xsd:string"}},
+        [&data](const FakeSoapRequest& request) {
+            FakeRecord* order = data.Order(request.Text("orderID"));
+            if (!order)
+                return ClientFault("unknown order");
+            const QString name = request.Text("propertyName");
+            const auto known = FakeData::UpdatableOrderProperties();
+            if (!known.contains(name))
+                return ClientFault("unknown property name " + name);
+            const QString property = known.value(name);
+            const QString value = request.Text("propertyValue");
+            const QString problem = CheckValue(property, value);
+            if (!problem.isEmpty())
+                return ClientFault(problem);
+            if (property.isEmpty())
+                data.newFiles.insert(order->Get("OrderID").toLower(), value);
+            else
+                order->Set(property, value);
+            return FakeSoapReply::Void();
+        });
 }

@@ -7,7 +7,7 @@ class FakeData;
 // CreateOrder numbers the order and creates its NEW folder; UpdateOrder takes only the
 // property names the client sends, with values of the right form.
 class FakeOrderService {
-public:
+  public:
     static constexpr const char* Page = "OrderServices.asmx";
     static void Register(FakeService& service, FakeData& data);
 };

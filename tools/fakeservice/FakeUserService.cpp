@@ -52,16 +52,15 @@ void FakeUserService::Register(FakeService& service, FakeData& data)
     AddEntityRead(service, data, "GetLocationByID", "locationID", &FakeData::locations, "LocationID");
     AddEntityRead(service, data, "GetUserByID", "userID", &FakeData::users, "UserID");
 
-    service.AddOperation(kPage, "GetOrderStatusByID", {{"orderStatusID", "xsd:int"}},
-                         [&data](const FakeSoapRequest& request) {
-                             bool ok = false;
-                             const int id = request.Text("orderStatusID").toInt(&ok);
-                             if (!ok)
-                                 return FakeSoapReply::Fault("soap:Client", "orderStatusID is not a number");
-                             const FakeRecord* r =
-                                 data.Find(data.orderStatuses, "OrderStatusID", QString::number(id));
-                             return FakeSoapReply::Xml(r ? r->PropertiesXml() : QString());
-                         });
+    service.AddOperation(
+        kPage, "GetOrderStatusByID", {{"orderStatusID", "xsd:int"}}, [&data](const FakeSoapRequest& request) {
+            bool ok = false;
+            const int id = request.Text("orderStatusID").toInt(&ok);
+            if (!ok)
+                return FakeSoapReply::Fault("soap:Client", "orderStatusID is not a number");
+            const FakeRecord* r = data.Find(data.orderStatuses, "OrderStatusID", QString::number(id));
+            return FakeSoapReply::Xml(r ? r->PropertiesXml() : QString());
+        });
 
     service.AddOperation(kPage, "GetCustomersByCustomerID", {{"customerID", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
@@ -83,8 +82,8 @@ void FakeUserService::Register(FakeService& service, FakeData& data)
                           {"body", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              FakeMail mail{request.Text("sallerGuid"), request.Text("fromAddress"),
-                                           request.Text("toAddress"), request.Text("subject"),
-                                           request.Text("body"), {}};
+                                           request.Text("toAddress"),  request.Text("subject"),
+                                           request.Text("body"),       {}};
                              if (!FakeData::IsGuid(mail.sallerGuid))
                                  return BadId("sallerGuid");
                              if (!LooksLikeMail(mail.fromAddress) || !LooksLikeMail(mail.toAddress))

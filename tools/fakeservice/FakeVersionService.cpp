@@ -30,5 +30,6 @@ void FakeVersionService::Register(FakeService& service, FakeData& data)
     service.AddOperation(kPage, "GetCurrentVersionOfApplication", params,
                          VersionAnswer(data, &FakeData::currentVersion));
     service.AddOperation(kPage, "GetMinVersion", params, VersionAnswer(data, &FakeData::minVersion));
-    service.AddOperation(kPage, "Ping", {}, [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
+    service.AddOperation(kPage, "Ping", {},
+                         [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
 }

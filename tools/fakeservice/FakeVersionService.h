@@ -5,7 +5,7 @@ class FakeData;
 
 // The version service (ORVENSoftwareService.asmx) of the local service.
 class FakeVersionService {
-public:
+  public:
     static constexpr const char* Page = "ORVENSoftwareService.asmx";
     static void Register(FakeService& service, FakeData& data);
 };

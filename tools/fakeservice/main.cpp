@@ -97,7 +97,8 @@ int main(int argc, char** argv)
         for (const FakeMail& m : fresh) {
             QString body = m.body;
             body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            Print(QStringLiteral("---- mail ----\nFrom: %1\nTo: %2\nSeller: %3\nSubject: %4\n\n%5\n--------------\n")
+            Print(QStringLiteral(
+                      "---- mail ----\nFrom: %1\nTo: %2\nSeller: %3\nSubject: %4\n\n%5\n--------------\n")
                       .arg(m.fromAddress, m.toAddress, m.sallerGuid, m.subject, body));
         }
     });

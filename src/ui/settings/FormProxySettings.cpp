@@ -26,14 +26,17 @@ namespace {
 
 // The start-up check opens this window between its two tests.
 const bool kOpensForTheConnectivityCheck = [] {
-    WebServices::SetProxySettingsWindowOpener([] { FormProxySettings::Init(WebServices::GetProxySettingsList()); });
+    WebServices::SetProxySettingsWindowOpener(
+        [] { FormProxySettings::Init(WebServices::GetProxySettingsList()); });
     return true;
 }();
 
-QString Text(const char* key) { return Globals::TextItems().GetText(QString::fromLatin1(key)); }
+QString Text(const char* key)
+{
+    return Globals::TextItems().GetText(QString::fromLatin1(key));
+}
 
-template <typename T>
-T* Place(QWidget* parent, int left, int top, int width, int height)
+template <typename T> T* Place(QWidget* parent, int left, int top, int width, int height)
 {
     auto* w = new T(parent);
     w->setGeometry(left, top, width, height);
@@ -145,10 +148,12 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     connect(m_tfUserPassword, &QLineEdit::textChanged, this, &FormProxySettings::tfUserPassword_TextChange);
     connect(m_btnTestConnection, &QPushButton::clicked, this, &FormProxySettings::btnTestConnection_Action);
     connect(m_btnClose, &QPushButton::clicked, this, &FormProxySettings::btnClose_Action);
-    connect(m_lbxProtocolSettings, &QListWidget::itemChanged, this, &FormProxySettings::lbxProtocolSettings_CellAction);
+    connect(m_lbxProtocolSettings, &QListWidget::itemChanged, this,
+            &FormProxySettings::lbxProtocolSettings_CellAction);
     connect(m_lbxProtocolSettings, &QListWidget::itemSelectionChanged, this,
             &FormProxySettings::lbxProtocolSettings_Change);
-    connect(m_cbxNeedProxyCredentials, &QCheckBox::toggled, this, &FormProxySettings::cbxNeedProxyCredentials_Action);
+    connect(m_cbxNeedProxyCredentials, &QCheckBox::toggled, this,
+            &FormProxySettings::cbxNeedProxyCredentials_Action);
 
     Event_Open();
     ShowProxySettings(nullptr);
@@ -175,8 +180,9 @@ void FormProxySettings::Event_Close()
 
 void FormProxySettings::Event_EnableMenuItems()
 {
-    const QList<QStringList> items = {
-        {"FileMenu", "miCheckForUpdates"}, {"FileMenu", "miSettings"}, {"FileMenu", "miSettings", "miSettingsReset"}};
+    const QList<QStringList> items = {{"FileMenu", "miCheckForUpdates"},
+                                      {"FileMenu", "miSettings"},
+                                      {"FileMenu", "miSettings", "miSettingsReset"}};
     for (const QStringList& path : items)
         if (QAction* action = MenuBar1::Instance()->Find(path))
             action->setEnabled(true);
@@ -337,10 +343,14 @@ void FormProxySettings::btnTestConnection_Action()
         if (self)
             m_btnTestConnection->setEnabled(true);
     }
-    MessageDialog::Inform(connected ? QStringLiteral("connected successfully") : QStringLiteral("not connected"));
+    MessageDialog::Inform(connected ? QStringLiteral("connected successfully")
+                                    : QStringLiteral("not connected"));
 }
 
-void FormProxySettings::btnClose_Action() { close(); }
+void FormProxySettings::btnClose_Action()
+{
+    close();
+}
 
 void FormProxySettings::closeEvent(QCloseEvent* event)
 {

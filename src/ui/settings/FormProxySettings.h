@@ -19,7 +19,7 @@ class QPushButton;
 class FormProxySettings : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The open window, or a new one when none is open.
     static FormProxySettings* Instance();
     // Shows the window modally on the list (the live list, not a copy) and returns once it
@@ -50,13 +50,13 @@ public:
     // The port text as a number: its leading whole number, 0 when there is none.
     static qint64 PortFromText(const QString& text);
 
-public slots:
+  public slots:
     void done(int result) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     FormProxySettings();
     void Event_Open();
     void Event_Close();

@@ -1,11 +1,11 @@
+#include "ui/settings/FormProxySettings.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
-#include "services/wsVersionService.h"
 #include "services/wsServiceFixture.h"
+#include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
-#include "ui/settings/FormProxySettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,14 +21,15 @@ namespace {
 
 ProxySettingsPtr Entry(bool enable = false, qint64 port = 0)
 {
-    auto e = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)", ProxySettings::enumProtocolType::SecureWebProxy);
+    auto e = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
+                                             ProxySettings::enumProtocolType::SecureWebProxy);
     e->SetEnable(enable);
     e->SetPort(port);
     return e;
 }
 
 class FormProxySettingsTest : public wsServiceFixture {
-protected:
+  protected:
     void SetUp() override
     {
         wsServiceFixture::SetUp();
@@ -178,9 +179,18 @@ TEST_F(FormProxySettingsTest, EmptyListShowsNothingAndSavesEmpty)
 
 TEST_F(FormProxySettingsTest, PortTextBecomesANumberWithoutFailing)
 {
-    const struct { QString text; qint64 port; } cases[] = {
-        {"8080", 8080}, {"", 0}, {"80ab", 80}, {"abc", 0}, {" 3128 ", 3128}, {"-1", -1},
-        {"99999999999999999999999", std::numeric_limits<qint64>::max()}, {"٣", 0},
+    const struct {
+        QString text;
+        qint64 port;
+    } cases[] = {
+        {"8080", 8080},
+        {"", 0},
+        {"80ab", 80},
+        {"abc", 0},
+        {" 3128 ", 3128},
+        {"-1", -1},
+        {"99999999999999999999999", std::numeric_limits<qint64>::max()},
+        {"٣", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormProxySettings::PortFromText(c.text), c.port) << c.text.toStdString();
