@@ -98,6 +98,8 @@ TEST_F(CurlEasyTest, RedirectNotFollowedLeavesItsTarget)
     ASSERT_EQ(easy.Perform(), CURLE_OK);
     EXPECT_EQ(easy.ResponseCode(), 301);
     EXPECT_EQ(easy.RedirectUrl(), Url("data?tag=moved"));
+    // The target does not depend on a Server header after the Location.
+    EXPECT_FALSE(easy.HeaderText().contains("Server:"));
 }
 
 TEST_F(CurlEasyTest, TimeOutEndsASlowTransfer)

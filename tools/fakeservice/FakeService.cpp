@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -191,6 +192,7 @@ struct FakeService::Impl {
     std::mutex waitMutex;
     std::condition_variable waitCv;
     bool stopping = false;
+    bool printRefusals = false;
 
     QMap<QString, QMap<QString, Operation>> operations; // page -> action -> operation
     QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
@@ -204,6 +206,8 @@ struct FakeService::Impl {
     void Wait(int ms);
     void Append(FakeLogEntry entry)
     {
+        if (printRefusals && !entry.error.isEmpty())
+            std::fprintf(stderr, "refused: %s\n", qPrintable(entry.error));
         std::lock_guard lock(stateMutex);
         log << std::move(entry);
     }
@@ -259,6 +263,7 @@ bool FakeService::Start(const FakeServiceOptions& options)
 {
     Stop();
     d->host = options.host;
+    d->printRefusals = options.printRefusals;
     QStringList names{options.host};
     for (const QString& n : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")})
         if (!names.contains(n))

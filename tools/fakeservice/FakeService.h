@@ -163,8 +163,9 @@ struct FakeLogEntry {
 
 struct FakeServiceOptions {
     QString host = QStringLiteral("127.0.0.1");
-    int port = 0;   // 0: any free port
-    QString caFile; // where to write the run's CA certificate (PEM); empty: a private temp folder
+    int port = 0;               // 0: any free port
+    QString caFile;             // where to write the run's CA certificate (PEM); empty: a private temp folder
+    bool printRefusals = false; // also write every refused request's reason to stderr
 };
 
 class FakeService {
