@@ -14,8 +14,10 @@
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
 #include "texts/TextDictionary.h"
+#include "services/WebServices.h"
 #include "texts/TextGlobals.h"
 #include "ui/login/FormLogin.h"
+#include "ui/settings/FormProxySettings.h"
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
@@ -185,6 +187,8 @@ bool App::miCheckForUpdates_Action()
 
 bool App::miSettingsProxySettings_Action()
 {
+    // The live list: changes are in force for the next request.
+    FormProxySettings::Init(WebServices::GetProxySettingsList());
     return false;
 }
 

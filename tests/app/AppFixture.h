@@ -11,14 +11,32 @@
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+
+// Runs `action` inside the application's event loop, as the running program would; the
+// loop's exit code, or -2 when nothing ended it within five seconds.
+inline int RunInLoop(const std::function<void()>& action)
+{
+    QTimer::singleShot(0, action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+    guard.start(5000);
+    const int code = QApplication::exec();
+    // Closing the last window may have queued a second quit; it must not end later loops.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    return code;
+}
 
 // A private home (preferences, desktop), a fresh shared preferences store, answered message
 // boxes, and the local service for the start-up check.

@@ -14,13 +14,6 @@ public:
     using RuntimeException::RuntimeException;
 };
 
-int RunInLoop(const std::function<void()>& action)
-{
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(-2); });
-    return QApplication::exec();
-}
-
 ErrorReport::Error Raised()
 {
     try {

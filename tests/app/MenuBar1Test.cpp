@@ -4,11 +4,14 @@
 #include "app/MenuBar1.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/settings/FormProxySettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -222,14 +225,6 @@ TEST_F(MenuBar1Edit, ItemsAreEnabledForWhatTheFieldAllows)
     EXPECT_TRUE(Item({"EditMenu", "EditClear"})->isEnabled());
 }
 
-// Runs `action` inside the event loop; the exit code, or -2 when nothing ended the loop.
-int RunInLoop(const std::function<void()>& action)
-{
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(-2); });
-    return QApplication::exec();
-}
-
 using MenuActions = AppFixture;
 
 TEST_F(MenuActions, ResetCancelledChangesNothing)
@@ -261,6 +256,35 @@ TEST_F(MenuActions, ResetConfirmedDeletesThePreferencesAndQuits)
     // What the shut-down writes is not stored any more.
     App::Preference().SetUserName(QStringLiteral("bert"));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(MenuActions, ProxyEditsTheLiveListAndSavesIt)
+{
+    ProxySettingsList& live = WebServices::GetProxySettingsList();
+    live = {std::make_shared<ProxySettings>(QStringLiteral("Secure Web Proxy (HTTPS)"),
+                                            ProxySettings::enumProtocolType::SecureWebProxy)};
+    int listed = -1;
+    // The window may pump events before it shows; act once it is the modal one.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<FormProxySettings*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        poll.stop();
+        listed = window->lbxProtocolSettings()->count();
+        window->ShowProxySettings(window->CurrentProxySettings());
+        window->tfAdress()->setText(QStringLiteral("proxy.example.net"));
+        window->close();
+    });
+    poll.start(10);
+    EXPECT_FALSE(App::miSettingsProxySettings_Action());
+    EXPECT_EQ(listed, 1);
+    ASSERT_EQ(live.size(), 1);
+    EXPECT_EQ(live.first()->Adress(), QStringLiteral("proxy.example.net")) << "the window edits the list in place";
+    const QJsonArray saved = StoredPreferences().value("ProxySettingsList").toArray();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().toObject().value("Adress").toString(), QStringLiteral("proxy.example.net"));
+    live.clear();
 }
 
 } // namespace
