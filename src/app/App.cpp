@@ -11,10 +11,10 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
 #include "texts/TextDictionary.h"
-#include "services/WebServices.h"
 #include "texts/TextGlobals.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
@@ -65,34 +65,88 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 
 App::~App() = default;
 
-App* App::Instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+App* App::Instance()
+{
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
 
 QString App::ShortVersion()
 {
     return QStringLiteral("%1.%2.%3").arg(MajorVersion).arg(MinorVersion).arg(BugVersion);
 }
 
-QString App::LongVersion() { return QStringLiteral("Version ") + ShortVersion(); }
+QString App::LongVersion()
+{
+    return QStringLiteral("Version ") + ShortVersion();
+}
 
-QDateTime App::BuildDate() { return QDateTime(QDate(2023, 12, 11), QTime(7, 56, 29), Qt::LocalTime); }
+QDateTime App::BuildDate()
+{
+    return QDateTime(QDate(2023, 12, 11), QTime(7, 56, 29), Qt::LocalTime);
+}
 
-Preferences& App::Preference() { return SharedPreferences(); }
-QString App::PreferenceFolder() { return ::PreferenceFolder(); }
-ProfileOLD& App::ProfileOLD() { return SharedProfileOLD(); }
+Preferences& App::Preference()
+{
+    return SharedPreferences();
+}
+QString App::PreferenceFolder()
+{
+    return ::PreferenceFolder();
+}
+ProfileOLD& App::ProfileOLD()
+{
+    return SharedProfileOLD();
+}
 
-bool App::DisableAction() { return AppFlags::DisableAction(); }
-void App::SetDisableAction(bool value) { AppFlags::DisableAction() = value; }
-bool App::JobDrag() { return AppFlags::JobDrag(); }
-void App::SetJobDrag(bool value) { AppFlags::JobDrag() = value; }
-bool App::CheckforCancel(QWidget*) { return false; }
+bool App::DisableAction()
+{
+    return AppFlags::DisableAction();
+}
+void App::SetDisableAction(bool value)
+{
+    AppFlags::DisableAction() = value;
+}
+bool App::JobDrag()
+{
+    return AppFlags::JobDrag();
+}
+void App::SetJobDrag(bool value)
+{
+    AppFlags::JobDrag() = value;
+}
+bool App::CheckforCancel(QWidget*)
+{
+    return false;
+}
 
-std::optional<QFileInfo> App::TmpDragFile() { return DragFiles().TmpDragFile(); }
-std::optional<QFileInfo> App::TmpDragFile(qint64 index) { return DragFiles().TmpDragFile(index); }
-void App::DeleteTmpFolder() { DragFiles().DeleteTmpFolder(); }
-QList<QFileInfo>& App::GetJobWizzardFiles() { return WizardFiles().GetJobWizzardFiles(); }
-void App::ResetJobWizzardFiles() { WizardFiles().ResetJobWizzardFiles(); }
-qint64 App::GetMAXFILESIZE() { return JobWizzardFiles::GetMAXFILESIZE(); }
-bool App::AutologinMandantorAlert() { return ::AutologinMandantorAlert(); }
+std::optional<QFileInfo> App::TmpDragFile()
+{
+    return DragFiles().TmpDragFile();
+}
+std::optional<QFileInfo> App::TmpDragFile(qint64 index)
+{
+    return DragFiles().TmpDragFile(index);
+}
+void App::DeleteTmpFolder()
+{
+    DragFiles().DeleteTmpFolder();
+}
+QList<QFileInfo>& App::GetJobWizzardFiles()
+{
+    return WizardFiles().GetJobWizzardFiles();
+}
+void App::ResetJobWizzardFiles()
+{
+    WizardFiles().ResetJobWizzardFiles();
+}
+qint64 App::GetMAXFILESIZE()
+{
+    return JobWizzardFiles::GetMAXFILESIZE();
+}
+bool App::AutologinMandantorAlert()
+{
+    return ::AutologinMandantorAlert();
+}
 
 void App::Event_Open()
 {

@@ -21,7 +21,7 @@ class QWidget;
 class App : public QApplication {
     Q_OBJECT
 
-public:
+  public:
     App(int& argc, char** argv);
     ~App() override;
 

@@ -79,7 +79,8 @@ MenuBar1* MenuBar1::Instance()
     return instance;
 }
 
-QAction* MenuBar1::AddItem(QMenu* menu, const QString& name, const QString& caption, int role, const QString& shortcut)
+QAction* MenuBar1::AddItem(QMenu* menu, const QString& name, const QString& caption, int role,
+                           const QString& shortcut)
 {
     QAction* action = nullptr;
     if (caption == QLatin1String("-")) {
@@ -118,14 +119,17 @@ MenuBar1::MenuBar1()
     auto* edit = new QMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
     edit->menuAction()->setObjectName(QStringLiteral("EditMenu"));
-    connect(AddItem(edit, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QAction::NoRole, QStringLiteral("Ctrl+X")),
+    connect(AddItem(edit, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QAction::NoRole,
+                    QStringLiteral("Ctrl+X")),
             &QAction::triggered, this, &MenuBar1::EditCut);
-    connect(AddItem(edit, QStringLiteral("EditCopy"), QStringLiteral("&Copy"), QAction::NoRole, QStringLiteral("Ctrl+C")),
+    connect(AddItem(edit, QStringLiteral("EditCopy"), QStringLiteral("&Copy"), QAction::NoRole,
+                    QStringLiteral("Ctrl+C")),
             &QAction::triggered, this, &MenuBar1::EditCopy);
-    connect(AddItem(edit, QStringLiteral("EditPaste"), QStringLiteral("&Paste"), QAction::NoRole, QStringLiteral("Ctrl+V")),
+    connect(AddItem(edit, QStringLiteral("EditPaste"), QStringLiteral("&Paste"), QAction::NoRole,
+                    QStringLiteral("Ctrl+V")),
             &QAction::triggered, this, &MenuBar1::EditPaste);
-    connect(AddItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"), QAction::NoRole), &QAction::triggered,
-            this, &MenuBar1::EditClear);
+    connect(AddItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"), QAction::NoRole),
+            &QAction::triggered, this, &MenuBar1::EditClear);
     AddItem(edit, QStringLiteral("UntitledMenu0"), QStringLiteral("-"), QAction::NoRole);
     connect(AddItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"), QAction::NoRole,
                     QStringLiteral("Ctrl+A")),
@@ -136,7 +140,8 @@ MenuBar1::MenuBar1()
         connect(ChildAction(file->actions(), name), &QAction::triggered, this,
                 [name] { App::HandleMenuItem(name); });
     }
-    for (const QString& name : {QStringLiteral("miSettingsProxySettings"), QStringLiteral("miSettingsReset")}) {
+    for (const QString& name :
+         {QStringLiteral("miSettingsProxySettings"), QStringLiteral("miSettingsReset")}) {
         connect(ChildAction(settings->actions(), name), &QAction::triggered, this,
                 [name] { App::HandleMenuItem(name); });
     }
@@ -188,7 +193,10 @@ QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent) const
     return bar;
 }
 
-void MenuBar1::Install(QMainWindow* window) const { window->setMenuBar(CreateMenuBar(window)); }
+void MenuBar1::Install(QMainWindow* window) const
+{
+    window->setMenuBar(CreateMenuBar(window));
+}
 
 void MenuBar1::EditCut()
 {

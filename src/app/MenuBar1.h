@@ -17,7 +17,7 @@ class QWidget;
 class MenuBar1 : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The shared definition, built on the first call and kept until the process ends.
     static MenuBar1* Instance();
 
@@ -44,9 +44,10 @@ public:
     // Enables each Edit item only when it can act on the focused field.
     static void UpdateEditItems();
 
-private:
+  private:
     MenuBar1();
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int role, const QString& shortcut = {});
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int role,
+                     const QString& shortcut = {});
 
     QList<QMenu*> mMenus;
 };

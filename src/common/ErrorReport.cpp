@@ -21,8 +21,8 @@ const QString kDateForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 QString TypeName(const std::type_info& type)
 {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      &std::free);
+    std::unique_ptr<char, decltype(&std::free)> plain(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && plain ? QString::fromUtf8(plain.get()) : QString::fromUtf8(type.name());
 }
 
@@ -57,8 +57,9 @@ QString ReportText(const Error& error, const QDateTime& now, const QString& oper
 {
     QStringList lines;
     lines << QStringLiteral("Date: ") + now.toString(kDateForm)
-          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << error.message << QString()
-          << QStringLiteral("System Information:") << QStringLiteral("Operating System ") + operatingSystem
+          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << error.message
+          << QString() << QStringLiteral("System Information:")
+          << QStringLiteral("Operating System ") + operatingSystem
           << QStringLiteral("Myapp Version ") + longVersion
           << QStringLiteral("Build Date ") + buildDate.toString(kDateForm) << QString()
           << QStringLiteral("Call Stack:");
@@ -102,9 +103,10 @@ QByteArray ToWindows1252(const QString& text)
 
 QString MessageText(const QString& className, const QString& reportPath)
 {
-    return QStringList{QStringLiteral("An Error occured."), QString(), QStringLiteral("Details: ") + className,
-                       QStringLiteral("Logfile written to "), reportPath, QString(),
-                       QStringLiteral("Application will be closed.")}
+    return QStringList{
+        QStringLiteral("An Error occured."),          QString(),  QStringLiteral("Details: ") + className,
+        QStringLiteral("Logfile written to "),        reportPath, QString(),
+        QStringLiteral("Application will be closed.")}
         .join(QLatin1Char('\n'));
 }
 

@@ -80,13 +80,17 @@ bool ReplaceFileMsgBox(const QString& title, const QString& message)
     spec.icon = MessageBoxSpec::Icon::Warning;
     spec.title = title;
     spec.text = message;
-    spec.buttons = {texts.GetText(QStringLiteral("button_replace")), texts.GetText(QStringLiteral("button_cancel"))};
+    spec.buttons = {texts.GetText(QStringLiteral("button_replace")),
+                    texts.GetText(QStringLiteral("button_cancel"))};
     spec.defaultButton = 0;
     spec.cancelButton = 1;
     return MessageDialog::Instance().Show(spec) == 0;
 }
 
-QString NewGuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString NewGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QString ByteFormat(qint64 bytes)
 {
@@ -135,7 +139,8 @@ QString RemoveForbiddenCharsOfFileSystem(const QString& name)
         result.remove(0, 1);
     // Names come from Windows users too: their line end goes as a pair.
     result.remove(QStringLiteral("\r\n"));
-    static const QChar forbidden[] = {u'|', u'\\', u'/', u':', u'*', u'?', u'<', u'>', QChar(0x02DA), u'^', u'"'};
+    static const QChar forbidden[] = {u'|', u'\\', u'/',          u':', u'*', u'?',
+                                      u'<', u'>',  QChar(0x02DA), u'^', u'"'};
     for (const QChar c : forbidden)
         result.replace(c, QLatin1Char('_'));
     for (QChar& c : result) {

@@ -29,8 +29,14 @@ QString ByteFormat(qint64 bytes);
 QString FillWithZero(qint64 number);
 
 // Server paths and names must stay below these lengths (in characters).
-constexpr int GetMaxFolderPathLength() { return 191; }
-constexpr int GetMaxPathLength() { return 198; }
+constexpr int GetMaxFolderPathLength()
+{
+    return 191;
+}
+constexpr int GetMaxPathLength()
+{
+    return 198;
+}
 constexpr int MaxFileNameLength = 150;
 
 // For a folder only the path counts; for a file the path and the name.
@@ -46,8 +52,7 @@ bool ReplaceFileMsgBox(const QString& title, const QString& message);
 // longest; on equal lengths the one met first wins. P is a pointer-like handle to a
 // type with QString Path() and SubFileClasses() (an iterable of P). Reading the
 // children of a folder may fetch its listing.
-template <class P>
-P GetFileWithLongestPath(const P& first, const P& second);
+template <class P> P GetFileWithLongestPath(const P& first, const P& second);
 
 // Length of a text in characters (code points), the unit of every name and path limit.
 qsizetype CharacterCount(const QString& text);
@@ -70,8 +75,7 @@ enum class OrderDetailStatus : qint64 {
     Partial = 8,
 };
 
-template <class P>
-P GetFileWithLongestPath(const P& first, const P& second)
+template <class P> P GetFileWithLongestPath(const P& first, const P& second)
 {
     P best = first;
     if (!second)

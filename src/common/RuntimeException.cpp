@@ -31,7 +31,7 @@ QString Demangle(const char* name)
 // The program's own functions are not in the dynamic symbol table; their names come from
 // the executable's full symbol table, read once when first needed.
 class ExecutableSymbols {
-public:
+  public:
     static const ExecutableSymbols& Instance()
     {
         static const ExecutableSymbols symbols;
@@ -49,7 +49,7 @@ public:
         return offset < it->start + it->size ? it->name : nullptr;
     }
 
-private:
+  private:
     struct Function {
         quintptr start;
         quintptr size;
@@ -89,10 +89,11 @@ private:
             const size_t count = table.sh_size / sizeof(ElfW(Sym));
             for (size_t s = 0; s < count; ++s) {
                 const ElfW(Sym)& sym = symbols[s];
-                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_name >= names.sh_size)
+                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 ||
+                    sym.st_name >= names.sh_size)
                     continue;
-                mFunctions.push_back({quintptr(sym.st_value), quintptr(sym.st_size),
-                                      image + names.sh_offset + sym.st_name});
+                mFunctions.push_back(
+                    {quintptr(sym.st_value), quintptr(sym.st_size), image + names.sh_offset + sym.st_name});
             }
         }
         std::sort(mFunctions.begin(), mFunctions.end(),
@@ -125,8 +126,8 @@ QString DescribeFrame(void* address)
         if (const char* name = ExecutableSymbols::Instance().Find(offset))
             return Demangle(name);
     }
-    const QString module = info.dli_fname ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName()
-                                          : QStringLiteral("?");
+    const QString module =
+        info.dli_fname ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName() : QStringLiteral("?");
     return QStringLiteral("%1+0x%2").arg(module).arg(offset, 0, 16);
 }
 

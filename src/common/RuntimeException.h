@@ -10,7 +10,7 @@
 // that the unhandled-error report can show where things went wrong, not where they
 // were caught.
 class RuntimeException : public std::exception {
-public:
+  public:
     explicit RuntimeException(const QString& message = QString());
     ~RuntimeException() override = default;
 
@@ -26,7 +26,7 @@ public:
     // The call chain of the caller as names, innermost first, skipping `skipFrames` frames.
     static QStringList CaptureStack(int skipFrames = 0);
 
-private:
+  private:
     QString mMessage;
     std::vector<void*> mFrames;
     mutable QStringList mStack;

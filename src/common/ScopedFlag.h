@@ -3,7 +3,7 @@
 // Sets a busy flag for the lifetime of the guard and puts the previous value back on
 // every way out, exceptions included. Nested guards on one flag unwind correctly.
 class ScopedFlag {
-public:
+  public:
     explicit ScopedFlag(bool& flag, bool value = true) : mFlag(flag), mPrevious(flag) { mFlag = value; }
     ~ScopedFlag() { mFlag = mPrevious; }
 
@@ -12,7 +12,7 @@ public:
 
     bool Previous() const { return mPrevious; }
 
-private:
+  private:
     bool& mFlag;
     bool mPrevious;
 };

@@ -5,7 +5,10 @@
 
 namespace DarkMode {
 
-bool IsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
 
 bool IsDarkMode()
 {

@@ -19,8 +19,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Runs `action` inside the application's event loop, as the running program would; the
@@ -41,7 +41,7 @@ inline int RunInLoop(const std::function<void()>& action)
 // A private home (preferences, desktop), a fresh shared preferences store, answered message
 // boxes, and the local service for the start-up check.
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (local)
@@ -61,8 +61,8 @@ protected:
         qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
         qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
         WebServices::GetProxySettingsList().clear();
-        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" + Preferences::BaseName() +
-               ".pref";
+        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" +
+               Preferences::BaseName() + ".pref";
         ASSERT_TRUE(file.startsWith(home.path()));
         SetSharedPreferences(nullptr);
     }

@@ -89,10 +89,12 @@ TEST_F(AppStartup, OpenCaptionsFollowTheStoredLanguage)
 TEST_F(AppStartup, CloseWithoutBaseCustomerKeepsTheStoredCustomer)
 {
     ASSERT_TRUE(NobodyLoggedIn());
-    WritePreferences(With({{"CurrentCustomerID", "1b4e28ba-2fa1-11d2-883f-0016d3cca427"}, {"UserName", "anna"}}));
+    WritePreferences(
+        With({{"CurrentCustomerID", "1b4e28ba-2fa1-11d2-883f-0016d3cca427"}, {"UserName", "anna"}}));
     App::Event_Close();
     const QJsonObject stored = StoredPreferences();
-    EXPECT_EQ(stored.value("CurrentCustomerID").toString(), QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
+    EXPECT_EQ(stored.value("CurrentCustomerID").toString(),
+              QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
     EXPECT_EQ(stored.value("AverageUpload").toString(), QStringLiteral("2500"));
     EXPECT_EQ(stored.value("AverageDownload").toString(), QStringLiteral("4100"));
     EXPECT_EQ(stored.value("UserName").toString(), QStringLiteral("anna"));
@@ -122,7 +124,8 @@ TEST_F(AppStartup, VersionAndBuildDate)
 {
     EXPECT_EQ(App::ShortVersion(), QStringLiteral("2.3.6"));
     EXPECT_EQ(App::LongVersion(), QStringLiteral("Version 2.3.6"));
-    EXPECT_EQ(App::BuildDate().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2023-12-11 07:56:29"));
+    EXPECT_EQ(App::BuildDate().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              QStringLiteral("2023-12-11 07:56:29"));
     EXPECT_EQ(App::BuildDate().timeSpec(), Qt::LocalTime);
     EXPECT_FALSE(App::CheckforCancel(nullptr));
 }

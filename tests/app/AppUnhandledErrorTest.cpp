@@ -10,7 +10,7 @@
 namespace {
 
 class NilObjectException : public RuntimeException {
-public:
+  public:
     using RuntimeException::RuntimeException;
 };
 
@@ -44,7 +44,8 @@ TEST_F(AppUnhandledError, WritesTheReportOnTheDesktopTellsTheUserAndQuits)
         EXPECT_TRUE(lines.at(i).endsWith('\r')) << i;
     EXPECT_TRUE(lines.at(0).startsWith("Date: 20"));
     EXPECT_EQ(lines.at(1), QByteArray("Error NilObjectException occured.\r"));
-    EXPECT_EQ(lines.at(2), QByteArray("Gr\xF6\xDF" "e fehlt\r"));
+    EXPECT_EQ(lines.at(2), QByteArray("Gr\xF6\xDF"
+                                      "e fehlt\r"));
     EXPECT_EQ(lines.at(5), ("Operating System " + ErrorReport::OperatingSystemText() + "\r").toUtf8());
     EXPECT_EQ(lines.at(6), QByteArray("Myapp Version Version 2.3.6\r"));
     EXPECT_EQ(lines.at(7), QByteArray("Build Date 2023-12-11 07:56:29\r"));

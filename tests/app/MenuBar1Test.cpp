@@ -49,8 +49,9 @@ TEST(MenuBar1Layout, ItemsInOrderWithTheirShortcuts)
     EXPECT_TRUE(Item({"FileMenu", "UntitledSeparator"})->isSeparator());
     EXPECT_EQ(Names(Item({"FileMenu", "miSettings"})->menu()->actions()),
               (QStringList{"miSettingsProxySettings", "miSettingsReset"}));
-    EXPECT_EQ(Names(bar->Menu("EditMenu")->actions()),
-              (QStringList{"EditCut", "EditCopy", "EditPaste", "EditClear", "UntitledMenu0", "EditSelectAll"}));
+    EXPECT_EQ(
+        Names(bar->Menu("EditMenu")->actions()),
+        (QStringList{"EditCut", "EditCopy", "EditPaste", "EditClear", "UntitledMenu0", "EditSelectAll"}));
     EXPECT_EQ(Item({"EditMenu", "EditCut"})->shortcut(), QKeySequence("Ctrl+X"));
     EXPECT_EQ(Item({"EditMenu", "EditCopy"})->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_EQ(Item({"EditMenu", "EditPaste"})->shortcut(), QKeySequence("Ctrl+V"));
@@ -95,8 +96,14 @@ TEST(MenuBar1Handlers, ChosenItemsReachTheHandlerBoundToTheirName)
 {
     int proxy = 0;
     int updates = 0;
-    App::AddMenuHandler("miSettingsProxySettings", [&proxy] { ++proxy; return false; });
-    App::AddMenuHandler("miCheckForUpdates", [&updates] { ++updates; return false; });
+    App::AddMenuHandler("miSettingsProxySettings", [&proxy] {
+        ++proxy;
+        return false;
+    });
+    App::AddMenuHandler("miCheckForUpdates", [&updates] {
+        ++updates;
+        return false;
+    });
     Item({"FileMenu", "miSettings", "miSettingsProxySettings"})->trigger();
     Item({"FileMenu", "miCheckForUpdates"})->trigger();
     Item({"FileMenu", "miCheckForUpdates"})->trigger();
@@ -107,7 +114,7 @@ TEST(MenuBar1Handlers, ChosenItemsReachTheHandlerBoundToTheirName)
 
 // Two fields in one window; the Edit items act on the one with the focus.
 class MenuBar1Edit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         auto* central = new QWidget(&window);
@@ -280,7 +287,8 @@ TEST_F(MenuActions, ProxyEditsTheLiveListAndSavesIt)
     EXPECT_FALSE(App::miSettingsProxySettings_Action());
     EXPECT_EQ(listed, 1);
     ASSERT_EQ(live.size(), 1);
-    EXPECT_EQ(live.first()->Adress(), QStringLiteral("proxy.example.net")) << "the window edits the list in place";
+    EXPECT_EQ(live.first()->Adress(), QStringLiteral("proxy.example.net"))
+        << "the window edits the list in place";
     const QJsonArray saved = StoredPreferences().value("ProxySettingsList").toArray();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().toObject().value("Adress").toString(), QStringLiteral("proxy.example.net"));

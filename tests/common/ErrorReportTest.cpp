@@ -10,22 +10,27 @@
 namespace {
 
 class NilObjectException : public RuntimeException {
-public:
+  public:
     using RuntimeException::RuntimeException;
 };
 
-QDateTime At(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+QDateTime At(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
 
 TEST(ErrorReportText, ExactBytes)
 {
-    ErrorReport::Error error{QStringLiteral("NilObjectException"), QStringLiteral("Größe – “x”"),
-                             QStringList{QStringLiteral("Order::Load()"), QStringLiteral("FormJobList::Open()")}};
-    const QString text = ErrorReport::ReportText(error, At(2024, 3, 5, 9, 7, 2),
-                                                 QStringLiteral("Debian GNU/Linux 12 (bookworm) Build 6.1.0-18-amd64"),
-                                                 QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
+    ErrorReport::Error error{
+        QStringLiteral("NilObjectException"), QStringLiteral("Größe – “x”"),
+        QStringList{QStringLiteral("Order::Load()"), QStringLiteral("FormJobList::Open()")}};
+    const QString text = ErrorReport::ReportText(
+        error, At(2024, 3, 5, 9, 7, 2), QStringLiteral("Debian GNU/Linux 12 (bookworm) Build 6.1.0-18-amd64"),
+        QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
     const QByteArray expected = "Date: 2024-03-05 09:07:02\r\n"
                                 "Error NilObjectException occured.\r\n"
-                                "Gr\xF6\xDF" "e \x96 \x93x\x94\r\n"
+                                "Gr\xF6\xDF"
+                                "e \x96 \x93x\x94\r\n"
                                 "\r\n"
                                 "System Information:\r\n"
                                 "Operating System Debian GNU/Linux 12 (bookworm) Build 6.1.0-18-amd64\r\n"
@@ -41,19 +46,23 @@ TEST(ErrorReportText, ExactBytes)
 TEST(ErrorReportText, NoMessageAndNoStack)
 {
     const ErrorReport::Error bare{QStringLiteral("OutOfBoundsException"), QString(), std::nullopt};
-    const QString text = ErrorReport::ReportText(bare, At(2024, 1, 1, 0, 0, 0), QStringLiteral("X"),
-                                                 QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Date: 2024-01-01 00:00:00\r\nError OutOfBoundsException occured.\r\n\r\n\r\n")));
+    const QString text =
+        ErrorReport::ReportText(bare, At(2024, 1, 1, 0, 0, 0), QStringLiteral("X"),
+                                QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Date: 2024-01-01 00:00:00\r\nError OutOfBoundsException occured.\r\n\r\n\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Build Date 2023-12-11 07:56:29\r\n\r\nCall Stack:\r\n")));
 
     const ErrorReport::Error emptyStack{QStringLiteral("E"), QStringLiteral("m"), QStringList{}};
-    EXPECT_TRUE(ErrorReport::ReportText(emptyStack, At(2024, 1, 1, 0, 0, 0), QString(), QString(), QDateTime())
-                    .endsWith(QStringLiteral("\r\nCall Stack:\r\n")));
+    EXPECT_TRUE(
+        ErrorReport::ReportText(emptyStack, At(2024, 1, 1, 0, 0, 0), QString(), QString(), QDateTime())
+            .endsWith(QStringLiteral("\r\nCall Stack:\r\n")));
 }
 
 TEST(ErrorReportText, CharactersOutsideTheCodePage)
 {
-    EXPECT_EQ(ErrorReport::ToWindows1252(QStringLiteral("€ \u0081 日 ") + QString::fromUcs4(U"\U0001F600", 1) + u'!'),
+    EXPECT_EQ(ErrorReport::ToWindows1252(QStringLiteral("€ \u0081 日 ") +
+                                         QString::fromUcs4(U"\U0001F600", 1) + u'!'),
               QByteArray("\x80 ? ? ?!"));
 }
 
@@ -67,12 +76,16 @@ TEST(ErrorReportText, OperatingSystemNamesTheKernel)
 
 TEST(ErrorReportText, MessageBoxLines)
 {
-    EXPECT_EQ(ErrorReport::MessageText(QStringLiteral("NilObjectException"), QStringLiteral("/home/u/Desktop/report.dmp")),
+    EXPECT_EQ(ErrorReport::MessageText(QStringLiteral("NilObjectException"),
+                                       QStringLiteral("/home/u/Desktop/report.dmp")),
               QStringLiteral("An Error occured.\n\nDetails: NilObjectException\nLogfile written to \n"
                              "/home/u/Desktop/report.dmp\n\nApplication will be closed."));
 }
 
-__attribute__((noinline)) void RaiseNil() { throw NilObjectException(QStringLiteral("no customer")); }
+__attribute__((noinline)) void RaiseNil()
+{
+    throw NilObjectException(QStringLiteral("no customer"));
+}
 
 TEST(ErrorReportDescribe, OwnErrorsStandardErrorsAndOthers)
 {
@@ -85,7 +98,8 @@ TEST(ErrorReportDescribe, OwnErrorsStandardErrorsAndOthers)
         ASSERT_TRUE(e.stack.has_value());
         ASSERT_FALSE(e.stack->isEmpty());
         // The chain starts where the error was raised, by name, and goes on through the callers.
-        EXPECT_TRUE(e.stack->first().contains(QStringLiteral("RaiseNil"))) << e.stack->join('\n').toStdString();
+        EXPECT_TRUE(e.stack->first().contains(QStringLiteral("RaiseNil")))
+            << e.stack->join('\n').toStdString();
         EXPECT_TRUE(e.stack->join('\n').contains(QStringLiteral("OwnErrorsStandardErrorsAndOthers")));
     }
     try {

@@ -20,7 +20,7 @@
 
 // A private home with its own preferences file, a fresh shared store, nobody logged in.
 class GlobalsFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
@@ -28,8 +28,8 @@ protected:
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" + Preferences::BaseName() +
-               ".pref";
+        file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" +
+               Preferences::BaseName() + ".pref";
         ASSERT_TRUE(file.startsWith(home.path()));
         SetSharedPreferences(nullptr);
     }

@@ -19,9 +19,14 @@ TEST(GlobalsByteFormat, BandsAndRounding)
 {
     const qint64 mib = 1024LL * 1024LL;
     const TextCase cases[] = {
-        {-5, "0 Bytes"},          {0, "0 Bytes"},       {999, "999 Bytes"},
-        {1000, "1 KB"},           {1536, "2 KB"},       {999999, "977 KB"},
-        {1000000, "1,0 MB"},      {mib + mib / 2, "1,5 MB"},
+        {-5, "0 Bytes"},
+        {0, "0 Bytes"},
+        {999, "999 Bytes"},
+        {1000, "1 KB"},
+        {1536, "2 KB"},
+        {999999, "977 KB"},
+        {1000000, "1,0 MB"},
+        {mib + mib / 2, "1,5 MB"},
         {5 * 1024 * mib, "5120,0 MB"},
     };
     for (const auto& c : cases)
@@ -31,8 +36,8 @@ TEST(GlobalsByteFormat, BandsAndRounding)
 TEST(GlobalsFillWithZero, PadsToSixDigits)
 {
     const TextCase cases[] = {
-        {-1, "000000"}, {-123456789, "000000"}, {0, "000000"},     {7, "000007"},
-        {99999, "099999"}, {100000, "100000"},  {1234567, "1234567"},
+        {-1, "000000"},    {-123456789, "000000"}, {0, "000000"},        {7, "000007"},
+        {99999, "099999"}, {100000, "100000"},     {1234567, "1234567"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Globals::FillWithZero(c.in), QString::fromLatin1(c.out)) << c.in;
@@ -47,12 +52,12 @@ TEST(GlobalsPathLengthAllowed, FolderAndFileLimits)
         bool allowed;
     };
     const Case cases[] = {
-        {190, 0, true, true},     {191, 0, true, false},    {10, 500, true, true},
-        {197, 149, false, true},  {197, 150, false, false}, {198, 10, false, false},
-        {0, 0, false, true},
+        {190, 0, true, true},     {191, 0, true, false},   {10, 500, true, true}, {197, 149, false, true},
+        {197, 150, false, false}, {198, 10, false, false}, {0, 0, false, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Globals::PathLengthAllowed(QString(c.path, u'p'), QString(c.name, u'n'), c.folder), c.allowed)
+        EXPECT_EQ(Globals::PathLengthAllowed(QString(c.path, u'p'), QString(c.name, u'n'), c.folder),
+                  c.allowed)
             << c.path << " " << c.name << " " << c.folder;
     }
 }
@@ -99,7 +104,8 @@ TEST(GlobalsRemoveForbiddenChars, Table)
 
 TEST(GlobalsNewGuid, FormAndUniqueness)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     const QString a = Globals::NewGuid();
     const QString b = Globals::NewGuid();
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();

@@ -20,7 +20,8 @@ TEST_F(GlobalsLanguage, BeforeLogin)
         const char* override_;
         const char* expected;
     };
-    const Case cases[] = {{"gErMaN", "de-DE"}, {"ENGLISH", "en-US"}, {"Portuguese", "pt-PT"}, {"Auto", "pt-PT"}};
+    const Case cases[] = {
+        {"gErMaN", "de-DE"}, {"ENGLISH", "en-US"}, {"Portuguese", "pt-PT"}, {"Auto", "pt-PT"}};
     for (const auto& c : cases) {
         WritePreferences({{"OverrideLanguageID", c.override_}, {"LanguageID", "pt-PT"}});
         SetSharedPreferences(nullptr);
@@ -35,7 +36,8 @@ TEST_F(GlobalsLanguage, ForcedLanguageWinsOverTheCustomer)
         const char* customer;
         const char* expected;
     };
-    const Case cases[] = {{"German", "pt-PT", "de-DE"}, {"english", "de-DE", "en-US"}, {"Portuguese", "de-DE", "de-DE"}};
+    const Case cases[] = {
+        {"German", "pt-PT", "de-DE"}, {"english", "de-DE", "en-US"}, {"Portuguese", "de-DE", "de-DE"}};
     for (const auto& c : cases) {
         WritePreferences({{"OverrideLanguageID", c.override_}, {"LanguageID", "pt-PT"}});
         SetSharedPreferences(nullptr);
@@ -83,7 +85,8 @@ TEST_F(GlobalsLanguage, UnsupportedCustomerLanguageKeepsTheStoredOne)
         EXPECT_EQ(Globals::LanguageID(), QStringLiteral("de-DE")) << code;
         EXPECT_EQ(FileBytes(), before) << code;
         // Texts stay readable rather than showing bare keys.
-        EXPECT_EQ(Globals::TextItems().GetText(QStringLiteral("Label_FileQuit")), QStringLiteral("Beenden")) << code;
+        EXPECT_EQ(Globals::TextItems().GetText(QStringLiteral("Label_FileQuit")), QStringLiteral("Beenden"))
+            << code;
     }
 }
 

@@ -4,6 +4,6 @@
 
 // The message boxes the user sees: a modal QMessageBox over the active window.
 class QtMessageDialog final : public MessageDialog {
-public:
+  public:
     int Show(const MessageBoxSpec& spec) override;
 };

@@ -9,13 +9,13 @@ class QLabel;
 class FormLogin : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     static FormLogin* Instance();
 
     QLabel* LogoArea() const { return mLogo; }
     QLabel* VersionLabel() const { return mVersion; }
 
-private:
+  private:
     FormLogin();
 
     QLabel* mLogo = nullptr;
