@@ -1,7 +1,6 @@
 #include "services/CurlEasy.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +12,6 @@
 #include <openssl/x509.h>
 
 #include <memory>
-
 #include <mutex>
 
 namespace {
@@ -47,28 +45,24 @@ const SystemCaLocations& SystemCas()
     return locations;
 }
 
-// The development CA file as a hashed certificate folder of our own, rebuilt when the file
-// changes. A hashed folder is read lazily by OpenSSL: a handshake loads only the CAs it needs,
+// The development CA file as a hashed certificate folder of our own, rebuilt when the file's
+// content changes. A hashed folder is read lazily by OpenSSL: a handshake loads only the CAs it needs,
 // where a bundle file is parsed whole on every connection.
 class DevelopmentCaFolder {
   public:
     QString For(const QString& caFile)
     {
-        const QFileInfo info(caFile);
-        const QString key = caFile + '|' + QString::number(info.lastModified().toMSecsSinceEpoch()) + '|' +
-                            QString::number(info.size());
-        if (key == mKey)
-            return mFolder ? mFolder->path() : QString();
-        mKey = key;
+        QFile file(caFile);
+        const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (mFolder && caFile == mFile && pem == mPem)
+            return mFolder->path();
+        mFile = caFile;
+        mPem = pem;
         mFolder = std::make_unique<QTemporaryDir>();
         if (!mFolder->isValid()) {
             mFolder.reset();
             return {};
         }
-        QFile file(caFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return mFolder->path(); // an empty folder: nothing extra is trusted
-        const QByteArray pem = file.readAll();
         BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
         QHash<QString, int> used;
         while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
@@ -91,7 +85,8 @@ class DevelopmentCaFolder {
     }
 
   private:
-    QString mKey;
+    QString mFile;
+    QByteArray mPem;
     std::unique_ptr<QTemporaryDir> mFolder;
 };
 
@@ -107,18 +102,16 @@ void ApplyCertificateAuthorities(CURL* handle)
         if (extra.isEmpty())
             return;
         static QByteArray bundle;
-        static QString bundleKey;
-        const QFileInfo info(extra);
-        const QString key = extra + '|' + QString::number(info.lastModified().toMSecsSinceEpoch());
-        if (key != bundleKey) {
-            bundleKey = key;
+        static QByteArray extraPem;
+        QFile extraFile(extra);
+        const QByteArray pem = extraFile.open(QIODevice::ReadOnly) ? extraFile.readAll() : QByteArray();
+        if (bundle.isEmpty() || pem != extraPem) {
+            extraPem = pem;
             bundle.clear();
             QFile systemFile(system.file);
             if (!system.file.isEmpty() && systemFile.open(QIODevice::ReadOnly))
                 bundle = systemFile.readAll();
-            QFile extraFile(extra);
-            if (extraFile.open(QIODevice::ReadOnly))
-                bundle += '\n' + extraFile.readAll() + '\n';
+            bundle += '\n' + pem + '\n';
         }
         curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()),
                        CURL_BLOB_COPY};

@@ -1,6 +1,8 @@
 #include "services/CurlEasy.h"
 #include "support/FakeServiceFixture.h"
 
+#include <QTemporaryDir>
+
 namespace {
 
 class CurlEasyTest : public FakeServiceFixture {
@@ -133,6 +135,28 @@ TEST_F(CurlEasyTest, WithoutTheRunsCaTheServiceIsNotTrusted)
     easy.SetUrl(Url("data"));
     EXPECT_EQ(easy.Perform(), CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_TRUE(service.Log().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A CA file rewritten in place (a restarted local service) is trusted at once.
+TEST(CurlEasyCaTest, ReplacedCaFileIsTrustedAtOnce)
+{
+    QTemporaryDir dir;
+    FakeServiceOptions options;
+    options.caFile = dir.filePath("ca.pem");
+    qputenv("VANTOREL_CA_FILE", options.caFile.toUtf8());
+    for (int run = 0; run < 2; ++run) {
+        FakeService service;
+        service.AddPage("GET", "/ping", [](const FakeHttpRequest&) { return FakeHttpResponse{}; });
+        ASSERT_TRUE(service.Start(options));
+        CurlEasy easy;
+        easy.SetUrl(service.BaseUrl() + "ping");
+        EXPECT_EQ(easy.Perform(), CURLE_OK) << "run " << run << ": " << easy.ErrorText().toStdString();
+    }
+    qunsetenv("VANTOREL_CA_FILE");
 }
 
 } // namespace
