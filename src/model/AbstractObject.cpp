@@ -7,6 +7,7 @@
 #include "model/OrderStatus.h"
 #include "model/Property_.h"
 #include "model/User.h"
+#include "model/XmlParse.h"
 
 #include <QUrl>
 #include <mutex>
@@ -139,7 +140,7 @@ bool AbstractObject::ReadPropertyNode(const QDomNode& node)
 AbstractObjectPtr AbstractObject::XMLtoObject(const QString& text) const
 {
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!ModelXml::ParseDocument(text, doc))
         return nullptr;
     return XMLtoObject(doc.documentElement());
 }

@@ -150,6 +150,23 @@ TEST(XmlReading, HostileInputGivesNoEntityWithoutCrashing)
     EXPECT_EQ(Factory()->XMLtoObject(QDomNode()), nullptr);
 }
 
+TEST(XmlReading, DeeplyNestedReplyDoesNotCrash)
+{
+    const int depth = 200000;
+    QString text = QStringLiteral("<Location><Name>");
+    text += QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+    text += QStringLiteral("</Name></Location>");
+    EXPECT_EQ(Factory()->XMLtoObject(text), nullptr);
+
+    // Replies of ordinary depth still read.
+    const QString nested = QStringLiteral("<Location><Name>") + QStringLiteral("<a>").repeated(50) +
+                           QStringLiteral("</a>").repeated(50) +
+                           QStringLiteral("</Name><Info>i</Info></Location>");
+    const auto location = std::dynamic_pointer_cast<Location>(Factory()->XMLtoObject(nested));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->Info()->Text(), QStringLiteral("i"));
+}
+
 TEST(XmlReading, DeclarationBeforeTheElementIsAccepted)
 {
     const auto company = std::dynamic_pointer_cast<Company>(Factory()->XMLtoObject(
