@@ -65,4 +65,32 @@ TEST_F(AppUnhandledError, EndsAlsoWhenTheReportCannotBeWritten)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// An error that nothing can catch any more: thrown through a function that promised not to.
+[[noreturn]] __attribute__((noinline)) void RaiseEscaping()
+{
+    throw NilObjectException(QStringLiteral("escaped"));
+}
+__attribute__((noinline)) void ThrowPastEveryHandler() noexcept
+{
+    RaiseEscaping();
+}
+
+TEST_F(AppUnhandledError, LastResortStillWritesTheReportAndEnds)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath("Desktop"));
+    const QString path = home.path() + "/Desktop/report.dmp";
+    EXPECT_EXIT(
+        {
+            std::set_terminate(&App::Terminate);
+            ThrowPastEveryHandler();
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile report(path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray bytes = report.readAll();
+    EXPECT_TRUE(bytes.contains("Error NilObjectException occured.\r\nescaped\r\n"));
+    // The chain is taken where the error was thrown, before anything unwound.
+    EXPECT_TRUE(bytes.contains("RaiseEscaping")) << bytes.constData();
+}
+
 } // namespace
