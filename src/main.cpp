@@ -25,8 +25,9 @@ void EarlyStartup()
 int main(int argc, char** argv)
 {
     std::set_terminate(&App::Terminate);
+    // Kept to the very end: the last-resort report may still show a message.
+    static QtMessageDialog dialogs;
     std::unique_ptr<App> app;
-    QtMessageDialog dialogs;
     try {
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
