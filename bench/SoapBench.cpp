@@ -6,7 +6,7 @@
 //    command line fetching the same reply plus the entity parse of its result. Target: at most
 //    1.5 times the baseline.
 //
-// Run: build/bench/SoapBench [orderCount] [rounds]
+// Run: build/bench/SoapBench [orderCount] [rounds]   (orderCount 0: the first figure only)
 
 #include "fakeservice/FakeLocalService.h"
 #include "fakeservice/FakeService.h"
@@ -190,9 +190,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QCoreApplication app(argc, argv);
-    const int orderCount = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    const int orderCount = argc > 1 ? std::max(0, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const bool responsive = Responsiveness();
-    const bool throughput = qEnvironmentVariableIsSet("NOTHROUGHPUT") || Throughput(orderCount, rounds);
+    const bool throughput = orderCount == 0 || Throughput(orderCount, rounds);
     return responsive && throughput ? 0 : 1;
 }
