@@ -211,6 +211,18 @@ TEST_F(MenuBar1Edit, ReadOnlyAndPasswordFieldsKeepTheirText)
     EXPECT_EQ(field->text(), QStringLiteral("secret"));
 }
 
+TEST_F(MenuBar1Edit, KeyboardShortcutsActOnceInTheField)
+{
+    Focus(field);
+    field->setText(QStringLiteral("abc"));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("abcabc"));
+    EXPECT_EQ(other->text(), QStringLiteral("untouched"));
+}
+
 TEST_F(MenuBar1Edit, ItemsAreEnabledForWhatTheFieldAllows)
 {
     Focus(field);
