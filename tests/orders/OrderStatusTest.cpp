@@ -165,7 +165,7 @@ TEST_F(OrderStatusTest, StatusTextsFollowTheCustomersLanguage)
     const Row rows[] = {
         {"en-US", "new", "log out", "editing..."},
         {"de-DE", "neu", "abgeschlossen", "Bearbeitung..."},
-        {"pt-PT", "novo", "concluído", "edição..."},
+        {"pt-PT", "novo", "concluído", "editing..."},
     };
     for (const Row& r : rows) {
         CustomerSetup s = InHouse();

@@ -467,3 +467,47 @@ TEST(TextTable, GivenTextsStandAsWritten)
     EXPECT_EQ(TipOf("Label_UseSystemProxy", "pt-PT"), "Utilizar Sistema de Proxy");
     EXPECT_EQ(TipOf("Label_SearchStart", "en-US"), "Starting to search");
 }
+
+TEST(TextTable, CaptionsAndStatusWordsInAllThreeLanguages)
+{
+    // Texts that windows and order status words show as they stand, per language.
+    struct Case {
+        const char* key;
+        QString german, english, portuguese;
+    };
+    const Case cases[] = {
+        {"Label_Waitingfortransfer", "warten...", "waiting...", "waiting..."},
+        {"label_transfer", "Vorbereitung", "preparation", "preparation"},
+        {"Label_Delivery", "Lieferung:", "Delivery:", "Delivery:"},
+        {"label_WaitingProductionstart", "Start Bearbeitung", "start editing", "start editing"},
+        {"label_Production", "Bearbeitung", "editing", "editing"},
+        {"label_Check", "Prüfung", "check", "check"},
+        {"textbox_UserName", "Name", "Name", "Name"},
+        {"textbox_Password", "Password", "Password", "Password"},
+        {"Label_OrderQuantity", "Anzahl", "Amount", "Quantidade"},
+        {"Label_Open", "Öffnen", "Open", "Open"},
+        {"Label_Delete", "Löschen", "Delete", "Apagar"},
+        {"Label_Billing", "Rechnung", "Billing", "Billing"},
+        {"Label_Access", "Zugang", "Access", "Access"},
+        {"Label_Suche", "Suchen", "search", "search"},
+        {"Label_Appointed", "Bestellt:", "Appointed:", "Appointed:"},
+        {"Label_TextQuantity", "Anzahl:", "Amount:", "Quantid.:"},
+        {"Label_TextClipping", "Freistellen:", "Clipping:", "Recorte:"},
+        {"Label_TextMasking", "Maskieren:", "Masking:", "Disfarce:"},
+        {"Label_TextColorCorrection", "Farbkorr.:", "ColCorr.:", "Correç/cor:"},
+        {"Label_TextComposing", "Retusche:", "Retouching:", "Retoque:"},
+        {"Label_TextAlphaMask", "Alphamasken:", "Alphamask:", "Alphamask:"},
+        {"Label_TextVectorizing", "Vektorisieren:", "Vectorizing:", "Vectorizing:"},
+        {"Label_Finish", "Fertig", "Finished", "Pronto"},
+        {"Label_Canceled", "Abgebrochen", "Canceled", "Canceled"},
+        {"Label_ReleaseOrder", "Bestellen", "Order", "Pedido"},
+        {"Titel_Calendar", "Liefertermin", "Delivery Date", "Delivery Date"},
+        {"Label_Heute", "[heute]", "[today]", "[hoje]"},
+        {"Label_Maerz", "März", "March", "Março"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextOf(c.key, "de-DE"), c.german) << c.key;
+        EXPECT_EQ(TextOf(c.key, "en-US"), c.english) << c.key;
+        EXPECT_EQ(TextOf(c.key, "pt-PT"), c.portuguese) << c.key;
+    }
+}
