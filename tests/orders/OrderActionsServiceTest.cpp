@@ -1,0 +1,134 @@
+#include "OrderFixtures.h"
+
+#include "fakeservice/FakeLocalService.h"
+#include "services/WebServices.h"
+#include "services/wsOrderService.h"
+#include "services/wsUserService.h"
+
+#include <gtest/gtest.h>
+
+using namespace orderstest;
+using F = OrderField;
+
+namespace {
+
+// The finish and cancel actions against the local service over HTTPS: the names and values
+// they send must be what the service takes, and a refusal must leave the order as it was.
+class OrderActionsServiceTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        local = new FakeLocalService(FakeData::Sample(QStringLiteral("Fj8#kq2!")));
+        ASSERT_TRUE(local->Start()) << "the local service did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        delete local;
+        local = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(local);
+        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
+        WebServices::GetProxySettingsList().clear();
+        local->WithData([](FakeData& d) { d = FakeData::Sample(QStringLiteral("Fj8#kq2!")); });
+        local->Service().ClearInjections();
+        local->Service().ClearLog();
+        WebServices::SetUserService(std::make_shared<wsUserService>());
+        WebServices::SetOrderService(std::make_shared<wsOrderService>());
+        CustomerSetup s;
+        s.userID = kUser;
+        UseBaseCustomer(s);
+    }
+
+    void TearDown() override
+    {
+        local->Service().ClearInjections();
+        WebServices::SetUserService(nullptr);
+        WebServices::SetOrderService(nullptr);
+        qunsetenv("VANTOREL_CA_FILE");
+        qunsetenv("VANTOREL_SERVICE_URL");
+    }
+
+    // The sample order with that number, as the client reads it from the service.
+    OrderPtr OrderNumber(const QString& number)
+    {
+        QString id;
+        local->WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                if (o.Get("Number") == number)
+                    id = o.Get("OrderID");
+        });
+        return WebServices::OrderService()->GetOrderByID(id);
+    }
+
+    QString Stored(const OrderPtr& order, const char* property)
+    {
+        QString value;
+        local->WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(property); });
+        return value;
+    }
+
+    int UpdateRequests()
+    {
+        int n = 0;
+        for (const FakeLogEntry& e : local->Service().Log())
+            n += e.action == QLatin1String("UpdateOrder");
+        return n;
+    }
+
+    static inline FakeLocalService* local = nullptr;
+    static inline const QString kUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
+    static inline const QString kTime = QStringLiteral("20240305091500");
+};
+
+TEST_F(OrderActionsServiceTest, FinishAndCancelAreRecordedOnTheService)
+{
+    local->WithData([](FakeData& d) { d.serverTimeOverride = kTime; });
+
+    const OrderPtr ready = OrderNumber(QStringLiteral("4703"));
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(ready->Status(), QStringLiteral("READY"));
+    EXPECT_TRUE(ready->ProductionFinish());
+    EXPECT_EQ(ready->Status(), QStringLiteral("FINISH"));
+    EXPECT_EQ(Stored(ready, "StrProductionFinish"), kTime);
+    EXPECT_EQ(Stored(ready, "ProductionFinishByID"), kUser);
+
+    const OrderPtr fresh = OrderNumber(QStringLiteral("4701"));
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(fresh->Status(), QStringLiteral("NEW"));
+    EXPECT_TRUE(fresh->Storno());
+    EXPECT_EQ(fresh->Status(), QStringLiteral("STORNO"));
+    EXPECT_EQ(Stored(fresh, "StrStorno"), kTime);
+    EXPECT_EQ(Stored(fresh, "StornoByID"), kUser);
+    EXPECT_TRUE(local->Service().Errors().isEmpty()) << local->Service().Errors().join('\n').toStdString();
+}
+
+TEST_F(OrderActionsServiceTest, ARefusedUpdateOrAMissingTimeLeavesTheOrderAsItWas)
+{
+    const OrderPtr ready = OrderNumber(QStringLiteral("4703"));
+    ASSERT_NE(ready, nullptr);
+    const QString before = ready->ObjectToXML(QStringLiteral("order")).toString();
+
+    FakeInjection refuse = FakeInjection::HttpError(500);
+    refuse.action = QStringLiteral("UpdateOrder");
+    refuse.times = 1;
+    local->Service().Inject(refuse);
+    EXPECT_FALSE(ready->ProductionFinish());
+    EXPECT_EQ(UpdateRequests(), 1); // the user is not sent after the time was refused
+    EXPECT_EQ(ready->ObjectToXML(QStringLiteral("order")).toString(), before);
+    EXPECT_EQ(ready->Status(), QStringLiteral("READY"));
+
+    // A clock reading that is no service time stamps nothing.
+    local->Service().ClearLog();
+    local->WithData([](FakeData& d) { d.serverTimeOverride = QStringLiteral("00010101000000"); });
+    EXPECT_FALSE(ready->ProductionFinish());
+    EXPECT_EQ(UpdateRequests(), 0);
+    EXPECT_EQ(ready->ObjectToXML(QStringLiteral("order")).toString(), before);
+    EXPECT_TRUE(Stored(ready, "StrProductionFinish").isEmpty());
+}
+
+} // namespace
