@@ -290,4 +290,20 @@ TEST_F(OrderCreateTest, ReleaseTextNamesTheReleasingUser)
     EXPECT_EQ(released->ProductionReleaseBy(), services.user->users[kUserB]);
 }
 
+TEST_F(OrderCreateTest, ReleasingUserIsKeptOnceFound)
+{
+    UseBaseCustomer();
+    const QString releaser = QStringLiteral("d4d4d4d4-0000-4000-8000-000000000004");
+    auto order = MakeOrder({{F::ProductionReleaseByID, releaser}});
+    EXPECT_EQ(order->ProductionReleaseBy(), nullptr); // the service has no such user yet
+
+    const UserPtr user = Read<User>(
+        QStringLiteral("<User><UserID>%1</UserID><FirstName>Eva</FirstName></User>").arg(releaser));
+    services.user->users[releaser] = user;
+    EXPECT_EQ(order->ProductionReleaseBy(), user); // a miss was not kept: asked again
+    order->ProductionReleaseByID()->SetValue(kUserA);
+    EXPECT_EQ(order->ProductionReleaseBy(), user); // once found, kept
+    EXPECT_EQ(services.user->calls, QStringList({"GetUserByID:" + releaser, "GetUserByID:" + releaser}));
+}
+
 } // namespace
