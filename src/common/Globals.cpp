@@ -135,6 +135,7 @@ bool PathLengthAllowed(const QString& path, const QString& name, bool isFolder)
 QString RemoveForbiddenCharsOfFileSystem(const QString& name)
 {
     QString result = name.trimmed();
+    const bool hadName = !result.isEmpty();
     if (result.startsWith(QLatin1Char('.')))
         result.remove(0, 1);
     // Names come from Windows users too: their line end goes as a pair.
@@ -148,7 +149,8 @@ QString RemoveForbiddenCharsOfFileSystem(const QString& name)
             c = QLatin1Char('_');
     }
     // "." and ".." are not names: they would point at the folder itself or its parent.
-    if (!result.isEmpty() && result.count(QLatin1Char('.')) == result.size())
+    // A lone "." has lost its point above and would leave no name at all.
+    if (hadName && result.count(QLatin1Char('.')) == result.size())
         result = QStringLiteral("_");
     return result;
 }

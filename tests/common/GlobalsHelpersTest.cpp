@@ -91,11 +91,13 @@ TEST(GlobalsRemoveForbiddenChars, Table)
         {QStringLiteral("one\ntwo\rthree\tfour"), QStringLiteral("one_two_three_four")},
         {QStringLiteral("bell") + QChar(0x07) + QChar(0x7F), QStringLiteral("bell__")},
         // A name of dots alone would mean this folder or its parent.
-        {QStringLiteral("."), QString()},
+        {QStringLiteral("."), QStringLiteral("_")},
+        {QStringLiteral(" . "), QStringLiteral("_")},
         {QStringLiteral(".."), QStringLiteral("_")},
         {QStringLiteral(" ... "), QStringLiteral("_")},
         {QStringLiteral(".a."), QStringLiteral("a.")},
         {QString(), QString()},
+        {QStringLiteral("   "), QString()},
         {QStringLiteral("Größe ñ 日本.png"), QStringLiteral("Größe ñ 日本.png")},
     };
     for (const auto& c : cases)
