@@ -11,6 +11,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "platform/BrowserOpener.h"
 #include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
@@ -22,7 +23,6 @@
 #include "update/UpdaterEngineExtension.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QHash>
 #include <QThread>
 #include <QTimer>
@@ -229,7 +229,7 @@ bool App::Event_UnhandledException(const ErrorReport::Error& error)
 
 bool App::MenuAbout_Action()
 {
-    QDesktopServices::openUrl(QUrl(kHomePage));
+    BrowserOpener::Instance().Open(QUrl(kHomePage));
     return false;
 }
 
@@ -250,7 +250,7 @@ bool App::miSettingsReset_Action()
 {
     MessageBoxSpec box;
     box.icon = MessageBoxSpec::Icon::Warning;
-    box.text = Globals::TextItems().GetText(QStringLiteral("miSettingsReset"));
+    box.text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QStringLiteral("miSettingsReset")));
     box.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
     box.defaultButton = 0;
     box.cancelButton = 1;

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "support/FakeBrowserOpener.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/settings/FormProxySettings.h"
@@ -254,8 +255,11 @@ TEST_F(MenuActions, ResetCancelledChangesNothing)
     ASSERT_EQ(dialogs.shown.size(), 1);
     const MessageBoxSpec& box = dialogs.shown.first();
     EXPECT_EQ(box.icon, MessageBoxSpec::Icon::Warning);
-    EXPECT_EQ(box.text, Globals::TextItems().GetText("miSettingsReset"));
-    EXPECT_NE(box.text, QStringLiteral("miSettingsReset"));
+    // The stored question has Windows line ends; the box shows two plain lines.
+    const QString question = Globals::TextItems().GetText("miSettingsReset");
+    ASSERT_TRUE(question.contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(box.text, QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(box.text.contains(QLatin1Char('\r')));
     EXPECT_EQ(box.buttons.first(), QStringLiteral("Ok"));
     EXPECT_EQ(box.buttons.size(), 2);
     EXPECT_TRUE(box.title.isEmpty());
@@ -275,6 +279,18 @@ TEST_F(MenuActions, ResetConfirmedDeletesThePreferencesAndQuits)
     // What the shut-down writes is not stored any more.
     App::Preference().SetUserName(QStringLiteral("bert"));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(MenuActions, AboutOpensTheHomePageInTheBrowser)
+{
+    FakeBrowserOpener browser;
+    EXPECT_FALSE(App::MenuAbout_Action());
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrl page = browser.opened.first();
+    EXPECT_TRUE(page.isValid());
+    EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(page.host().isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(MenuActions, ProxyEditsTheLiveListAndSavesIt)
