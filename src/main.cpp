@@ -3,7 +3,9 @@
 #include "common/FileTypes.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
+#include "common/PopupMenu.h"
 #include "ui/common/QtMessageDialog.h"
+#include "ui/common/QtPopupMenu.h"
 
 #include <QGuiApplication>
 #include <exception>
@@ -27,11 +29,13 @@ int main(int argc, char** argv)
     std::set_terminate(&App::Terminate);
     // Kept to the very end: the last-resort report may still show a message.
     static QtMessageDialog dialogs;
+    static QtPopupMenu popups;
     std::unique_ptr<App> app;
     try {
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
         MessageDialog::SetInstance(&dialogs);
+        PopupMenu::SetInstance(&popups);
         RegisterPictureResources();
         App::ApplicationAddMenuHandlers();
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
