@@ -55,11 +55,15 @@ QString OperatingSystemText()
 QString ReportText(const Error& error, const QDateTime& now, const QString& operatingSystem,
                    const QString& longVersion, const QDateTime& buildDate)
 {
+    // A message of several lines keeps the report's own line end on each of them.
+    QString message = error.message;
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    message.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QStringList lines;
     lines << QStringLiteral("Date: ") + now.toString(kDateForm)
-          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << error.message
-          << QString() << QStringLiteral("System Information:")
-          << QStringLiteral("Operating System ") + operatingSystem
+          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << message << QString()
+          << QStringLiteral("System Information:") << QStringLiteral("Operating System ") + operatingSystem
           << QStringLiteral("Myapp Version ") + longVersion
           << QStringLiteral("Build Date ") + buildDate.toString(kDateForm) << QString()
           << QStringLiteral("Call Stack:");

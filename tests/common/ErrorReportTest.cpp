@@ -59,6 +59,18 @@ TEST(ErrorReportText, NoMessageAndNoStack)
             .endsWith(QStringLiteral("\r\nCall Stack:\r\n")));
 }
 
+TEST(ErrorReportText, MessageOfSeveralLinesKeepsWindowsLineEnds)
+{
+    const ErrorReport::Error error{QStringLiteral("E"), QStringLiteral("one\ntwo\r\nthree\rfour"),
+                                   std::nullopt};
+    const QString text =
+        ErrorReport::ReportText(error, At(2024, 1, 1, 0, 0, 0), QStringLiteral("X"),
+                                QStringLiteral("Version 2.3.6"), At(2023, 12, 11, 7, 56, 29));
+    EXPECT_TRUE(text.contains(QStringLiteral("occured.\r\none\r\ntwo\r\nthree\r\nfour\r\n\r\nSystem")));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+    EXPECT_EQ(text.count(QLatin1Char('\r')), text.count(QStringLiteral("\r\n")));
+}
+
 TEST(ErrorReportText, CharactersOutsideTheCodePage)
 {
     EXPECT_EQ(ErrorReport::ToWindows1252(QStringLiteral("€ \u0081 日 ") +
