@@ -154,7 +154,8 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     QString GetStringOrderWork() const;
 
     // Stage actions: stamp the service's time and the base customer's user, then send both.
-    // False when nothing was recorded on the service; the local values then stay as before.
+    // False when the service did not take both values (or nothing was sent); the local values
+    // then stay as they were.
     bool ProductionFinish();
     bool ProofFinish();
     bool Storno();
