@@ -31,7 +31,10 @@ class ExtendedMenuItem {
     void SetChecked(bool checked) { mChecked = checked; }
     bool Enabled() const { return mEnabled; }
     void SetEnabled(bool enabled) { mEnabled = enabled; }
-    bool IsSeparator() const { return mText == QStringLiteral("-"); }
+    bool IsSeparator() const { return !mLiteralText && mText == QStringLiteral("-"); }
+    // A caption that is data (a customer's name, say) is shown as it stands: even "-"
+    // stays a selectable entry.
+    void SetLiteralText(bool literal) { mLiteralText = literal; }
 
     qint64 Count() const { return static_cast<qint64>(mChildren.size()); }
     // Appends a child (ignored when null) and returns it.
@@ -61,6 +64,7 @@ class ExtendedMenuItem {
     QVariant mTag;
     bool mChecked = false;
     bool mEnabled = true;
+    bool mLiteralText = false;
     std::vector<ExtendedMenuItemPtr> mChildren;
     qint64 mSelectedItem = -1;
 };

@@ -116,6 +116,7 @@ void Customers::CustomerMenu(qint64 x, qint64 y, QObject* window)
         if (!customer)
             continue;
         auto item = menu.Append(customer->CompanyDisplayName(), QVariant::fromValue(customer));
+        item->SetLiteralText(true); // a customer named "-" is still a customer
         item->SetChecked(mBaseCustomer && IdOf(customer).compare(baseID, Qt::CaseInsensitive) == 0);
     }
     const ExtendedMenuItemPtr chosen = menu.Open(x, y);

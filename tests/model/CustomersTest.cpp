@@ -171,6 +171,25 @@ TEST_F(CustomersTest, MenuListsDisplayNamesChecksTheBaseAndSwitches)
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(CustomersTest, CustomerNamedDashIsAnEntryNotASeparator)
+{
+    const CustomerPtr own = MakeCustomer(kOwn, "Own");
+    const CustomerPtr dash = MakeCustomer(kOther, "-");
+    services.user->customerOfUser[kUser] = own;
+    services.user->customersOfCustomer[kOwn] = {dash};
+    Customers list;
+    ASSERT_TRUE(list.LoadCustomersByUserID(kUser));
+
+    FakePopupMenu menu;
+    menu.answers.append([](const ExtendedMenuItem& root) {
+        EXPECT_EQ(root.Items(0)->Text(), QStringLiteral("-"));
+        EXPECT_FALSE(root.Items(0)->IsSeparator());
+        return root.Items(0);
+    });
+    list.CustomerMenu(0, 0);
+    EXPECT_EQ(list.BaseCustomer(), dash);
+}
+
 TEST(CustomerEntity, FlagsNamesAndLanguage)
 {
     struct Row {
