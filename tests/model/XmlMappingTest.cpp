@@ -9,6 +9,8 @@
 #include "model/User.h"
 
 #include <QDomDocument>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,21 @@ TEST(XmlWriting, BooleanTypeIsLoweredOthersKeepTheirText)
     EXPECT_TRUE(root.firstChildElement("Skip").isNull());
 }
 
+TEST(XmlWriting, ValuesTravelUnencodedWhateverUseURLEncodingSays)
+{
+    const QString value = QStringLiteral("a+b c/%41&<ä>");
+    QString xml = QStringLiteral("<Company><Name>%1</Name></Company>").arg(value.toHtmlEscaped());
+    // Read through the shared factory, which has URL coding switched on.
+    const auto company = std::dynamic_pointer_cast<Company>(Factory()->XMLtoObject(xml));
+    ASSERT_NE(company, nullptr);
+    EXPECT_EQ(company->FindProperty(QStringLiteral("Name"))->Text(), value);
+    for (bool encoding : {false, true}) {
+        company->UseURLEncoding(encoding);
+        const QDomElement root = company->ObjectToXML(QStringLiteral("company")).documentElement();
+        EXPECT_EQ(root.firstChildElement(QStringLiteral("Name")).text(), value) << encoding;
+    }
+}
+
 TEST(XmlWriting, RegistrationOrderSurvivesARoundTripForEveryEntity)
 {
     const char* names[] = {"Customer", "Location",    "User",
@@ -279,6 +296,93 @@ TEST(XmlWriting, RegistrationOrderSurvivesARoundTripForEveryEntity)
         ASSERT_NE(again, nullptr) << name;
         for (const Property_* p : read->PropertyDictionary()->ArrayList())
             EXPECT_EQ(again->FindProperty(p->Name())->Text(), p->Text()) << name << p->Name().toStdString();
+    }
+}
+
+// The element names and types the service exchanges, in the order it receives them.
+TEST(EntityProperties, EveryEntityRegistersItsPropertiesInTheServiceOrder)
+{
+    const QString g = QStringLiteral("Guid"), s = QStringLiteral("String"), i = QStringLiteral("Integer");
+    struct Entity {
+        const char* element;
+        QList<QPair<QString, QString>> properties;
+    };
+    const Entity entities[] = {
+        {"customer",
+         {{"NewMailToSeller", s},
+          {"CustomerID", g},
+          {"UserID", g},
+          {"LanguageID", g},
+          {"LocationID", g},
+          {"SallerID", g},
+          {"BaseOrderID", g},
+          {"CompanyName", s},
+          {"CompanyDisplayName", s},
+          {"CompanyCode", s},
+          {"FirstName", s},
+          {"LastName", s},
+          {"Info", s},
+          {"UID", s},
+          {"PWD", s},
+          {"Street", s},
+          {"City", s},
+          {"Phone", s},
+          {"State", s},
+          {"Zip", s},
+          {"Mail", s},
+          {"StrEnable", s},
+          {"FTPLocalPath", s},
+          {"TradeNameID", i},
+          {"FibuKdNr", i}}},
+        {"location", {{"LocationID", g}, {"Name", s}, {"Info", s}, {"UTCDIFF", i}}},
+        {"user",
+         {{"UserID", g},
+          {"LanguageID", g},
+          {"LocationID", g},
+          {"FirstName", s},
+          {"LastName", s},
+          {"Info", s},
+          {"UID", s},
+          {"PWD", s},
+          {"Street", s},
+          {"City", s},
+          {"Phone", s},
+          {"State", s},
+          {"Zip", s},
+          {"Mail", s}}},
+        {"company", {{"CompanyID", g}, {"Code", s}, {"Name", s}, {"Info", s}}},
+        {"orderStatus",
+         {{"OrderStatusID", i},
+          {"TextDE", s},
+          {"TextEN", s},
+          {"StrVisibleForCustomer", s},
+          {"StrVisibleForStaffer", s}}},
+        {"orderOperationResponse",
+         {{"StrOperationStart", s},
+          {"StrOperationEnd", s},
+          {"OperationQuantity", i},
+          {"StrClipping", s},
+          {"StrMasking", s},
+          {"StrColorCorrection", s},
+          {"StrComposing", s},
+          {"StrAlphaMask", s},
+          {"StrVectorization", s}}},
+    };
+    for (const Entity& entity : entities) {
+        const AbstractObjectPtr fresh = Factory()->NewObject(QString::fromLatin1(entity.element));
+        ASSERT_NE(fresh, nullptr) << entity.element;
+        const auto list = fresh->PropertyDictionary()->ArrayList();
+        ASSERT_EQ(qsizetype(list.size()), entity.properties.size()) << entity.element;
+        for (qsizetype n = 0; n < entity.properties.size(); ++n) {
+            const Property_* p = list[size_t(n)];
+            EXPECT_EQ(p->Name(), entity.properties[n].first) << entity.element;
+            EXPECT_EQ(p->Type(), entity.properties[n].second)
+                << entity.element << " " << p->Name().toStdString();
+            EXPECT_EQ(p->ModifierAttribute(), 0);
+            EXPECT_FALSE(p->BrowsableAttribute() || p->XMLIgnoreAttribute() || p->WriteableAttribute());
+            EXPECT_EQ(p->Str(), QString()) << entity.element << " " << p->Name().toStdString();
+            EXPECT_EQ(p->Parent(), fresh.get());
+        }
     }
 }
 
