@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kWidth = 370;
 constexpr int kHeight = 110;
+constexpr int kMessageHeight = 51;
+constexpr int kButtonTop = 85;
 // The check box keeps its distance to the bottom edge when the window is resized.
 constexpr int kBoxBottomGap = kHeight - 84;
 
@@ -95,7 +97,7 @@ FormAutoLoginAlert::FormAutoLoginAlert()
 
     mMessage = new QLabel(this);
     mMessage->setObjectName(QStringLiteral("stMessage"));
-    mMessage->setGeometry(11, 22, 349, 51);
+    mMessage->setGeometry(11, 22, 349, kMessageHeight);
     mMessage->setFont(PointFont(12, true));
     mMessage->setWordWrap(true);
     mMessage->setAlignment(Qt::AlignCenter);
@@ -114,7 +116,7 @@ FormAutoLoginAlert::FormAutoLoginAlert()
 
     mCancel = new QPushButton(this);
     mCancel->setObjectName(QStringLiteral("bbCancel"));
-    mCancel->setGeometry(194, 85, 77, 18);
+    mCancel->setGeometry(194, kButtonTop, 77, 18);
     mCancel->setFont(PointFont(10));
     mCancel->setAutoDefault(false);
     mCancel->setText(Text(QStringLiteral("Label_Cancel")));
@@ -122,7 +124,7 @@ FormAutoLoginAlert::FormAutoLoginAlert()
 
     mContinue = new QPushButton(this);
     mContinue->setObjectName(QStringLiteral("bbContinue"));
-    mContinue->setGeometry(283, 85, 77, 18);
+    mContinue->setGeometry(283, kButtonTop, 77, 18);
     mContinue->setFont(PointFont(10));
     mContinue->setAutoDefault(false);
     mContinue->setText(Text(QStringLiteral("Label_Continue")));
@@ -151,6 +153,11 @@ QPoint FormAutoLoginAlert::Placement(const QRect& mainWindow, const QSize& own, 
 void FormAutoLoginAlert::Open()
 {
     // No menu bar to remove: a dialog here never gets one.
+    Place();
+}
+
+void FormAutoLoginAlert::Place()
+{
     MainWindowLookup& lookup = Lookup();
     QWidget* main = lookup ? lookup() : DefaultMainWindow();
     if (main == this)
@@ -178,6 +185,7 @@ void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString&
     if (at >= 0)
         message.replace(at, placeholder.size(), customerName);
     mMessage->setText(message);
+    FitMessage();
 
     // The window must outlive the modal loop, whatever the loop pumps meanwhile.
     QPointer<FormAutoLoginAlert> self(this);
@@ -191,6 +199,20 @@ void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString&
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
     deleteLater();
+}
+
+void FormAutoLoginAlert::FitMessage()
+{
+    // A long customer name can take more lines than the label's design height holds. Rather
+    // than cut the question off, the window grows by the missing height and the row of the
+    // box and the buttons moves down with it.
+    const int extra = std::max(0, mMessage->heightForWidth(mMessage->width()) - kMessageHeight);
+    mMessage->resize(mMessage->width(), kMessageHeight + extra);
+    mCancel->move(mCancel->x(), kButtonTop + extra);
+    mContinue->move(mContinue->x(), kButtonTop + extra);
+    resize(width(), kHeight + extra); // the box follows the bottom edge
+    if (extra > 0)
+        Place();
 }
 
 void FormAutoLoginAlert::keyPressEvent(QKeyEvent* event)

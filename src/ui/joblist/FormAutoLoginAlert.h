@@ -55,6 +55,8 @@ class FormAutoLoginAlert : public QDialog {
   private:
     FormAutoLoginAlert();
     void Open();
+    void Place();
+    void FitMessage();
     void bbContinue_Action();
     void bbCancel_Action();
     void cbDontShowAgain_Action(bool checked);

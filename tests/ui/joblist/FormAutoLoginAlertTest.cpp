@@ -219,6 +219,29 @@ TEST_F(FormAutoLoginAlertWindow, TextsLayoutAndBox)
     EXPECT_TRUE(StoredDontShow());
 }
 
+TEST_F(FormAutoLoginAlertWindow, LongCustomerNameIsNotCutOff)
+{
+    FormAutoLoginAlert::SetModalRunner([](FormAutoLoginAlert& w) {
+        w.show();
+        QLabel* label = w.stMessage();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "every line of the question shows";
+        EXPECT_GT(w.height(), 110);
+        // The row below the question moves down with it and stays inside the window.
+        for (QWidget* control :
+             {static_cast<QWidget*>(w.cbDontShowAgain()), static_cast<QWidget*>(w.bbCancel()),
+              static_cast<QWidget*>(w.bbContinue())}) {
+            EXPECT_GT(control->y(), label->geometry().bottom()) << control->objectName().toStdString();
+            EXPECT_LE(control->geometry().bottom(), w.height()) << control->objectName().toStdString();
+        }
+        EXPECT_EQ(w.bbCancel()->y(), w.bbContinue()->y());
+        w.close();
+    });
+    FormAutoLoginAlert::Instance()->INIT(nullptr, "Internationale Gesellschaft f\u00fcr Bildbearbeitung und "
+                                                  "Druckvorstufe mbH & Co. KG (IGB-2024-000017)");
+    FormAutoLoginAlert::SetModalRunner({});
+}
+
 TEST_F(FormAutoLoginAlertWindow, NullResultGetsAHolderOfItsOwn)
 {
     FormAutoLoginAlert::SetModalRunner([](FormAutoLoginAlert& w) {
