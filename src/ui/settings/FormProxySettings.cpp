@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -34,6 +36,37 @@ const bool kOpensForTheConnectivityCheck = [] {
 QString Text(const char* key)
 {
     return Globals::TextItems().GetText(QString::fromLatin1(key));
+}
+
+// A translated caption may be longer than its fixed place: shrink its font a little, and where
+// that is not enough, shorten it with an ellipsis and keep the whole caption as tool tip.
+void FitCaption(QWidget* control, const QString& caption, const std::function<void(const QString&)>& setText)
+{
+    constexpr qreal kSmallestPointSize = 7.5;
+    setText(caption);
+    control->setToolTip(QString());
+    QFont font = control->font();
+    while (control->sizeHint().width() > control->width() && font.pointSizeF() - 0.5 >= kSmallestPointSize) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        control->setFont(font);
+    }
+    const int overflow = control->sizeHint().width() - control->width();
+    if (overflow <= 0)
+        return;
+    const QFontMetrics metrics(font);
+    const int room = metrics.horizontalAdvance(caption) - overflow;
+    setText(metrics.elidedText(caption, Qt::ElideRight, room));
+    control->setToolTip(caption);
+}
+
+void FitCaption(QLabel* label, const QString& caption)
+{
+    FitCaption(label, caption, [label](const QString& text) { label->setText(text); });
+}
+
+void FitCaption(QAbstractButton* button, const QString& caption)
+{
+    FitCaption(button, caption, [button](const QString& text) { button->setText(text); });
 }
 
 template <typename T> T* Place(QWidget* parent, int left, int top, int width, int height)
@@ -161,12 +194,17 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
 
 void FormProxySettings::Event_Open()
 {
-    m_lbProtocolListBoxTitle->setText(Text("lbProtocolListBoxTitle") + QLatin1Char(':'));
-    m_cbxNeedProxyCredentials->setText(Text("cbxNeedProxyCredentials"));
-    m_lbUserName->setText(Text("lbUserName") + QLatin1Char(':'));
-    m_lbUserPassword->setText(Text("lbPassword") + QLatin1Char(':'));
-    m_btnTestConnection->setText(Text("btnTestConnection"));
-    m_btnClose->setText(Text("btnClose"));
+    FitCaption(m_lbProtocolListBoxTitle, Text("lbProtocolListBoxTitle") + QLatin1Char(':'));
+    FitCaption(m_cbxNeedProxyCredentials, Text("cbxNeedProxyCredentials"));
+    FitCaption(m_lbUserName, Text("lbUserName") + QLatin1Char(':'));
+    FitCaption(m_lbUserPassword, Text("lbPassword") + QLatin1Char(':'));
+    // The two labels of one column read best in one size.
+    if (m_lbUserName->font().pointSizeF() < m_lbUserPassword->font().pointSizeF())
+        m_lbUserPassword->setFont(m_lbUserName->font());
+    else
+        m_lbUserName->setFont(m_lbUserPassword->font());
+    FitCaption(m_btnTestConnection, Text("btnTestConnection"));
+    FitCaption(m_btnClose, Text("btnClose"));
 }
 
 void FormProxySettings::Event_Close()

@@ -6,6 +6,8 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,6 +87,29 @@ TEST_F(FormProxySettingsTest, OpensOnTheFirstEntry)
         EXPECT_EQ(w->tfUserPassword()->echoMode(), QLineEdit::Password);
         EXPECT_FALSE(w->tfUserName()->isEnabled());
     });
+}
+
+// Every caption fits its fixed place whole, in each language of the text table.
+TEST_F(FormProxySettingsTest, CaptionsFitTheirPlaceInEveryLanguage)
+{
+    WebServices::GetProxySettingsList() = {Entry()};
+    const QString before = SharedPreferences().LanguageID();
+    for (const char* language : {"de-DE", "en-US", "pt-PT"}) {
+        SharedPreferences().SetLanguageID(language);
+        Open([&](FormProxySettings* w) {
+            const QList<QWidget*> captions{
+                w->lbProtocolListBoxTitle(), w->cbxNeedProxyCredentials(), w->lbUserName(),
+                w->lbUserPassword(),         w->btnTestConnection(),       w->btnClose()};
+            for (QWidget* c : captions) {
+                EXPECT_LE(c->sizeHint().width(), c->width())
+                    << language << " " << c->metaObject()->className();
+                EXPECT_TRUE(c->toolTip().isEmpty()) << language; // not shortened
+            }
+            EXPECT_EQ(w->lbUserName()->font(), w->lbUserPassword()->font());
+        });
+    }
+    SharedPreferences().SetLanguageID(before);
+    EXPECT_EQ(Globals::TextItems().GetText("lbUserName"), "Username");
 }
 
 TEST_F(FormProxySettingsTest, EditsActOnTheLiveEntryAndAreSavedOnClose)
