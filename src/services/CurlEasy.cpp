@@ -222,6 +222,11 @@ void CurlEasy::SetTimeout(int seconds)
     curl_easy_setopt(mHandle, CURLOPT_TIMEOUT, static_cast<long>(seconds));
 }
 
+void CurlEasy::SetTimeoutMs(qint64 milliseconds)
+{
+    curl_easy_setopt(mHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds));
+}
+
 void CurlEasy::SetConnectTimeout(int seconds)
 {
     curl_easy_setopt(mHandle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));

@@ -51,6 +51,8 @@ class CurlEasy {
     void SetPostBody(const QByteArray& body);
     // Limit of the whole transfer; 0 for none.
     void SetTimeout(int seconds);
+    // The same limit in milliseconds (what is left of a limit shared by several transfers).
+    void SetTimeoutMs(qint64 milliseconds);
     void SetConnectTimeout(int seconds);
     // How many redirects libcurl follows by itself (https only); 0 (the default) follows none.
     void SetFollowRedirects(int maxRedirects);

@@ -221,10 +221,12 @@ bool SoapMethod_::Fail(const QString& message)
 
 bool SoapMethod_::Invoke(const QString& action)
 {
-    return InvokeStep(action, 0);
+    QElapsedTimer clock;
+    clock.start();
+    return InvokeStep(action, 0, clock);
 }
 
-bool SoapMethod_::InvokeStep(const QString& action, int redirects)
+bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapsedTimer& clock)
 {
     mActionName = action;
     mHasSoapResult = false;
@@ -234,7 +236,10 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects)
     SetPostBody(CreateSoap(action).toUtf8());
     SetUrl(mWebserviceUrl);
     SetHeaders({QStringLiteral("Content-Type: text/xml; charset=utf-8")});
-    SetTimeout(action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0 ? 10 : WebServices::Timeout());
+    // The limit holds for the whole call, the moves of the service included.
+    const int limitSeconds =
+        action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0 ? 10 : WebServices::Timeout();
+    SetTimeoutMs(qMax<qint64>(1, qint64(limitSeconds) * 1000 - clock.elapsed()));
     SetProxy(WebServices::CurrentProxy());
 
     const CURLcode code = Perform();
@@ -253,7 +258,7 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects)
                 QStringLiteral("HTTPS error: %1 redirect to an address that is not https").arg(status));
         mWebserviceUrl = target;
         WebServices::SetWebServiceBaseURL(GetBaseServiceURL());
-        return InvokeStep(action, redirects + 1);
+        return InvokeStep(action, redirects + 1, clock);
     }
     if (status != 200)
         return Fail(QStringLiteral("HTTPS error: %1 %2").arg(status).arg(ErrorText()));

@@ -4,6 +4,7 @@
 #include "services/CurlEasy.h"
 
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -79,7 +80,7 @@ class SoapMethod_ : public CurlEasy {
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
   private:
-    bool InvokeStep(const QString& action, int redirects);
+    bool InvokeStep(const QString& action, int redirects, const QElapsedTimer& clock);
     bool Fail(const QString& message);
     void ReadReply();
     void AddElementParameter(const QString& name, const QDomElement& element, bool isObject);

@@ -355,17 +355,23 @@ TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
     EXPECT_GT(ticks, 20);
 }
 
-// A ping is bounded by 10 seconds, whatever the case of its action name.
+// A ping is bounded by 10 seconds, whatever the case of its action name, also when the
+// service keeps moving it (the limit counts over all moves).
 TEST_F(SoapMethodTest, SlowPingTimesOutAfterTenSeconds)
 {
-    service.Inject(FakeInjection::Delay(14000));
-    SoapMethod_ call(Url("FileServices.asmx"));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(call.Invoke("PING"));
-    EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT);
-    EXPECT_GE(clock.elapsed(), 9500);
-    EXPECT_LT(clock.elapsed(), 13000);
+    FakeInjection slowMove = FakeInjection::Redirect(Url("FileServices.asmx"), 302);
+    slowMove.delayMs = 4000;
+    for (const FakeInjection& slow : {FakeInjection::Delay(14000), slowMove}) {
+        service.ClearInjections();
+        service.Inject(slow);
+        SoapMethod_ call(Url("FileServices.asmx"));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(call.Invoke("PING"));
+        EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT) << slow.status;
+        EXPECT_GE(clock.elapsed(), 9500);
+        EXPECT_LT(clock.elapsed(), 13000);
+    }
 }
 
 } // namespace
