@@ -190,6 +190,40 @@ TEST_F(FormProxySettingsTest, WithoutSelectionNothingIsEdited)
     });
 }
 
+// A click on a row's check box toggles that entry's Enable and nothing else: the selection
+// and the entry shown stay as they were.
+TEST_F(FormProxySettingsTest, RowCheckBoxChangesOnlyItsEntry)
+{
+    const ProxySettingsPtr first = Entry(false, 1);
+    const ProxySettingsPtr second = Entry(false, 2);
+    WebServices::GetProxySettingsList() = {first, second};
+    Open([&](FormProxySettings* w) {
+        QListWidget* list = w->lbxProtocolSettings();
+        const auto clickCheckBox = [list](int row) {
+            const QRect r = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+        };
+        clickCheckBox(1);
+        EXPECT_TRUE(second->Enable());
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(w->CurrentProxySettings(), first);
+        EXPECT_EQ(w->tfPort()->text(), "1");
+
+        list->clearSelection();
+        clickCheckBox(0);
+        EXPECT_TRUE(first->Enable());
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(w->CurrentProxySettings(), nullptr);
+        EXPECT_EQ(w->tfPort()->text(), "");
+
+        // A click beside the box still selects its row.
+        const QRect r = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 80, r.center().y()));
+        EXPECT_EQ(w->CurrentProxySettings(), second);
+        EXPECT_TRUE(second->Enable());
+    });
+}
+
 TEST_F(FormProxySettingsTest, EmptyListShowsNothingAndSavesEmpty)
 {
     SharedPreferences().SetProxySettingsList({Entry(true, 1)});
