@@ -7,6 +7,13 @@
 
 namespace {
 
+// Captions are plain text (customer names among them): an "&" must show, not mark a shortcut.
+QString MenuCaption(const QString& text)
+{
+    QString caption = text;
+    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 void Fill(QMenu& menu, const ExtendedMenuItem& parent, QHash<QAction*, ExtendedMenuItemPtr>& map)
 {
     for (const auto& item : parent.Items()) {
@@ -15,12 +22,12 @@ void Fill(QMenu& menu, const ExtendedMenuItem& parent, QHash<QAction*, ExtendedM
             continue;
         }
         if (item->Count() > 0) {
-            QMenu* sub = menu.addMenu(item->Text());
+            QMenu* sub = menu.addMenu(MenuCaption(item->Text()));
             sub->setEnabled(item->Enabled());
             Fill(*sub, *item, map);
             continue;
         }
-        QAction* action = menu.addAction(item->Text());
+        QAction* action = menu.addAction(MenuCaption(item->Text()));
         action->setEnabled(item->Enabled());
         action->setCheckable(item->Checked());
         action->setChecked(item->Checked());

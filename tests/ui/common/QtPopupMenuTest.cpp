@@ -86,4 +86,22 @@ TEST(QtPopupMenu, BuildsTheTreeAndReturnsTheChosenItem)
     PopupMenu::SetInstance(nullptr);
 }
 
+TEST(QtPopupMenu, AmpersandInACaptionShowsAsWritten)
+{
+    QtPopupMenu popup;
+    PopupMenu::SetInstance(&popup);
+    auto root = ExtendedMenuItem::Create();
+    root->Append("Smith & Co");
+
+    QString shown;
+    WhenMenuOpens([&](QMenu* menu) {
+        shown = menu->actions().at(0)->iconText();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    root->Open(10, 10);
+    EXPECT_EQ(shown, QStringLiteral("Smith & Co"));
+
+    PopupMenu::SetInstance(nullptr);
+}
+
 } // namespace
