@@ -2,6 +2,7 @@
 
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
+#include "model/XmlParse.h"
 #include "services/SoapMethod_.h"
 
 #include <QDomDocument>
@@ -43,7 +44,7 @@ QList<AbstractObjectPtr> ReadList(const QString& wrapper, const QString& childNa
 {
     QList<AbstractObjectPtr> out;
     QDomDocument document;
-    if (!document.setContent(Wrapped(wrapper, result)))
+    if (!ModelXml::ParseDocument(Wrapped(wrapper, result), document))
         return out;
     const auto factory = Globals::StaticAbstractObject();
     for (QDomElement child = document.documentElement().firstChildElement(); !child.isNull();

@@ -107,12 +107,15 @@ TEST_F(wsOrderServiceTest, ListFailuresGiveAnEmptyList)
         Reply("GetOrdersBySearchStringCustomerID", ""),
         Reply("GetOrdersBySearchStringCustomerID", "just text"),
         Reply("GetOrdersBySearchStringCustomerID", "<Order><Number>1</Number></Order><Order>"),
+        // Nested deeper than the DOM can free without running out of stack.
+        Reply("GetOrdersBySearchStringCustomerID",
+              "<Order>" + QString("<a>").repeated(200000) + QString("</a>").repeated(200000) + "</Order>"),
     };
     for (const FakeInjection& failure : failures) {
         Service().ClearInjections();
         Service().Inject(For(failure, "GetOrdersBySearchStringCustomerID"));
         EXPECT_TRUE(client.GetOrdersBySearchStringCustomerID("%a%", kBergmann).isEmpty())
-            << failure.body.toStdString();
+            << failure.body.left(200).toStdString();
     }
 }
 
