@@ -42,6 +42,26 @@ template <class E> size_t HashEntries(const std::vector<E>& entries)
     return h;
 }
 
+// Drops one user of a shared layout; the last user removes it from the table.
+void ReleaseLayout(const PropertyDictionary::Layout* shared)
+{
+    if (!shared)
+        return;
+    LayoutTable& t = Layouts();
+    std::lock_guard lock(t.mutex);
+    auto* layout = const_cast<PropertyDictionary::Layout*>(shared);
+    if (--layout->refs != 0)
+        return;
+    auto range = t.layouts.equal_range(layout->hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == layout) {
+            t.layouts.erase(it);
+            break;
+        }
+    }
+    delete layout;
+}
+
 } // namespace
 
 PropertyDictionary::PropertyDictionary() = default;
@@ -49,21 +69,7 @@ PropertyDictionary::PropertyDictionary() = default;
 PropertyDictionary::~PropertyDictionary()
 {
     delete m_pending;
-    if (m_shared) {
-        LayoutTable& t = Layouts();
-        std::lock_guard lock(t.mutex);
-        auto* layout = const_cast<Layout*>(m_shared);
-        if (--layout->refs == 0) {
-            auto range = t.layouts.equal_range(layout->hash);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second == layout) {
-                    t.layouts.erase(it);
-                    break;
-                }
-            }
-            delete layout;
-        }
-    }
+    ReleaseLayout(m_shared);
 }
 
 void PropertyDictionary::Seal() const
@@ -102,19 +108,7 @@ void PropertyDictionary::Unseal()
     m_pending = new std::vector<Entry>();
     if (m_shared) {
         *m_pending = m_shared->entries;
-        LayoutTable& t = Layouts();
-        std::lock_guard lock(t.mutex);
-        auto* layout = const_cast<Layout*>(m_shared);
-        if (--layout->refs == 0) {
-            auto range = t.layouts.equal_range(layout->hash);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second == layout) {
-                    t.layouts.erase(it);
-                    break;
-                }
-            }
-            delete layout;
-        }
+        ReleaseLayout(m_shared);
         m_shared = nullptr;
     }
 }
