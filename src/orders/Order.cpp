@@ -358,6 +358,11 @@ QString Order::OrderProductionStatus() const
         return GetText("label_transfer");
     if (IsSet(OrderField::CheckedByID))
         return IsSet(OrderField::DeliverByID) ? QString() : GetText("label_delivery");
+    return ProductionStageText();
+}
+
+QString Order::ProductionStageText() const
+{
     const bool anyStarted = std::any_of(std::begin(kOperations), std::end(kOperations),
                                         [this](const Operation& op) { return IsSet(op.start); });
     if (!anyStarted)
@@ -431,18 +436,8 @@ QString Order::DetailedCustomerStatus() const
         return GetText("Label_JobStatusQualityCheck");
     if (IsSet(OrderField::CheckedByID))
         return GetText("Label_JobStatusInUpload");
-    if (IsSet(OrderField::DownloadEndByID)) {
-        const bool anyStarted = std::any_of(std::begin(kOperations), std::end(kOperations),
-                                            [this](const Operation& op) { return IsSet(op.start); });
-        if (!anyStarted)
-            return GetText("label_WaitingProductionstart");
-        const bool anyOpen =
-            std::any_of(std::begin(kOperations), std::end(kOperations),
-                        [this](const Operation& op) { return Flag(op.flag) && !IsSet(op.end); });
-        if (anyOpen)
-            return GetText("label_Production") + ProductionProgress();
-        return GetText("label_Check");
-    }
+    if (IsSet(OrderField::DownloadEndByID))
+        return ProductionStageText();
     if (IsSet(OrderField::DownloadStartByID))
         return GetText("Label_JobStatusInDownload");
     if (IsSet(OrderField::ProductionReleaseByID))

@@ -170,6 +170,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     void SetFlag(OrderField field, bool value);
     bool IsSet(OrderField field) const { return IsSetReference(Text(field)); }
     CustomDateTime LocalDate(OrderField field) const;
+    // Waiting for production, in production (with progress) or in the check, once the
+    // images are on the production side.
+    QString ProductionStageText() const;
     QString SafeCompanyCodeComponent() const;
     bool RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
                         const QString& userName, bool (*allowed)(const QString& status));
