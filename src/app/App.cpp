@@ -55,6 +55,21 @@ JobWizzardFiles& WizardFiles()
 
 bool gReporting = false;
 
+bool WriteReport(const ErrorReport::Error& error, const QString& path)
+{
+    const QByteArray report = ErrorReport::ToWindows1252(
+        ErrorReport::ReportText(error, QDateTime::currentDateTime(), ErrorReport::OperatingSystemText(),
+                                App::LongVersion(), App::BuildDate()));
+    return ErrorReport::WriteReportFile(path, report);
+}
+
+void ShowReportMessage(const ErrorReport::Error& error, const QString& path)
+{
+    MessageBoxSpec box;
+    box.text = ErrorReport::MessageText(error.className, path);
+    MessageDialog::Instance().Show(box);
+}
+
 } // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv)
@@ -211,18 +226,14 @@ void App::Event_EnableMenuItems()
 bool App::Event_UnhandledException(const ErrorReport::Error& error)
 {
     const QString path = ErrorReport::ReportPath();
-    const QByteArray report = ErrorReport::ToWindows1252(ErrorReport::ReportText(
-        error, QDateTime::currentDateTime(), ErrorReport::OperatingSystemText(), LongVersion(), BuildDate()));
-    if (!ErrorReport::WriteReportFile(path, report)) {
+    if (!WriteReport(error, path)) {
         // The program still ends: its state after an unhandled error cannot be trusted.
         std::fprintf(stderr, "Unhandled error %s: the report could not be written to %s\n",
                      qPrintable(error.className), qPrintable(path));
         QCoreApplication::exit(1);
         return false;
     }
-    MessageBoxSpec box;
-    box.text = ErrorReport::MessageText(error.className, path);
-    MessageDialog::Instance().Show(box);
+    ShowReportMessage(error, path);
     QCoreApplication::exit(0);
     return false;
 }
@@ -313,16 +324,11 @@ void App::Terminate()
     if (!error.stack)
         error.stack = RuntimeException::CaptureStack();
     const QString path = ErrorReport::ReportPath();
-    const QByteArray report = ErrorReport::ToWindows1252(ErrorReport::ReportText(
-        error, QDateTime::currentDateTime(), ErrorReport::OperatingSystemText(), LongVersion(), BuildDate()));
-    if (gReporting || !ErrorReport::WriteReportFile(path, report))
+    if (gReporting || !WriteReport(error, path))
         std::abort();
     gReporting = true;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        MessageBoxSpec box;
-        box.text = ErrorReport::MessageText(error.className, path);
-        MessageDialog::Instance().Show(box);
-    }
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ShowReportMessage(error, path);
     std::_Exit(0);
 }
 
