@@ -60,6 +60,16 @@ struct FocusedField {
     }
     // A password field never gives its text away.
     bool MayCopy() const { return HasSelection() && (!line || line->echoMode() == QLineEdit::Normal); }
+    // Calls fn with the focused field, whichever form it has.
+    template <class Fn> void Apply(Fn fn) const
+    {
+        if (line)
+            fn(line);
+        else if (text)
+            fn(text);
+        else if (plain)
+            fn(plain);
+    }
 };
 
 QAction* ChildAction(const QList<QAction*>& actions, const QString& name)
@@ -203,12 +213,7 @@ void MenuBar1::EditCut()
     const FocusedField f = FocusedField::Current();
     if (f.ReadOnly() || !f.MayCopy())
         return;
-    if (f.line)
-        f.line->cut();
-    else if (f.text)
-        f.text->cut();
-    else if (f.plain)
-        f.plain->cut();
+    f.Apply([](auto* field) { field->cut(); });
 }
 
 void MenuBar1::EditCopy()
@@ -216,12 +221,7 @@ void MenuBar1::EditCopy()
     const FocusedField f = FocusedField::Current();
     if (!f.MayCopy())
         return;
-    if (f.line)
-        f.line->copy();
-    else if (f.text)
-        f.text->copy();
-    else if (f.plain)
-        f.plain->copy();
+    f.Apply([](auto* field) { field->copy(); });
 }
 
 void MenuBar1::EditPaste()
@@ -229,12 +229,7 @@ void MenuBar1::EditPaste()
     const FocusedField f = FocusedField::Current();
     if (f.ReadOnly())
         return;
-    if (f.line)
-        f.line->paste();
-    else if (f.text)
-        f.text->paste();
-    else if (f.plain)
-        f.plain->paste();
+    f.Apply([](auto* field) { field->paste(); });
 }
 
 void MenuBar1::EditClear()
@@ -253,12 +248,7 @@ void MenuBar1::EditClear()
 void MenuBar1::EditSelectAll()
 {
     const FocusedField f = FocusedField::Current();
-    if (f.line)
-        f.line->selectAll();
-    else if (f.text)
-        f.text->selectAll();
-    else if (f.plain)
-        f.plain->selectAll();
+    f.Apply([](auto* field) { field->selectAll(); });
 }
 
 void MenuBar1::UpdateEditItems()
