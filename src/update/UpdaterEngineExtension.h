@@ -4,7 +4,8 @@
 namespace UpdaterEngineExtension {
 
 // Connectivity test and version gate; True when the program may be used as it is.
-// For now there is nothing to check and the answer is True.
+// When the services cannot be reached the application is asked to quit and the answer is
+// False.
 bool AppCanStart();
 
 } // namespace UpdaterEngineExtension
