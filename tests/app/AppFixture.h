@@ -10,6 +10,7 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -53,10 +53,6 @@ class AppFixture : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        oldHome = qgetenv("HOME");
-        oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
         qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
         qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
@@ -70,8 +66,6 @@ class AppFixture : public ::testing::Test {
     void TearDown() override
     {
         SetSharedPreferences(nullptr);
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
         qunsetenv("VANTOREL_CA_FILE");
         qunsetenv("VANTOREL_SERVICE_URL");
         qunsetenv("VANTOREL_UPDATE_URL");
@@ -103,9 +97,7 @@ class AppFixture : public ::testing::Test {
     }
 
     static inline FakeLocalService* local = nullptr;
-    QTemporaryDir home;
-    QByteArray oldHome;
-    QByteArray oldConfig;
+    PrivateHome home;
     QString file;
     FakeCredentialStore store;
     FakeMessageDialog dialogs;

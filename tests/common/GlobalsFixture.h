@@ -8,13 +8,13 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/PrivateHome.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,21 +24,12 @@ class GlobalsFixture : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        oldHome = qgetenv("HOME");
-        oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         file = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName() + "/" +
                Preferences::BaseName() + ".pref";
         ASSERT_TRUE(file.startsWith(home.path()));
         SetSharedPreferences(nullptr);
     }
-    void TearDown() override
-    {
-        SetSharedPreferences(nullptr);
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
+    void TearDown() override { SetSharedPreferences(nullptr); }
 
     void WritePreferences(const QJsonObject& members)
     {
@@ -68,9 +59,7 @@ class GlobalsFixture : public ::testing::Test {
         return customer;
     }
 
-    QTemporaryDir home;
-    QByteArray oldHome;
-    QByteArray oldConfig;
+    PrivateHome home;
     QString file;
     FakeCredentialStore store;
     FakeMessageDialog dialogs;

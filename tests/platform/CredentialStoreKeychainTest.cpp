@@ -1,10 +1,10 @@
 #include "platform/CredentialStoreKeychain.h"
 #include "settings/Preferences.h"
+#include "support/PrivateHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -49,11 +49,7 @@ TEST_F(RealKeyring, WriteReadOverwriteRemove)
 
 TEST_F(RealKeyring, PreferencesKeepThePasswordThere)
 {
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    PrivateHome home;
     CredentialStore::SetInstance(&store);
     {
         Preferences p;
@@ -68,8 +64,6 @@ TEST_F(RealKeyring, PreferencesKeepThePasswordThere)
     }
     EXPECT_EQ(store.Read(Preferences::BaseName(), "UserPassword"), QString());
     CredentialStore::SetInstance(nullptr);
-    qputenv("HOME", oldHome);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // A store that does not answer in time counts as unavailable; its late answer harms nothing.

@@ -2,13 +2,13 @@
 
 #include "settings/Preferences.h"
 #include "support/FakeCredentialStore.h"
+#include "support/PrivateHome.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // A private home per test: the preferences folder lives inside it, whichever way the
@@ -18,20 +18,10 @@ class PreferencesFixture : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        oldHome = qgetenv("HOME");
-        oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         folder = Preferences::UserPreferencesFolder() + "/" + Preferences::BaseName();
         file = folder + "/" + Preferences::BaseName() + ".pref";
         ASSERT_TRUE(file.startsWith(home.path())) << file.toStdString();
     }
-    void TearDown() override
-    {
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-
     void WriteFile(const QByteArray& bytes)
     {
         QDir().mkpath(folder);
@@ -47,9 +37,7 @@ class PreferencesFixture : public ::testing::Test {
     QJsonObject FileObject() const { return QJsonDocument::fromJson(FileBytes()).object(); }
     bool FileExists() const { return QFile::exists(file); }
 
-    QTemporaryDir home;
-    QByteArray oldHome;
-    QByteArray oldConfig;
+    PrivateHome home;
     QString folder;
     QString file;
     FakeCredentialStore store;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
+#include "support/PrivateHome.h"
 
 namespace {
 
@@ -229,11 +230,7 @@ TEST_F(LegacyProfile, AFolderInPlaceOfTheFileIsLeftAlone)
 
 TEST(LegacyProfileShared, OneProfileInTheReverseDomainFolder)
 {
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    PrivateHome home;
     SetSharedProfileOLD(nullptr);
 
     const QString folder = PreferenceFolder();
@@ -247,8 +244,6 @@ TEST(LegacyProfileShared, OneProfileInTheReverseDomainFolder)
     EXPECT_TRUE(QFile::exists(folder + "/Vantorel.xml"));
 
     SetSharedProfileOLD(nullptr);
-    qputenv("HOME", oldHome);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 } // namespace
