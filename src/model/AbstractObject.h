@@ -65,6 +65,19 @@ class AbstractObject : public RefreshControl {
   protected:
     // Creates the empty property table (first step of every InitProperties).
     void InitPropertyDictionary();
+    // Creates the property table and gives each member property its shared description,
+    // registering them in table order (the whole of a plain entity's InitProperties).
+    template <class Entity, std::size_t N>
+    void BindProperties(Property_ Entity::*const (&fields)[N],
+                        const std::array<const PropertySpec*, N>& specs)
+    {
+        InitPropertyDictionary();
+        auto* self = static_cast<Entity*>(this);
+        for (std::size_t i = 0; i < N; ++i)
+            (self->*fields[i]).Constructor(this, specs[i]);
+        for (auto field : fields)
+            AddProperty(&(self->*field));
+    }
     // The generic property reader: the node's first child's value (or "" without children)
     // becomes the value of the property of the node's name, through the notifying setter.
     // Returns false when the node names no property.

@@ -74,12 +74,7 @@ void Customer::InitProperties()
         &Customer::m_TradeNameID,
         &Customer::m_FibuKdNr,
     };
-    static_assert(std::size(fields) == std::size(kDefs));
-    InitPropertyDictionary();
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (this->*fields[i]).Constructor(this, specs[i]);
-    for (auto field : fields)
-        AbstractObject::AddProperty(&(this->*field));
+    BindProperties(fields, specs);
 }
 
 void Customer::AddProperty(const QDomNode& node)

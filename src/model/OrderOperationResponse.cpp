@@ -26,12 +26,7 @@ void OrderOperationResponse::InitProperties()
         &OrderOperationResponse::m_StrComposing,      &OrderOperationResponse::m_StrAlphaMask,
         &OrderOperationResponse::m_StrVectorization,
     };
-    static_assert(std::size(fields) == std::size(kDefs));
-    InitPropertyDictionary();
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (this->*fields[i]).Constructor(this, specs[i]);
-    for (auto field : fields)
-        AbstractObject::AddProperty(&(this->*field));
+    BindProperties(fields, specs);
 }
 
 qint64 OrderOperationResponse::OperationDuration() const

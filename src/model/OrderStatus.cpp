@@ -26,12 +26,7 @@ void OrderStatus::InitProperties()
     static constexpr Property_ OrderStatus::*fields[] = {
         &OrderStatus::m_OrderStatusID, &OrderStatus::m_TextDE, &OrderStatus::m_TextEN,
         &OrderStatus::m_StrVisibleForCustomer, &OrderStatus::m_StrVisibleForStaffer};
-    static_assert(std::size(fields) == std::size(kDefs));
-    InitPropertyDictionary();
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (this->*fields[i]).Constructor(this, specs[i]);
-    for (auto field : fields)
-        AbstractObject::AddProperty(&(this->*field));
+    BindProperties(fields, specs);
 }
 
 bool OrderStatus::VisibleForCustomer() const

@@ -28,12 +28,7 @@ void User::InitProperties()
         &User::m_Info,   &User::m_UID,        &User::m_PWD,        &User::m_Street,    &User::m_City,
         &User::m_Phone,  &User::m_State,      &User::m_Zip,        &User::m_Mail,
     };
-    static_assert(std::size(fields) == std::size(kDefs));
-    InitPropertyDictionary();
-    for (size_t i = 0; i < std::size(fields); ++i)
-        (this->*fields[i]).Constructor(this, specs[i]);
-    for (auto field : fields)
-        AbstractObject::AddProperty(&(this->*field));
+    BindProperties(fields, specs);
 }
 
 void User::AddProperty(const QDomNode& node)
