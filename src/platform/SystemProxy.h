@@ -4,7 +4,7 @@
 
 // The current user's system proxy setting, in the form the Windows Internet options keep
 // it: whether a proxy is in use, and the proxy text ("host:port", or a list of
-// "scheme=host:port" pieces).
+// "scheme=host:port" entries).
 struct SystemProxySetting {
     bool inUse = false;
     QString proxyText;

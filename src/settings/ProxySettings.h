@@ -37,9 +37,8 @@ class ProxySettings {
     void SetUserPassword(const QString& value) { mUserPassword = value; }
 
   private:
-    // The discovery rule over a system proxy text: the text is cut
-    // at ";" and blanks; a single "host:port" piece is taken whole, otherwise every
-    // "https=host:port" piece is applied in turn.
+    // Reads a system proxy text: it is cut at ";" and blanks; a single "host:port" item is
+    // taken whole, otherwise every "https=host:port" item is applied in turn.
     void ApplySystemProxyText(const QString& proxyText);
 
     void FindSocketProxyWindows();

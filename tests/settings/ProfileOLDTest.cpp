@@ -61,7 +61,7 @@ TEST_F(LegacyProfile, ValuesRoundTripThroughTheFile)
     EXPECT_EQ(profile.GetEntries("Window")->at(3).Name, "Empty");
 }
 
-TEST_F(LegacyProfile, FileHasTheDocumentedShape)
+TEST_F(LegacyProfile, FileHasTheExpectedShape)
 {
     {
         ProfileOLD profile(dir.path());

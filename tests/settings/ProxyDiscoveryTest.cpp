@@ -37,7 +37,7 @@ TEST(ProxyDiscovery, SystemProxyTextsFillTheNewEntry)
         {true, "proxyhost:3128.9", true, "proxyhost", 3128},
         {true, "p:1:2", true, "p", 1},
         {true, "http=p1:81  p9:99 https=p2:443", true, "p2", 443},
-        // The Windows form separates with ";", and a lone https piece is the https entry.
+        // The Windows form separates with ";", and a lone https item is the https entry.
         {true, "http=p1:81;https=p2:443;ftp=p3:21", true, "p2", 443},
         {true, "http=p1:81; https=p2:443", true, "p2", 443},
         {true, "https=p2:443", true, "p2", 443},
