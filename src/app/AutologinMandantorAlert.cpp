@@ -18,7 +18,6 @@ bool AutologinMandantorAlert()
 
 bool AutologinMandantorAlert(qsizetype customerCount, const CustomerPtr& baseCustomer)
 {
-    auto result = std::make_shared<FormResult>();
     if (customerCount > 1)
         return true;
     Preferences& preferences = SharedPreferences();
@@ -31,6 +30,7 @@ bool AutologinMandantorAlert(qsizetype customerCount, const CustomerPtr& baseCus
         return false;
     const QString customerText = baseCustomer->CompanyName()->Text() + QStringLiteral(" (") +
                                  baseCustomer->UID()->Text() + QStringLiteral(")");
+    auto result = std::make_shared<FormResult>();
     FormAutoLoginAlert::Instance()->INIT(result, customerText);
     return !result->Cancel();
 }
