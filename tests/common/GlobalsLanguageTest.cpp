@@ -1,4 +1,4 @@
-#include "GlobalsFixture.h"
+#include "support/GlobalsFixture.h"
 
 #include "common/Globals.h"
 #include "texts/TextDictionary.h"
