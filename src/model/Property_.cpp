@@ -45,7 +45,7 @@ const std::array<QString, 128>& SingleCharTexts()
 // and then, so unique values do not pile up.
 bool IsPooled(qsizetype size)
 {
-    return size <= 5 || size == 36;
+    return size <= 12 || size == 36;
 }
 
 struct ValuePool {

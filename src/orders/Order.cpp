@@ -21,7 +21,6 @@
 #include "texts/TextGlobals.h"
 
 #include <QDomNode>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -35,22 +34,6 @@ QString GetText(const char* key)
 
 const bool kRegistered = AbstractObject::RegisterEntity(
     QStringLiteral("order"), []() -> AbstractObjectPtr { return std::make_shared<Order>(); });
-
-// Short values (numbers, prices, codes) repeat across thousands of orders of a list: one
-// copy serves them all. Bounded, so a hostile reply cannot grow it without end.
-QString SharedShortText(const QString& text)
-{
-    if (text.size() <= 1 || text.size() > 12)
-        return Property_::OwnedText(text);
-    static QSet<QString> pool;
-    const auto it = pool.constFind(text);
-    if (it != pool.constEnd())
-        return *it;
-    QString owned = Property_::OwnedText(text);
-    if (pool.size() < 16384)
-        pool.insert(owned);
-    return owned;
-}
 
 // The shared descriptions (name, type names) of the order's properties, in table order.
 const std::array<const PropertySpec*, OrderFieldCount>& Specs()
@@ -163,12 +146,8 @@ void Order::AddProperty(const QDomNode& node)
 {
     // Whatever the node, the order came from the service.
     m_isPersistend = true;
-    if (!node.isElement())
+    if (ReadPropertyNode(node) || !node.isElement())
         return;
-    if (Property_* property = FindProperty(node.nodeName())) {
-        property->SetValue(SharedShortText(NodeText(node)));
-        return;
-    }
     if (node.nodeName().compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0)
         OperationResponses(node);
 }
