@@ -41,7 +41,7 @@ CustomDateTime::CustomDateTime(const QDate& date, const QTime& time) : m_date(da
 
 CustomDateTime::CustomDateTime(const QString& text) : CustomDateTime()
 {
-    if (text.trimmed().size() != 14 || text.size() != 14)
+    if (text.size() != 14)
         return;
     int fields[14];
     for (int i = 0; i < 14; ++i) {
