@@ -142,13 +142,7 @@ CustomDateTime CustomDateTime::RemoveGTMOffset() const
 {
     if (!IsSet())
         return *this;
-    const QDateTime local = Local(m_date, m_time);
-    if (local.isValid())
-        return FromQDateTimeToSecond(local.toUTC());
-    // A wall-clock time that the zone skips: use the offset in force just after the gap.
-    const QDateTime asUtc(m_date, m_time, Qt::UTC);
-    const int offset = QTimeZone::systemTimeZone().offsetFromUtc(asUtc);
-    return FromQDateTimeToSecond(asUtc.addSecs(-offset));
+    return FromQDateTimeToSecond(QDateTime::fromMSecsSinceEpoch(ToMSecsSinceEpoch(), Qt::UTC));
 }
 
 CustomDateTime CustomDateTime::AddSeconds(qint64 seconds) const
@@ -187,6 +181,7 @@ qint64 CustomDateTime::ToMSecsSinceEpoch() const
     const QDateTime local = Local(m_date, m_time);
     if (local.isValid())
         return local.toMSecsSinceEpoch();
+    // A wall-clock time that the zone skips: use the offset in force just after the gap.
     const QDateTime asUtc(m_date, m_time, Qt::UTC);
     return asUtc.toMSecsSinceEpoch() - qint64(QTimeZone::systemTimeZone().offsetFromUtc(asUtc)) * 1000;
 }
