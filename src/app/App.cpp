@@ -65,7 +65,7 @@ bool WriteReport(const ErrorReport::Error& error, const QString& path)
 
 void ShowReportMessage(const ErrorReport::Error& error, const QString& path)
 {
-    MessageBoxSpec box;
+    MessageBoxRequest box;
     box.text = ErrorReport::MessageText(error.className, path);
     MessageDialog::Instance().Show(box);
 }
@@ -259,8 +259,8 @@ bool App::miSettingsProxySettings_Action()
 
 bool App::miSettingsReset_Action()
 {
-    MessageBoxSpec box;
-    box.icon = MessageBoxSpec::Icon::Warning;
+    MessageBoxRequest box;
+    box.icon = MessageBoxRequest::Icon::Warning;
     box.text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QStringLiteral("miSettingsReset")));
     box.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
     box.defaultButton = 0;

@@ -76,15 +76,15 @@ qint64 averageUpload()
 bool ReplaceFileMsgBox(const QString& title, const QString& message)
 {
     const TextDictionary& texts = TextItems();
-    MessageBoxSpec spec;
-    spec.icon = MessageBoxSpec::Icon::Warning;
-    spec.title = title;
-    spec.text = message;
-    spec.buttons = {texts.GetText(QStringLiteral("button_replace")),
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.title = title;
+    request.text = message;
+    request.buttons = {texts.GetText(QStringLiteral("button_replace")),
                     texts.GetText(QStringLiteral("button_cancel"))};
-    spec.defaultButton = 0;
-    spec.cancelButton = 1;
-    return MessageDialog::Instance().Show(spec) == 0;
+    request.defaultButton = 0;
+    request.cancelButton = 1;
+    return MessageDialog::Instance().Show(request) == 0;
 }
 
 QString NewGuid()

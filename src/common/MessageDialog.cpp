@@ -6,10 +6,10 @@ namespace {
 
 class LoggingMessageDialog final : public MessageDialog {
 public:
-    int Show(const MessageBoxSpec& spec) override
+    int Show(const MessageBoxRequest& request) override
     {
-        qWarning().noquote() << "message:" << spec.title << spec.text;
-        return spec.cancelButton;
+        qWarning().noquote() << "message:" << request.title << request.text;
+        return request.cancelButton;
     }
 };
 
@@ -25,10 +25,10 @@ MessageDialog& MessageDialog::Instance()
 
 void MessageDialog::SetInstance(MessageDialog* dialog) { gInstalled = dialog; }
 
-void MessageDialog::Inform(const QString& text, MessageBoxSpec::Icon icon)
+void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
 {
-    MessageBoxSpec spec;
-    spec.icon = icon;
-    spec.text = text;
-    Instance().Show(spec);
+    MessageBoxRequest request;
+    request.icon = icon;
+    request.text = text;
+    Instance().Show(request);
 }

@@ -5,7 +5,7 @@
 
 // Every message box of the program goes through this seam, so that tests can answer it
 // without a modal dialog. The widget layer installs the real one at start-up.
-struct MessageBoxSpec {
+struct MessageBoxRequest {
     enum class Icon { None, Information, Warning, Critical, Question };
     Icon icon = Icon::None;
     QString title;
@@ -22,10 +22,10 @@ public:
 
     // Shows the message and waits for the answer: the index of the chosen button,
     // or -1 when the box was closed without one.
-    virtual int Show(const MessageBoxSpec& spec) = 0;
+    virtual int Show(const MessageBoxRequest& request) = 0;
 
     // Convenience: a plain message with one OK button.
-    static void Inform(const QString& text, MessageBoxSpec::Icon icon = MessageBoxSpec::Icon::None);
+    static void Inform(const QString& text, MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);
 
     // The installed seam. Without one, messages go to the log and answer cancelButton.
     static MessageDialog& Instance();

@@ -69,12 +69,12 @@ class AbstractObject : public RefreshControl {
     // registering them in table order (the whole of a plain entity's InitProperties).
     template <class Entity, std::size_t N>
     void BindProperties(Property_ Entity::*const (&fields)[N],
-                        const std::array<const PropertySpec*, N>& specs)
+                        const std::array<const PropertyDescription*, N>& descs)
     {
         InitPropertyDictionary();
         auto* self = static_cast<Entity*>(this);
         for (std::size_t i = 0; i < N; ++i)
-            (self->*fields[i]).Constructor(this, specs[i]);
+            (self->*fields[i]).Constructor(this, descs[i]);
         for (auto field : fields)
             AddProperty(&(self->*field));
     }

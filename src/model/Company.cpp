@@ -17,8 +17,8 @@ Company::Company()
 
 void Company::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ Company::*fields[] = {&Company::m_CompanyID, &Company::m_Code,
                                                      &Company::m_Name, &Company::m_Info};
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }

@@ -46,7 +46,7 @@ Customer::Customer()
 
 void Customer::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ Customer::*fields[] = {
         &Customer::m_NewMailToSeller,
         &Customer::m_CustomerID,
@@ -74,7 +74,7 @@ void Customer::InitProperties()
         &Customer::m_TradeNameID,
         &Customer::m_FibuKdNr,
     };
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }
 
 void Customer::AddProperty(const QDomNode& node)

@@ -17,8 +17,8 @@ Location::Location()
 
 void Location::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ Location::*fields[] = {&Location::m_LocationID, &Location::m_Name,
                                                       &Location::m_Info, &Location::m_UTCDIFF};
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }

@@ -18,7 +18,7 @@ OrderOperationResponse::OrderOperationResponse()
 
 void OrderOperationResponse::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ OrderOperationResponse::*fields[] = {
         &OrderOperationResponse::m_StrOperationStart, &OrderOperationResponse::m_StrOperationEnd,
         &OrderOperationResponse::m_OperationQuantity, &OrderOperationResponse::m_StrClipping,
@@ -26,7 +26,7 @@ void OrderOperationResponse::InitProperties()
         &OrderOperationResponse::m_StrComposing,      &OrderOperationResponse::m_StrAlphaMask,
         &OrderOperationResponse::m_StrVectorization,
     };
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }
 
 qint64 OrderOperationResponse::OperationDuration() const

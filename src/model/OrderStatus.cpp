@@ -22,11 +22,11 @@ OrderStatus::OrderStatus()
 
 void OrderStatus::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ OrderStatus::*fields[] = {
         &OrderStatus::m_OrderStatusID, &OrderStatus::m_TextDE, &OrderStatus::m_TextEN,
         &OrderStatus::m_StrVisibleForCustomer, &OrderStatus::m_StrVisibleForStaffer};
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }
 
 bool OrderStatus::VisibleForCustomer() const

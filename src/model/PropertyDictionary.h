@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/PropertySpec.h"
+#include "model/PropertyDescription.h"
 
 #include <QString>
 #include <QtGlobal>

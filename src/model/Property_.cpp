@@ -161,9 +161,9 @@ Property_::Property_(AbstractObject* parent, const QString& name, const QString&
     Constructor(parent, name, type, modifier, browsable, xmlIgnore, writeable);
 }
 
-Property_::Property_(AbstractObject* parent, const PropertySpec* spec)
+Property_::Property_(AbstractObject* parent, const PropertyDescription* desc)
 {
-    Constructor(parent, spec);
+    Constructor(parent, desc);
 }
 
 Property_::~Property_()
@@ -177,20 +177,20 @@ Property_::~Property_()
 
 void Property_::Constructor(AbstractObject* parent)
 {
-    Constructor(parent, PropertySpec::Empty());
+    Constructor(parent, PropertyDescription::Empty());
 }
 
 void Property_::Constructor(AbstractObject* parent, const QString& name, const QString& type, qint64 modifier,
                             bool browsable, bool xmlIgnore, bool writeable)
 {
-    Constructor(parent, PropertySpec::Get(name, type, modifier, browsable, xmlIgnore, writeable));
+    Constructor(parent, PropertyDescription::Get(name, type, modifier, browsable, xmlIgnore, writeable));
 }
 
-void Property_::Constructor(AbstractObject* parent, const PropertySpec* spec)
+void Property_::Constructor(AbstractObject* parent, const PropertyDescription* desc)
 {
     m_Parent = parent;
     Store(QVariant());
-    m_SpecKind = quintptr(spec ? spec : PropertySpec::Empty()) | quintptr(Kind::None);
+    m_DescKind = quintptr(desc ? desc : PropertyDescription::Empty()) | quintptr(Kind::None);
 }
 
 void Property_::Destructor()
@@ -199,14 +199,14 @@ void Property_::Destructor()
     m_Parent = nullptr;
 }
 
-void Property_::Respec(const PropertySpec& proto)
+void Property_::Respec(const PropertyDescription& proto)
 {
-    SetSpec(PropertySpec::Intern(proto));
+    SetDesc(PropertyDescription::Intern(proto));
 }
 
 void Property_::SetName(const QString& name)
 {
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.name = PropertyName::Intern(name);
     Respec(proto);
 }
@@ -216,7 +216,7 @@ void Property_::SetType(const QString& typeName)
     const PropertyTypeRow row = PropertyTypes::RowOf(typeName);
     if (row == PropertyTypeRow::None)
         return; // a name outside the table changes nothing
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.typeRow = row;
     proto.xsd = PropertyTypes::XsdOf(row, proto.xsd);
     Respec(proto);
@@ -224,35 +224,35 @@ void Property_::SetType(const QString& typeName)
 
 void Property_::SetBrowsableAttribute(bool value)
 {
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.browsable = value;
     Respec(proto);
 }
 
 void Property_::SetModifierAttribute(qint64 value)
 {
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.modifier = value;
     Respec(proto);
 }
 
 void Property_::SetWriteableAttribute(bool value)
 {
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.writeable = value;
     Respec(proto);
 }
 
 void Property_::SetXMLIgnoreAttribute(bool value)
 {
-    PropertySpec proto = *Spec();
+    PropertyDescription proto = *Desc();
     proto.xmlIgnore = value;
     Respec(proto);
 }
 
 bool Property_::IsNumericType() const
 {
-    const PropertyTypeRow row = Spec()->typeRow;
+    const PropertyTypeRow row = Desc()->typeRow;
     return row == PropertyTypeRow::Integer || row == PropertyTypeRow::Int64 || row == PropertyTypeRow::Double;
 }
 

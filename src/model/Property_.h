@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ModelTypes.h"
-#include "model/PropertySpec.h"
+#include "model/PropertyDescription.h"
 
 #include <QMetaType>
 #include <QString>
@@ -25,7 +25,7 @@ class Property_ {
     Property_(AbstractObject* parent, const QString& name, const QString& type, qint64 modifier = 0,
               bool browsable = false, bool xmlIgnore = false, bool writeable = false);
     // Fast form for entities: the description is shared by every entity of the class.
-    Property_(AbstractObject* parent, const PropertySpec* spec);
+    Property_(AbstractObject* parent, const PropertyDescription* desc);
     ~Property_();
 
     Property_(const Property_&) = delete;
@@ -34,30 +34,30 @@ class Property_ {
     void Constructor(AbstractObject* parent);
     void Constructor(AbstractObject* parent, const QString& name, const QString& type, qint64 modifier,
                      bool browsable, bool xmlIgnore, bool writeable);
-    void Constructor(AbstractObject* parent, const PropertySpec* spec);
+    void Constructor(AbstractObject* parent, const PropertyDescription* desc);
     // Drops the value and the owner.
     void Destructor();
 
-    const QString& Name() const { return Spec()->name->text; }
+    const QString& Name() const { return Desc()->name->text; }
     void SetName(const QString& name);
     AbstractObject* Parent() const { return m_Parent; }
     void SetParent(AbstractObject* parent) { m_Parent = parent; }
 
     // Canonical type name; setting looks the name up in the type table (any case).
-    const QString& Type() const { return PropertyTypes::TypeName(Spec()->typeRow); }
+    const QString& Type() const { return PropertyTypes::TypeName(Desc()->typeRow); }
     void SetType(const QString& typeName);
-    const QString& TypeXML() const { return PropertyTypes::TypeXMLName(Spec()->typeRow); }
-    const QString& TypeXSD() const { return PropertyTypes::XsdName(Spec()->xsd); }
-    PropertyTypeRow TypeRow() const { return Spec()->typeRow; }
-    const PropertySpec* Description() const { return Spec(); }
+    const QString& TypeXML() const { return PropertyTypes::TypeXMLName(Desc()->typeRow); }
+    const QString& TypeXSD() const { return PropertyTypes::XsdName(Desc()->xsd); }
+    PropertyTypeRow TypeRow() const { return Desc()->typeRow; }
+    const PropertyDescription* Description() const { return Desc(); }
 
-    bool BrowsableAttribute() const { return Spec()->browsable; }
+    bool BrowsableAttribute() const { return Desc()->browsable; }
     void SetBrowsableAttribute(bool value);
-    qint64 ModifierAttribute() const { return Spec()->modifier; }
+    qint64 ModifierAttribute() const { return Desc()->modifier; }
     void SetModifierAttribute(qint64 value);
-    bool WriteableAttribute() const { return Spec()->writeable; }
+    bool WriteableAttribute() const { return Desc()->writeable; }
     void SetWriteableAttribute(bool value);
-    bool XMLIgnoreAttribute() const { return Spec()->xmlIgnore; }
+    bool XMLIgnoreAttribute() const { return Desc()->xmlIgnore; }
     void SetXMLIgnoreAttribute(bool value);
 
     // The value. An Integer or Double property whose value's text is empty reads as the
@@ -76,7 +76,7 @@ class Property_ {
     // Text form of the stored value: "object" for an entity reference, "True"/"False" for a
     // Boolean, decimal digits for an integer, empty for no value.
     QString Str() const;
-    Kind ValueKind() const { return static_cast<Kind>(m_SpecKind & kKindMask); }
+    Kind ValueKind() const { return static_cast<Kind>(m_DescKind & kKindMask); }
     bool IsNumericType() const;
 
     // A text as the entity should keep it: frequent values shared, others in their own
@@ -85,20 +85,20 @@ class Property_ {
 
   private:
     static constexpr quintptr kKindMask = 7;
-    const PropertySpec* Spec() const
+    const PropertyDescription* Desc() const
     {
-        const auto* s = reinterpret_cast<const PropertySpec*>(m_SpecKind & ~kKindMask);
-        return s ? s : PropertySpec::Empty();
+        const auto* s = reinterpret_cast<const PropertyDescription*>(m_DescKind & ~kKindMask);
+        return s ? s : PropertyDescription::Empty();
     }
-    void SetSpec(const PropertySpec* spec) { m_SpecKind = quintptr(spec) | (m_SpecKind & kKindMask); }
-    void SetKind(Kind kind) { m_SpecKind = (m_SpecKind & ~kKindMask) | quintptr(kind); }
+    void SetDesc(const PropertyDescription* desc) { m_DescKind = quintptr(desc) | (m_DescKind & kKindMask); }
+    void SetKind(Kind kind) { m_DescKind = (m_DescKind & ~kKindMask) | quintptr(kind); }
     void Store(const QVariant& value);
-    void Respec(const PropertySpec& proto);
+    void Respec(const PropertyDescription& proto);
     bool Equals(const QVariant& value) const;
     AbstractObjectPtr StoredObject() const;
 
     AbstractObject* m_Parent = nullptr;
-    quintptr m_SpecKind = 0; // description pointer, value kind in the low bits
+    quintptr m_DescKind = 0; // description pointer, value kind in the low bits
     QString m_Text;          // text, or the text form of a number or Boolean
 };
 

@@ -22,13 +22,13 @@ User::User()
 
 void User::InitProperties()
 {
-    static const auto specs = MakePropertySpecs(kDefs);
+    static const auto descs = MakePropertyDescriptions(kDefs);
     static constexpr Property_ User::*fields[] = {
         &User::m_UserID, &User::m_LanguageID, &User::m_LocationID, &User::m_FirstName, &User::m_LastName,
         &User::m_Info,   &User::m_UID,        &User::m_PWD,        &User::m_Street,    &User::m_City,
         &User::m_Phone,  &User::m_State,      &User::m_Zip,        &User::m_Mail,
     };
-    BindProperties(fields, specs);
+    BindProperties(fields, descs);
 }
 
 void User::AddProperty(const QDomNode& node)

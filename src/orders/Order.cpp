@@ -36,17 +36,17 @@ const bool kRegistered = AbstractObject::RegisterEntity(
     QStringLiteral("order"), []() -> AbstractObjectPtr { return std::make_shared<Order>(); });
 
 // The shared descriptions (name, type names) of the order's properties, in table order.
-const std::array<const PropertySpec*, OrderFieldCount>& Specs()
+const std::array<const PropertyDescription*, OrderFieldCount>& Descs()
 {
-    static const std::array<const PropertySpec*, OrderFieldCount> specs = [] {
-        std::array<const PropertySpec*, OrderFieldCount> s{};
+    static const std::array<const PropertyDescription*, OrderFieldCount> descs = [] {
+        std::array<const PropertyDescription*, OrderFieldCount> s{};
         for (int i = 0; i < OrderFieldCount; ++i) {
             const OrderFieldInfo& f = OrderFieldTable[size_t(i)];
-            s[size_t(i)] = PropertySpec::Get(QString::fromLatin1(f.name), QString::fromLatin1(f.typeName));
+            s[size_t(i)] = PropertyDescription::Get(QString::fromLatin1(f.name), QString::fromLatin1(f.typeName));
         }
         return s;
     }();
-    return specs;
+    return descs;
 }
 
 struct Operation {
@@ -120,10 +120,10 @@ void Order::InitProperties()
     InitPropertyDictionary();
     m_isPersistend = false;
     m_ProductionReleaseValide = false;
-    const auto& specs = Specs();
+    const auto& descs = Descs();
     for (int i = 0; i < OrderFieldCount; ++i) {
         Property_& p = m_Fields[i];
-        p.Constructor(this, specs[size_t(i)]);
+        p.Constructor(this, descs[size_t(i)]);
         switch (OrderFieldTable[size_t(i)].defaultValue) {
         case OrderDefault::None:
             break;

@@ -253,8 +253,8 @@ TEST_F(MenuActions, ResetCancelledChangesNothing)
     dialogs.answers = {1};
     EXPECT_FALSE(App::miSettingsReset_Action());
     ASSERT_EQ(dialogs.shown.size(), 1);
-    const MessageBoxSpec& box = dialogs.shown.first();
-    EXPECT_EQ(box.icon, MessageBoxSpec::Icon::Warning);
+    const MessageBoxRequest& box = dialogs.shown.first();
+    EXPECT_EQ(box.icon, MessageBoxRequest::Icon::Warning);
     // The stored question has Windows line ends; the box shows two plain lines.
     const QString question = Globals::TextItems().GetText("miSettingsReset");
     ASSERT_TRUE(question.contains(QStringLiteral("\r\n")));

@@ -24,13 +24,13 @@ void WhenShown(const std::function<void(QMessageBox*)>& act)
 
 TEST(QtMessageDialogTest, AnswersTheIndexOfTheChosenButton)
 {
-    MessageBoxSpec spec;
-    spec.icon = MessageBoxSpec::Icon::Warning;
-    spec.title = QStringLiteral("Upload");
-    spec.text = QStringLiteral("first line\rsecond line\r\nthird line");
-    spec.buttons = {QStringLiteral("Replace"), QStringLiteral("Keep"), QStringLiteral("Cancel")};
-    spec.defaultButton = 0;
-    spec.cancelButton = 2;
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.title = QStringLiteral("Upload");
+    request.text = QStringLiteral("first line\rsecond line\r\nthird line");
+    request.buttons = {QStringLiteral("Replace"), QStringLiteral("Keep"), QStringLiteral("Cancel")};
+    request.defaultButton = 0;
+    request.cancelButton = 2;
 
     QStringList captions;
     QString shownText;
@@ -44,24 +44,24 @@ TEST(QtMessageDialogTest, AnswersTheIndexOfTheChosenButton)
         box->buttons().at(captions.indexOf(QStringLiteral("Keep")))->click();
     });
     QtMessageDialog dialog;
-    EXPECT_EQ(dialog.Show(spec), 1);
-    EXPECT_EQ(captions, spec.buttons);
+    EXPECT_EQ(dialog.Show(request), 1);
+    EXPECT_EQ(captions, request.buttons);
     EXPECT_EQ(shownText, QStringLiteral("first line\nsecond line\nthird line"));
 
     WhenShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    EXPECT_EQ(dialog.Show(spec), 2) << "Escape answers the cancel button";
+    EXPECT_EQ(dialog.Show(request), 2) << "Escape answers the cancel button";
 }
 
 TEST(QtMessageDialogTest, PlainMessageHasOneOkButton)
 {
-    MessageBoxSpec spec;
-    spec.text = QStringLiteral("done");
+    MessageBoxRequest request;
+    request.text = QStringLiteral("done");
     int buttons = 0;
     WhenShown([&](QMessageBox* box) {
         buttons = int(box->buttons().size());
         box->buttons().first()->click();
     });
-    EXPECT_EQ(QtMessageDialog().Show(spec), 0);
+    EXPECT_EQ(QtMessageDialog().Show(request), 0);
     EXPECT_EQ(buttons, 1);
 }
 

@@ -113,8 +113,8 @@ TEST_F(GlobalsLanguage, ReplaceQuestionInTheCurrentLanguage)
     EXPECT_FALSE(Globals::ReplaceFileMsgBox(QStringLiteral("Download"), QStringLiteral("c.jpg exists")));
 
     ASSERT_EQ(dialogs.shown.size(), 3);
-    const MessageBoxSpec& first = dialogs.shown.first();
-    EXPECT_EQ(first.icon, MessageBoxSpec::Icon::Warning);
+    const MessageBoxRequest& first = dialogs.shown.first();
+    EXPECT_EQ(first.icon, MessageBoxRequest::Icon::Warning);
     EXPECT_EQ(first.title, QStringLiteral("Upload"));
     EXPECT_EQ(first.text, QStringLiteral("a.jpg exists"));
     EXPECT_EQ(first.buttons, (QStringList{QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen")}));

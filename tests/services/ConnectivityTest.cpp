@@ -112,8 +112,8 @@ class ConnectivityTest : public wsServiceFixture {
     QStringList Texts() const
     {
         QStringList out;
-        for (const MessageBoxSpec& spec : dialogs.shown)
-            out << spec.text;
+        for (const MessageBoxRequest& request : dialogs.shown)
+            out << request.text;
         return out;
     }
 

@@ -80,8 +80,8 @@ TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
                          {{"n", "xsd:int"},
                           {"yes", "xsd:bool"},
                           {"no", "xsd:bool"},
-                          {"items", FakeParamSpec::Element},
-                          {"node", FakeParamSpec::Element},
+                          {"items", FakeParamRule::Element},
+                          {"node", FakeParamRule::Element},
                           {"s", "xsd:string"}},
                          [&seen](const FakeSoapRequest& r) {
                              seen = r.params;
@@ -123,7 +123,7 @@ TEST_F(SoapMethodTest, EntityParametersReachTheServiceAsElements)
 {
     QList<FakeSoapParam> seen;
     service.AddOperation(kUserPage, "Entities",
-                         {{"company", FakeParamSpec::Element}, {"companies", FakeParamSpec::Element}},
+                         {{"company", FakeParamRule::Element}, {"companies", FakeParamRule::Element}},
                          [&seen](const FakeSoapRequest& r) {
                              seen = r.params;
                              return FakeSoapReply::Void();

@@ -11,14 +11,14 @@ public:
     FakeMessageDialog() { SetInstance(this); }
     ~FakeMessageDialog() override { SetInstance(nullptr); }
 
-    int Show(const MessageBoxSpec& spec) override
+    int Show(const MessageBoxRequest& request) override
     {
-        shown.append(spec);
+        shown.append(request);
         if (!answers.isEmpty())
             return answers.takeFirst();
-        return spec.defaultButton;
+        return request.defaultButton;
     }
 
-    QList<MessageBoxSpec> shown;
+    QList<MessageBoxRequest> shown;
     QList<int> answers;
 };

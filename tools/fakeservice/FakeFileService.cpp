@@ -36,7 +36,7 @@ FakeSoapHandler Checked(FakeData& data, PathHandler handler)
 
 void FakeFileService::Register(FakeService& service, FakeData& data)
 {
-    const QList<FakeParamSpec> idPath = {{"id", "xsd:string"}, {"path", "xsd:string"}};
+    const QList<FakeParamRule> idPath = {{"id", "xsd:string"}, {"path", "xsd:string"}};
 
     service.AddOperation(
         kPage, "FileExists", idPath,

@@ -143,7 +143,7 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                          [&data](const FakeSoapRequest&) { return FakeSoapReply::Text(data.ServerTime()); });
 
     service.AddOperation(
-        kPage, "CreateOrder", {{"order", FakeParamSpec::Element}, {"baseOrder", "xsd:bool"}},
+        kPage, "CreateOrder", {{"order", FakeParamRule::Element}, {"baseOrder", "xsd:bool"}},
         [&data](const FakeSoapRequest& request) {
             if (request.Text("baseOrder") != "false")
                 return ClientFault("baseOrder must be false");

@@ -38,7 +38,7 @@ std::string S(const QString& s)
 }
 
 struct Operation {
-    QList<FakeParamSpec> params;
+    QList<FakeParamRule> params;
     FakeSoapHandler handler;
 };
 
@@ -357,7 +357,7 @@ QByteArray FakeService::CaPem() const
     return d->caPem;
 }
 
-void FakeService::AddOperation(const QString& page, const QString& action, const QList<FakeParamSpec>& params,
+void FakeService::AddOperation(const QString& page, const QString& action, const QList<FakeParamRule>& params,
                                FakeSoapHandler handler)
 {
     std::lock_guard lock(d->stateMutex);
@@ -503,12 +503,12 @@ QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString&
     const QList<QDomElement> params = ChildElements(actionElement, &stray);
     if (stray)
         return QStringLiteral("%1 %2: text beside the parameter elements").arg(page, action);
-    const QList<FakeParamSpec>& specs = opIt->params;
+    const QList<FakeParamRule>& descs = opIt->params;
     QStringList sent;
     for (const QDomElement& p : params)
         sent << p.localName();
     QStringList wanted;
-    for (const FakeParamSpec& s : specs)
+    for (const FakeParamRule& s : descs)
         wanted << s.name;
     if (sent != wanted)
         return QStringLiteral("%1 %2: parameters (%3), expected (%4)")
@@ -516,22 +516,22 @@ QString FakeService::Impl::CheckSoap(const httplib::Request& req, const QString&
 
     for (int i = 0; i < params.size(); ++i) {
         const QDomElement& p = params[i];
-        const FakeParamSpec& spec = specs[i];
+        const FakeParamRule& desc = descs[i];
         if (p.namespaceURI() != kServiceNs || !p.prefix().isEmpty())
             return QStringLiteral("%1 %2: parameter %3 is not in the service's default namespace")
-                .arg(page, action, spec.name);
+                .arg(page, action, desc.name);
         const QString type = p.attributeNS(kXsiNs, QStringLiteral("type"));
         const bool hasType = p.hasAttributeNS(kXsiNs, QStringLiteral("type"));
-        if (spec.xsiType == FakeParamSpec::Element) {
+        if (desc.xsiType == FakeParamRule::Element) {
             if (hasType)
                 return QStringLiteral("%1 %2: element parameter %3 must carry no xsi:type")
-                    .arg(page, action, spec.name);
+                    .arg(page, action, desc.name);
         } else {
-            if (type != spec.xsiType)
+            if (type != desc.xsiType)
                 return QStringLiteral("%1 %2: parameter %3 has xsi:type \"%4\", expected \"%5\"")
-                    .arg(page, action, spec.name, type, spec.xsiType);
+                    .arg(page, action, desc.name, type, desc.xsiType);
             if (!ChildElements(p).isEmpty())
-                return QStringLiteral("%1 %2: parameter %3 must hold text only").arg(page, action, spec.name);
+                return QStringLiteral("%1 %2: parameter %3 must hold text only").arg(page, action, desc.name);
         }
         FakeSoapParam param;
         param.name = p.localName();

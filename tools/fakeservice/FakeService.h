@@ -20,7 +20,7 @@
 //                                return FakeSoapReply::Xml(data.OrderPropertiesXml(id));
 //                            });
 //       service.AddOperation("OrderServices.asmx", "CreateOrder",
-//                            {{"order", FakeParamSpec::Element}, {"baseOrder", "xsd:bool"}},
+//                            {{"order", FakeParamRule::Element}, {"baseOrder", "xsd:bool"}},
 //                            [&data](const FakeSoapRequest& request) {
 //                                const QDomElement order = request.Element("order");
 //                                return FakeSoapReply::Text(QString::number(data.Create(order)));
@@ -88,9 +88,9 @@ struct FakeSoapReply {
 };
 
 // One expected parameter of an operation, in order. xsiType "xsd:string", "xsd:int" or
-// "xsd:bool" for plain values; FakeParamSpec::Element for an object or list element, which
+// "xsd:bool" for plain values; FakeParamRule::Element for an object or list element, which
 // must carry no xsi:type.
-struct FakeParamSpec {
+struct FakeParamRule {
     static inline const QString Element = QStringLiteral("<element>");
     QString name;
     QString xsiType;
@@ -195,7 +195,7 @@ class FakeService {
     QByteArray CaPem() const;
 
     // Registration; call before or after Start.
-    void AddOperation(const QString& page, const QString& action, const QList<FakeParamSpec>& params,
+    void AddOperation(const QString& page, const QString& action, const QList<FakeParamRule>& params,
                       FakeSoapHandler handler);
     void AddPage(const QString& method, const QString& path, FakePageHandler handler);
 

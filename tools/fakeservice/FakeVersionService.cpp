@@ -26,7 +26,7 @@ FakeSoapHandler VersionAnswer(FakeData& data, QString FakeData::*version)
 
 void FakeVersionService::Register(FakeService& service, FakeData& data)
 {
-    const QList<FakeParamSpec> params = {{kInstallation, "xsd:string"}, {"applicationID", "xsd:string"}};
+    const QList<FakeParamRule> params = {{kInstallation, "xsd:string"}, {"applicationID", "xsd:string"}};
     service.AddOperation(kPage, "GetCurrentVersionOfApplication", params,
                          VersionAnswer(data, &FakeData::currentVersion));
     service.AddOperation(kPage, "GetMinVersion", params, VersionAnswer(data, &FakeData::minVersion));

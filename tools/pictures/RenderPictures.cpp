@@ -204,10 +204,10 @@ QColor Colour(const QString& text, qreal opacity)
     return c;
 }
 
-QBrush Paint(const QString& spec, qreal opacity, const QRectF& bounds)
+QBrush Paint(const QString& desc, qreal opacity, const QRectF& bounds)
 {
-    if (spec.startsWith("url(#")) {
-        const QString id = spec.mid(5, spec.size() - 6);
+    if (desc.startsWith("url(#")) {
+        const QString id = desc.mid(5, desc.size() - 6);
         if (!gGradients.contains(id)) {
             std::fprintf(stderr, "unknown gradient %s\n", qPrintable(id));
             return Qt::NoBrush;
@@ -225,7 +225,7 @@ QBrush Paint(const QString& spec, qreal opacity, const QRectF& bounds)
         lg.setStops(stops);
         return lg;
     }
-    return Colour(spec, opacity);
+    return Colour(desc, opacity);
 }
 
 void ApplyAttributes(const QXmlStreamAttributes& a, Style& s)

@@ -14,18 +14,18 @@ QString ForDisplay(QString text)
     return text;
 }
 
-QMessageBox::Icon ToQt(MessageBoxSpec::Icon icon)
+QMessageBox::Icon ToQt(MessageBoxRequest::Icon icon)
 {
     switch (icon) {
-    case MessageBoxSpec::Icon::Information:
+    case MessageBoxRequest::Icon::Information:
         return QMessageBox::Information;
-    case MessageBoxSpec::Icon::Warning:
+    case MessageBoxRequest::Icon::Warning:
         return QMessageBox::Warning;
-    case MessageBoxSpec::Icon::Critical:
+    case MessageBoxRequest::Icon::Critical:
         return QMessageBox::Critical;
-    case MessageBoxSpec::Icon::Question:
+    case MessageBoxRequest::Icon::Question:
         return QMessageBox::Question;
-    case MessageBoxSpec::Icon::None:
+    case MessageBoxRequest::Icon::None:
         break;
     }
     return QMessageBox::NoIcon;
@@ -33,24 +33,24 @@ QMessageBox::Icon ToQt(MessageBoxSpec::Icon icon)
 
 } // namespace
 
-int QtMessageDialog::Show(const MessageBoxSpec& spec)
+int QtMessageDialog::Show(const MessageBoxRequest& request)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setIcon(ToQt(spec.icon));
-    box.setWindowTitle(spec.title.isEmpty() ? QApplication::applicationDisplayName() : spec.title);
-    box.setText(ForDisplay(spec.text));
-    if (!spec.explanation.isEmpty())
-        box.setInformativeText(ForDisplay(spec.explanation));
+    box.setIcon(ToQt(request.icon));
+    box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
+    box.setText(ForDisplay(request.text));
+    if (!request.explanation.isEmpty())
+        box.setInformativeText(ForDisplay(request.explanation));
 
-    const QStringList captions = spec.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : spec.buttons;
+    const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QPushButton*> buttons;
     // One role for all keeps the buttons in the order given.
     for (const QString& caption : captions)
         buttons.append(box.addButton(caption, QMessageBox::ActionRole));
-    if (spec.defaultButton >= 0 && spec.defaultButton < buttons.size())
-        box.setDefaultButton(buttons.at(spec.defaultButton));
-    if (spec.cancelButton >= 0 && spec.cancelButton < buttons.size())
-        box.setEscapeButton(buttons.at(spec.cancelButton));
+    if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
+        box.setDefaultButton(buttons.at(request.defaultButton));
+    if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
+        box.setEscapeButton(buttons.at(request.cancelButton));
 
     box.exec();
     const auto* clicked = box.clickedButton();

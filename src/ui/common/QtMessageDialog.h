@@ -5,5 +5,5 @@
 // The message boxes the user sees: a modal QMessageBox over the active window.
 class QtMessageDialog final : public MessageDialog {
   public:
-    int Show(const MessageBoxSpec& spec) override;
+    int Show(const MessageBoxRequest& request) override;
 };

@@ -55,7 +55,7 @@ const QString& XsdName(PropertyXsd xsd);
 
 // Everything about a property except its owner and value: name, type names and the four
 // attributes. Interned, so all entities of a class point at the same descriptions.
-struct alignas(8) PropertySpec {
+struct alignas(8) PropertyDescription {
     const PropertyName* name = nullptr;
     PropertyTypeRow typeRow = PropertyTypeRow::None;
     PropertyXsd xsd = PropertyXsd::None;
@@ -65,12 +65,12 @@ struct alignas(8) PropertySpec {
     qint64 modifier = 0;
 
     // The shared description for a name and a type name (any accepted spelling).
-    static const PropertySpec* Get(const QString& name, const QString& typeName, qint64 modifier = 0,
+    static const PropertyDescription* Get(const QString& name, const QString& typeName, qint64 modifier = 0,
                                    bool browsable = false, bool xmlIgnore = false, bool writeable = false);
     // The shared description equal to proto (proto.name must be interned).
-    static const PropertySpec* Intern(const PropertySpec& proto);
+    static const PropertyDescription* Intern(const PropertyDescription& proto);
     // Empty name and type names.
-    static const PropertySpec* Empty();
+    static const PropertyDescription* Empty();
 };
 
 // One row of an entity's property table: name and type name as the service knows them.
@@ -80,10 +80,10 @@ struct PropertyDef {
 };
 
 // The shared descriptions of an entity's properties, in table order.
-template <std::size_t N> std::array<const PropertySpec*, N> MakePropertySpecs(const PropertyDef (&defs)[N])
+template <std::size_t N> std::array<const PropertyDescription*, N> MakePropertyDescriptions(const PropertyDef (&defs)[N])
 {
-    std::array<const PropertySpec*, N> specs{};
+    std::array<const PropertyDescription*, N> descs{};
     for (std::size_t i = 0; i < N; ++i)
-        specs[i] = PropertySpec::Get(QString::fromLatin1(defs[i].name), QString::fromLatin1(defs[i].type));
-    return specs;
+        descs[i] = PropertyDescription::Get(QString::fromLatin1(defs[i].name), QString::fromLatin1(defs[i].type));
+    return descs;
 }

@@ -1,4 +1,4 @@
-#include "model/PropertySpec.h"
+#include "model/PropertyDescription.h"
 
 #include <QHash>
 #include <array>
@@ -20,33 +20,33 @@ NameTable& Names()
     return *table;
 }
 
-struct SpecKey {
+struct DescKey {
     const PropertyName* name;
     int typeRow;
     int xsd;
     bool browsable, xmlIgnore, writeable;
     qint64 modifier;
-    bool operator==(const SpecKey& o) const
+    bool operator==(const DescKey& o) const
     {
         return std::tie(name, typeRow, xsd, browsable, xmlIgnore, writeable, modifier) ==
                std::tie(o.name, o.typeRow, o.xsd, o.browsable, o.xmlIgnore, o.writeable, o.modifier);
     }
 };
 
-size_t qHash(const SpecKey& k, size_t seed = 0)
+size_t qHash(const DescKey& k, size_t seed = 0)
 {
     return qHashMulti(seed, quintptr(k.name), k.typeRow, k.xsd, k.browsable, k.xmlIgnore, k.writeable,
                       k.modifier);
 }
 
-struct SpecTable {
+struct DescTable {
     std::mutex mutex;
-    QHash<SpecKey, PropertySpec*> specs;
+    QHash<DescKey, PropertyDescription*> descs;
 };
 
-SpecTable& Specs()
+DescTable& Descs()
 {
-    static SpecTable* table = new SpecTable;
+    static DescTable* table = new DescTable;
     return *table;
 }
 
@@ -210,23 +210,23 @@ const QString& XsdName(PropertyXsd xsd)
 
 } // namespace PropertyTypes
 
-const PropertySpec* PropertySpec::Intern(const PropertySpec& proto)
+const PropertyDescription* PropertyDescription::Intern(const PropertyDescription& proto)
 {
-    const SpecKey key{proto.name,      int(proto.typeRow), int(proto.xsd), proto.browsable,
+    const DescKey key{proto.name,      int(proto.typeRow), int(proto.xsd), proto.browsable,
                       proto.xmlIgnore, proto.writeable,    proto.modifier};
-    SpecTable& t = Specs();
+    DescTable& t = Descs();
     std::lock_guard lock(t.mutex);
-    if (PropertySpec* found = t.specs.value(key))
+    if (PropertyDescription* found = t.descs.value(key))
         return found;
-    auto* spec = new PropertySpec(proto);
-    t.specs.insert(key, spec);
-    return spec;
+    auto* desc = new PropertyDescription(proto);
+    t.descs.insert(key, desc);
+    return desc;
 }
 
-const PropertySpec* PropertySpec::Get(const QString& name, const QString& typeName, qint64 modifier,
+const PropertyDescription* PropertyDescription::Get(const QString& name, const QString& typeName, qint64 modifier,
                                       bool browsable, bool xmlIgnore, bool writeable)
 {
-    PropertySpec proto;
+    PropertyDescription proto;
     proto.name = PropertyName::Intern(name);
     proto.typeRow = PropertyTypes::RowOf(typeName);
     proto.xsd = PropertyTypes::XsdOf(proto.typeRow, PropertyXsd::None);
@@ -237,8 +237,8 @@ const PropertySpec* PropertySpec::Get(const QString& name, const QString& typeNa
     return Intern(proto);
 }
 
-const PropertySpec* PropertySpec::Empty()
+const PropertyDescription* PropertyDescription::Empty()
 {
-    static const PropertySpec* empty = Get(QString(), QString());
+    static const PropertyDescription* empty = Get(QString(), QString());
     return empty;
 }
