@@ -2,6 +2,7 @@
 
 #include "model/AbstractObject.h"
 #include "model/Company.h"
+#include "support/InstalledServices.h"
 #include "model/Customer.h"
 #include "model/Location.h"
 #include "model/ModelGlobals.h"
@@ -71,21 +72,7 @@ class FakeOrderService : public wsOrderService {
     }
 };
 
-// Installs the fakes for a test's lifetime.
-struct FakeServices {
-    std::shared_ptr<FakeUserService> user = std::make_shared<FakeUserService>();
-    std::shared_ptr<FakeOrderService> order = std::make_shared<FakeOrderService>();
-    FakeServices()
-    {
-        WebServices::SetUserService(user);
-        WebServices::SetOrderService(order);
-    }
-    ~FakeServices()
-    {
-        WebServices::SetUserService(nullptr);
-        WebServices::SetOrderService(nullptr);
-    }
-};
+using FakeServices = InstalledServices<FakeUserService, FakeOrderService>;
 
 // An entity read from XML, as the service clients make them.
 template <class T> std::shared_ptr<T> Read(const QString& xml)

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "model/Company.h"
+#include "support/InstalledServices.h"
 #include "model/CustomDateTime.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -121,21 +122,7 @@ class FakeOrderService : public wsOrderService {
     }
 };
 
-// Installs fake services for the lifetime of a test.
-struct FakeServices {
-    std::shared_ptr<FakeUserService> user = std::make_shared<FakeUserService>();
-    std::shared_ptr<FakeOrderService> order = std::make_shared<FakeOrderService>();
-    FakeServices()
-    {
-        WebServices::SetUserService(user);
-        WebServices::SetOrderService(order);
-    }
-    ~FakeServices()
-    {
-        WebServices::SetUserService(nullptr);
-        WebServices::SetOrderService(nullptr);
-    }
-};
+using FakeServices = InstalledServices<FakeUserService, FakeOrderService>;
 
 struct CustomerSetup {
     QString language = QStringLiteral("en-US");
