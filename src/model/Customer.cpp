@@ -1,7 +1,7 @@
 #include "model/Customer.h"
 
 #include "model/Location.h"
-#include "model/ModelConstants.h"
+#include "model/CachedReference.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -87,30 +87,14 @@ void Customer::AddProperty(const QDomNode& node)
 
 OrderPtr Customer::BaseOrder()
 {
-    if (m_BaseOrder)
-        return m_BaseOrder;
-    const QString id = m_BaseOrderID.Text();
-    if (ModelConstants::IsUnsetID(id))
-        return nullptr;
-    const auto service = WebServices::OrderService();
-    if (!service)
-        return nullptr;
-    m_BaseOrder = service->GetOrderByID(id);
-    return m_BaseOrder;
+    return ModelConstants::FetchOnce(m_BaseOrder, m_BaseOrderID.Text(), WebServices::OrderService(),
+                                     [](auto& service, const QString& id) { return service.GetOrderByID(id); });
 }
 
 LocationPtr Customer::Location()
 {
-    if (m_Location)
-        return m_Location;
-    const QString id = m_LocationID.Text();
-    if (ModelConstants::IsUnsetID(id))
-        return nullptr;
-    const auto service = WebServices::UserService();
-    if (!service)
-        return nullptr;
-    m_Location = service->GetLocationByID(id);
-    return m_Location;
+    return ModelConstants::FetchOnce(m_Location, m_LocationID.Text(), WebServices::UserService(),
+                                     [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }
 
 QString Customer::CompanyDisplayName() const

@@ -1,7 +1,7 @@
 #include "model/User.h"
 
 #include "model/Location.h"
-#include "model/ModelConstants.h"
+#include "model/CachedReference.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsUserService.h"
 
@@ -46,14 +46,6 @@ QString User::GetMail() const
 
 LocationPtr User::Location()
 {
-    if (m_Location)
-        return m_Location;
-    const QString id = m_LocationID.Text();
-    if (ModelConstants::IsUnsetID(id))
-        return nullptr;
-    const auto service = WebServices::UserService();
-    if (!service)
-        return nullptr;
-    m_Location = service->GetLocationByID(id);
-    return m_Location;
+    return ModelConstants::FetchOnce(m_Location, m_LocationID.Text(), WebServices::UserService(),
+                                     [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }
