@@ -1,6 +1,6 @@
 #include "OrderFixtures.h"
 
-#include "fakeservice/FakeLocalService.h"
+#include "support/wsServiceFixture.h"
 #include "services/WebServices.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -14,29 +14,11 @@ namespace {
 
 // The finish and cancel actions against the local service over HTTPS: the names and values
 // they send must be what the service takes, and a refusal must leave the order as it was.
-class OrderActionsServiceTest : public ::testing::Test {
+class OrderActionsServiceTest : public wsServiceFixture {
   protected:
-    static void SetUpTestSuite()
-    {
-        local = new FakeLocalService(FakeData::Sample(QStringLiteral("Fj8#kq2!")));
-        ASSERT_TRUE(local->Start()) << "the local service did not start";
-    }
-    static void TearDownTestSuite()
-    {
-        delete local;
-        local = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(local);
-        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
-        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
-        WebServices::SetWebServiceBaseURL(local->BaseUrl());
-        WebServices::GetProxySettingsList().clear();
-        local->WithData([](FakeData& d) { d = FakeData::Sample(QStringLiteral("Fj8#kq2!")); });
-        local->Service().ClearInjections();
-        local->Service().ClearLog();
+        wsServiceFixture::SetUp();
         WebServices::SetUserService(std::make_shared<wsUserService>());
         WebServices::SetOrderService(std::make_shared<wsOrderService>());
         CustomerSetup s;
@@ -46,11 +28,9 @@ class OrderActionsServiceTest : public ::testing::Test {
 
     void TearDown() override
     {
-        local->Service().ClearInjections();
         WebServices::SetUserService(nullptr);
         WebServices::SetOrderService(nullptr);
-        qunsetenv("VANTOREL_CA_FILE");
-        qunsetenv("VANTOREL_SERVICE_URL");
+        wsServiceFixture::TearDown();
     }
 
     // The sample order with that number, as the client reads it from the service.
@@ -80,7 +60,6 @@ class OrderActionsServiceTest : public ::testing::Test {
         return n;
     }
 
-    static inline FakeLocalService* local = nullptr;
     static inline const QString kUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
     static inline const QString kTime = QStringLiteral("20240305091500");
 };

@@ -6,7 +6,7 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

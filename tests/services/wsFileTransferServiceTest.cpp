@@ -2,7 +2,7 @@
 #include "model/AbstractObject.h"
 #include "model/Property_.h"
 #include "services/PingResult.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 namespace {
 

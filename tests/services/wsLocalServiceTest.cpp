@@ -1,5 +1,5 @@
 #include "services/SoapMethod_.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 #include <QDomDocument>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "orders/Order.h"
 #include "services/wsFileTransferService.h"
 #include "settings/SharedPreferences.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 #include <QSet>
 

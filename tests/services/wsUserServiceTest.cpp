@@ -5,7 +5,7 @@
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "model/User.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "services/wsVersionService.h"
 #include "services/PingResult.h"
-#include "wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 
 namespace {
 

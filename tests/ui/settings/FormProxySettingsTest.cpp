@@ -1,7 +1,7 @@
 #include "ui/settings/FormProxySettings.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
-#include "services/wsServiceFixture.h"
+#include "support/wsServiceFixture.h"
 #include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
