@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppInstallation.h"
 #include "app/pictures/PictureResources.h"
 #include "common/FileTypes.h"
 #include "common/Globals.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     try {
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
+        AppInstallation::Install();
         MessageDialog::SetInstance(&dialogs);
         PopupMenu::SetInstance(&popups);
         RegisterPictureResources();

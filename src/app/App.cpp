@@ -1,8 +1,7 @@
 #include "app/App.h"
 
 #include "app/AutologinMandantorAlert.h"
-#include "app/MenuBar1.h"
-#include "common/BusyFlags.h"
+#include "common/AppFlags.h"
 #include "common/Globals.h"
 #include "common/JobWizzardFiles.h"
 #include "common/MessageDialog.h"
@@ -17,6 +16,7 @@
 #include "settings/SharedProfileOLD.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/MenuBar1.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
 #include "update/UpdaterEngine.h"

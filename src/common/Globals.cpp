@@ -1,9 +1,6 @@
 #include "common/Globals.h"
 
 #include "common/MessageDialog.h"
-#include "model/Customer.h"
-#include "model/Customers.h"
-#include "model/ModelGlobals.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -18,46 +15,7 @@ namespace {
 qint64 maverageDownload = 0;
 qint64 maverageUpload = 0;
 
-// The languages the text table holds; any other customer code leaves the stored one.
-QString SupportedLanguage(const QString& code)
-{
-    for (const char* known : {"de-DE", "en-US", "pt-PT"}) {
-        if (code.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(known);
-    }
-    return QString();
-}
-
 } // namespace
-
-QString LanguageID()
-{
-    Preferences& preferences = SharedPreferences();
-    const QString forced = preferences.OverrideLanguageID();
-    if (forced.compare(QLatin1String("German"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("de-DE");
-    if (forced.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("en-US");
-    const CustomerPtr base = Customers()->BaseCustomer();
-    if (!base)
-        return preferences.LanguageID();
-    const QString customerLanguage = SupportedLanguage(base->LanguageID()->Text());
-    if (customerLanguage.isEmpty())
-        return preferences.LanguageID();
-    if (preferences.LanguageID().compare(customerLanguage, Qt::CaseInsensitive) != 0)
-        preferences.SetLanguageID(customerLanguage);
-    return customerLanguage;
-}
-
-bool IsOrvenwaldSaller()
-{
-    const CustomerPtr base = Customers()->BaseCustomer();
-    if (!base)
-        return false;
-    if (base->SallerID()->Text().compare(kOrvenwaldSallerID, Qt::CaseInsensitive) != 0)
-        return false;
-    return !SharedPreferences().OverrideIsOrvenwald();
-}
 
 qint64 averageDownload()
 {
@@ -81,7 +39,7 @@ bool ReplaceFileMsgBox(const QString& title, const QString& message)
     request.title = title;
     request.text = message;
     request.buttons = {texts.GetText(QStringLiteral("button_replace")),
-                    texts.GetText(QStringLiteral("button_cancel"))};
+                       texts.GetText(QStringLiteral("button_cancel"))};
     request.defaultButton = 0;
     request.cancelButton = 1;
     return MessageDialog::Instance().Show(request) == 0;

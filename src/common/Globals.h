@@ -4,20 +4,9 @@
 #include <QtGlobal>
 
 // Process-wide helpers shared by every part of the client. Further members of the
-// namespace are declared next to their owners (model caches in model/ModelGlobals.h,
-// the text table in texts/, the busy flags in common/BusyFlags.h).
+// namespace are declared next to their owners; the README's Development section lists
+// where each one lives.
 namespace Globals {
-
-// The in-house seller of the service; orders of its customers get the proof workflow.
-inline const QString kOrvenwaldSallerID = QStringLiteral("5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58");
-
-// Language code of every text lookup: forced by the preferences ("German"/"English"),
-// else the base customer's supported language (remembered), else the stored one.
-QString LanguageID();
-
-// True when the base customer's seller is the in-house seller and the preferences
-// do not switch the test off.
-bool IsOrvenwaldSaller();
 
 // A new random GUID in the 8-4-4-4-12 form (36 characters, lower case).
 QString NewGuid();

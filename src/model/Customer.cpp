@@ -1,7 +1,7 @@
 #include "model/Customer.h"
 
+#include "model/FetchOnce.h"
 #include "model/Location.h"
-#include "model/CachedReference.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -87,14 +87,16 @@ void Customer::AddProperty(const QDomNode& node)
 
 OrderPtr Customer::BaseOrder()
 {
-    return ModelConstants::FetchOnce(m_BaseOrder, m_BaseOrderID.Text(), WebServices::OrderService(),
-                                     [](auto& service, const QString& id) { return service.GetOrderByID(id); });
+    return ModelConstants::FetchOnce(
+        m_BaseOrder, m_BaseOrderID.Text(), WebServices::OrderService(),
+        [](auto& service, const QString& id) { return service.GetOrderByID(id); });
 }
 
 LocationPtr Customer::Location()
 {
-    return ModelConstants::FetchOnce(m_Location, m_LocationID.Text(), WebServices::UserService(),
-                                     [](auto& service, const QString& id) { return service.GetLocationByID(id); });
+    return ModelConstants::FetchOnce(
+        m_Location, m_LocationID.Text(), WebServices::UserService(),
+        [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }
 
 QString Customer::CompanyDisplayName() const

@@ -1,7 +1,7 @@
 #include "model/User.h"
 
+#include "model/FetchOnce.h"
 #include "model/Location.h"
-#include "model/CachedReference.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsUserService.h"
 
@@ -46,6 +46,7 @@ QString User::GetMail() const
 
 LocationPtr User::Location()
 {
-    return ModelConstants::FetchOnce(m_Location, m_LocationID.Text(), WebServices::UserService(),
-                                     [](auto& service, const QString& id) { return service.GetLocationByID(id); });
+    return ModelConstants::FetchOnce(
+        m_Location, m_LocationID.Text(), WebServices::UserService(),
+        [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }

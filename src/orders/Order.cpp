@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/ScopedFlag.h"
+#include "model/BaseCustomerRules.h"
 #include "model/Companies.h"
 #include "model/Company.h"
 #include "model/Customer.h"
@@ -42,7 +43,8 @@ const std::array<const PropertyDescription*, OrderFieldCount>& Descs()
         std::array<const PropertyDescription*, OrderFieldCount> s{};
         for (int i = 0; i < OrderFieldCount; ++i) {
             const OrderFieldInfo& f = OrderFieldTable[size_t(i)];
-            s[size_t(i)] = PropertyDescription::Get(QString::fromLatin1(f.name), QString::fromLatin1(f.typeName));
+            s[size_t(i)] =
+                PropertyDescription::Get(QString::fromLatin1(f.name), QString::fromLatin1(f.typeName));
         }
         return s;
     }();

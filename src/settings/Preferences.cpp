@@ -1,9 +1,9 @@
 #include "settings/Preferences.h"
 
 #include "platform/CredentialStore.h"
+#include "settings/BooleanText.h"
 #include "settings/FileExtensionFileName.h"
-#include "settings/GlobalsBoolean.h"
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 
 #include <QCoreApplication>
 #include <QDir>

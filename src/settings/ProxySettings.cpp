@@ -1,7 +1,7 @@
 #include "settings/ProxySettings.h"
 
 #include "platform/SystemProxy.h"
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "texts/TextDictionary.h"
 
-#include "common/Globals.h"
+#include "texts/TextLanguage.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -89,14 +89,14 @@ QString TextDictionary::GetText(const QString& key) const
 {
     if (key.isEmpty())
         return QString();
-    return GetText(key, Globals::LanguageID());
+    return GetText(key, TextLanguage::Current());
 }
 
 QString TextDictionary::GetToolTip(const QString& key) const
 {
     if (key.isEmpty())
         return QString();
-    return GetToolTip(key, Globals::LanguageID());
+    return GetToolTip(key, TextLanguage::Current());
 }
 
 QString TextDictionary::GetText(const QString& key, const QString& languageID) const

@@ -18,7 +18,7 @@ class TextDictionary {
     // Fills the table from the data compiled into the program.
     TextDictionary();
 
-    // Text of `key` in the current language (Globals::LanguageID(), asked at every call):
+    // Text of `key` in the current language (TextLanguage::Current(), asked at every call):
     // "" for an empty key, the key itself when there is no entry. No other language is tried.
     QString GetText(const QString& key) const;
     // Tool tip of `key` in the current language: "" for an empty key, when there is no entry

@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/MenuBar1.h"
 #include "ui/login/FormLogin.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "AppFixture.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
 #include "support/FakeBrowserOpener.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/MenuBar1.h"
 #include "ui/settings/FormProxySettings.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
-#include "common/BusyFlags.h"
+#include "common/AppFlags.h"
 #include "common/Globals.h"
 #include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

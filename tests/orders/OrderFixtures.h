@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/Globals.h"
+#include "model/BaseCustomerRules.h"
 #include "model/Company.h"
-#include "support/InstalledServices.h"
 #include "model/CustomDateTime.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -16,6 +16,7 @@
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "settings/SharedPreferences.h"
+#include "support/InstalledServices.h"
 
 #include <QDomDocument>
 #include <QHash>

@@ -1,12 +1,14 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "services/CoreInstallation.h"
 #include "support/TestEnvironment.h"
 
 int main(int argc, char** argv)
 {
     vt::test::PrepareTestEnvironment();
     QGuiApplication app(argc, argv);
+    CoreInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

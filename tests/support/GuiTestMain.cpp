@@ -1,12 +1,14 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "app/AppInstallation.h"
 #include "support/TestEnvironment.h"
 
 int main(int argc, char** argv)
 {
     vt::test::PrepareTestEnvironment();
     QApplication app(argc, argv);
+    AppInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
 #include "ui/login/FormLogin.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
+#include "common/BuildInfo.h"
 #include "common/Pictures.h"
+#include "ui/common/MenuBar1.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -38,7 +38,7 @@ FormLogin::FormLogin()
         mLogo->setFont(logoFont);
     }
 
-    mVersion = new QLabel(App::ShortVersion(), central);
+    mVersion = new QLabel(vt::BuildVersionString(), central);
     mVersion->setObjectName(QStringLiteral("label_Version"));
     mVersion->setAlignment(Qt::AlignRight | Qt::AlignBottom);
 

@@ -1,6 +1,5 @@
 #include "ui/settings/FormProxySettings.h"
 
-#include "app/MenuBar1.h"
 #include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
 #include "services/WebServices.h"
@@ -8,6 +7,7 @@
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/MenuBar1.h"
 
 #include <QAction>
 #include <QCheckBox>

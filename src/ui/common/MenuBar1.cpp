@@ -1,6 +1,4 @@
-#include "app/MenuBar1.h"
-
-#include "app/App.h"
+#include "ui/common/MenuBar1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <utility>
 
 namespace {
 
@@ -72,6 +71,24 @@ struct FocusedField {
     }
 };
 
+MenuBar1::Actions& InstalledActions()
+{
+    static MenuBar1::Actions actions;
+    return actions;
+}
+
+void Chosen(const QString& name)
+{
+    if (const auto& chosen = InstalledActions().chosen)
+        chosen(name);
+}
+
+void AboutToShow()
+{
+    if (const auto& aboutToShow = InstalledActions().aboutToShow)
+        aboutToShow();
+}
+
 QAction* ChildAction(const QList<QAction*>& actions, const QString& name)
 {
     for (QAction* a : actions) {
@@ -82,6 +99,11 @@ QAction* ChildAction(const QList<QAction*>& actions, const QString& name)
 }
 
 } // namespace
+
+void MenuBar1::SetActions(Actions actions)
+{
+    InstalledActions() = std::move(actions);
+}
 
 MenuBar1* MenuBar1::Instance()
 {
@@ -124,7 +146,10 @@ MenuBar1::MenuBar1()
     AddItem(settings, QStringLiteral("miSettingsProxySettings"), QStringLiteral("Proxy"), QAction::NoRole);
     AddItem(settings, QStringLiteral("miSettingsReset"), QStringLiteral("Reset"), QAction::NoRole);
     QAction* quit = AddItem(file, QStringLiteral("FileQuit"), QStringLiteral("E&xit"), QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, [] { App::Quit(); });
+    connect(quit, &QAction::triggered, this, [] {
+        if (const auto& quitChosen = InstalledActions().quit)
+            quitChosen();
+    });
 
     auto* edit = new QMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
@@ -147,19 +172,17 @@ MenuBar1::MenuBar1()
 
     // The application's own items go to the handlers bound to their names.
     for (const QString& name : {QStringLiteral("MenuAbout"), QStringLiteral("miCheckForUpdates")}) {
-        connect(ChildAction(file->actions(), name), &QAction::triggered, this,
-                [name] { App::HandleMenuItem(name); });
+        connect(ChildAction(file->actions(), name), &QAction::triggered, this, [name] { Chosen(name); });
     }
     for (const QString& name :
          {QStringLiteral("miSettingsProxySettings"), QStringLiteral("miSettingsReset")}) {
-        connect(ChildAction(settings->actions(), name), &QAction::triggered, this,
-                [name] { App::HandleMenuItem(name); });
+        connect(ChildAction(settings->actions(), name), &QAction::triggered, this, [name] { Chosen(name); });
     }
 
-    connect(file, &QMenu::aboutToShow, this, [] { App::Event_EnableMenuItems(); });
-    connect(settings, &QMenu::aboutToShow, this, [] { App::Event_EnableMenuItems(); });
+    connect(file, &QMenu::aboutToShow, this, &AboutToShow);
+    connect(settings, &QMenu::aboutToShow, this, &AboutToShow);
     connect(edit, &QMenu::aboutToShow, this, [] {
-        App::Event_EnableMenuItems();
+        AboutToShow();
         UpdateEditItems();
     });
 

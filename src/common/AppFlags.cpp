@@ -1,16 +1,4 @@
-#include "common/BusyFlags.h"
-
-namespace Globals {
-
-bool Working = false;
-
-bool& JobWizzardRunning()
-{
-    static bool running = false;
-    return running;
-}
-
-} // namespace Globals
+#include "common/AppFlags.h"
 
 namespace AppFlags {
 

@@ -1,4 +1,4 @@
-#include "settings/GlobalsBoolean.h"
+#include "settings/BooleanText.h"
 
 namespace Globals {
 

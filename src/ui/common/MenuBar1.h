@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QMainWindow;
@@ -18,6 +19,17 @@ class MenuBar1 : public QObject {
     Q_OBJECT
 
   public:
+    // What the application's own items do: chosen gets the item's name (MenuAbout,
+    // miCheckForUpdates, miSettingsProxySettings, miSettingsReset), quit the Exit item,
+    // aboutToShow runs before a menu opens. The application object installs them at
+    // start-up; an item without one does nothing.
+    struct Actions {
+        std::function<void(const QString& itemName)> chosen;
+        std::function<void()> quit;
+        std::function<void()> aboutToShow;
+    };
+    static void SetActions(Actions actions);
+
     // The shared definition, built on the first call and kept until the process ends.
     static MenuBar1* Instance();
 

@@ -1,6 +1,7 @@
 #include "support/GlobalsFixture.h"
 
 #include "common/Globals.h"
+#include "model/BaseCustomerRules.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 

@@ -13,13 +13,3 @@ extern bool Working;
 bool& JobWizzardRunning();
 
 } // namespace Globals
-
-namespace AppFlags {
-
-// A file-browser or transfer action is running (App::DisableAction()).
-bool& DisableAction();
-
-// A job is being dragged out of the job list (App::JobDrag()).
-bool& JobDrag();
-
-} // namespace AppFlags

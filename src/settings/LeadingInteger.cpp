@@ -1,4 +1,4 @@
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 
 #include <cmath>
 #include <limits>

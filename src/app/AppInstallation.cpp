@@ -1,0 +1,16 @@
+#include "app/AppInstallation.h"
+
+#include "app/App.h"
+#include "services/CoreInstallation.h"
+#include "ui/common/MenuBar1.h"
+
+namespace AppInstallation {
+
+void Install()
+{
+    CoreInstallation::Install();
+    MenuBar1::SetActions({[](const QString& itemName) { App::HandleMenuItem(itemName); }, &App::Quit,
+                          &App::Event_EnableMenuItems});
+}
+
+} // namespace AppInstallation
