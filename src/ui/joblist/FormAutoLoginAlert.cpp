@@ -1,8 +1,8 @@
 #include "ui/joblist/FormAutoLoginAlert.h"
 
 #include "settings/SharedPreferences.h"
-#include "texts/TextDictionary.h"
-#include "texts/TextGlobals.h"
+#include "ui/common/FormSupport.h"
+#include "ui/common/ModalWindowSlot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,17 +23,7 @@ constexpr int kButtonTop = 85;
 // The check box keeps its distance to the bottom edge when the window is resized.
 constexpr int kBoxBottomGap = kHeight - 84;
 
-QPointer<FormAutoLoginAlert>& OpenWindow()
-{
-    static QPointer<FormAutoLoginAlert> window;
-    return window;
-}
-
-FormAutoLoginAlert::ModalRunner& Runner()
-{
-    static FormAutoLoginAlert::ModalRunner runner;
-    return runner;
-}
+using Slot = ModalWindowSlot<FormAutoLoginAlert>;
 
 FormAutoLoginAlert::MainWindowLookup& Lookup()
 {
@@ -43,39 +33,21 @@ FormAutoLoginAlert::MainWindowLookup& Lookup()
 
 QWidget* DefaultMainWindow()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* widget : windows)
-        if (widget->objectName() == QLatin1String("FormJobList"))
-            return widget;
+    if (QWidget* main = FormSupport::MainWindow())
+        return main;
     return QApplication::activeWindow();
-}
-
-QString Text(const QString& key)
-{
-    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
-}
-
-QFont PointFont(int points, bool bold = false)
-{
-    QFont font = QApplication::font();
-    font.setPointSize(points);
-    font.setBold(bold);
-    return font;
 }
 
 } // namespace
 
 FormAutoLoginAlert* FormAutoLoginAlert::Instance()
 {
-    QPointer<FormAutoLoginAlert>& window = OpenWindow();
-    if (!window)
-        window = new FormAutoLoginAlert();
-    return window;
+    return Slot::Instance();
 }
 
 void FormAutoLoginAlert::SetModalRunner(ModalRunner runner)
 {
-    Runner() = std::move(runner);
+    Slot::SetRunner(std::move(runner));
 }
 
 void FormAutoLoginAlert::SetMainWindowLookup(MainWindowLookup lookup)
@@ -98,7 +70,7 @@ FormAutoLoginAlert::FormAutoLoginAlert()
     mMessage = new QLabel(this);
     mMessage->setObjectName(QStringLiteral("stMessage"));
     mMessage->setGeometry(11, 22, 349, kMessageHeight);
-    mMessage->setFont(PointFont(12, true));
+    mMessage->setFont(FormSupport::SystemFont(12, true));
     mMessage->setWordWrap(true);
     mMessage->setAlignment(Qt::AlignCenter);
     mMessage->setTextFormat(Qt::PlainText);
@@ -110,24 +82,24 @@ FormAutoLoginAlert::FormAutoLoginAlert()
     mDontShowAgain = new QCheckBox(this);
     mDontShowAgain->setObjectName(QStringLiteral("cbDontShowAgain"));
     mDontShowAgain->setGeometry(11, 84, 181, 19);
-    mDontShowAgain->setFont(PointFont(10));
-    mDontShowAgain->setText(Text(QStringLiteral("Label_DontShowAgain")));
+    mDontShowAgain->setFont(FormSupport::SystemFont(10));
+    mDontShowAgain->setText(FormSupport::DisplayText(QStringLiteral("Label_DontShowAgain")));
     connect(mDontShowAgain, &QCheckBox::toggled, this, &FormAutoLoginAlert::cbDontShowAgain_Action);
 
     mCancel = new QPushButton(this);
     mCancel->setObjectName(QStringLiteral("bbCancel"));
     mCancel->setGeometry(194, kButtonTop, 77, 18);
-    mCancel->setFont(PointFont(10));
+    mCancel->setFont(FormSupport::SystemFont(10));
     mCancel->setAutoDefault(false);
-    mCancel->setText(Text(QStringLiteral("Label_Cancel")));
+    mCancel->setText(FormSupport::DisplayText(QStringLiteral("Label_Cancel")));
     connect(mCancel, &QPushButton::clicked, this, &FormAutoLoginAlert::bbCancel_Action);
 
     mContinue = new QPushButton(this);
     mContinue->setObjectName(QStringLiteral("bbContinue"));
     mContinue->setGeometry(283, kButtonTop, 77, 18);
-    mContinue->setFont(PointFont(10));
+    mContinue->setFont(FormSupport::SystemFont(10));
     mContinue->setAutoDefault(false);
-    mContinue->setText(Text(QStringLiteral("Label_Continue")));
+    mContinue->setText(FormSupport::DisplayText(QStringLiteral("Label_Continue")));
     connect(mContinue, &QPushButton::clicked, this, &FormAutoLoginAlert::bbContinue_Action);
 
     setTabOrder(mDontShowAgain, mContinue);
@@ -179,7 +151,7 @@ void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString&
 {
     mFormResult = result ? std::move(result) : std::make_shared<FormResult>();
 
-    QString message = Text(QStringLiteral("Label_JobCreateWarning"));
+    QString message = FormSupport::DisplayText(QStringLiteral("Label_JobCreateWarning"));
     const QString placeholder = QStringLiteral("{customerName}");
     const qsizetype at = message.indexOf(placeholder);
     if (at >= 0)
@@ -188,17 +160,7 @@ void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString&
     FitMessage();
 
     // The window must outlive the modal loop, whatever the loop pumps meanwhile.
-    QPointer<FormAutoLoginAlert> self(this);
-    if (Runner())
-        Runner()(*this);
-    else
-        exec();
-    if (!self)
-        return;
-    hide();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
-    deleteLater();
+    Slot::RunAndRelease(*this);
 }
 
 void FormAutoLoginAlert::FitMessage()

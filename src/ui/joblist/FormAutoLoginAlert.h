@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+template <class W> class ModalWindowSlot;
 
 // The question asked before a new job for a user with a single customer: "a new job for
 // <customer>?" with Continue, Cancel and a don't-show-again box. Each question gets a
@@ -53,6 +54,7 @@ class FormAutoLoginAlert : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    friend class ModalWindowSlot<FormAutoLoginAlert>;
     FormAutoLoginAlert();
     void Open();
     void Place();

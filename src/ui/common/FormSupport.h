@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+// What the program's windows share when they build themselves.
+namespace FormSupport {
+
+// The text of a key in the current language, with its line ends as widgets want them.
+QString DisplayText(const QString& key);
+// The system font at a point size.
+QFont SystemFont(int points, bool bold = false);
+// The main window ("FormJobList") that windows are placed over; nullptr while there is none.
+QWidget* MainWindow();
+
+} // namespace FormSupport
