@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderFields.h"
+#include "services/CoreInstallation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -276,6 +277,7 @@ double ReadMs(const QString& text, size_t& count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    CoreInstallation::Install();
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 

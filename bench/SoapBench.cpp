@@ -12,6 +12,7 @@
 #include "fakeservice/FakeService.h"
 #include "model/ModelTypes.h"
 #include "orders/Order.h"
+#include "services/CoreInstallation.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QCoreApplication app(argc, argv);
+    CoreInstallation::Install();
     const int orderCount = argc > 1 ? std::max(0, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const bool responsive = Responsiveness();

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "services/CoreInstallation.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/settings/FormProxySettings.h"
 
 namespace AppInstallation {
 
@@ -11,6 +12,7 @@ void Install()
     CoreInstallation::Install();
     MenuBar1::SetActions({[](const QString& itemName) { App::HandleMenuItem(itemName); }, &App::Quit,
                           &App::Event_EnableMenuItems});
+    FormProxySettings::InstallForConnectivityCheck();
 }
 
 } // namespace AppInstallation

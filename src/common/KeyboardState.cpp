@@ -13,17 +13,10 @@ class LiveKeyboardState final : public KeyboardState {
     }
 };
 
-KeyboardState* gInstalled = nullptr;
-
 } // namespace
 
-KeyboardState& KeyboardState::Instance()
+KeyboardState& KeyboardState::Default()
 {
     static LiveKeyboardState live;
-    return gInstalled ? *gInstalled : live;
-}
-
-void KeyboardState::SetInstance(KeyboardState* state)
-{
-    gInstalled = state;
+    return live;
 }

@@ -5,7 +5,7 @@
 namespace {
 
 class LoggingMessageDialog final : public MessageDialog {
-public:
+  public:
     int Show(const MessageBoxRequest& request) override
     {
         qWarning().noquote() << "message:" << request.title << request.text;
@@ -13,17 +13,13 @@ public:
     }
 };
 
-MessageDialog* gInstalled = nullptr;
-
 } // namespace
 
-MessageDialog& MessageDialog::Instance()
+MessageDialog& MessageDialog::Default()
 {
     static LoggingMessageDialog fallback;
-    return gInstalled ? *gInstalled : fallback;
+    return fallback;
 }
-
-void MessageDialog::SetInstance(MessageDialog* dialog) { gInstalled = dialog; }
 
 void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,8 @@ struct MessageBoxRequest {
     int cancelButton = -1; // index answered by Escape / the close box, -1 for none
 };
 
-class MessageDialog {
-public:
+class MessageDialog : public Seam<MessageDialog> {
+  public:
     virtual ~MessageDialog() = default;
 
     // Shows the message and waits for the answer: the index of the chosen button,
@@ -27,8 +29,7 @@ public:
     // Convenience: a plain message with one OK button.
     static void Inform(const QString& text, MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);
 
-    // The installed seam. Without one, messages go to the log and answer cancelButton.
-    static MessageDialog& Instance();
-    // Installs a seam (not owned); nullptr restores the default.
-    static void SetInstance(MessageDialog* dialog);
+    // Used while no other is installed (Instance() and SetInstance() come from Seam):
+    // messages go to the log and answer cancelButton.
+    static MessageDialog& Default();
 };

@@ -7,17 +7,10 @@ class DismissingPopupMenu final : public PopupMenu {
     ExtendedMenuItemPtr Popup(const ExtendedMenuItem&, qint64, qint64) override { return nullptr; }
 };
 
-PopupMenu* gInstalled = nullptr;
-
 } // namespace
 
-PopupMenu& PopupMenu::Instance()
+PopupMenu& PopupMenu::Default()
 {
     static DismissingPopupMenu fallback;
-    return gInstalled ? *gInstalled : fallback;
-}
-
-void PopupMenu::SetInstance(PopupMenu* menu)
-{
-    gInstalled = menu;
+    return fallback;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "common/ExtendedMenuItem.h"
+#include "platform/Seam.h"
 
 #include <QtGlobal>
 
 // Every pop-up menu of the program goes through this seam, so that tests can pick an item
 // without a real menu. The widget layer installs the real one at start-up.
-class PopupMenu {
+class PopupMenu : public Seam<PopupMenu> {
   public:
     virtual ~PopupMenu() = default;
 
@@ -15,8 +16,7 @@ class PopupMenu {
     // sub-menus, the same object), or null when nothing was chosen.
     virtual ExtendedMenuItemPtr Popup(const ExtendedMenuItem& root, qint64 x, qint64 y) = 0;
 
-    // The installed seam. Without one, every menu is dismissed without a choice.
-    static PopupMenu& Instance();
-    // Installs a seam (not owned); nullptr restores the default.
-    static void SetInstance(PopupMenu* menu);
+    // Used while no other is installed (Instance() and SetInstance() come from Seam):
+    // every menu is dismissed without a choice.
+    static PopupMenu& Default();
 };

@@ -55,10 +55,10 @@ class AbstractObject : public RefreshControl {
     QString URLDecoding(const QString& text) const;
     bool XMLerr() const { return m_XMLerr; }
 
-    // Entity classes outside the model (the order, the server file) add themselves here:
-    // `static const bool registered = AbstractObject::RegisterEntity("order", [] {...});`
-    // in their source. Names compare without regard to case; the first registration of a
-    // name stays. Returns whether the name was free.
+    // Entity classes outside the model (the order, the server file) are added here by a
+    // call of their own (Order::Register) that start-up makes (CoreInstallation). Names
+    // compare without regard to case; the first registration of a name stays. Returns
+    // whether the name was free.
     using Creator = AbstractObjectPtr (*)();
     static bool RegisterEntity(const QString& elementName, Creator creator);
 

@@ -2,9 +2,8 @@
 
 #include "model/FetchOnce.h"
 #include "model/Location.h"
-#include "services/WebServicesStartup.h"
-#include "services/wsOrderService.h"
-#include "services/wsUserService.h"
+#include "model/OrderLookup.h"
+#include "model/UserLookup.h"
 
 namespace {
 
@@ -88,14 +87,14 @@ void Customer::AddProperty(const QDomNode& node)
 OrderPtr Customer::BaseOrder()
 {
     return ModelConstants::FetchOnce(
-        m_BaseOrder, m_BaseOrderID.Text(), WebServices::OrderService(),
+        m_BaseOrder, m_BaseOrderID.Text(), OrderLookup::Current(),
         [](auto& service, const QString& id) { return service.GetOrderByID(id); });
 }
 
 LocationPtr Customer::Location()
 {
     return ModelConstants::FetchOnce(
-        m_Location, m_LocationID.Text(), WebServices::UserService(),
+        m_Location, m_LocationID.Text(), UserLookup::Current(),
         [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }
 

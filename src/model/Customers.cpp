@@ -3,8 +3,7 @@
 #include "common/ExtendedMenuItem.h"
 #include "model/Customer.h"
 #include "model/ModelConstants.h"
-#include "services/WebServicesStartup.h"
-#include "services/wsUserService.h"
+#include "model/UserLookup.h"
 #include "settings/SharedPreferences.h"
 
 #include <exception>
@@ -66,7 +65,7 @@ bool Customers::LoadCustomersByUserID(const QString& userID)
 {
     if (userID.compare(ModelConstants::EmptyGuid(), Qt::CaseInsensitive) == 0)
         return false;
-    const auto service = WebServices::UserService();
+    const auto service = UserLookup::Current();
     if (!service)
         return false;
     const CustomerPtr own = service->GetCustomerByUserID(userID);

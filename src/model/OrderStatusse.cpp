@@ -1,25 +1,18 @@
 #include "model/OrderStatusse.h"
 
 #include "model/OrderStatus.h"
-#include "services/WebServicesStartup.h"
-#include "services/wsUserService.h"
+#include "model/UserLookup.h"
 
 OrderStatusPtr OrderStatusse::OrderStatus(int orderStatusID)
 {
-    const auto it = mEntries.constFind(orderStatusID);
-    if (it != mEntries.constEnd())
-        return it.value();
-    const auto service = WebServices::UserService();
+    if (HasKey(orderStatusID))
+        return Held(orderStatusID);
+    const auto service = UserLookup::Current();
     const OrderStatusPtr fetched = service ? service->GetOrderStatusByID(orderStatusID) : nullptr;
-    Add(fetched);
+    if (fetched) {
+        const qint64 key = fetched->OrderStatusID()->Text().trimmed().toLongLong();
+        if (!HasKey(key))
+            Add(key, fetched);
+    }
     return fetched;
-}
-
-void OrderStatusse::Add(const OrderStatusPtr& status)
-{
-    if (!status)
-        return;
-    const qint64 key = status->OrderStatusID()->Text().trimmed().toLongLong();
-    if (!mEntries.contains(key))
-        mEntries.insert(key, status);
 }

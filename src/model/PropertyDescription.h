@@ -66,7 +66,8 @@ struct alignas(8) PropertyDescription {
 
     // The shared description for a name and a type name (any accepted spelling).
     static const PropertyDescription* Get(const QString& name, const QString& typeName, qint64 modifier = 0,
-                                   bool browsable = false, bool xmlIgnore = false, bool writeable = false);
+                                          bool browsable = false, bool xmlIgnore = false,
+                                          bool writeable = false);
     // The shared description equal to proto (proto.name must be interned).
     static const PropertyDescription* Intern(const PropertyDescription& proto);
     // Empty name and type names.
@@ -80,10 +81,12 @@ struct PropertyDef {
 };
 
 // The shared descriptions of an entity's properties, in table order.
-template <std::size_t N> std::array<const PropertyDescription*, N> MakePropertyDescriptions(const PropertyDef (&defs)[N])
+template <std::size_t N>
+std::array<const PropertyDescription*, N> MakePropertyDescriptions(const PropertyDef (&defs)[N])
 {
     std::array<const PropertyDescription*, N> descs{};
     for (std::size_t i = 0; i < N; ++i)
-        descs[i] = PropertyDescription::Get(QString::fromLatin1(defs[i].name), QString::fromLatin1(defs[i].type));
+        descs[i] =
+            PropertyDescription::Get(QString::fromLatin1(defs[i].name), QString::fromLatin1(defs[i].type));
     return descs;
 }

@@ -2,8 +2,7 @@
 
 #include "model/FetchOnce.h"
 #include "model/Location.h"
-#include "services/WebServicesStartup.h"
-#include "services/wsUserService.h"
+#include "model/UserLookup.h"
 
 namespace {
 constexpr PropertyDef kDefs[] = {
@@ -47,6 +46,6 @@ QString User::GetMail() const
 LocationPtr User::Location()
 {
     return ModelConstants::FetchOnce(
-        m_Location, m_LocationID.Text(), WebServices::UserService(),
+        m_Location, m_LocationID.Text(), UserLookup::Current(),
         [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }

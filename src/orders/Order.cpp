@@ -16,8 +16,7 @@
 #include "model/Property_.h"
 #include "model/User.h"
 #include "model/Users.h"
-#include "services/WebServicesStartup.h"
-#include "services/wsOrderService.h"
+#include "orders/OrderUpdates.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
@@ -32,9 +31,6 @@ QString GetText(const char* key)
 {
     return Globals::TextItems().GetText(QString::fromLatin1(key));
 }
-
-const bool kRegistered = AbstractObject::RegisterEntity(
-    QStringLiteral("order"), []() -> AbstractObjectPtr { return std::make_shared<Order>(); });
 
 // The shared descriptions (name, type names) of the order's properties, in table order.
 const std::array<const PropertyDescription*, OrderFieldCount>& Descs()
@@ -108,9 +104,14 @@ QString PathComponent(const QString& text)
 
 } // namespace
 
+void Order::Register()
+{
+    AbstractObject::RegisterEntity(QStringLiteral("order"),
+                                   []() -> AbstractObjectPtr { return std::make_shared<Order>(); });
+}
+
 Order::Order()
 {
-    Q_UNUSED(kRegistered);
     BeginUpdate();
     InitProperties();
 }
@@ -558,7 +559,7 @@ bool Order::RunStageAction(OrderField timeField, OrderField userField, const QSt
     const OrderPtr self = weak_from_this().lock();
     ScopedFlag running(m_actionRunning);
 
-    const std::shared_ptr<wsOrderService> service = WebServices::OrderService();
+    const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
     if (!service)
         return false;
     // Without the service's time nothing is stamped (never the not-set date).

@@ -16,6 +16,9 @@
 // user who reached the stage) and everything derived from them.
 class Order : public AbstractObject, public std::enable_shared_from_this<Order> {
   public:
+    // Lets the XML reader make an Order for an "order" element; start-up calls it once.
+    static void Register();
+
     Order();
     ~Order() override;
 

@@ -9,17 +9,10 @@ class DesktopBrowserOpener final : public BrowserOpener {
     bool Open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-BrowserOpener* gInstalled = nullptr;
-
 } // namespace
 
-BrowserOpener& BrowserOpener::Instance()
+BrowserOpener& BrowserOpener::Default()
 {
     static DesktopBrowserOpener desktop;
-    return gInstalled ? *gInstalled : desktop;
-}
-
-void BrowserOpener::SetInstance(BrowserOpener* opener)
-{
-    gInstalled = opener;
+    return desktop;
 }

@@ -2,19 +2,8 @@
 
 #include "platform/CredentialStoreKeychain.h"
 
-namespace {
-CredentialStore* gInstalled = nullptr;
-}
-
-CredentialStore& CredentialStore::Instance()
+CredentialStore& CredentialStore::Default()
 {
-    if (gInstalled)
-        return *gInstalled;
     static CredentialStoreKeychain system;
     return system;
-}
-
-void CredentialStore::SetInstance(CredentialStore* store)
-{
-    gInstalled = store;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 #include <optional>
 
@@ -8,7 +10,7 @@
 //
 // Every operation answers within a few seconds: a store that does not answer in time
 // counts as unavailable, and the caller simply does not remember the secret.
-class CredentialStore {
+class CredentialStore : public Seam<CredentialStore> {
   public:
     virtual ~CredentialStore() = default;
 
@@ -20,8 +22,7 @@ class CredentialStore {
     // True when the store holds no entry for the key afterwards.
     virtual bool Remove(const QString& service, const QString& key) = 0;
 
-    // The installed store; without one, the system store.
-    static CredentialStore& Instance();
-    // Installs a store (not owned); nullptr restores the system store.
-    static void SetInstance(CredentialStore* store);
+    // Used while no other is installed (Instance() and SetInstance() come from Seam):
+    // the system credential store.
+    static CredentialStore& Default();
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-SystemProxy* gInstalled = nullptr;
-
 class SystemProxyOS final : public SystemProxy {
   public:
     SystemProxySetting Query() override
@@ -33,17 +31,10 @@ class SystemProxyOS final : public SystemProxy {
 
 } // namespace
 
-SystemProxy& SystemProxy::Instance()
+SystemProxy& SystemProxy::Default()
 {
-    if (gInstalled)
-        return *gInstalled;
     static SystemProxyOS system;
     return system;
-}
-
-void SystemProxy::SetInstance(SystemProxy* proxy)
-{
-    gInstalled = proxy;
 }
 
 SystemProxySetting SystemProxy::FromEnvironmentValue(const QString& value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 
 // The current user's system proxy setting, in the form the Windows Internet options keep
@@ -10,15 +12,14 @@ struct SystemProxySetting {
     QString proxyText;
 };
 
-class SystemProxy {
+class SystemProxy : public Seam<SystemProxy> {
   public:
     virtual ~SystemProxy() = default;
     virtual SystemProxySetting Query() = 0;
 
-    // The installed query; without one, the system's.
-    static SystemProxy& Instance();
-    // Installs a query (not owned); nullptr restores the system's.
-    static void SetInstance(SystemProxy* proxy);
+    // Used while no other is installed (Instance() and SetInstance() come from Seam):
+    // the system's proxy settings.
+    static SystemProxy& Default();
 
     // On Linux the https_proxy / HTTPS_PROXY environment stands for the system setting:
     // a URL such as "http://user:secret@proxy:3128/" gives "proxy:3128". Credentials in it

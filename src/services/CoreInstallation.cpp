@@ -1,12 +1,24 @@
 #include "services/CoreInstallation.h"
 
 #include "model/BaseCustomerRules.h"
+#include "model/OrderLookup.h"
+#include "model/UserLookup.h"
+#include "orders/Order.h"
+#include "orders/OrderUpdates.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "services/wsUserService.h"
 #include "texts/TextLanguage.h"
 
 namespace CoreInstallation {
 
 void Install()
 {
+    Order::Register();
+    // Entities, caches and order actions reach whichever service clients are current.
+    UserLookup::Install([] { return WebServices::UserService(); });
+    OrderLookup::Install([] { return WebServices::OrderService(); });
+    OrderUpdates::Install([] { return WebServices::OrderService(); });
     // Texts follow the logged-in customer's language, not only the preferences.
     TextLanguage::SetProvider(&Globals::LanguageID);
 }

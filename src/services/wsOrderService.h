@@ -1,35 +1,32 @@
 #pragma once
 
 #include "model/ModelTypes.h"
+#include "model/OrderLookup.h"
+#include "orders/OrderUpdates.h"
 
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
 
-class CustomDateTime;
-using CustomDateTimePtr = std::shared_ptr<CustomDateTime>;
-
 // Client of the order service (OrderServices.asmx). Holds no data: every operation is one
 // SOAP call. Failures never throw and show nothing. Operations are virtual so that tests
 // of the orders can put an in-memory fake in place through WebServices::SetOrderService.
-class wsOrderService {
+class wsOrderService : public OrderLookup, public OrderUpdates {
   public:
-    virtual ~wsOrderService() = default;
-
     // The new order's number; 0 when the call fails, -1 for a null order (no request).
     virtual int CreateOrder(const OrderPtr& order);
     // nullptr when the call fails; an empty reply gives an order with default values.
-    virtual OrderPtr GetOrderByID(const QString& orderID);
+    OrderPtr GetOrderByID(const QString& orderID) override;
     virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID);
     virtual QList<OrderPtr> GetOrdersBySearchStringCustomerID(const QString& searchString,
                                                               const QString& customerID);
     // The service's current UTC time; nullptr when the call fails or the reply is no valid
     // yyyyMMddHHmmss time, so a caller never writes an unset date.
-    virtual CustomDateTimePtr GetServerUTCTime();
+    CustomDateTimePtr GetServerUTCTime() override;
     // True when the service took the change.
-    virtual bool UpdateOrder(const QString& orderID, const QString& propertyName,
-                             const QString& propertyValue);
+    bool UpdateOrder(const QString& orderID, const QString& propertyName,
+                     const QString& propertyValue) override;
 
     QString URL() const;
 

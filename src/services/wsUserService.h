@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelTypes.h"
+#include "model/UserLookup.h"
 
 #include <QList>
 #include <QString>
@@ -9,16 +10,14 @@
 // SOAP call. Failures never throw and show nothing; they give the empty result
 // (nullptr, an empty list, the empty text, false). Operations are virtual so that tests
 // of the model can put an in-memory fake in place through WebServices::SetUserService.
-class wsUserService {
+class wsUserService : public UserLookup {
   public:
-    virtual ~wsUserService() = default;
-
-    virtual CompanyPtr GetCompanyByID(const QString& companyID);
-    virtual CustomerPtr GetCustomerByUserID(const QString& userID);
-    virtual QList<CustomerPtr> GetCustomersByCustomerID(const QString& customerID);
-    virtual LocationPtr GetLocationByID(const QString& locationID);
-    virtual OrderStatusPtr GetOrderStatusByID(int orderStatusID);
-    virtual UserPtr GetUserByID(const QString& userID);
+    CompanyPtr GetCompanyByID(const QString& companyID) override;
+    CustomerPtr GetCustomerByUserID(const QString& userID) override;
+    QList<CustomerPtr> GetCustomersByCustomerID(const QString& customerID) override;
+    LocationPtr GetLocationByID(const QString& locationID) override;
+    OrderStatusPtr GetOrderStatusByID(int orderStatusID) override;
+    UserPtr GetUserByID(const QString& userID) override;
 
     // The user's identifier. The empty GUID without a request when uid or pwd is empty;
     // the empty text when the call fails or the answer is not a GUID.

@@ -26,13 +26,6 @@
 
 namespace {
 
-// The start-up check opens this window between its two tests.
-const bool kOpensForTheConnectivityCheck = [] {
-    WebServices::SetProxySettingsWindowOpener(
-        [] { FormProxySettings::Init(WebServices::GetProxySettingsList()); });
-    return true;
-}();
-
 QString Text(const char* key)
 {
     return Globals::TextItems().GetText(QString::fromLatin1(key));
@@ -82,6 +75,11 @@ QPointer<FormProxySettings>& FormProxySettings::Current()
 {
     static QPointer<FormProxySettings> window;
     return window;
+}
+
+void FormProxySettings::InstallForConnectivityCheck()
+{
+    WebServices::SetProxySettingsWindowOpener([] { Init(WebServices::GetProxySettingsList()); });
 }
 
 FormProxySettings* FormProxySettings::Instance()

@@ -25,6 +25,9 @@ class FormProxySettings : public QDialog {
     // Shows the window modally on the list (the live list, not a copy) and returns once it
     // has been closed and the list saved.
     static void Init(ProxySettingsList& list);
+    // Makes the start-up connectivity check open this window between its two tests
+    // (WebServices::SetProxySettingsWindowOpener); start-up calls it once.
+    static void InstallForConnectivityCheck();
 
     void ShowProtocolList();
     void ShowProxySettings(const ProxySettingsPtr& entry);
