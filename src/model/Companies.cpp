@@ -5,11 +5,5 @@
 
 CompanyPtr Companies::Company(const QString& companyID)
 {
-    return Lookup(
-        companyID,
-        [](const QString& id) {
-            const auto service = UserLookup::Current();
-            return service ? service->GetCompanyByID(id) : nullptr;
-        },
-        [](const CompanyPtr& company) { return company->CompanyID()->Text(); });
+    return LookupThrough(companyID, &UserLookup::GetCompanyByID, &::Company::CompanyID);
 }

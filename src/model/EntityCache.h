@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Property_.h"
+
 #include <QHash>
 #include <QString>
 #include <QtGlobal>
@@ -35,6 +37,20 @@ template <class Ptr, class Key = QString> class EntityCache {
             Add(ownKey(fetched), fetched);
         }
         return mEntries.value(Fold(key));
+    }
+
+    // Lookup through the installed service (Service::Current(), nullptr without one): the
+    // fetch is one of its operations, the own key a property of the entity.
+    template <class Service, class Entity>
+    Ptr LookupThrough(const Key& key, Ptr (Service::*fetch)(const Key&), Property_* (Entity::*ownKey)() const)
+    {
+        return Lookup(
+            key,
+            [fetch](const Key& asked) -> Ptr {
+                const auto service = Service::Current();
+                return service ? ((*service).*fetch)(asked) : nullptr;
+            },
+            [ownKey](const Ptr& entity) { return ((*entity).*ownKey)()->Text(); });
     }
 
     // The entity under the key; nullptr when none is held.

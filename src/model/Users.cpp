@@ -5,11 +5,5 @@
 
 UserPtr Users::User(const QString& userID)
 {
-    return Lookup(
-        userID,
-        [](const QString& id) {
-            const auto service = UserLookup::Current();
-            return service ? service->GetUserByID(id) : nullptr;
-        },
-        [](const UserPtr& user) { return user->UserID()->Text(); });
+    return LookupThrough(userID, &UserLookup::GetUserByID, &::User::UserID);
 }
