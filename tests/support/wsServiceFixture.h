@@ -2,15 +2,16 @@
 
 #include "fakeservice/FakeLocalService.h"
 #include "services/WebServices.h"
+#include "support/LocalServiceClient.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// Tests of the service clients against the local service with its sample data, in process
-// over HTTPS with the run's CA. One service serves a test suite; every test starts from
-// fresh sample data, no forced replies and an empty log.
-class wsServiceFixture : public ::testing::Test {
+// One local service with its sample data for a whole test suite, in process over HTTPS
+// with the run's CA, on top of the fixture Base. Every test starts from fresh sample data,
+// no forced replies and an empty log.
+template <class Base> class LocalServiceSuite : public Base {
   protected:
     static void SetUpTestSuite()
     {
@@ -26,23 +27,15 @@ class wsServiceFixture : public ::testing::Test {
 
     void SetUp() override
     {
+        Base::SetUp();
         ASSERT_TRUE(local);
-        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
-        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
-        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
-        WebServices::SetWebServiceBaseURL(local->BaseUrl());
-        WebServices::GetProxySettingsList().clear();
-        local->WithData([](FakeData& data) { data = FakeData::Sample(kPassword); });
-        local->Service().ClearInjections();
-        local->Service().ClearLog();
+        PointClientAtLocalService(*local, kPassword);
     }
 
     void TearDown() override
     {
-        local->Service().ClearInjections();
-        qunsetenv("VANTOREL_CA_FILE");
-        qunsetenv("VANTOREL_SERVICE_URL");
-        qunsetenv("VANTOREL_UPDATE_URL");
+        UnpointClient(*local);
+        Base::TearDown();
     }
 
     FakeService& Service() { return local->Service(); }
@@ -51,15 +44,15 @@ class wsServiceFixture : public ::testing::Test {
     QString Refused() { return Service().Errors().join('\n'); }
 
     // The requests of one action, in order.
-    QList<FakeLogEntry> Requests(const QString& action)
-    {
-        QList<FakeLogEntry> out;
-        for (const FakeLogEntry& e : Service().Log())
-            if (e.action == action)
-                out.append(e);
-        return out;
-    }
+    QList<FakeLogEntry> Requests(const QString& action) { return RequestsFor(Service(), action); }
 
+    static inline const QString kPassword = QStringLiteral("Fj8#kq2!");
+    static inline FakeLocalService* local = nullptr;
+};
+
+// Tests of the service clients against the local service.
+class wsServiceFixture : public LocalServiceSuite<::testing::Test> {
+  protected:
     // A well-formed reply whose Result element holds resultXml as is.
     static FakeInjection Reply(const QString& action, const QString& resultXml)
     {
@@ -80,9 +73,7 @@ class wsServiceFixture : public ::testing::Test {
         return value;
     }
 
-    static inline const QString kPassword = QStringLiteral("Fj8#kq2!");
     // Sample identifiers.
     static inline const QString kBergmann = QStringLiteral("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c");
     static inline const QString kBergmannUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
-    static inline FakeLocalService* local = nullptr;
 };

@@ -2,48 +2,303 @@
 
 #include "common/BuildInfo.h"
 #include "common/Pictures.h"
-#include "ui/common/MenuBar1.h"
+#include "common/ScopedFlag.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "platform/DarkMode.h"
+#include "services/WebServices.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsUserService.h"
+#include "settings/Preferences.h"
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/ClickLabel.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/PictureCanvas.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/settings/FormProxySettings.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QPointer<FormLogin>& OpenWindow()
+{
+    static QPointer<FormLogin> window;
+    return window;
+}
+
+QString Text(const QString& key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
+}
+
+QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setGeometry(geometry);
+    field->setAlignment(Qt::AlignCenter);
+    field->setFrame(true);
+    return field;
+}
+
+} // namespace
 
 FormLogin* FormLogin::Instance()
 {
-    static QPointer<FormLogin> instance;
-    if (!instance)
-        instance = new FormLogin;
-    return instance;
+    QPointer<FormLogin>& window = OpenWindow();
+    if (!window)
+        window = new FormLogin();
+    return window;
 }
 
-FormLogin::FormLogin()
+QColor FormLogin::NormalTextColor(bool dark)
+{
+    return dark ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x00, 0x00, 0x00);
+}
+
+QColor FormLogin::FailedTextColor(bool dark)
+{
+    return dark ? QColor(0xFC, 0x51, 0x53) : QColor(0xAF, 0x18, 0x0F);
+}
+
+FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FormLogin"));
     setWindowTitle(QStringLiteral("Vantorel"));
-    MenuBar1::Instance()->Install(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+    // Creation order is the layout's; the focus order follows below.
+    m_button_login = new QPushButton(this);
+    m_button_login->setObjectName(QStringLiteral("button_login"));
+    m_button_login->setGeometry(65, 264, 170, 22);
+    m_button_login->setDefault(true);
+    connect(m_button_login, &QPushButton::clicked, this, [this] { button_login_Action(); });
 
-    mLogo = new QLabel(QStringLiteral("Vantorel"), central);
-    mLogo->setObjectName(QStringLiteral("LogoArea"));
-    mLogo->setAlignment(Qt::AlignCenter);
-    mLogo->setMinimumSize(320, 120);
-    if (const QIcon* logo = FormStartupLogo()) {
-        mLogo->setPixmap(logo->pixmap(QSize(256, 64)));
-    } else {
-        QFont logoFont = mLogo->font();
-        logoFont.setPointSizeF(logoFont.pointSizeF() * 2.5);
-        logoFont.setBold(true);
-        mLogo->setFont(logoFont);
+    m_textbox_UserName = MakeField(this, QStringLiteral("textbox_UserName"), QRect(65, 200, 170, 22));
+    connect(m_textbox_UserName, &QLineEdit::textChanged, this, [this] { ResetTextColorOfInputFields(); });
+
+    m_textbox_Password = MakeField(this, QStringLiteral("textbox_Password"), QRect(65, 230, 170, 22));
+    m_textbox_Password->setEchoMode(QLineEdit::Password);
+    connect(m_textbox_Password, &QLineEdit::textChanged, this, [this] { ResetTextColorOfInputFields(); });
+
+    m_checkbox_savepassword = new QCheckBox(this);
+    m_checkbox_savepassword->setObjectName(QStringLiteral("checkbox_savepassword"));
+    m_checkbox_savepassword->setGeometry(65, 298, 114, 20);
+    m_checkbox_savepassword->setFont(Fonts::PointFont(10));
+
+    m_button_cancel = new ClickLabel(QStringLiteral("X"), this);
+    m_button_cancel->setObjectName(QStringLiteral("button_cancel"));
+    m_button_cancel->setGeometry(275, 0, 25, 25);
+    m_button_cancel->setFont(Fonts::PointFont(15, true));
+    m_button_cancel->setAlignment(Qt::AlignCenter);
+    m_button_cancel->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Black in both modes: the design colours the mark on purpose.
+    QPalette mark = m_button_cancel->palette();
+    mark.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
+    m_button_cancel->setPalette(mark);
+    connect(m_button_cancel, &ClickLabel::Released, this, [this] { button_cancel_MouseUp(); });
+
+    m_canvas_logo = new PictureCanvas(&FormStartupLogo, this);
+    m_canvas_logo->setObjectName(QStringLiteral("canvas_logo"));
+    m_canvas_logo->setGeometry(17, 21, 266, 170);
+
+    m_stVersion = new QLabel(m_canvas_logo);
+    m_stVersion->setObjectName(QStringLiteral("stVersion"));
+    m_stVersion->setGeometry(74, 160, 160, 20);
+    m_stVersion->setFont(Fonts::PointFont(10));
+    m_stVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_stVersion->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_stVersion->setText(QStringLiteral("0.0.00"));
+
+    m_cvsSettings = new PictureCanvas(&SettingsIcon, this);
+    m_cvsSettings->setObjectName(QStringLiteral("cvsSettings"));
+    m_cvsSettings->setGeometry(211, 296, 24, 24);
+    connect(m_cvsSettings, &PictureCanvas::Pressed, this, [this] { cvsSettings_MouseDown(); });
+
+    setTabOrder(m_button_login, m_textbox_UserName);
+    setTabOrder(m_textbox_UserName, m_textbox_Password);
+    setTabOrder(m_textbox_Password, m_checkbox_savepassword);
+
+    button_login_Open();
+    textbox_UserName_Open();
+    textbox_Password_Open();
+    checkbox_savepassword_Open();
+    stVersion_Open();
+    // Connected after the box took its stored value: opening writes nothing.
+    connect(m_checkbox_savepassword, &QCheckBox::toggled, this,
+            [this](bool checked) { checkbox_savepassword_Action(checked); });
+    ApplyFieldBackground();
+    Event_Open();
+}
+
+void FormLogin::Event_Open()
+{
+    // No menu bar: the window is the layout's height less the bar's 19 pixels.
+    setFixedSize(kWidth, kHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
     }
+}
 
-    mVersion = new QLabel(vt::BuildVersionString(), central);
-    mVersion->setObjectName(QStringLiteral("label_Version"));
-    mVersion->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+void FormLogin::button_login_Open()
+{
+    m_button_login->setText(Text(QStringLiteral("button_login")));
+}
 
-    layout->addWidget(mLogo, 1);
-    layout->addWidget(mVersion);
-    setCentralWidget(central);
-    resize(420, 300);
+void FormLogin::textbox_UserName_Open()
+{
+    m_textbox_UserName->setPlaceholderText(Text(QStringLiteral("textbox_UserName")));
+    // Stored credentials fill the fields only while the user wants them kept.
+    if (SharedPreferences().SaveLoginCredentials())
+        m_textbox_UserName->setText(SharedPreferences().UserName());
+}
+
+void FormLogin::textbox_Password_Open()
+{
+    m_textbox_Password->setPlaceholderText(Text(QStringLiteral("textbox_Password")));
+    if (SharedPreferences().SaveLoginCredentials())
+        m_textbox_Password->setText(SharedPreferences().UserPassword());
+}
+
+void FormLogin::checkbox_savepassword_Open()
+{
+    m_checkbox_savepassword->setText(Text(QStringLiteral("checkbox_savepassword")));
+    m_checkbox_savepassword->setChecked(SharedPreferences().SaveLoginCredentials());
+}
+
+void FormLogin::stVersion_Open()
+{
+    m_stVersion->setText(vt::BuildVersionString());
+}
+
+QLabel* FormLogin::button_cancel() const
+{
+    return m_button_cancel;
+}
+
+void FormLogin::button_login_Action()
+{
+    // One login at a time: the button stays disabled while the service calls pump events.
+    if (mLoginRunning)
+        return;
+    ScopedFlag running(mLoginRunning);
+    m_button_login->setEnabled(false);
+    const QPointer<FormLogin> self(this);
+
+    Customers* customers = Globals::Customers();
+    const auto service = WebServices::UserService();
+    // Exactly as typed: blanks belong to the credentials.
+    const QString userID =
+        service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text()) : QString();
+    // Setting the base customer brings up the main window before this returns.
+    const bool loggedIn = customers->LoadCustomersByUserID(userID);
+    if (!self)
+        return;
+    m_button_login->setEnabled(true);
+
+    if (!loggedIn) {
+        mFailed = true;
+        SetInputTextColor(FailedTextColor(DarkMode::IsDarkMode()));
+        return;
+    }
+    Preferences& preferences = SharedPreferences();
+    if (m_checkbox_savepassword->isChecked()) {
+        preferences.SetUserName(m_textbox_UserName->text());
+        preferences.SetUserPassword(m_textbox_Password->text());
+    } else {
+        preferences.SetUserName(QString());
+        preferences.SetUserPassword(QString());
+    }
+    close();
+    if (OpenWindow() == this)
+        OpenWindow() = nullptr;
+    deleteLater();
+}
+
+void FormLogin::checkbox_savepassword_Action(bool checked)
+{
+    Preferences& preferences = SharedPreferences();
+    preferences.SetSaveLoginCredentials(checked);
+    // Unticked means "do not keep them": what was stored goes at once.
+    if (!checked) {
+        preferences.SetUserName(QString());
+        preferences.SetUserPassword(QString());
+    }
+}
+
+void FormLogin::button_cancel_MouseUp()
+{
+    ProgramQuit::Quit(0);
+}
+
+void FormLogin::cvsSettings_MouseDown()
+{
+    // Modal: returns once the proxy window is closed and has saved the list.
+    FormProxySettings::Init(WebServices::GetProxySettingsList());
+}
+
+void FormLogin::ResetTextColorOfInputFields()
+{
+    mFailed = false;
+    const QColor target = NormalTextColor(DarkMode::IsDarkMode());
+    for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
+        if (field->palette().color(QPalette::Text) != target) {
+            QPalette p = field->palette();
+            p.setColor(QPalette::Text, target);
+            field->setPalette(p);
+        }
+    }
+}
+
+void FormLogin::SetInputTextColor(const QColor& color)
+{
+    for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
+        QPalette p = field->palette();
+        p.setColor(QPalette::Text, color);
+        field->setPalette(p);
+    }
+}
+
+void FormLogin::ApplyFieldBackground()
+{
+    // White fields with black text; in dark mode the palette's own field colour, so that the
+    // white text stays readable.
+    const bool dark = DarkMode::IsDarkMode();
+    for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
+        QPalette p = field->palette();
+        p.setColor(QPalette::Base, dark ? palette().color(QPalette::Base) : QColor(Qt::white));
+        p.setColor(QPalette::Text, mFailed ? FailedTextColor(dark) : NormalTextColor(dark));
+        field->setPalette(p);
+    }
+}
+
+void FormLogin::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ApplyFieldBackground();
+}
+
+void FormLogin::keyPressEvent(QKeyEvent* event)
+{
+    // The login button is the window's default button: Return presses it wherever the focus is.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_button_login->isEnabled()) {
+        m_button_login->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
