@@ -17,6 +17,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
 #include "update/UpdaterEngine.h"
@@ -191,6 +192,8 @@ void App::Event_Open()
         entry->setText(Globals::TextItems().GetText(QString::fromLatin1(c.key)));
     }
 
+    // The main window comes up when the login sets the first base customer.
+    FormJobList::FollowBaseCustomer();
     FormLogin::Instance()->show();
 
     UpdaterEngineExtension::AppCanStart();

@@ -77,11 +77,8 @@ TEST_F(AppStartup, OpenCaptionsFollowTheStoredLanguage)
 
     FormLogin* login = FormLogin::Instance();
     EXPECT_TRUE(login->isVisible());
-    EXPECT_EQ(login->VersionLabel()->text(), QStringLiteral("2.3.6"));
-    QMenuBar* bar = login->menuBar();
-    ASSERT_EQ(bar->actions().size(), 2);
-    EXPECT_EQ(bar->actions().at(0)->text(), QStringLiteral("File"));
-    EXPECT_EQ(bar->actions().at(1)->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(login->stVersion()->text(), QStringLiteral("2.3.6"));
+    EXPECT_TRUE(login->findChildren<QMenuBar*>().isEmpty()) << "the login window shows no menus";
     EXPECT_EQ(FormLogin::Instance(), login);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "the start-up check passed against the local service";
 }

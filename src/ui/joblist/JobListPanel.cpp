@@ -1,0 +1,321 @@
+#include "ui/joblist/JobListPanel.h"
+
+#include "common/BusyFlags.h"
+#include "common/ScopedFlag.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "model/User.h"
+#include "orders/Order.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "settings/Preferences.h"
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/AnchorLayout.h"
+#include "ui/common/Fonts.h"
+#include "ui/joblist/OrderListBox.h"
+#include "ui/joblist/ReadOnlyCheckBox.h"
+#include "ui/joblist/WaitCursor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+constexpr Qt::Edges kLeftTop = Qt::LeftEdge | Qt::TopEdge;
+constexpr Qt::Edges kAll = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
+constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges kWideBottom = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
+
+QString Text(const char* key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(QString::fromLatin1(key)));
+}
+
+bool StatusIn(const QString& status, std::initializer_list<const char*> words)
+{
+    for (const char* word : words)
+        if (status.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// One row of the detail area: which caption members stand left and right of which value.
+struct DetailRow {
+    int leftCaption;
+    int leftTop;
+    int valueTop;
+    int rightCaption;
+    int rightTop;
+    int boxTop;
+};
+constexpr DetailRow kDetailRows[] = {
+    {0, 281, 282, 7, 282, 280}, {1, 301, 301, 8, 301, 299},  {5, 320, 319, 11, 320, 318},
+    {6, 339, 338, 9, 339, 337}, {3, 358, 358, 10, 358, 356}, {4, 377, 377, 12, 377, 375},
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setWordWrap(false);
+    return label;
+}
+
+} // namespace
+
+JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("JobListPanel1"));
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
+    const QFont ten = Fonts::PointFont(10);
+
+    struct ButtonSpec {
+        QPushButton** slot;
+        const char* name;
+        QRect rect;
+        const char* key;
+    };
+    const ButtonSpec buttons[] = {
+        {&m_pbNew, "pbNew", {8, 6, 50, 19}, "Label_New"},
+        {&m_pbOpen, "pbOpen", {62, 6, 50, 19}, "Label_Open"},
+        {&m_pbDelete, "pbDelete", {116, 6, 60, 19}, "Label_Delete"},
+        {&m_pbProductionFinish, "pbProductionFinish", {180, 6, 70, 19}, "Label_ProductionFinish"},
+        {&m_pbRefresh, "pbRefresh", {254, 6, 80, 19}, "Label_Refresh"},
+        {&m_pbBilling, "pbBilling", {338, 6, 70, 19}, "Label_Billing"},
+        {&m_pbAccess, "pbAccess", {412, 6, 60, 19}, "Label_Access"},
+    };
+    for (const ButtonSpec& b : buttons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setFont(ten);
+        button->setAutoDefault(false);
+        button->setText(Text(b.key));
+        layout->Add(button, b.rect, kLeftTop);
+        *b.slot = button;
+    }
+
+    m_tfSearchField = new QLineEdit(this);
+    m_tfSearchField->setObjectName(QStringLiteral("tfSearchField"));
+    m_tfSearchField->setFont(ten);
+    m_tfSearchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    layout->Add(m_tfSearchField, {547, 5, 146, 20}, Qt::TopEdge | Qt::RightEdge);
+    tfSearchField_Open();
+
+    m_OrderListBox1 = new OrderListBox(this);
+    layout->Add(m_OrderListBox1, {0, 30, 700, 245}, kAll);
+
+    // Detail area.
+    const QFont bold10 = Fonts::PointFont(10, true);
+    for (const DetailRow& row : kDetailRows) {
+        const int value = int(&row - kDetailRows);
+        QFont leftFont = row.leftCaption == 0 ? QApplication::font() : bold10;
+        leftFont.setBold(true);
+        QLabel* left =
+            MakeLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.leftCaption), leftFont);
+        layout->Add(left, {11, row.leftTop, 55, 18}, kLeftBottom);
+        m_stJobDetailCaption[size_t(row.leftCaption)] = left;
+
+        QLabel* shown = MakeLabel(this, QStringLiteral("stJobDetailValue(%1)").arg(value),
+                                  value == 0 ? Fonts::PointFont(12, true) : ten);
+        layout->Add(shown, {74, row.valueTop, 380, 18}, kWideBottom);
+        m_stJobDetailValue[size_t(value)] = shown;
+
+        QLabel* right =
+            MakeLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.rightCaption), bold10);
+        layout->Add(right, {477, row.rightTop, 81, 18}, kRightBottom);
+        m_stJobDetailCaption[size_t(row.rightCaption)] = right;
+
+        auto* box = new ReadOnlyCheckBox(this);
+        box->setObjectName(QStringLiteral("cbJobDetailValue(%1)").arg(value));
+        box->setEnabled(true);
+        layout->Add(box, {557, row.boxTop, 17, 20}, kRightBottom);
+        m_cbJobDetailValue[size_t(value)] = box;
+    }
+    for (qint64 i = 0; i < qint64(m_stJobDetailCaption.size()); ++i)
+        stJobDetailCaption_Open(i);
+
+    m_bbShowDetails = new QPushButton(this);
+    m_bbShowDetails->setObjectName(QStringLiteral("bbShowDetails"));
+    m_bbShowDetails->setFont(ten);
+    m_bbShowDetails->setAutoDefault(false);
+    m_bbShowDetails->setText(Text("Label_Open"));
+    layout->Add(m_bbShowDetails, {615, 373, 77, 18}, kRightBottom);
+
+    pbAccess_Open();
+
+    QWidget* order[] = {m_OrderListBox1,
+                        m_bbShowDetails,
+                        m_tfSearchField,
+                        m_cbJobDetailValue[0],
+                        m_cbJobDetailValue[1],
+                        m_cbJobDetailValue[2],
+                        m_cbJobDetailValue[3],
+                        m_cbJobDetailValue[4],
+                        m_cbJobDetailValue[5],
+                        m_pbAccess,
+                        m_pbBilling,
+                        m_pbRefresh,
+                        m_pbProductionFinish,
+                        m_pbDelete,
+                        m_pbOpen,
+                        m_pbNew};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(m_OrderListBox1, &OrderListBox::Order_Selected, this,
+            [this](const OrderPtr& order) { OrderListBox1_Order_Selected(order); });
+    connect(m_tfSearchField, &QLineEdit::returnPressed, this, [this] { GetOrdersFromServer(); });
+    connect(m_pbRefresh, &QPushButton::clicked, this, [this] { GetOrdersFromServer(); });
+}
+
+void JobListPanel::tfSearchField_Open()
+{
+    m_tfSearchField->setPlaceholderText(Text("Label_Suche"));
+}
+
+void JobListPanel::stJobDetailCaption_Open(qint64 index)
+{
+    QLabel* caption = stJobDetailCaption(index);
+    if (!caption)
+        return;
+    static const char* const keys[] = {nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       "Label_Appointed",
+                                       "Label_Delivery",
+                                       "Label_TextQuantity",
+                                       nullptr,
+                                       "Label_TextClipping",
+                                       "Label_TextMasking",
+                                       "Label_TextColorCorrection",
+                                       "Label_TextComposing",
+                                       "Label_TextAlphaMask",
+                                       "Label_TextVectorizing"};
+    // Three captions read the same in every language.
+    if (index == 0)
+        caption->setText(QStringLiteral("Job:"));
+    else if (index == 1)
+        caption->setText(QStringLiteral("Status:"));
+    else if (index == 6)
+        caption->setText(QStringLiteral("Info:"));
+    else
+        caption->setText(Text(keys[index]));
+}
+
+void JobListPanel::pbAccess_Open()
+{
+    // A user with a single customer has nobody to switch to.
+    if (Globals::Customers()->Count() == 1)
+        m_pbAccess->setEnabled(false);
+}
+
+QLabel* JobListPanel::stJobDetailCaption(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_stJobDetailCaption.size()) ? m_stJobDetailCaption[size_t(index)]
+                                                                     : nullptr;
+}
+
+QLabel* JobListPanel::stJobDetailValue(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_stJobDetailValue.size()) ? m_stJobDetailValue[size_t(index)]
+                                                                   : nullptr;
+}
+
+ReadOnlyCheckBox* JobListPanel::cbJobDetailValue(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_cbJobDetailValue.size()) ? m_cbJobDetailValue[size_t(index)]
+                                                                   : nullptr;
+}
+
+void JobListPanel::INIT(FormJobList* owner)
+{
+    mParentForm = owner;
+    m_pbOpen->setEnabled(false);
+    m_pbDelete->setEnabled(false);
+    m_pbProductionFinish->setEnabled(false);
+}
+
+void JobListPanel::GetOrdersFromServer()
+{
+    QList<OrderPtr> orders;
+    // Drawn before the call blocks.
+    repaint();
+    if (Globals::Working)
+        return;
+    const QPointer<JobListPanel> self(this);
+    {
+        WaitCursor wait;
+        ScopedFlag working(Globals::Working);
+        SetInfo(nullptr);
+        const QString search = m_tfSearchField->text();
+        SharedPreferences().SetFormJobListSearchText(search);
+        const CustomerPtr base = Globals::Customers()->BaseCustomer();
+        const auto service = WebServices::OrderService();
+        if (base && service) {
+            const QString customerID = base->CustomerID()->Text();
+            // The text goes as typed: blanks count, "%" and "_" keep their meaning.
+            orders = search.isEmpty() ? service->GetOrdersByCustomerID(customerID)
+                                      : service->GetOrdersBySearchStringCustomerID(
+                                            QLatin1Char('%') + search + QLatin1Char('%'), customerID);
+        }
+        if (!self)
+            return;
+        m_OrderListBox1->LoadOrders(orders);
+        // The status line shows the rows now listed, also when the load selected nothing.
+        emit SetCountInfo(m_OrderListBox1->RowCount());
+    }
+    m_OrderListBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void JobListPanel::SetInfo(const OrderPtr& order)
+{
+    m_bbShowDetails->setEnabled(false);
+    m_stJobDetailValue[4]->setToolTip(QString());
+    if (!order) {
+        for (size_t i = 0; i < 6; ++i) {
+            m_cbJobDetailValue[i]->setChecked(false);
+            m_stJobDetailValue[i]->setText(QString());
+        }
+    } else {
+        const QString status = order->Status();
+        if ((StatusIn(status, {"NEW"}) && order->IsPersistend()) ||
+            StatusIn(status, {"PARTIAL", "READY", "PROOFED"}))
+            m_bbShowDetails->setEnabled(true);
+        m_stJobDetailValue[0]->setText(order->Number()->Text() + QStringLiteral(" - ") +
+                                       order->Name()->Text());
+        m_stJobDetailValue[1]->setText(order->CustomerStatus());
+        m_stJobDetailValue[2]->setText(order->Quantity()->Text());
+        m_stJobDetailValue[3]->setText(order->Info()->Text());
+        m_stJobDetailValue[4]->setText(order->ProductionRelease().DateTimeDisplayString());
+        QString delivery = order->RequestedDeliver().DateTimeDisplayString();
+        if (const UserPtr by = order->ProductionReleaseBy()) {
+            const QString first = by->FirstName()->Text();
+            const QString last = by->LastName()->Text();
+            if (!first.isEmpty() || !last.isEmpty())
+                delivery += QStringLiteral(" - ") + first + QLatin1Char(' ') + last;
+        }
+        m_stJobDetailValue[5]->setText(delivery);
+        const bool flags[] = {order->Clipping(),        order->Masking(),   order->AlphaMask(),
+                              order->ColorCorrection(), order->Composing(), order->Vectorization()};
+        for (size_t i = 0; i < 6; ++i)
+            m_cbJobDetailValue[i]->setChecked(flags[i]);
+    }
+    emit SetCountInfo(m_OrderListBox1->RowCount());
+}
+
+void JobListPanel::OrderListBox1_Order_Selected(const OrderPtr& order)
+{
+    SetInfo(order);
+}

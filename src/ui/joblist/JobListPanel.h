@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+
+#include <QWidget>
+#include <array>
+
+class FormJobList;
+class OrderListBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ReadOnlyCheckBox;
+
+// Page 0 of the main window: the button row, the search field, the order list and below
+// it the detail area of the selected order (number and name, status, quantity, info,
+// release and delivery times, and six boxes that show the ordered operations).
+class JobListPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit JobListPanel(QWidget* parent = nullptr);
+
+    // Design size; the controls keep their anchored distances at any other size.
+    static constexpr int kDesignWidth = 700;
+    static constexpr int kDesignHeight = 400;
+
+    // Keeps the owning window and disables the buttons that need a selected order.
+    void INIT(FormJobList* owner);
+    // Loads the base customer's orders, or those matching the search text, into the list.
+    // Does nothing but repaint while an order load or a new-job start is running.
+    void GetOrdersFromServer();
+    // Fills the detail area for the order, or clears it for nullptr; then reports the
+    // list's row count with SetCountInfo.
+    void SetInfo(const OrderPtr& order);
+
+    FormJobList* ParentForm() const { return mParentForm; }
+
+    QLineEdit* tfSearchField() const { return m_tfSearchField; }
+    OrderListBox* OrderListBox1() const { return m_OrderListBox1; }
+    QPushButton* bbShowDetails() const { return m_bbShowDetails; }
+    QPushButton* pbNew() const { return m_pbNew; }
+    QPushButton* pbOpen() const { return m_pbOpen; }
+    QPushButton* pbDelete() const { return m_pbDelete; }
+    QPushButton* pbProductionFinish() const { return m_pbProductionFinish; }
+    QPushButton* pbRefresh() const { return m_pbRefresh; }
+    QPushButton* pbBilling() const { return m_pbBilling; }
+    QPushButton* pbAccess() const { return m_pbAccess; }
+    // Members 0, 1 and 3 to 12; nullptr for 2 and any other index.
+    QLabel* stJobDetailCaption(qint64 index) const;
+    // Members 0 to 5; nullptr for any other index.
+    QLabel* stJobDetailValue(qint64 index) const;
+    ReadOnlyCheckBox* cbJobDetailValue(qint64 index) const;
+
+  signals:
+    void SetCountInfo(qint64 count);
+    void ShowOrderDetail(const OrderPtr& order);
+
+  private:
+    void OrderListBox1_Order_Selected(const OrderPtr& order);
+    void tfSearchField_Open();
+    void stJobDetailCaption_Open(qint64 index);
+    void pbAccess_Open();
+
+    FormJobList* mParentForm = nullptr;
+    QLineEdit* m_tfSearchField = nullptr;
+    OrderListBox* m_OrderListBox1 = nullptr;
+    QPushButton* m_bbShowDetails = nullptr;
+    QPushButton* m_pbNew = nullptr;
+    QPushButton* m_pbOpen = nullptr;
+    QPushButton* m_pbDelete = nullptr;
+    QPushButton* m_pbProductionFinish = nullptr;
+    QPushButton* m_pbRefresh = nullptr;
+    QPushButton* m_pbBilling = nullptr;
+    QPushButton* m_pbAccess = nullptr;
+    std::array<QLabel*, 13> m_stJobDetailCaption{};
+    std::array<QLabel*, 6> m_stJobDetailValue{};
+    std::array<ReadOnlyCheckBox*, 6> m_cbJobDetailValue{};
+};

@@ -1,0 +1,416 @@
+#include "JobListFixture.h"
+
+#include "common/BusyFlags.h"
+#include "common/RectClass.h"
+#include "common/ScopedFlag.h"
+#include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/joblist/ReadOnlyCheckBox.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public JobListFixture {
+  protected:
+    static void ClickRow(int row)
+    {
+        OrderListBox* list = List();
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static QString Value(int index) { return Panel()->stJobDetailValue(index)->text(); }
+    static QList<bool> Boxes()
+    {
+        QList<bool> out;
+        for (int i = 0; i < 6; ++i)
+            out << Panel()->cbJobDetailValue(i)->isChecked();
+        return out;
+    }
+    static void Search(const QString& text)
+    {
+        QLineEdit* field = Panel()->tfSearchField();
+        field->clear();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QString LastSearchString()
+    {
+        const QList<FakeLogEntry> calls = Requests("GetOrdersBySearchStringCustomerID");
+        if (calls.isEmpty())
+            return QStringLiteral("<none>");
+        const QByteArray body = calls.last().body;
+        const int start = body.indexOf('>', body.indexOf("<searchString")) + 1;
+        return QString::fromUtf8(body.mid(start, body.indexOf("</searchString") - start));
+    }
+};
+
+TEST_F(MainWindow, LoginBringsUpTheBaseCustomersOrders)
+{
+    FormJobList* w = LogInAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->objectName(), QStringLiteral("FormJobList")) << "the new-job question finds it by name";
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Vantorel"));
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+    EXPECT_EQ(Numbers(), QStringList({"4707", "4706", "4705", "4704", "4703", "4702", "4701"}))
+        << "every state customers may see, number column descending";
+    EXPECT_EQ(w->stBottonUser()->text(), QStringLiteral("Bergmann Fotografie / Katrin Bergmann"));
+    EXPECT_EQ(w->stBottonInfo()->text(), QStringLiteral("Anzahl 7 Job(s)"));
+    EXPECT_EQ(w->focusWidget(), Panel()->tfSearchField());
+    EXPECT_FALSE(Globals::Working);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    const QList<FakeLogEntry> calls = Requests("GetOrdersByCustomerID");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].body.contains(kBergmann.toUtf8()));
+    EXPECT_TRUE(calls[0].body.contains(">15<")) << "delivered orders of the last 14 + 1 days";
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    EXPECT_EQ(StoredPreferences().value("FormJobListSearchText").toString(), QString())
+        << "every load stores the search text, the empty one too";
+}
+
+TEST_F(MainWindow, HiddenStatesAreListedOnlyAsHelpJobsOfTheInHouseCustomers)
+{
+    // Sample states: 3 is hidden from customers, 8 from everybody.
+    AddOrder("4702", 4790, "3");
+    AddOrder("4701", 4791, "8");
+    const QString inHouseUser = FakeData::NewGuid();
+    WithData([&](FakeData& d) {
+        FakeRecord customer = *d.Customer(kBergmann);
+        customer.Set("CustomerID", OrderStatus::kInHouseCustomerID1);
+        customer.Set("UserID", inHouseUser);
+        customer.Set("CompanyDisplayName", "Orvenwald Studio");
+        d.customers.append(customer);
+        FakeRecord user = d.users.first();
+        user.Set("UserID", inHouseUser);
+        d.users.append(user);
+        d.accounts.append({"studio", kPassword, inHouseUser});
+    });
+    AddOrder("4702", 4792, "3", OrderStatus::kInHouseCustomerID1); // in production, hidden state
+    AddOrder("4703", 4793, "3", OrderStatus::kInHouseCustomerID1); // ready, hidden state
+    AddOrder("4702", 4794, "2", OrderStatus::kInHouseCustomerID1); // in production, visible
+
+    LogInAs("bergmann");
+    EXPECT_EQ(RowOf("4790"), -1);
+    EXPECT_EQ(RowOf("4791"), -1);
+    EXPECT_EQ(List()->RowCount(), 7);
+
+    LogInAs("studio");
+    EXPECT_EQ(Numbers(), QStringList({"4794", "4792"}));
+    // A help job is listed but is never the selection by identifier.
+    const QString helpJob = List()->RowOrder(RowOf("4792"))->OrderID()->Text();
+    QSignalSpy selected(List(), &OrderListBox::Order_Selected);
+    List()->Order_Select(helpJob);
+    EXPECT_EQ(List()->SelectedRowIndex(), -1);
+    ASSERT_GE(selected.size(), 1);
+    EXPECT_EQ(selected.last().at(0).value<OrderPtr>(), nullptr);
+}
+
+TEST_F(MainWindow, SearchSendsTheTextBetweenPercentSigns)
+{
+    LogInAs("bergmann");
+    Search("Taschen");
+    EXPECT_EQ(LastSearchString(), QStringLiteral("%Taschen%"));
+    EXPECT_EQ(Numbers(), QStringList({"4703"}));
+    EXPECT_EQ(StoredPreferences().value("FormJobListSearchText").toString(), QStringLiteral("Taschen"));
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 1 Job(s)"));
+
+    Search("  ");
+    EXPECT_EQ(LastSearchString(), QStringLiteral("%  %")) << "blanks are a search, sent as typed";
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 1);
+
+    Search("");
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2) << "an empty field loads the whole list";
+    EXPECT_EQ(List()->RowCount(), 7);
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(MainWindow, TheSelectionSurvivesAReloadByIdentifier)
+{
+    LogInAs("bergmann");
+    ClickRow(RowOf("4703"));
+    ASSERT_NE(List()->SelectedOrder(), nullptr);
+    EXPECT_EQ(Value(0), QStringLiteral("4703 - Onlineshop Taschen"));
+
+    // The user's sort by quantity (ascending) survives the reload too.
+    QTest::mouseClick(List()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(List()->horizontalHeader()->sectionViewportPosition(2) + 10, 5));
+    ASSERT_EQ(List()->SortedColumn(), 2);
+    const QStringList sorted = Numbers();
+
+    QSignalSpy selected(List(), &OrderListBox::Order_Selected);
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2);
+    ASSERT_EQ(selected.size(), 1) << "the reload announces the selection once";
+    const OrderPtr again = selected[0].at(0).value<OrderPtr>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Number()->Text(), QStringLiteral("4703"));
+    EXPECT_EQ(List()->SelectedRowIndex(), RowOf("4703"));
+    EXPECT_EQ(Numbers(), sorted);
+    EXPECT_EQ(List()->SortedColumn(), 2);
+    EXPECT_EQ(List()->ColumnSortDirection(0), Qt::DescendingOrder);
+    EXPECT_EQ(Value(0), QStringLiteral("4703 - Onlineshop Taschen"));
+
+    // Gone from the service: no selection and an empty detail area.
+    WithData([](FakeData& d) {
+        d.orders.removeIf([](const FakeRecord& o) { return o.Get("Number") == "4703"; });
+    });
+    selected.clear();
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].at(0).value<OrderPtr>(), nullptr);
+    EXPECT_EQ(List()->SelectedRowIndex(), -1);
+    EXPECT_EQ(Value(0), QString());
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 6 Job(s)"));
+}
+
+TEST_F(MainWindow, TheDetailAreaShowsTheSelectedOrder)
+{
+    LogInAs("bergmann");
+    ClickRow(RowOf("4703"));
+    const OrderPtr ready = List()->SelectedOrder();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(Value(0), QStringLiteral("4703 - Onlineshop Taschen"));
+    EXPECT_EQ(Value(1), ready->CustomerStatus());
+    EXPECT_EQ(Value(2), QStringLiteral("36"));
+    EXPECT_EQ(Value(3), QString());
+    EXPECT_EQ(Value(4), ready->ProductionRelease().DateTimeDisplayString());
+    EXPECT_EQ(Value(5), ready->RequestedDeliver().DateTimeDisplayString() + " - Katrin Bergmann")
+        << "the delivery with the releasing user";
+    EXPECT_EQ(Boxes(), QList<bool>({true, false, false, false, false, false}));
+    EXPECT_TRUE(Panel()->bbShowDetails()->isEnabled());
+
+    // A click on a box changes nothing, and the box keeps its enabled look.
+    ReadOnlyCheckBox* box = Panel()->cbJobDetailValue(0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 10));
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(box->isEnabled());
+
+    const struct {
+        const char* number;
+        bool details;
+    } cases[] = {{"4702", false}, {"4701", true},  {"4705", true},
+                 {"4704", true},  {"4706", false}, {"4707", false}};
+    for (const auto& c : cases) {
+        ClickRow(RowOf(c.number));
+        EXPECT_EQ(Panel()->bbShowDetails()->isEnabled(), c.details) << c.number;
+        EXPECT_TRUE(Value(0).startsWith(QString::fromLatin1(c.number))) << c.number;
+    }
+    // A new order never released has no release time and no releasing user.
+    ClickRow(RowOf("4701"));
+    EXPECT_EQ(Value(4), QStringLiteral("-"));
+    EXPECT_FALSE(Value(5).contains(" - "));
+    EXPECT_EQ(Boxes(), QList<bool>({true, true, false, false, true, false})) << "ops xx-x--";
+
+    Panel()->SetInfo(nullptr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Value(i), QString()) << i;
+    EXPECT_EQ(Boxes(), QList<bool>(6, false));
+    EXPECT_FALSE(Panel()->bbShowDetails()->isEnabled());
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 7 Job(s)"));
+}
+
+TEST_F(MainWindow, LaidOutAsDesignedAndAnchoredWhenResized)
+{
+    FormJobList* w = LogInAs("bergmann");
+    JobListPanel* p = Panel();
+    EXPECT_EQ(w->size(), QSize(700, 500));
+    EXPECT_EQ(w->minimumSize(), QSize(700, 500));
+    EXPECT_EQ(w->maximumSize(), QSize(1500, 1000));
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+    // The panel is designed at 700 x 400 and shown at 700 x 480: the list takes the 80 pixels.
+    const auto check = [&](int dx, int dy) {
+        const struct {
+            QWidget* control;
+            QRect place;
+        } places[] = {
+            {p->pbNew(), {8, 6, 50, 19}},
+            {p->pbAccess(), {412, 6, 60, 19}},
+            {p->tfSearchField(), {547 + dx, 5, 146, 20}},
+            {p->OrderListBox1(), {0, 30, 700 + dx, 325 + dy}},
+            {p->bbShowDetails(), {615 + dx, 453 + dy, 77, 18}},
+            {p->stJobDetailCaption(0), {11, 361 + dy, 55, 18}},
+            {p->stJobDetailValue(0), {74, 362 + dy, 380 + dx, 18}},
+            {p->stJobDetailCaption(12), {477 + dx, 457 + dy, 81, 18}},
+            {p->cbJobDetailValue(5), {557 + dx, 455 + dy, 17, 20}},
+            {w->stBottonUser(), {436 + dx, 481 + dy, 244, 18}},
+            {w->stBottonInfo(), {231, 481 + dy, 212 + dx, 18}},
+        };
+        for (const auto& c : places)
+            EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString() << " +" << dx;
+    };
+    check(0, 0);
+    w->resize(900, 620);
+    check(200, 120);
+
+    // German captions for a German customer; three captions read the same in every language.
+    EXPECT_EQ(p->pbNew()->text(), QStringLiteral("Neu"));
+    EXPECT_EQ(p->pbProductionFinish()->text(), QStringLiteral("Ausblenden"));
+    EXPECT_EQ(p->pbOpen()->text(), p->bbShowDetails()->text());
+    EXPECT_EQ(p->tfSearchField()->placeholderText(), QStringLiteral("Suchen"));
+    EXPECT_EQ(p->stJobDetailCaption(0)->text(), QStringLiteral("Job:"));
+    EXPECT_EQ(p->stJobDetailCaption(1)->text(), QStringLiteral("Status:"));
+    EXPECT_EQ(p->stJobDetailCaption(6)->text(), QStringLiteral("Info:"));
+    EXPECT_EQ(p->stJobDetailCaption(5)->text(), QStringLiteral("Anzahl:"));
+    EXPECT_EQ(p->stJobDetailCaption(12)->text(), QStringLiteral("Vektorisieren:"));
+    EXPECT_EQ(p->stJobDetailCaption(2), nullptr);
+    EXPECT_EQ(List()->model()->headerData(0, Qt::Horizontal).toString(),
+              Globals::TextItems().GetText("Label_OrderNr"));
+
+    // Buttons that need a selected order start disabled; three customers make Access useful.
+    EXPECT_FALSE(p->pbOpen()->isEnabled());
+    EXPECT_FALSE(p->pbDelete()->isEnabled());
+    EXPECT_FALSE(p->pbProductionFinish()->isEnabled());
+    EXPECT_TRUE(p->pbAccess()->isEnabled());
+}
+
+TEST_F(MainWindow, ACustomerSwitchReinitialisesTheWindowAndItsColumns)
+{
+    LogInAs("bergmann");
+    EXPECT_FALSE(List()->SevenColumns());
+    Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
+    EXPECT_EQ(Numbers(), QStringList({"4709", "4708"}));
+    EXPECT_EQ(Window()->stBottonUser()->text(), QStringLiteral("Studio Nord / Jonas Petersen"));
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2);
+
+    // The in-house seller's customer gets the production-unit column, and loses it again.
+    LogInAs("harbor");
+    ASSERT_TRUE(List()->SevenColumns());
+    EXPECT_EQ(List()->model()->columnCount(), 7);
+    const int row = RowOf("4712");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(List()->CellText(row, 2), QStringLiteral("OPL"));
+    EXPECT_EQ(List()->CellText(row, 3), QStringLiteral("22"));
+    EXPECT_TRUE(Panel()->pbAccess()->isEnabled()) << "the Access rule runs once, when the window opens";
+    Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kBergmann));
+    EXPECT_FALSE(List()->SevenColumns());
+    EXPECT_EQ(List()->model()->columnCount(), 6);
+    EXPECT_EQ(List()->CellText(RowOf("4703"), 2), QStringLiteral("36"));
+}
+
+TEST_F(MainWindow, AUserWithASingleCustomerCannotSwitch)
+{
+    LogInAs("harbor");
+    EXPECT_EQ(Globals::Customers()->Count(), 1);
+    EXPECT_FALSE(Panel()->pbAccess()->isEnabled());
+    EXPECT_TRUE(Panel()->pbRefresh()->isEnabled());
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Amount 4 Job(s)"));
+}
+
+TEST_F(MainWindow, PagesSwitchWithTheDetailPage)
+{
+    FormJobList* w = LogInAs("bergmann");
+    const OrderPtr order = List()->RowOrder(RowOf("4705"));
+    w->JobListPanel1_ShowOrderDetail(nullptr);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+    EXPECT_TRUE(w->stBottonInfo()->isVisible());
+
+    emit Panel()->ShowOrderDetail(order);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 1);
+    EXPECT_FALSE(w->stBottonInfo()->isVisible());
+    EXPECT_EQ(w->OrderDetailPanel1()->Order(), order);
+
+    QTest::mouseClick(w->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+    EXPECT_TRUE(w->stBottonInfo()->isVisible());
+    EXPECT_EQ(List()->SelectedOrder(), order) << "back on the list with the order selected";
+    EXPECT_EQ(w->focusWidget(), List());
+
+    List()->Order_Select(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    w->JobListPanel1_ShowOrderDetail(order);
+    w->OrderDetailPanel1_ShowJobList(nullptr);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+    EXPECT_EQ(List()->SelectedRowIndex(), -1) << "nothing to select";
+}
+
+TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)
+{
+    Preferences& p = SharedPreferences();
+    p.SetFormJobListTop(60);
+    p.SetFormJobListLeft(40);
+    p.SetFormJobListWidth(720);
+    p.SetFormJobListHeight(510);
+    FormJobList* w = LogInAs("bergmann");
+    EXPECT_EQ(w->geometry(), QRect(40, 60, 720, 510));
+
+    w->setGeometry(30, 50, 760, 520);
+    QList<int> quits;
+    ProgramQuit::SetHandler([&](int code) { quits << code; });
+    w->close();
+    ProgramQuit::SetHandler({});
+    EXPECT_EQ(quits, QList<int>({0})) << "closing the main window ends the program";
+    const QJsonObject stored = StoredPreferences();
+    EXPECT_EQ(stored.value("FormJobListTop").toString(), QStringLiteral("50"));
+    EXPECT_EQ(stored.value("FormJobListLeft").toString(), QStringLiteral("30"));
+    EXPECT_EQ(stored.value("FormJobListWidth").toString(), QStringLiteral("760"));
+    EXPECT_EQ(stored.value("FormJobListHeight").toString(), QStringLiteral("520"));
+}
+
+TEST_F(MainWindow, AWindowSavedOffEveryScreenOpensAt100100)
+{
+    SharedPreferences().SetFormJobListTop(5000);
+    SharedPreferences().SetFormJobListLeft(40);
+    FormJobList* w = LogInAs("bergmann");
+    EXPECT_EQ(w->geometry(), QRect(100, 100, 700, 500));
+}
+
+TEST(MainWindowPlacement, TheTitleBarMustLieOnAScreen)
+{
+    const std::vector<RectClass> one = {RectClass(0, 0, 1920, 1040)};
+    const std::vector<RectClass> two = {RectClass(0, 0, 1920, 1040), RectClass(1920, -200, 1280, 1000)};
+    const struct {
+        const char* name;
+        QRect saved;
+        const std::vector<RectClass>& screens;
+        QPoint expected;
+    } cases[] = {
+        {"top at the edge plus 10 fails (strict)", {300, 10, 700, 500}, one, {100, 100}},
+        {"top at the edge plus 11 stays", {300, 11, 700, 500}, one, {300, 11}},
+        {"top at the bottom plus 12 stays", {300, 1052, 700, 500}, one, {300, 1052}},
+        {"top at the bottom plus 13 fails", {300, 1053, 700, 500}, one, {100, 100}},
+        {"left at the right edge less 10 stays", {1910, 300, 700, 500}, one, {1910, 300}},
+        {"left at the right edge less 9 fails", {1911, 300, 700, 500}, one, {100, 100}},
+        {"mostly left of the screen stays", {-689, 300, 700, 500}, one, {-689, 300}},
+        {"too far left fails", {-690, 300, 700, 500}, one, {100, 100}},
+        {"off the first, on the second screen", {2500, -150, 700, 500}, two, {2500, -150}},
+        {"no screen at all", {300, 300, 700, 500}, {}, {100, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormJobList::CheckedPosition(c.saved, c.screens), c.expected) << c.name;
+}
+
+TEST_F(MainWindow, AFetchWhileBusyOrFailingLeavesNoTrace)
+{
+    LogInAs("bergmann");
+    {
+        ScopedFlag busy(Globals::Working);
+        Panel()->GetOrdersFromServer();
+    }
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 1) << "a second fetch during one does nothing";
+    EXPECT_EQ(List()->RowCount(), 7);
+
+    FakeInjection broken = FakeInjection::HttpError(500);
+    broken.action = "GetOrdersByCustomerID";
+    Service().Inject(broken);
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    EXPECT_EQ(List()->RowCount(), 0) << "a failed call gives an empty list, without a message";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(Globals::Working);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 0 Job(s)"));
+}
+
+} // namespace

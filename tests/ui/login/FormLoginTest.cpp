@@ -1,0 +1,342 @@
+#include "ui/login/FormLogin.h"
+
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "platform/CredentialStoreKeychain.h"
+#include "settings/SharedPreferences.h"
+#include "ui/common/PictureCanvas.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/joblist/FormJobList.h"
+#include "ui/joblist/JobListFixture.h"
+#include "ui/joblist/JobListPanel.h"
+#include "ui/joblist/OrderListBox.h"
+#include "ui/settings/FormProxySettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormLoginWindow : public JobListFixture {
+  protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FormLogin"))
+                delete w;
+        JobListFixture::TearDown();
+    }
+
+    // A fresh window on the stored preferences, shown.
+    FormLogin* Open()
+    {
+        FormLogin* w = FormLogin::Instance();
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return w;
+    }
+
+    static void Type(QLineEdit* field, const QString& text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    static QColor TextColor(QLineEdit* field) { return field->palette().color(QPalette::Text); }
+
+    static void LogIn(FormLogin* w, const QString& user, const QString& password)
+    {
+        Type(w->textbox_UserName(), user);
+        Type(w->textbox_Password(), password);
+        QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    }
+
+    bool LoginWindowOpen() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FormLogin") && w->isVisible())
+                return true;
+        return false;
+    }
+};
+
+TEST_F(FormLoginWindow, LaidOutAsAFramelessBoxWithoutMenus)
+{
+    FormLogin* w = Open();
+    EXPECT_EQ(w->size(), QSize(300, 331));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "not resizable";
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Vantorel"));
+    EXPECT_TRUE(w->findChildren<QMenuBar*>().isEmpty());
+
+    const struct {
+        QWidget* control;
+        QRect place;
+    } controls[] = {
+        {w->button_login(), {65, 264, 170, 22}},     {w->textbox_UserName(), {65, 200, 170, 22}},
+        {w->textbox_Password(), {65, 230, 170, 22}}, {w->checkbox_savepassword(), {65, 298, 114, 20}},
+        {w->button_cancel(), {275, 0, 25, 25}},      {w->canvas_logo(), {17, 21, 266, 170}},
+        {w->stVersion(), {74, 160, 160, 20}},        {w->cvsSettings(), {211, 296, 24, 24}},
+    };
+    for (const auto& c : controls)
+        EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
+    EXPECT_EQ(w->stVersion()->parentWidget(), w->canvas_logo()) << "the version is drawn over the logo";
+    EXPECT_EQ(w->stVersion()->text(), QStringLiteral("2.3.6"));
+    EXPECT_EQ(w->button_cancel()->text(), QStringLiteral("X"));
+    EXPECT_EQ(w->textbox_Password()->echoMode(), QLineEdit::Password);
+
+    // Tab order among the controls that take the focus.
+    w->button_login()->setFocus();
+    QWidget* expected[] = {w->textbox_UserName(), w->textbox_Password(), w->checkbox_savepassword(),
+                           w->button_login()};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    EXPECT_EQ(w->canvas_logo()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(w->cvsSettings()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(FormLoginWindow, CaptionsComeFromTheTextTableInTheStoredLanguage)
+{
+    const struct {
+        const char* language;
+        const char* login;
+        const char* save;
+    } cases[] = {
+        {"en-US", "Login", "save login"},
+        {"de-DE", "Anmelden", "Daten speichern"},
+        {"pt-PT", "Conectar", "Guardar dados de acesso"},
+    };
+    ASSERT_TRUE(NobodyLoggedIn());
+    for (const auto& c : cases) {
+        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        FormLogin* w = Open();
+        EXPECT_EQ(w->button_login()->text(), QString::fromUtf8(c.login)) << c.language;
+        EXPECT_EQ(w->checkbox_savepassword()->text(), QString::fromUtf8(c.save)) << c.language;
+        EXPECT_EQ(w->textbox_UserName()->placeholderText(), QStringLiteral("Name"));
+        EXPECT_EQ(w->textbox_Password()->placeholderText(), QStringLiteral("Password"));
+        delete w;
+    }
+}
+
+TEST_F(FormLoginWindow, EmptyFieldsFailWithoutARequest)
+{
+    const struct {
+        const char* user;
+        const char* password;
+    } cases[] = {{"", ""}, {"bergmann", ""}, {"", "secret"}};
+    FormLogin* w = Open();
+    for (const auto& c : cases) {
+        LogIn(w, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        EXPECT_EQ(TextColor(w->textbox_UserName()), FormLogin::FailedTextColor(false))
+            << c.user << c.password;
+        EXPECT_EQ(TextColor(w->textbox_Password()), FormLogin::FailedTextColor(false));
+    }
+    EXPECT_TRUE(Service().Log().isEmpty()) << "an empty field sends nothing";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(NobodyLoggedIn());
+}
+
+TEST_F(FormLoginWindow, WrongCredentialsTurnBothFieldsRedUntilTheNextEdit)
+{
+    FormLogin* w = Open();
+    LogIn(w, "bergmann", "wrong password");
+    EXPECT_EQ(Requests("Login").size(), 1);
+    EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0xAF, 0x18, 0x0F));
+    EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0xAF, 0x18, 0x0F));
+    EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann")) << "the texts stay as typed";
+    EXPECT_EQ(w->textbox_Password()->text(), QStringLiteral("wrong password"));
+    EXPECT_TRUE(w->button_login()->isEnabled());
+    EXPECT_TRUE(NobodyLoggedIn());
+    EXPECT_EQ(FormJobList::Existing(), nullptr) << "the main window stays untouched";
+    EXPECT_FALSE(StoredPreferences().contains("UserName")) << "a failed login writes no preference";
+
+    // One character in the password field gives both fields their colour back.
+    QTest::keyClick(w->textbox_Password(), Qt::Key_X);
+    EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0, 0, 0));
+    EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0, 0, 0));
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(FormLoginWindow, InDarkModeAFailedLoginIsLightRedAndTheResetWhite)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(45, 45, 45));
+    QApplication::setPalette(dark);
+    FormLogin* w = Open();
+    LogIn(w, "", "");
+    EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0xFC, 0x51, 0x53));
+    EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0xFC, 0x51, 0x53));
+    QTest::keyClick(w->textbox_UserName(), Qt::Key_A);
+    EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_NE(w->textbox_UserName()->palette().color(QPalette::Base), QColor(Qt::white))
+        << "white text needs a dark field";
+    EXPECT_EQ(w->button_cancel()->palette().color(QPalette::WindowText), QColor(0, 0, 0))
+        << "the close mark is black in both modes";
+    QApplication::setPalette(original);
+}
+
+TEST_F(FormLoginWindow, ReturnInAFieldLogsInAndBringsUpTheMainWindow)
+{
+    FormLogin* w = Open();
+    QPointer<FormLogin> watch(w);
+    Type(w->textbox_UserName(), "bergmann");
+    Type(w->textbox_Password(), kPassword);
+    QTest::keyClick(w->textbox_Password(), Qt::Key_Return);
+
+    ASSERT_FALSE(NobodyLoggedIn());
+    EXPECT_EQ(Globals::Customers()->BaseCustomer()->UID()->Text(), QStringLiteral("bergmann"));
+    FormJobList* main = FormJobList::Existing();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_GT(main->JobListPanel1()->OrderListBox1()->RowCount(), 0);
+    EXPECT_FALSE(LoginWindowOpen()) << "the login window closed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "and is gone for good";
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(FormLoginWindow, ASecondPressWhileTheLoginRunsStartsNoSecondLogin)
+{
+    FakeInjection slow = FakeInjection::Delay(600);
+    slow.action = "Login";
+    Service().Inject(slow);
+    FormLogin* w = Open();
+    Type(w->textbox_UserName(), "bergmann");
+    Type(w->textbox_Password(), "wrong");
+    bool disabledDuringCall = false;
+    QTimer::singleShot(150, w, [&] {
+        disabledDuringCall = !w->button_login()->isEnabled();
+        QTest::mouseClick(w->button_login(), Qt::LeftButton);
+        QTest::keyClick(w->textbox_Password(), Qt::Key_Return);
+    });
+    QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    EXPECT_TRUE(disabledDuringCall);
+    EXPECT_EQ(Requests("Login").size(), 1);
+    EXPECT_TRUE(w->button_login()->isEnabled()) << "usable again after the failed login";
+    EXPECT_FALSE(w->LoginRunning());
+}
+
+TEST_F(FormLoginWindow, CloseMarkQuitsWhereverTheButtonIsReleased)
+{
+    QList<int> quits;
+    ProgramQuit::SetHandler([&](int code) { quits << code; });
+    FormLogin* w = Open();
+    QTest::mousePress(w->button_cancel(), Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_TRUE(quits.isEmpty()) << "the press alone does not quit";
+    // Released far outside the mark: the press was claimed, so the release comes back.
+    QTest::mouseRelease(w->button_cancel(), Qt::LeftButton, {}, QPoint(-200, 150));
+    ProgramQuit::SetHandler({});
+    EXPECT_EQ(quits, QList<int>({0}));
+}
+
+TEST_F(FormLoginWindow, SettingsIconOpensTheProxyWindowModally)
+{
+    FormLogin* w = Open();
+    bool sawModal = false;
+    QTimer::singleShot(100, w, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        sawModal = qobject_cast<FormProxySettings*>(modal) != nullptr;
+        if (modal)
+            modal->close();
+    });
+    QTest::mousePress(w->cvsSettings(), Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_TRUE(sawModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the press returned once the window closed";
+}
+
+class FormLoginCredentials : public FormLoginWindow {
+  protected:
+    void SetUp() override
+    {
+        FormLoginWindow::SetUp();
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no D-Bus session, so no Secret Service";
+        if (!keyring.Write(QStringLiteral("vantorel-probe"), "probe", "probe"))
+            GTEST_SKIP() << "no credential store answers";
+        keyring.Remove(QStringLiteral("vantorel-probe"), "probe");
+        // The real store from here on: what the login keeps must land in the keyring.
+        CredentialStore::SetInstance(&keyring);
+        SetSharedPreferences(nullptr);
+    }
+    void TearDown() override
+    {
+        if (CredentialStore* current = &CredentialStore::Instance(); current == &keyring) {
+            SharedPreferences().SetUserPassword(QString());
+            CredentialStore::SetInstance(nullptr);
+        }
+        FormLoginWindow::TearDown();
+    }
+
+    // A second start of the program: a fresh preferences store read from the file.
+    FormLogin* Restart()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FormLogin"))
+                delete w;
+        SetSharedPreferences(nullptr);
+        return Open();
+    }
+
+    CredentialStoreKeychain keyring{4000};
+};
+
+// One test for the three paths: the keyring entry is shared by every process of this
+// program, so the paths must not run side by side.
+TEST_F(FormLoginCredentials, KeptOnlyWhileTheBoxIsOn)
+{
+    // Box off (the default): a successful login leaves nothing stored.
+    SharedPreferences().SetUserName("someone");
+    SharedPreferences().SetUserPassword("old-secret");
+    FormLogin* w = Restart();
+    ASSERT_FALSE(w->checkbox_savepassword()->isChecked());
+    EXPECT_TRUE(w->textbox_UserName()->text().isEmpty()) << "with the box off nothing is filled in";
+    EXPECT_TRUE(w->textbox_Password()->text().isEmpty());
+    LogIn(w, "harbor", kPassword);
+    ASSERT_FALSE(NobodyLoggedIn());
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QString());
+    SetSharedPreferences(nullptr);
+    EXPECT_EQ(SharedPreferences().UserPassword(), QString());
+
+    // Box on: the login keeps both, the password in the keyring only, and the next start
+    // fills them in and waits for the button.
+    w = Restart();
+    QTest::mouseClick(w->checkbox_savepassword(), Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(w->checkbox_savepassword()->isChecked());
+    EXPECT_EQ(StoredPreferences().value("SaveLoginCredentials").toString(), QStringLiteral("true"))
+        << "the box writes itself at once";
+    LogIn(w, "bergmann", kPassword);
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
+    EXPECT_FALSE(FileBytes().contains(kPassword.toUtf8())) << "no password in the file";
+    w = Restart();
+    EXPECT_TRUE(w->checkbox_savepassword()->isChecked());
+    EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann"));
+    EXPECT_EQ(w->textbox_Password()->text(), kPassword) << "read back from the keyring";
+    EXPECT_TRUE(w->isVisible()) << "stored credentials only fill the fields";
+
+    // Unticking deletes them at once; quitting then leaves the next start empty.
+    QTest::mouseClick(w->checkbox_savepassword(), Qt::LeftButton, {}, QPoint(6, 10));
+    EXPECT_FALSE(w->checkbox_savepassword()->isChecked());
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QString());
+    SetSharedPreferences(nullptr);
+    EXPECT_EQ(SharedPreferences().UserPassword(), QString()) << "gone from the keyring";
+    w = Restart();
+    EXPECT_FALSE(w->checkbox_savepassword()->isChecked());
+    EXPECT_TRUE(w->textbox_UserName()->text().isEmpty());
+    EXPECT_TRUE(w->textbox_Password()->text().isEmpty());
+}
+
+} // namespace
