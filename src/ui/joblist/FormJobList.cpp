@@ -10,6 +10,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/AnchorLayout.h"
+#include "ui/common/FitCaption.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/joblist/JobListPanel.h"
@@ -156,7 +157,7 @@ void FormJobList::INIT()
     if (const CustomerPtr base = Globals::Customers()->BaseCustomer())
         user = base->CompanyDisplayName() + QStringLiteral(" / ") + base->FirstName()->Text() +
                QLatin1Char(' ') + base->LastName()->Text();
-    m_stBottonUser->setText(user);
+    FitCaption(m_stBottonUser, user);
     m_JobWizzardTimer->start();
     show();
 }

@@ -14,6 +14,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/AnchorLayout.h"
+#include "ui/common/FitCaption.h"
 #include "ui/common/Fonts.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/joblist/ReadOnlyCheckBox.h"
@@ -101,7 +102,8 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         button->setObjectName(QString::fromLatin1(b.name));
         button->setFont(ten);
         button->setAutoDefault(false);
-        button->setText(Text(b.key));
+        button->setGeometry(b.rect);
+        FitCaption(button, Text(b.key));
         layout->Add(button, b.rect, kLeftTop);
         *b.slot = button;
     }
@@ -150,8 +152,8 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     m_bbShowDetails->setObjectName(QStringLiteral("bbShowDetails"));
     m_bbShowDetails->setFont(ten);
     m_bbShowDetails->setAutoDefault(false);
-    m_bbShowDetails->setText(Text("Label_Open"));
     layout->Add(m_bbShowDetails, {615, 373, 77, 18}, kRightBottom);
+    FitCaption(m_bbShowDetails, Text("Label_Open"));
 
     pbAccess_Open();
 
@@ -205,13 +207,13 @@ void JobListPanel::stJobDetailCaption_Open(qint64 index)
                                        "Label_TextVectorizing"};
     // Three captions read the same in every language.
     if (index == 0)
-        caption->setText(QStringLiteral("Job:"));
+        FitCaption(caption, QStringLiteral("Job:"));
     else if (index == 1)
-        caption->setText(QStringLiteral("Status:"));
+        FitCaption(caption, QStringLiteral("Status:"));
     else if (index == 6)
-        caption->setText(QStringLiteral("Info:"));
+        FitCaption(caption, QStringLiteral("Info:"));
     else
-        caption->setText(Text(keys[index]));
+        FitCaption(caption, Text(keys[index]));
 }
 
 void JobListPanel::pbAccess_Open()

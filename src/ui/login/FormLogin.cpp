@@ -14,6 +14,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/ClickLabel.h"
+#include "ui/common/FitCaption.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
@@ -176,7 +177,7 @@ void FormLogin::textbox_Password_Open()
 
 void FormLogin::checkbox_savepassword_Open()
 {
-    m_checkbox_savepassword->setText(Text(QStringLiteral("checkbox_savepassword")));
+    FitCaption(m_checkbox_savepassword, Text(QStringLiteral("checkbox_savepassword")));
     m_checkbox_savepassword->setChecked(SharedPreferences().SaveLoginCredentials());
 }
 

@@ -7,6 +7,7 @@
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/FitCaption.h"
 #include "ui/common/MenuBar1.h"
 
 #include <QAction>
@@ -29,37 +30,6 @@ namespace {
 QString Text(const char* key)
 {
     return Globals::TextItems().GetText(QString::fromLatin1(key));
-}
-
-// A translated caption may be longer than its fixed place: shrink its font a little, and where
-// that is not enough, shorten it with an ellipsis and keep the whole caption as tool tip.
-void FitCaption(QWidget* control, const QString& caption, const std::function<void(const QString&)>& setText)
-{
-    constexpr qreal kSmallestPointSize = 7.5;
-    setText(caption);
-    control->setToolTip(QString());
-    QFont font = control->font();
-    while (control->sizeHint().width() > control->width() && font.pointSizeF() - 0.5 >= kSmallestPointSize) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        control->setFont(font);
-    }
-    const int overflow = control->sizeHint().width() - control->width();
-    if (overflow <= 0)
-        return;
-    const QFontMetrics metrics(font);
-    const int room = metrics.horizontalAdvance(caption) - overflow;
-    setText(metrics.elidedText(caption, Qt::ElideRight, room));
-    control->setToolTip(caption);
-}
-
-void FitCaption(QLabel* label, const QString& caption)
-{
-    FitCaption(label, caption, [label](const QString& text) { label->setText(text); });
-}
-
-void FitCaption(QAbstractButton* button, const QString& caption)
-{
-    FitCaption(button, caption, [button](const QString& text) { button->setText(text); });
 }
 
 template <typename T> T* Place(QWidget* parent, int left, int top, int width, int height)

@@ -23,6 +23,11 @@ namespace {
 
 class MainWindow : public JobListFixture {
   protected:
+    // A caption as the user can read it: shortened ones show the whole text as tool tip.
+    template <class W> static QString Caption(const W* control)
+    {
+        return control->toolTip().isEmpty() ? control->text() : control->toolTip();
+    }
     static void ClickRow(int row)
     {
         OrderListBox* list = List();
@@ -65,7 +70,7 @@ TEST_F(MainWindow, LoginBringsUpTheBaseCustomersOrders)
     EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
     EXPECT_EQ(Numbers(), QStringList({"4707", "4706", "4705", "4704", "4703", "4702", "4701"}))
         << "every state customers may see, number column descending";
-    EXPECT_EQ(w->stBottonUser()->text(), QStringLiteral("Bergmann Fotografie / Katrin Bergmann"));
+    EXPECT_EQ(Caption(w->stBottonUser()), QStringLiteral("Bergmann Fotografie / Katrin Bergmann"));
     EXPECT_EQ(w->stBottonInfo()->text(), QStringLiteral("Anzahl 7 Job(s)"));
     EXPECT_EQ(w->focusWidget(), Panel()->tfSearchField());
     EXPECT_FALSE(Globals::Working);
@@ -257,16 +262,31 @@ TEST_F(MainWindow, LaidOutAsDesignedAndAnchoredWhenResized)
     check(200, 120);
 
     // German captions for a German customer; three captions read the same in every language.
-    EXPECT_EQ(p->pbNew()->text(), QStringLiteral("Neu"));
-    EXPECT_EQ(p->pbProductionFinish()->text(), QStringLiteral("Ausblenden"));
-    EXPECT_EQ(p->pbOpen()->text(), p->bbShowDetails()->text());
+    EXPECT_EQ(Caption(p->pbNew()), QStringLiteral("Neu"));
+    EXPECT_EQ(Caption(p->pbProductionFinish()), QStringLiteral("Ausblenden"));
+    EXPECT_EQ(Caption(p->pbOpen()), Caption(p->bbShowDetails()));
     EXPECT_EQ(p->tfSearchField()->placeholderText(), QStringLiteral("Suchen"));
-    EXPECT_EQ(p->stJobDetailCaption(0)->text(), QStringLiteral("Job:"));
-    EXPECT_EQ(p->stJobDetailCaption(1)->text(), QStringLiteral("Status:"));
-    EXPECT_EQ(p->stJobDetailCaption(6)->text(), QStringLiteral("Info:"));
-    EXPECT_EQ(p->stJobDetailCaption(5)->text(), QStringLiteral("Anzahl:"));
-    EXPECT_EQ(p->stJobDetailCaption(12)->text(), QStringLiteral("Vektorisieren:"));
+    EXPECT_EQ(Caption(p->stJobDetailCaption(0)), QStringLiteral("Job:"));
+    EXPECT_EQ(Caption(p->stJobDetailCaption(1)), QStringLiteral("Status:"));
+    EXPECT_EQ(Caption(p->stJobDetailCaption(6)), QStringLiteral("Info:"));
+    EXPECT_EQ(Caption(p->stJobDetailCaption(5)), QStringLiteral("Anzahl:"));
+    EXPECT_EQ(Caption(p->stJobDetailCaption(12)), QStringLiteral("Vektorisieren:"));
     EXPECT_EQ(p->stJobDetailCaption(2), nullptr);
+    // No caption is clipped at its fixed place: a long one gets a smaller font or is shortened
+    // with an ellipsis (the whole caption then is the tool tip).
+    QList<QWidget*> captions = {p->pbNew(),       p->pbOpen(),    p->pbDelete(), p->pbProductionFinish(),
+                                p->pbRefresh(),   p->pbBilling(), p->pbAccess(), p->bbShowDetails(),
+                                w->stBottonUser()};
+    for (int i = 0; i <= 12; ++i)
+        if (p->stJobDetailCaption(i))
+            captions << p->stJobDetailCaption(i);
+    for (QWidget* c : captions) {
+        const QString shown = c->property("text").toString();
+        EXPECT_LE(c->fontMetrics().horizontalAdvance(shown), c->width()) << c->objectName().toStdString();
+        if (!c->toolTip().isEmpty()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c->objectName().toStdString();
+        }
+    }
     EXPECT_EQ(List()->model()->headerData(0, Qt::Horizontal).toString(),
               Globals::TextItems().GetText("Label_OrderNr"));
 
@@ -283,7 +303,7 @@ TEST_F(MainWindow, ACustomerSwitchReinitialisesTheWindowAndItsColumns)
     EXPECT_FALSE(List()->SevenColumns());
     Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
     EXPECT_EQ(Numbers(), QStringList({"4709", "4708"}));
-    EXPECT_EQ(Window()->stBottonUser()->text(), QStringLiteral("Studio Nord / Jonas Petersen"));
+    EXPECT_EQ(Caption(Window()->stBottonUser()), QStringLiteral("Studio Nord / Jonas Petersen"));
     EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2);
 
     // The in-house seller's customer gets the production-unit column, and loses it again.

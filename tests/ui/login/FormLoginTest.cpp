@@ -121,7 +121,10 @@ TEST_F(FormLoginWindow, CaptionsComeFromTheTextTableInTheStoredLanguage)
         SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
         FormLogin* w = Open();
         EXPECT_EQ(w->button_login()->text(), QString::fromUtf8(c.login)) << c.language;
-        EXPECT_EQ(w->checkbox_savepassword()->text(), QString::fromUtf8(c.save)) << c.language;
+        QCheckBox* box = w->checkbox_savepassword();
+        // A caption longer than its place shows shortened, with the whole text as tool tip.
+        EXPECT_EQ(box->toolTip().isEmpty() ? box->text() : box->toolTip(), QString::fromUtf8(c.save))
+            << c.language;
         EXPECT_EQ(w->textbox_UserName()->placeholderText(), QStringLiteral("Name"));
         EXPECT_EQ(w->textbox_Password()->placeholderText(), QStringLiteral("Password"));
         delete w;
