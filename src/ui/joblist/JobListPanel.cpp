@@ -1,7 +1,7 @@
 #include "ui/joblist/JobListPanel.h"
 
-#include "common/BusyFlags.h"
 #include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"

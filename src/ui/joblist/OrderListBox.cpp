@@ -1,7 +1,7 @@
 #include "ui/joblist/OrderListBox.h"
 
-#include "common/Globals.h"
 #include "common/ScopedFlag.h"
+#include "model/BaseCustomerRules.h"
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "orders/Order.h"

@@ -1,7 +1,7 @@
 #include "ui/joblist/OrderListModel.h"
 
 #include "orders/Order.h"
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 

@@ -1,8 +1,8 @@
 #include "JobListFixture.h"
 
-#include "common/BusyFlags.h"
 #include "common/RectClass.h"
 #include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"

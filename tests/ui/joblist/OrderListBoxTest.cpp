@@ -1,6 +1,7 @@
 #include "ui/joblist/OrderListBox.h"
 #include "common/Globals.h"
 #include "model/AbstractObject.h"
+#include "model/BaseCustomerRules.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderStatus.h"
 #include "orders/Order.h"
