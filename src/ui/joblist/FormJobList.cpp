@@ -11,7 +11,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/common/AnchorLayout.h"
 #include "ui/common/FitCaption.h"
-#include "ui/common/Fonts.h"
+#include "ui/common/FormSupport.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/joblist/OrderListBox.h"
@@ -96,14 +96,14 @@ FormJobList::FormJobList()
 
     m_stBottonUser = new QLabel(this);
     m_stBottonUser->setObjectName(QStringLiteral("stBottonUser"));
-    m_stBottonUser->setFont(Fonts::PointFont(10));
+    m_stBottonUser->setFont(FormSupport::SystemFont(10));
     m_stBottonUser->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stBottonUser->setTextFormat(Qt::PlainText);
     layout->Add(m_stBottonUser, QRect(436, 481, 244, 18), Qt::RightEdge | Qt::BottomEdge);
 
     m_stBottonInfo = new QLabel(this);
     m_stBottonInfo->setObjectName(QStringLiteral("stBottonInfo"));
-    m_stBottonInfo->setFont(Fonts::PointFont(10));
+    m_stBottonInfo->setFont(FormSupport::SystemFont(10));
     m_stBottonInfo->setAlignment(Qt::AlignCenter);
     m_stBottonInfo->setTextFormat(Qt::PlainText);
     m_stBottonInfo->setText(QString());

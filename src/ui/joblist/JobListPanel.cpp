@@ -15,7 +15,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/common/AnchorLayout.h"
 #include "ui/common/FitCaption.h"
-#include "ui/common/Fonts.h"
+#include "ui/common/FormSupport.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/joblist/ReadOnlyCheckBox.h"
 #include "ui/joblist/WaitCursor.h"
@@ -36,7 +36,7 @@ constexpr Qt::Edges kWideBottom = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
 
 QString Text(const char* key)
 {
-    return TextDictionary::ForDisplay(Globals::TextItems().GetText(QString::fromLatin1(key)));
+    return FormSupport::DisplayText(QString::fromLatin1(key));
 }
 
 bool StatusIn(const QString& status, std::initializer_list<const char*> words)
@@ -80,7 +80,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
-    const QFont ten = Fonts::PointFont(10);
+    const QFont ten = FormSupport::SystemFont(10);
 
     struct ButtonSpec {
         QPushButton** slot;
@@ -119,7 +119,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     layout->Add(m_OrderListBox1, {0, 30, 700, 245}, kAll);
 
     // Detail area.
-    const QFont bold10 = Fonts::PointFont(10, true);
+    const QFont bold10 = FormSupport::SystemFont(10, true);
     for (const DetailRow& row : kDetailRows) {
         const int value = int(&row - kDetailRows);
         QFont leftFont = row.leftCaption == 0 ? QApplication::font() : bold10;
@@ -130,7 +130,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         m_stJobDetailCaption[size_t(row.leftCaption)] = left;
 
         QLabel* shown = MakeLabel(this, QStringLiteral("stJobDetailValue(%1)").arg(value),
-                                  value == 0 ? Fonts::PointFont(12, true) : ten);
+                                  value == 0 ? FormSupport::SystemFont(12, true) : ten);
         layout->Add(shown, {74, row.valueTop, 380, 18}, kWideBottom);
         m_stJobDetailValue[size_t(value)] = shown;
 

@@ -5,7 +5,7 @@
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "orders/Order.h"
-#include "ui/common/Fonts.h"
+#include "ui/common/FormSupport.h"
 #include "ui/joblist/OrderListModel.h"
 #include "ui/joblist/OrderSortProxy.h"
 #include "ui/joblist/WaitCursor.h"
@@ -85,7 +85,7 @@ void OrderListBox::Open()
     mModel->SetLayout(seven);
     mModel->ResetRows(std::move(rows));
 
-    setFont(Fonts::PointFont(10));
+    setFont(FormSupport::SystemFont(10));
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView* header = horizontalHeader();
     header->setStretchLastSection(false);

@@ -11,11 +11,9 @@
 #include "services/wsUserService.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
-#include "texts/TextDictionary.h"
-#include "texts/TextGlobals.h"
 #include "ui/common/ClickLabel.h"
 #include "ui/common/FitCaption.h"
-#include "ui/common/Fonts.h"
+#include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/settings/FormProxySettings.h"
@@ -37,11 +35,6 @@ QPointer<FormLogin>& OpenWindow()
 {
     static QPointer<FormLogin> window;
     return window;
-}
-
-QString Text(const QString& key)
-{
-    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
 }
 
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry)
@@ -97,12 +90,12 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     m_checkbox_savepassword = new QCheckBox(this);
     m_checkbox_savepassword->setObjectName(QStringLiteral("checkbox_savepassword"));
     m_checkbox_savepassword->setGeometry(65, 298, 114, 20);
-    m_checkbox_savepassword->setFont(Fonts::PointFont(10));
+    m_checkbox_savepassword->setFont(FormSupport::SystemFont(10));
 
     m_button_cancel = new ClickLabel(QStringLiteral("X"), this);
     m_button_cancel->setObjectName(QStringLiteral("button_cancel"));
     m_button_cancel->setGeometry(275, 0, 25, 25);
-    m_button_cancel->setFont(Fonts::PointFont(15, true));
+    m_button_cancel->setFont(FormSupport::SystemFont(15, true));
     m_button_cancel->setAlignment(Qt::AlignCenter);
     m_button_cancel->setTextInteractionFlags(Qt::NoTextInteraction);
     // Black in both modes: the design colours the mark on purpose.
@@ -118,7 +111,7 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     m_stVersion = new QLabel(m_canvas_logo);
     m_stVersion->setObjectName(QStringLiteral("stVersion"));
     m_stVersion->setGeometry(74, 160, 160, 20);
-    m_stVersion->setFont(Fonts::PointFont(10));
+    m_stVersion->setFont(FormSupport::SystemFont(10));
     m_stVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stVersion->setTextInteractionFlags(Qt::NoTextInteraction);
     m_stVersion->setText(QStringLiteral("0.0.00"));
@@ -157,12 +150,12 @@ void FormLogin::Event_Open()
 
 void FormLogin::button_login_Open()
 {
-    m_button_login->setText(Text(QStringLiteral("button_login")));
+    m_button_login->setText(FormSupport::DisplayText(QStringLiteral("button_login")));
 }
 
 void FormLogin::textbox_UserName_Open()
 {
-    m_textbox_UserName->setPlaceholderText(Text(QStringLiteral("textbox_UserName")));
+    m_textbox_UserName->setPlaceholderText(FormSupport::DisplayText(QStringLiteral("textbox_UserName")));
     // Stored credentials fill the fields only while the user wants them kept.
     if (SharedPreferences().SaveLoginCredentials())
         m_textbox_UserName->setText(SharedPreferences().UserName());
@@ -170,14 +163,14 @@ void FormLogin::textbox_UserName_Open()
 
 void FormLogin::textbox_Password_Open()
 {
-    m_textbox_Password->setPlaceholderText(Text(QStringLiteral("textbox_Password")));
+    m_textbox_Password->setPlaceholderText(FormSupport::DisplayText(QStringLiteral("textbox_Password")));
     if (SharedPreferences().SaveLoginCredentials())
         m_textbox_Password->setText(SharedPreferences().UserPassword());
 }
 
 void FormLogin::checkbox_savepassword_Open()
 {
-    FitCaption(m_checkbox_savepassword, Text(QStringLiteral("checkbox_savepassword")));
+    FitCaption(m_checkbox_savepassword, FormSupport::DisplayText(QStringLiteral("checkbox_savepassword")));
     m_checkbox_savepassword->setChecked(SharedPreferences().SaveLoginCredentials());
 }
 

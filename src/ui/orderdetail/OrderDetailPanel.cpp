@@ -1,9 +1,7 @@
 #include "ui/orderdetail/OrderDetailPanel.h"
 
 #include "orders/Order.h"
-#include "texts/TextDictionary.h"
-#include "texts/TextGlobals.h"
-#include "ui/common/Fonts.h"
+#include "ui/common/FormSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,15 +12,15 @@ OrderDetailPanel::OrderDetailPanel(QWidget* parent) : QWidget(parent)
     m_stTitle = new QLabel(this);
     m_stTitle->setObjectName(QStringLiteral("stTitle"));
     m_stTitle->setGeometry(11, 8, 560, 22);
-    m_stTitle->setFont(Fonts::PointFont(12, true));
+    m_stTitle->setFont(FormSupport::SystemFont(12, true));
     m_stTitle->setTextFormat(Qt::PlainText);
 
     m_pbBack = new QPushButton(this);
     m_pbBack->setObjectName(QStringLiteral("pbBack"));
     m_pbBack->setGeometry(11, 40, 80, 22);
-    m_pbBack->setFont(Fonts::PointFont(10));
+    m_pbBack->setFont(FormSupport::SystemFont(10));
     m_pbBack->setAutoDefault(false);
-    m_pbBack->setText(TextDictionary::ForDisplay(Globals::TextItems().GetText(QStringLiteral("Label_Back"))));
+    m_pbBack->setText(FormSupport::DisplayText(QStringLiteral("Label_Back")));
     connect(m_pbBack, &QPushButton::clicked, this, [this] { emit ShowJobList(mOrder); });
 }
 
