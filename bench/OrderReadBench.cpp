@@ -1,5 +1,5 @@
-// Reads an <Orders> reply of 10,000 orders into Order entities and compares the time with a
-// bare QDomDocument parse of the same text, then measures the resident memory the orders
+// Reads an <Orders> reply of 10,000 orders into Order entities as the client does and compares
+// the time with a bare QDomDocument parse of the same bytes, then measures the resident memory the orders
 // keep. Run: build/bench/OrderReadBench [orderCount] [rounds]
 //
 // Targets: reading at most 3 times the bare parse; at most 100 MB resident growth for the
@@ -51,23 +51,23 @@ qint64 HeapInUseBytes()
     return static_cast<qint64>(mallinfo2().uordblks);
 }
 
-double BareParseMs(const QString& text)
+double BareParseMs(const QByteArray& reply)
 {
     QElapsedTimer t;
     t.start();
     QDomDocument doc;
-    const bool ok = doc.setContent(text);
+    const bool ok = doc.setContent(reply);
     const double ms = t.nsecsElapsed() / 1e6;
     if (!ok)
         std::fprintf(stderr, "generated reply is not well-formed\n");
     return ms;
 }
 
-double ReadMs(const QString& text, size_t& count)
+double ReadMs(const QByteArray& reply, size_t& count)
 {
     QElapsedTimer t;
     t.start();
-    std::vector<OrderPtr> orders = ReadOrders(text);
+    std::vector<OrderPtr> orders = ReadOrders(reply);
     const double ms = t.nsecsElapsed() / 1e6;
     count = orders.size();
     return ms;
@@ -82,12 +82,13 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
-    const QString reply = Generator(4711).Reply(count);
-    std::printf("reply: %d orders, %.1f MB of text\n", count, reply.size() * 2 / 1e6);
+    // The reply as it arrives: UTF-8 bytes.
+    const QByteArray reply = Generator(4711).Reply(count).toUtf8();
+    std::printf("reply: %d orders, %.1f MB of UTF-8 text\n", count, reply.size() / 1e6);
 
     // Warm up the factory and the text tables once.
     size_t n = 0;
-    ReadMs(QStringLiteral("<Orders><Order/></Orders>"), n);
+    ReadMs(QByteArrayLiteral("<Orders><Order/></Orders>"), n);
 
     std::vector<double> bare, read;
     for (int r = 0; r < rounds; ++r) {

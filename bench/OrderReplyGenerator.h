@@ -6,8 +6,10 @@
 
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
+#include "model/XmlParse.h"
 #include "orders/Order.h"
 #include "orders/OrderFields.h"
+#include "services/wsCall.h"
 
 #include <QDateTime>
 #include <QDomDocument>
@@ -204,22 +206,22 @@ class Generator {
     QStringList m_users, m_customers, m_companies, m_sellers;
 };
 
-// What the order list reader does: parse the reply, turn each Order element into an entity.
-inline std::vector<OrderPtr> ReadOrders(const QString& text)
+// What the client does with an order list reply once it has arrived: parse the bytes with
+// namespaces (and the nesting guard), turn each Order element of the result into an entity.
+inline std::vector<OrderPtr> ReadOrders(const QByteArray& reply)
 {
     std::vector<OrderPtr> orders;
     QDomDocument doc;
-    if (!doc.setContent(text))
+    if (!ModelXml::ParseNamespacedDocument(reply, doc))
         return orders;
-    const QDomElement root = doc.documentElement();
-    const AbstractObject* factory = Globals::StaticAbstractObject();
-    for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement())
-            continue;
-        if (OrderPtr order = std::dynamic_pointer_cast<Order>(factory->XMLtoObject(child)))
-            orders.push_back(std::move(order));
-    }
+    for (const OrderPtr& order : wsCall::OfType<Order>(wsCall::ReadList("Order", doc.documentElement())))
+        orders.push_back(order);
     return orders;
+}
+
+inline std::vector<OrderPtr> ReadOrders(const QString& text)
+{
+    return ReadOrders(text.toUtf8());
 }
 
 } // namespace bench

@@ -3,8 +3,8 @@
 // 1. Responsiveness: while one SOAP call waits 3 seconds for a slow reply, a 10 ms timer in the
 //    same event loop keeps ticking. Target: no gap between ticks above 50 ms.
 // 2. Throughput: GetOrdersByCustomerID for 10,000 orders through the client, against the curl
-//    command line fetching the same reply plus the entity parse of its result. Target: at most
-//    1.5 times the baseline.
+//    command line fetching the same reply plus a bare parse of it and the entities of its result.
+//    Target: at most 1.5 times the baseline.
 //
 // Run: build/bench/SoapBench [orderCount] [rounds]   (orderCount 0: the first figure only)
 
@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -155,12 +156,12 @@ bool Throughput(int orderCount, int rounds)
         const qint64 curlMs = clock.elapsed();
         QFile f(replyFile);
         f.open(QIODevice::ReadOnly);
-        const QString reply = QString::fromUtf8(f.readAll());
-        const QString open = "<GetOrdersByCustomerIDResult>";
-        const qsizetype from = reply.indexOf(open) + open.size();
-        const qsizetype to = reply.lastIndexOf("</GetOrdersByCustomerIDResult>");
-        const QList<AbstractObjectPtr> parsed =
-            wsCall::ReadList("Orders", "Order", reply.mid(from, to - from));
+        // The least any reader does: parse the reply and build the orders of its result.
+        QDomDocument document;
+        document.setContent(f.readAll(), true);
+        const QDomElement result =
+            document.elementsByTagName("GetOrdersByCustomerIDResult").item(0).toElement();
+        const QList<AbstractObjectPtr> parsed = wsCall::ReadList("Order", result);
         const qint64 baselineMs = clock.elapsed();
         baselineCount = int(parsed.size());
 

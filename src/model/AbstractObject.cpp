@@ -149,7 +149,14 @@ AbstractObjectPtr AbstractObject::XMLtoObject(const QDomNode& node) const
 {
     if (!node.isElement())
         return nullptr;
-    AbstractObjectPtr entity = NewObject(node.nodeName());
+    return XMLtoObject(node.nodeName(), node);
+}
+
+AbstractObjectPtr AbstractObject::XMLtoObject(const QString& className, const QDomNode& node) const
+{
+    if (!node.isElement())
+        return nullptr;
+    AbstractObjectPtr entity = NewObject(className);
     if (!entity)
         return nullptr;
     entity->BeginUpdate();

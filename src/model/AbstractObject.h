@@ -46,6 +46,9 @@ class AbstractObject : public RefreshControl {
     // A new entity from an element; nullptr when the node is no element, names no entity
     // class, or a reader sets XMLerr.
     AbstractObjectPtr XMLtoObject(const QDomNode& node) const;
+    // The same, for an entity of the class className read from the children of node, whatever
+    // the node's own name (a reply's result element holding one entity's properties).
+    AbstractObjectPtr XMLtoObject(const QString& className, const QDomNode& node) const;
     // A new document whose root element rootName holds one element per property.
     QDomDocument ObjectToXML(const QString& rootName) const;
 

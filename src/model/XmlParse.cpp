@@ -4,25 +4,40 @@
 
 namespace ModelXml {
 
+namespace {
+
+template <typename Input> bool WithinDepth(const Input& input)
+{
+    QXmlStreamReader reader(input);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > kMaxDepth)
+                return false;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return !reader.hasError();
+}
+
+} // namespace
+
 bool ParseDocument(const QString& text, QDomDocument& doc)
 {
     doc = QDomDocument();
-    {
-        QXmlStreamReader reader(text);
-        int depth = 0;
-        while (!reader.atEnd()) {
-            const auto token = reader.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                if (++depth > kMaxDepth)
-                    return false;
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            }
-        }
-        if (reader.hasError())
-            return false;
+    if (!WithinDepth(text) || !doc.setContent(text)) {
+        doc = QDomDocument();
+        return false;
     }
-    if (!doc.setContent(text)) {
+    return true;
+}
+
+bool ParseNamespacedDocument(const QByteArray& data, QDomDocument& doc)
+{
+    doc = QDomDocument();
+    if (!WithinDepth(data) || !doc.setContent(data, true)) {
         doc = QDomDocument();
         return false;
     }

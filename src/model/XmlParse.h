@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QString>
 
@@ -12,5 +13,9 @@ constexpr int kMaxDepth = 1000;
 // Parses text into doc. False (doc left empty) for text that is not well-formed XML or
 // nests elements deeper than kMaxDepth.
 bool ParseDocument(const QString& text, QDomDocument& doc);
+// The same for a document as received (encoding from its declaration, UTF-8 by default), with
+// namespace processing: every node knows its namespace, and prefixes declared on an outer
+// element stay resolvable on the nodes inside it.
+bool ParseNamespacedDocument(const QByteArray& data, QDomDocument& doc);
 
 } // namespace ModelXml

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -13,14 +14,50 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
-void GlobalInit()
+CURLcode GlobalInit()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return result;
 }
+
+// Hands options to libcurl and keeps the first refusal.
+class OptionSetter {
+  public:
+    explicit OptionSetter(CURL* handle) : mHandle(handle) {}
+
+    template <typename T> void operator()(CURLoption option, T value)
+    {
+        if (mResult != CURLE_OK)
+            return;
+        mResult = curl_easy_setopt(mHandle, option, value);
+        if (mResult != CURLE_OK) {
+            const curl_easyoption* known = curl_easy_option_by_id(option);
+            mReason = QStringLiteral("libcurl refused the option %1: %2")
+                          .arg(known ? QString::fromLatin1(known->name) : QString::number(int(option)),
+                               QString::fromUtf8(curl_easy_strerror(mResult)));
+        }
+    }
+    // A failure found before libcurl was asked.
+    void Refuse(CURLcode code, const QString& reason)
+    {
+        if (mResult != CURLE_OK)
+            return;
+        mResult = code;
+        mReason = reason;
+    }
+
+    CURLcode Result() const { return mResult; }
+    QString Reason() const { return mReason; }
+
+  private:
+    CURL* mHandle;
+    CURLcode mResult = CURLE_OK;
+    QString mReason;
+};
 
 // Where libcurl looks for the system's CAs when left alone.
 struct SystemCaLocations {
@@ -33,65 +70,89 @@ const SystemCaLocations& SystemCas()
     static const SystemCaLocations locations = [] {
         SystemCaLocations l;
         CURL* h = curl_easy_init();
+        if (!h)
+            return l;
         char* file = nullptr;
         char* dir = nullptr;
-        curl_easy_getinfo(h, CURLINFO_CAINFO, &file);
-        curl_easy_getinfo(h, CURLINFO_CAPATH, &dir);
-        l.file = file ? QString::fromLocal8Bit(file) : QString();
-        l.directory = dir ? QString::fromLocal8Bit(dir) : QString();
+        if (curl_easy_getinfo(h, CURLINFO_CAINFO, &file) == CURLE_OK && file)
+            l.file = QString::fromLocal8Bit(file);
+        if (curl_easy_getinfo(h, CURLINFO_CAPATH, &dir) == CURLE_OK && dir)
+            l.directory = QString::fromLocal8Bit(dir);
         curl_easy_cleanup(h);
         return l;
     }();
     return locations;
 }
 
+// One certificate as PEM text.
+QByteArray CertificatePem(X509* cert)
+{
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!out)
+        return {};
+    QByteArray pem;
+    if (PEM_write_bio_X509(out, cert) == 1) {
+        char* data = nullptr;
+        const long len = BIO_get_mem_data(out, &data);
+        if (len > 0)
+            pem = QByteArray(data, len);
+    }
+    BIO_free(out);
+    return pem;
+}
+
 // The development CA file as a hashed certificate folder of our own, rebuilt when the file's
 // content changes. A hashed folder is read lazily by OpenSSL: a handshake loads only the CAs it needs,
-// where a bundle file is parsed whole on every connection.
+// where a bundle file is parsed whole on every connection. Each file is written atomically;
+// a folder that could not be written whole is not used.
 class DevelopmentCaFolder {
   public:
     QString For(const QString& caFile)
     {
         QFile file(caFile);
         const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (mFolder && caFile == mFile && pem == mPem)
-            return mFolder->path();
+        if (caFile == mFile && pem == mPem)
+            return mFolder ? mFolder->path() : QString();
         mFile = caFile;
         mPem = pem;
         mFolder = std::make_unique<QTemporaryDir>();
-        if (!mFolder->isValid()) {
+        if (!mFolder->isValid() || !Fill(*mFolder, pem))
             mFolder.reset();
-            return {};
-        }
+        return mFolder ? mFolder->path() : QString();
+    }
+
+  private:
+    static bool Fill(const QTemporaryDir& folder, const QByteArray& pem)
+    {
         BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+        if (!bio)
+            return false;
         QHash<QString, int> used;
+        bool ok = true;
         while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
             const unsigned long hash =
                 X509_NAME_hash_ex(X509_get_subject_name(cert), nullptr, nullptr, nullptr);
             const QString base = QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
-            const int n = used[base]++;
-            BIO* out = BIO_new(BIO_s_mem());
-            PEM_write_bio_X509(out, cert);
-            char* data = nullptr;
-            const long len = BIO_get_mem_data(out, &data);
-            QFile target(mFolder->filePath(base + '.' + QString::number(n)));
-            if (target.open(QIODevice::WriteOnly))
-                target.write(data, len);
-            BIO_free(out);
+            const QByteArray text = CertificatePem(cert);
             X509_free(cert);
+            QSaveFile target(folder.filePath(base + '.' + QString::number(used[base]++)));
+            if (text.isEmpty() || !target.open(QIODevice::WriteOnly) || target.write(text) != text.size() ||
+                !target.flush() || !target.commit()) {
+                ok = false;
+                break;
+            }
         }
         BIO_free(bio);
-        return mFolder->path();
+        return ok;
     }
 
-  private:
     QString mFile;
     QByteArray mPem;
     std::unique_ptr<QTemporaryDir> mFolder;
 };
 
 // The system CA store, plus the CAs of VANTOREL_CA_FILE when that development setting is set.
-void ApplyCertificateAuthorities(CURL* handle)
+void ApplyCertificateAuthorities(OptionSetter& set)
 {
     static std::mutex mutex; // transfers off the GUI thread share the cached CA data
     const std::lock_guard lock(mutex);
@@ -115,7 +176,7 @@ void ApplyCertificateAuthorities(CURL* handle)
         }
         curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()),
                        CURL_BLOB_COPY};
-        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        set(CURLOPT_CAINFO_BLOB, &blob);
         return;
     }
     QString path = system.directory;
@@ -125,8 +186,14 @@ void ApplyCertificateAuthorities(CURL* handle)
         if (!dev.isEmpty())
             path += QLatin1Char(':') + dev;
     }
-    curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(handle, CURLOPT_CAPATH, path.toLocal8Bit().constData());
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAPATH, path.toLocal8Bit().constData());
+}
+
+QString MultiFailure(const char* call, CURLMcode code)
+{
+    return QStringLiteral("%1 failed: %2")
+        .arg(QLatin1String(call), QString::fromUtf8(curl_multi_strerror(code)));
 }
 
 // RAII for the private multi handle of one Perform.
@@ -135,36 +202,53 @@ class MultiTransfer {
     explicit MultiTransfer(CURL* easy) : mEasy(easy), mMulti(curl_multi_init())
     {
         if (mMulti)
-            curl_multi_add_handle(mMulti, mEasy);
+            mAdded = curl_multi_add_handle(mMulti, mEasy);
     }
     ~MultiTransfer()
     {
         if (mMulti) {
-            curl_multi_remove_handle(mMulti, mEasy);
+            if (mAdded == CURLM_OK)
+                curl_multi_remove_handle(mMulti, mEasy);
             curl_multi_cleanup(mMulti);
         }
     }
     MultiTransfer(const MultiTransfer&) = delete;
     MultiTransfer& operator=(const MultiTransfer&) = delete;
 
-    CURLcode Run()
+    // The transfer's result; reason says why when the multi interface itself failed.
+    CURLcode Run(QString& reason)
     {
-        if (!mMulti)
+        if (!mMulti) {
+            reason = QStringLiteral("curl_multi_init failed");
             return CURLE_OUT_OF_MEMORY;
+        }
+        if (mAdded != CURLM_OK) {
+            reason = MultiFailure("curl_multi_add_handle", mAdded);
+            return mAdded == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+        }
         QElapsedTimer sincePump;
         sincePump.start();
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(mMulti, &running) != CURLM_OK)
+            const CURLMcode performed = curl_multi_perform(mMulti, &running);
+            if (performed != CURLM_OK) {
+                reason = MultiFailure("curl_multi_perform", performed);
                 return CURLE_FAILED_INIT;
+            }
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(mMulti, &left))
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == mEasy)
                     return msg->data.result;
-            if (running == 0)
-                return CURLE_FAILED_INIT; // finished without a message: should not happen
+            if (running == 0) {
+                reason = QStringLiteral("the transfer ended without a result");
+                return CURLE_FAILED_INIT;
+            }
             int fds = 0;
-            curl_multi_poll(mMulti, nullptr, 0, CurlEasy::kPollSliceMs, &fds);
+            const CURLMcode polled = curl_multi_poll(mMulti, nullptr, 0, CurlEasy::kPollSliceMs, &fds);
+            if (polled != CURLM_OK) {
+                reason = MultiFailure("curl_multi_poll", polled);
+                return CURLE_FAILED_INIT;
+            }
             // Keep the GUI alive; on a busy transfer not more often than every few ms.
             if (fds == 0 || sincePump.elapsed() >= 5) {
                 if (QCoreApplication::instance())
@@ -177,14 +261,15 @@ class MultiTransfer {
   private:
     CURL* mEasy;
     CURLM* mMulti;
+    CURLMcode mAdded = CURLM_OK;
 };
 
 } // namespace
 
 CurlEasy::CurlEasy()
 {
-    GlobalInit();
-    mHandle = curl_easy_init();
+    if (GlobalInit() == CURLE_OK)
+        mHandle = curl_easy_init();
 }
 
 CurlEasy::~CurlEasy()
@@ -196,40 +281,22 @@ CurlEasy::~CurlEasy()
 
 void CurlEasy::SetUrl(const QString& url)
 {
-    curl_easy_setopt(mHandle, CURLOPT_URL, url.toUtf8().constData());
+    mUrl = url.toUtf8();
 }
 
 void CurlEasy::SetHeaders(const QStringList& lines)
 {
-    curl_slist_free_all(mHeaders);
-    mHeaders = nullptr;
-    for (const QString& line : lines)
-        mHeaders = curl_slist_append(mHeaders, line.toUtf8().constData());
-    curl_easy_setopt(mHandle, CURLOPT_HTTPHEADER, mHeaders);
+    mHeaderLines = lines;
 }
 
 void CurlEasy::SetPostBody(const QByteArray& body)
 {
     mPostBody = body;
-    mHasPostBody = true;
-    curl_easy_setopt(mHandle, CURLOPT_POST, 1L);
-    curl_easy_setopt(mHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mPostBody.size()));
-    curl_easy_setopt(mHandle, CURLOPT_POSTFIELDS, mPostBody.constData());
-}
-
-void CurlEasy::SetTimeout(int seconds)
-{
-    curl_easy_setopt(mHandle, CURLOPT_TIMEOUT, static_cast<long>(seconds));
 }
 
 void CurlEasy::SetTimeoutMs(qint64 milliseconds)
 {
-    curl_easy_setopt(mHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds));
-}
-
-void CurlEasy::SetConnectTimeout(int seconds)
-{
-    curl_easy_setopt(mHandle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
+    mTimeoutMs = milliseconds;
 }
 
 void CurlEasy::SetFollowRedirects(int maxRedirects)
@@ -252,63 +319,111 @@ void CurlEasy::SetProgressFunction(ProgressFunction progress)
     mProgress = std::move(progress);
 }
 
-void CurlEasy::ApplyRules()
+CURLcode CurlEasy::ApplyOptions()
 {
-    CURL* h = mHandle;
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-    ApplyCertificateAuthorities(h);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, mFollowRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(mFollowRedirects));
+    OptionSetter set(mHandle);
+    set(CURLOPT_URL, mUrl.constData());
 
+    curl_slist_free_all(mHeaders);
+    mHeaders = nullptr;
+    for (const QString& line : std::as_const(mHeaderLines)) {
+        curl_slist* grown = curl_slist_append(mHeaders, line.toUtf8().constData());
+        if (!grown) {
+            set.Refuse(CURLE_OUT_OF_MEMORY, QStringLiteral("the request headers could not be built"));
+            break;
+        }
+        mHeaders = grown;
+    }
+    set(CURLOPT_HTTPHEADER, mHeaders);
+    if (mPostBody) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mPostBody->size()));
+        set(CURLOPT_POSTFIELDS, mPostBody->constData());
+    } else {
+        set(CURLOPT_HTTPGET, 1L);
+    }
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(mTimeoutMs));
+
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    ApplyCertificateAuthorities(set);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_FOLLOWLOCATION, mFollowRedirects > 0 ? 1L : 0L);
+    set(CURLOPT_MAXREDIRS, static_cast<long>(mFollowRedirects));
+
+    // NO_PROXY from the environment never sends a request past the configured proxy.
+    set(CURLOPT_NOPROXY, "");
     if (mProxy && !mProxy->host.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, mProxy->host.toUtf8().constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(mProxy->port));
+        if (mProxy->port < 1 || mProxy->port > 65535)
+            set.Refuse(CURLE_BAD_FUNCTION_ARGUMENT,
+                       QStringLiteral("the proxy port %1 is not between 1 and 65535").arg(mProxy->port));
+        set(CURLOPT_PROXY, mProxy->host.toUtf8().constData());
+        set(CURLOPT_PROXYPORT, static_cast<long>(mProxy->port));
         if (mProxy->useCredentials) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, mProxy->userName.toUtf8().constData());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, mProxy->password.toUtf8().constData());
+            set(CURLOPT_PROXYUSERNAME, mProxy->userName.toUtf8().constData());
+            set(CURLOPT_PROXYPASSWORD, mProxy->password.toUtf8().constData());
         } else {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
+            set(CURLOPT_PROXYUSERNAME, static_cast<const char*>(nullptr));
+            set(CURLOPT_PROXYPASSWORD, static_cast<const char*>(nullptr));
         }
     } else {
         // An empty text also keeps libcurl from taking a proxy from the environment.
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, nullptr);
+        set(CURLOPT_PROXY, "");
+        set(CURLOPT_PROXYPORT, 0L);
+        set(CURLOPT_PROXYUSERNAME, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXYPASSWORD, static_cast<const char*>(nullptr));
     }
 
-    mErrorBuffer[0] = '\0';
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, mErrorBuffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlEasy::WriteCallback);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlEasy::HeaderCallback);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlEasy::ProgressCallback);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    set(CURLOPT_ERRORBUFFER, mErrorBuffer);
+    set(CURLOPT_WRITEFUNCTION, &CurlEasy::WriteCallback);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_HEADERFUNCTION, &CurlEasy::HeaderCallback);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &CurlEasy::ProgressCallback);
+    set(CURLOPT_XFERINFODATA, this);
+    if (set.Result() != CURLE_OK)
+        mFailureReason = set.Reason();
+    return set.Result();
 }
 
 CURLcode CurlEasy::Perform()
 {
     mBody.clear();
     mHeaderText.clear();
-    mFinalHeaders.clear();
+    mFailureReason.clear();
+    mErrorBuffer[0] = '\0';
+    mCallbackException = nullptr;
+    if (GlobalInit() != CURLE_OK) {
+        mFailureReason = QStringLiteral("libcurl could not be initialised");
+        return mLastResult = GlobalInit();
+    }
     if (!mHandle)
         return mLastResult = CURLE_FAILED_INIT;
-    ApplyRules();
-    MultiTransfer transfer(mHandle);
-    mLastResult = transfer.Run();
+    mLastResult = ApplyOptions();
+    if (mLastResult != CURLE_OK)
+        return mLastResult;
+    {
+        MultiTransfer transfer(mHandle);
+        QString reason;
+        mLastResult = transfer.Run(reason);
+        if (!reason.isEmpty())
+            mFailureReason = reason;
+    }
+    // A callback's exception goes on from here, outside libcurl's frames.
+    if (mCallbackException)
+        std::rethrow_exception(std::exchange(mCallbackException, nullptr));
     return mLastResult;
 }
 
 QString CurlEasy::ErrorText() const
 {
+    if (!mFailureReason.isEmpty())
+        return mFailureReason;
     if (mErrorBuffer[0])
         return QString::fromUtf8(mErrorBuffer);
     return mLastResult == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(mLastResult));
@@ -317,37 +432,25 @@ QString CurlEasy::ErrorText() const
 long CurlEasy::ResponseCode() const
 {
     long code = 0;
-    curl_easy_getinfo(mHandle, CURLINFO_RESPONSE_CODE, &code);
+    if (!mHandle || curl_easy_getinfo(mHandle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+        return 0;
     return code;
 }
 
 long CurlEasy::ConnectCode() const
 {
     long code = 0;
-    curl_easy_getinfo(mHandle, CURLINFO_HTTP_CONNECTCODE, &code);
+    if (!mHandle || curl_easy_getinfo(mHandle, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK)
+        return 0;
     return code;
 }
 
 QString CurlEasy::RedirectUrl() const
 {
     char* url = nullptr;
-    curl_easy_getinfo(mHandle, CURLINFO_REDIRECT_URL, &url);
-    return url ? QString::fromUtf8(url) : QString();
-}
-
-QString CurlEasy::EffectiveUrl() const
-{
-    char* url = nullptr;
-    curl_easy_getinfo(mHandle, CURLINFO_EFFECTIVE_URL, &url);
-    return url ? QString::fromUtf8(url) : QString();
-}
-
-QByteArray CurlEasy::ResponseHeader(const QByteArray& name) const
-{
-    for (const auto& [key, value] : mFinalHeaders)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+    if (!mHandle || curl_easy_getinfo(mHandle, CURLINFO_REDIRECT_URL, &url) != CURLE_OK || !url)
+        return {};
+    return QString::fromUtf8(url);
 }
 
 bool CurlEasy::IsAllowedUrl(const QString& url)
@@ -361,35 +464,50 @@ bool CurlEasy::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 upload
     return mProgress && mProgress(downloadTotal, downloaded, uploadTotal, uploaded);
 }
 
+size_t CurlEasy::Write(const char* data, size_t bytes)
+{
+    if (mWrite)
+        return mWrite(data, bytes) ? bytes : 0;
+    if (qint64(bytes) > mMaxBodyBytes - mBody.size()) {
+        mFailureReason = QStringLiteral("the reply is larger than %1 bytes").arg(mMaxBodyBytes);
+        return 0;
+    }
+    mBody.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
 size_t CurlEasy::WriteCallback(char* data, size_t size, size_t count, void* self)
 {
     auto* easy = static_cast<CurlEasy*>(self);
-    const size_t bytes = size * count;
-    if (easy->mWrite)
-        return easy->mWrite(data, bytes) ? bytes : 0;
-    easy->mBody.append(data, static_cast<qsizetype>(bytes));
-    return bytes;
+    try {
+        return easy->Write(data, size * count);
+    } catch (...) {
+        easy->mCallbackException = std::current_exception();
+        return 0;
+    }
 }
 
 size_t CurlEasy::HeaderCallback(char* data, size_t size, size_t count, void* self)
 {
     auto* easy = static_cast<CurlEasy*>(self);
     const size_t bytes = size * count;
-    const QByteArray line(data, static_cast<qsizetype>(bytes));
-    easy->mHeaderText += line;
-    if (line.startsWith("HTTP/")) {
-        easy->mFinalHeaders.clear(); // a new response begins (proxy answer, redirect, 100)
-    } else {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            easy->mFinalHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    try {
+        easy->mHeaderText.append(data, static_cast<qsizetype>(bytes));
+        return bytes;
+    } catch (...) {
+        easy->mCallbackException = std::current_exception();
+        return 0;
     }
-    return bytes;
 }
 
 int CurlEasy::ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                                curl_off_t ulNow)
 {
     auto* easy = static_cast<CurlEasy*>(self);
-    return easy->OnProgress(dlTotal, dlNow, ulTotal, ulNow) ? 1 : 0;
+    try {
+        return easy->OnProgress(dlTotal, dlNow, ulTotal, ulNow) ? 1 : 0;
+    } catch (...) {
+        easy->mCallbackException = std::current_exception();
+        return 1;
+    }
 }

@@ -3,15 +3,14 @@
 #include "services/CurlProxy.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
-#include <utility>
 
 // One libcurl easy handle and the one blocking transfer every HTTPS exchange of the client
 // uses (SOAP, uploads, downloads, the update feed, the installer).
@@ -20,10 +19,15 @@
 // 20 ms, letting the GUI handle its pending events between slices, so windows stay alive
 // while the caller blocks. Callers keep re-entry in check with their busy flags.
 //
+// The setters only record; Perform() hands every option to libcurl and checks each answer, so
+// an option that cannot be set fails the transfer instead of running it without that rule.
 // The network rules are applied on every Perform and cannot be switched off: TLS peer and
 // host verification (system CA store, plus VANTOREL_CA_FILE when set), https only for the
 // request and any redirect, redirects bounded, proxy host/port/credentials as separate
-// options (environment proxies are ignored: the proxy list decides).
+// options (environment proxies, NO_PROXY included, are ignored: the proxy list decides).
+//
+// An exception thrown by a callback never passes through libcurl: the callback stops the
+// transfer, and Perform() throws the exception again once libcurl has returned.
 class CurlEasy {
   public:
     // Gets each chunk of the response body; answering false stops the transfer.
@@ -34,26 +38,21 @@ class CurlEasy {
 
     static constexpr int kMaxRedirects = 5;
     static constexpr int kPollSliceMs = 20;
+    // Largest body kept in memory; a larger reply fails the transfer.
+    static constexpr qint64 kDefaultMaxBodyBytes = 256LL * 1024 * 1024;
 
     CurlEasy();
     virtual ~CurlEasy();
     CurlEasy(const CurlEasy&) = delete;
     CurlEasy& operator=(const CurlEasy&) = delete;
 
-    // The raw handle, for options this class does not wrap (a multipart form with
-    // curl_mime, an upload read callback). Perform() re-applies the network rules afterwards.
-    CURL* Handle() const { return mHandle; }
-
     void SetUrl(const QString& url);
     // Request header lines, "Name: value" each; replaces earlier lines.
     void SetHeaders(const QStringList& lines);
     // A POST with this body (copied).
     void SetPostBody(const QByteArray& body);
-    // Limit of the whole transfer; 0 for none.
-    void SetTimeout(int seconds);
-    // The same limit in milliseconds (what is left of a limit shared by several transfers).
+    // Limit of the whole transfer in milliseconds; 0 for none.
     void SetTimeoutMs(qint64 milliseconds);
-    void SetConnectTimeout(int seconds);
     // How many redirects libcurl follows by itself (https only); 0 (the default) follows none.
     void SetFollowRedirects(int maxRedirects);
     // The proxy for the next transfers; std::nullopt for a direct connection.
@@ -61,12 +60,15 @@ class CurlEasy {
     // Body to a callback instead of memory (Body() stays empty).
     void SetWriteFunction(WriteFunction write);
     void SetProgressFunction(ProgressFunction progress);
+    // Cap of a body kept in memory (kDefaultMaxBodyBytes unless set).
+    void SetMaxBodyBytes(qint64 bytes) { mMaxBodyBytes = bytes; }
 
     // Runs the transfer; the libcurl result code (also kept as LastResult()).
     CURLcode Perform();
 
     CURLcode LastResult() const { return mLastResult; }
-    // libcurl's error buffer of the last transfer (or its generic text for the code).
+    // Why the last transfer failed: our own reason (an option refused, the body cap) or
+    // libcurl's error buffer (or its generic text for the code).
     QString ErrorText() const;
     // Status of the last response from the server (0 when none came).
     long ResponseCode() const;
@@ -74,12 +76,9 @@ class CurlEasy {
     long ConnectCode() const;
     // The target of a redirect that was not followed, resolved against the request URL.
     QString RedirectUrl() const;
-    QString EffectiveUrl() const;
     const QByteArray& Body() const { return mBody; }
     // Every header line of every response of the last transfer, as received.
     const QByteArray& HeaderText() const { return mHeaderText; }
-    // A header of the final response (name compared ignoring case); empty when missing.
-    QByteArray ResponseHeader(const QByteArray& name) const;
 
     // Whether a URL may be requested at all (https with a host).
     static bool IsAllowedUrl(const QString& url);
@@ -89,24 +88,30 @@ class CurlEasy {
     virtual bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded);
 
   private:
-    void ApplyRules();
+    CURLcode ApplyOptions();
+    CURLcode Fail(CURLcode code, const QString& reason);
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
     static int ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                                 curl_off_t ulNow);
+    size_t Write(const char* data, size_t bytes);
 
     CURL* mHandle = nullptr;
+    QByteArray mUrl;
+    QStringList mHeaderLines;
     curl_slist* mHeaders = nullptr;
-    QByteArray mPostBody;
-    bool mHasPostBody = false;
+    std::optional<QByteArray> mPostBody;
+    qint64 mTimeoutMs = 0;
     int mFollowRedirects = 0;
     std::optional<CurlProxy> mProxy;
     WriteFunction mWrite;
     ProgressFunction mProgress;
+    qint64 mMaxBodyBytes = kDefaultMaxBodyBytes;
 
     CURLcode mLastResult = CURLE_OK;
+    QString mFailureReason;
+    std::exception_ptr mCallbackException;
     char mErrorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray mBody;
     QByteArray mHeaderText;
-    QList<std::pair<QByteArray, QByteArray>> mFinalHeaders;
 };

@@ -6,7 +6,7 @@
 // never ends up inside a URL, a log line or an error text.
 struct CurlProxy {
     QString host;
-    int port = 0;
+    qint64 port = 0; // as stored; a transfer with a port outside 1-65535 fails
     bool useCredentials = false;
     QString userName;
     QString password;

@@ -1,30 +1,74 @@
 #include "services/SoapMethod_.h"
 
 #include "model/AbstractObject.h"
+#include "model/XmlParse.h"
 #include "services/WebServices.h"
+#include "settings/LeadingNumber.h"
 
 #include <QDomDocument>
+#include <QTextStream>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <limits>
 
 namespace {
 
 const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 
-// The leading number of a text ("500 Internal" gives 500); 0 when it has none.
-int LeadingNumber(const QString& text)
+// The number a fault code begins with ("42 Busy" gives 42), held to the int range.
+int FaultCodeNumber(const QString& text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
-        ++i;
-    const qsizetype digitsFrom = i;
-    while (i < t.size() && t[i].isDigit() && i - digitsFrom < 9)
-        ++i;
-    if (i == digitsFrom)
-        return 0;
-    return t.left(i).toInt();
+    const qint64 n = SettingsText::LeadingInteger(text.trimmed());
+    constexpr qint64 kMin = std::numeric_limits<int>::min();
+    constexpr qint64 kMax = std::numeric_limits<int>::max();
+    return static_cast<int>(qBound(kMin, n, kMax));
+}
+
+// Text for the request. A conforming XML parser reads a literal CR as LF, so CR goes as the
+// character reference and arrives as CR.
+void WriteText(QXmlStreamWriter& w, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(QLatin1Char('\r')); cr >= 0;
+         cr = text.indexOf(QLatin1Char('\r'), from)) {
+        if (cr > from)
+            w.writeCharacters(text.mid(from, cr - from));
+        w.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from < text.size())
+        w.writeCharacters(from == 0 ? text : text.mid(from));
+}
+
+// The first element of the tree below root (root included) whose local name equals name,
+// ignoring case, in document order.
+QDomElement FindElement(const QDomElement& root, const QString& name)
+{
+    QDomNode node = root;
+    while (!node.isNull()) {
+        if (node.isElement() && node.localName().compare(name, Qt::CaseInsensitive) == 0)
+            return node.toElement();
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (!node.isNull() && node != root && node.nextSibling().isNull())
+            node = node.parentNode();
+        if (node.isNull() || node == root)
+            break;
+        node = node.nextSibling();
+    }
+    return {};
+}
+
+// A child element of the envelope namespace with that local name.
+QDomElement EnvelopeChild(const QDomElement& parent, const QString& localName)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.localName() == localName && e.namespaceURI() == kEnvelopeNs)
+            return e;
+    return {};
 }
 
 // A deep copy of a ready element into the request.
@@ -44,7 +88,7 @@ void WriteNode(QXmlStreamWriter& w, const QDomNode& node)
     } else if (node.isCDATASection()) {
         w.writeCDATA(node.nodeValue());
     } else if (node.isText()) {
-        w.writeCharacters(node.nodeValue());
+        WriteText(w, node.nodeValue());
     }
 }
 
@@ -200,7 +244,7 @@ QString SoapMethod_::CreateSoap(const QString& action)
         w.writeStartElement(p.name);
         if (!p.XsiType.isEmpty())
             w.writeAttribute(QStringLiteral("xsi:type"), p.XsiType);
-        w.writeCharacters(p.value);
+        WriteText(w, p.value);
         w.writeEndElement();
     }
     w.writeEndElement();
@@ -223,23 +267,30 @@ bool SoapMethod_::Invoke(const QString& action)
 {
     QElapsedTimer clock;
     clock.start();
-    return InvokeStep(action, 0, clock);
+    const QString page = mWebserviceUrl;
+    const bool ok = InvokeStep(action, 0, clock);
+    // The service moved: the whole client follows, but only once the new place answered.
+    if (ok && mMovesServiceBase && mWebserviceUrl != page)
+        WebServices::SetWebServiceBaseURL(GetBaseServiceURL());
+    return ok;
 }
 
 bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapsedTimer& clock)
 {
     mActionName = action;
     mHasSoapResult = false;
-    mResultText.clear();
+    mSoapResult = QDomDocument();
+    mResultElement = QDomElement();
 
     SetFollowRedirects(0);
     SetPostBody(CreateSoap(action).toUtf8());
     SetUrl(mWebserviceUrl);
     SetHeaders({QStringLiteral("Content-Type: text/xml; charset=utf-8")});
     // The limit holds for the whole call, the moves of the service included.
-    const int limitSeconds =
-        action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0 ? 10 : WebServices::Timeout();
-    SetTimeoutMs(qMax<qint64>(1, qint64(limitSeconds) * 1000 - clock.elapsed()));
+    const qint64 limitMs = action.compare(QLatin1String("ping"), Qt::CaseInsensitive) == 0
+                               ? WebServices::PingTimeLimitMs()
+                               : WebServices::CallTimeLimitMs();
+    SetTimeoutMs(qMax<qint64>(1, limitMs - clock.elapsed()));
     SetProxy(WebServices::CurrentProxy());
 
     const CURLcode code = Perform();
@@ -257,7 +308,6 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
             return Fail(
                 QStringLiteral("HTTPS error: %1 redirect to an address that is not https").arg(status));
         mWebserviceUrl = target;
-        WebServices::SetWebServiceBaseURL(GetBaseServiceURL());
         return InvokeStep(action, redirects + 1, clock);
     }
     if (status != 200)
@@ -267,115 +317,70 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     return !mError;
 }
 
-// Reads the reply in one pass: the envelope and its fault by namespace and local name (any
-// prefix), and the result element's content. A reply that is no well-formed SOAP envelope
-// is a failure.
+// The reply as a namespace-aware document: the envelope and its fault by namespace and local
+// name (any prefix), the result element as a node of that document, so prefixes declared on
+// outer elements (xsi:nil, xsi:type) stay in scope and white space between elements does not
+// matter. A reply that is no well-formed SOAP envelope is a failure.
 void SoapMethod_::ReadReply()
 {
-    const QString text = QString::fromUtf8(Body());
-    const QString resultName = mActionName + QStringLiteral("Result");
-    QXmlStreamReader reader(text);
-
-    int depth = 0;
-    bool envelope = false;
-    int bodyDepth = -1; // depth of the SOAP Body element while inside it
-    bool fault = false;
-    QString faultCode;
-    QString faultString;
-
-    int resultDepth = -1; // depth of the result element while inside it
-    bool resultFound = false;
-    qsizetype resultStart = 0;
-    qsizetype resultEnd = 0;
-    int resultElements = 0;      // direct child elements
-    bool firstChildEmpty = true; // the only child element has nothing inside
-    QString resultChars;
-    qsizetype lastOffset = 0;
-
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (resultDepth >= 0) {
-                if (depth == resultDepth + 1)
-                    ++resultElements;
-                else if (depth == resultDepth + 2)
-                    firstChildEmpty = false;
-            }
-            if (depth == 1) {
-                envelope = reader.name() == QLatin1String("Envelope") && reader.namespaceUri() == kEnvelopeNs;
-                if (!envelope)
-                    break;
-            } else if (depth == 2 && bodyDepth < 0 && reader.name() == QLatin1String("Body") &&
-                       reader.namespaceUri() == kEnvelopeNs) {
-                bodyDepth = depth;
-            } else if (depth == 3 && bodyDepth == 2 && reader.name() == QLatin1String("Fault") &&
-                       reader.namespaceUri() == kEnvelopeNs) {
-                fault = true;
-                // faultcode and faultstring are the fault's own children, unqualified.
-                while (!reader.atEnd()) {
-                    const auto t = reader.readNext();
-                    if (t == QXmlStreamReader::EndElement)
-                        break; // the fault's end
-                    if (t != QXmlStreamReader::StartElement)
-                        continue;
-                    const QString name = reader.name().toString();
-                    const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                    if (name == QLatin1String("faultcode"))
-                        faultCode = value;
-                    else if (name == QLatin1String("faultstring"))
-                        faultString = value;
-                }
-                --depth;
-            }
-            if (!resultFound && resultDepth < 0 &&
-                reader.name().compare(resultName, Qt::CaseInsensitive) == 0) {
-                resultDepth = depth;
-                resultStart = reader.characterOffset();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == resultDepth) {
-                resultEnd = lastOffset;
-                resultDepth = -1;
-                resultFound = true;
-            }
-            if (depth == bodyDepth)
-                bodyDepth = -3; // seen and closed
-            --depth;
-        } else if (token == QXmlStreamReader::Characters) {
-            if (resultDepth >= 0 && depth == resultDepth)
-                resultChars += reader.text();
-            else if (resultDepth >= 0 && depth == resultDepth + 1)
-                firstChildEmpty = false;
-        }
-        lastOffset = reader.characterOffset();
-    }
-
-    if (reader.hasError() || !envelope || bodyDepth == -1) {
-        Fail(QStringLiteral("Soap XML error: ") + text);
+    QDomDocument document;
+    const QDomElement envelope =
+        ModelXml::ParseNamespacedDocument(Body(), document) ? document.documentElement() : QDomElement();
+    const QDomElement body =
+        envelope.localName() == QLatin1String("Envelope") && envelope.namespaceURI() == kEnvelopeNs
+            ? EnvelopeChild(envelope, QStringLiteral("Body"))
+            : QDomElement();
+    if (body.isNull()) {
+        Fail(QStringLiteral("Soap XML error: ") + QString::fromUtf8(Body()));
         return;
     }
+    mSoapResult = document;
     mHasSoapResult = true;
-    if (fault) {
-        mErrorCode = LeadingNumber(faultCode);
+
+    const QDomElement fault = EnvelopeChild(body, QStringLiteral("Fault"));
+    if (!fault.isNull()) {
+        // faultcode and faultstring are the fault's own children, unqualified.
+        QString faultCode;
+        QString faultString;
+        for (QDomElement e = fault.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.localName() == QLatin1String("faultcode"))
+                faultCode = e.text();
+            else if (e.localName() == QLatin1String("faultstring"))
+                faultString = e.text();
+        }
+        mErrorCode = FaultCodeNumber(faultCode);
         Fail(faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString);
         return;
     }
-    if (!resultFound)
-        return;
-    if (resultElements == 0)
-        mResultText = resultChars.trimmed().isEmpty() ? QString() : resultChars;
-    else if (resultElements == 1 && firstChildEmpty && resultChars.trimmed().isEmpty())
-        mResultText.clear();
-    else
-        mResultText = text.mid(resultStart, resultEnd - resultStart);
+    mResultElement = FindElement(envelope, mActionName + QStringLiteral("Result"));
+}
+
+QDomElement SoapMethod_::ResultElement() const
+{
+    if (mError || !mHasSoapResult)
+        return {};
+    return mResultElement;
+}
+
+QString SoapMethod_::ResultText(const QDomElement& result)
+{
+    const QDomNode first = result.firstChild();
+    if (first.isNull())
+        return {};
+    // One text (or one empty element): its value.
+    if (first.nextSibling().isNull() && !first.hasChildNodes())
+        return first.isElement() ? QString() : first.nodeValue();
+    QString text;
+    QTextStream stream(&text);
+    for (QDomNode child = first; !child.isNull(); child = child.nextSibling())
+        child.save(stream, -1);
+    stream.flush();
+    return text;
 }
 
 QString SoapMethod_::Result()
 {
-    if (mError || !mHasSoapResult)
-        return {};
-    return mResultText;
+    return ResultText(ResultElement());
 }
 
 QString SoapMethod_::GetLocationFromHeaderData()

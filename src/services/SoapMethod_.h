@@ -31,8 +31,8 @@ class SoapParameter {
 //
 // A call object serves one call. Invoke blocks but keeps the GUI alive. It follows no
 // redirect through libcurl: a 301 or 302 to an https address moves the call and the service
-// base URL there (at most 3 times). Failures never throw: Invoke answers False and keeps an
-// error text and code.
+// base URL there (at most 3 times; the base URL moves once the moved call succeeded). Failures never throw:
+// Invoke answers False and keeps an error text and code.
 class SoapMethod_ : public CurlEasy {
   public:
     static constexpr int kMaxRedirects = 3;
@@ -58,8 +58,17 @@ class SoapMethod_ : public CurlEasy {
     virtual void Parameter(const QString& name, const QDomElement& node);
     // Keeps a string literal from turning into the Boolean form.
     void Parameter(const QString& name, const char* value) { Parameter(name, QString::fromUtf8(value)); }
-    // The content of the reply element named after the action with "Result" appended.
+    // The content of the reply element named after the action with "Result" appended: its
+    // one text, else the XML of its children.
     virtual QString Result();
+    // That element itself, as a node of the parsed reply (its namespaces in scope); a null
+    // element when the call failed or the reply has none. The readers of entities use it.
+    QDomElement ResultElement() const;
+    // The text form of a result element, as Result gives it.
+    static QString ResultText(const QDomElement& result);
+    // Whether a move of this call (301, 302) moves the service base URL; calls to pages that
+    // are not the service's own (the version service on the update host) set False.
+    void SetMovesServiceBase(bool value) { mMovesServiceBase = value; }
 
     // The request text for the action and the parameters added so far.
     QString CreateSoap(const QString& action);
@@ -94,6 +103,8 @@ class SoapMethod_ : public CurlEasy {
     int mErrorCode = 0;
     QString mErrorMessage;
     int mLastPerformResult = 0;
+    bool mMovesServiceBase = true;
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
-    QString mResultText;
+    QDomDocument mSoapResult;
+    QDomElement mResultElement;
 };

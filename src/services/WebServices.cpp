@@ -6,6 +6,8 @@ namespace {
 
 QString gBaseUrl;
 int gTimeout = 0;
+qint64 gTestCallLimitMs = 0;
+qint64 gTestPingLimitMs = 0;
 
 ProxySettingsList& ProxyList()
 {
@@ -59,6 +61,22 @@ int Timeout()
     return gTimeout;
 }
 
+qint64 CallTimeLimitMs()
+{
+    return gTestCallLimitMs > 0 ? gTestCallLimitMs : qint64(Timeout()) * 1000;
+}
+
+qint64 PingTimeLimitMs()
+{
+    return gTestPingLimitMs > 0 ? gTestPingLimitMs : 10'000;
+}
+
+void SetTimeLimitsForTests(qint64 callMs, qint64 pingMs)
+{
+    gTestCallLimitMs = qMax<qint64>(0, callMs);
+    gTestPingLimitMs = qMax<qint64>(0, pingMs);
+}
+
 void LoadProxySettings()
 {
     Preferences& preferences = SharedPreferences();
@@ -93,7 +111,7 @@ std::optional<CurlProxy> CurrentProxy()
         return std::nullopt;
     CurlProxy proxy;
     proxy.host = entry->Adress().trimmed();
-    proxy.port = static_cast<int>(entry->Port());
+    proxy.port = entry->Port(); // the transfer refuses a port outside 1-65535
     proxy.useCredentials = entry->NeedCredentials();
     if (proxy.useCredentials) {
         proxy.userName = entry->UserName();

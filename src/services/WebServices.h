@@ -32,6 +32,12 @@ void SetWebServiceBaseURL(const QString& url);
 
 // The SOAP time-out in seconds (60).
 int Timeout();
+// The limits a call runs under, in milliseconds: Timeout() for every action but a ping, 10 s
+// for a ping.
+qint64 CallTimeLimitMs();
+qint64 PingTimeLimitMs();
+// Tests shorten both limits so that a time-out test takes a second; 0 keeps the normal limit.
+void SetTimeLimitsForTests(qint64 callMs, qint64 pingMs);
 
 // Fills the proxy list from the preferences; on an empty list creates the HTTPS entry from
 // the system proxy and saves the list at once.

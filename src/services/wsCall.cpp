@@ -2,56 +2,55 @@
 
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
-#include "model/XmlParse.h"
 #include "services/SoapMethod_.h"
 
-#include <QDomDocument>
+namespace {
+
+// The element's name without its prefix (a node of a document read without namespaces has
+// only its full name).
+QString LocalName(const QDomElement& element)
+{
+    const QString local = element.localName();
+    return local.isEmpty() ? element.tagName() : local;
+}
+
+} // namespace
 
 namespace wsCall {
 
-std::optional<QString> Invoke(const QString& pageURL, const QString& action,
-                              const std::function<void(SoapMethod_&)>& params)
+QString Reply::Text() const
+{
+    return SoapMethod_::ResultText(result);
+}
+
+std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
+                            const std::function<void(SoapMethod_&)>& params)
 {
     SoapMethod_ call(pageURL, nullptr);
     if (params)
         params(call);
     if (!call.Invoke(action))
         return std::nullopt;
-    return call.Result();
+    return Reply{call.ResultElement()};
 }
 
-namespace {
-QString Wrapped(const QString& wrapper, const QString& result)
+AbstractObjectPtr ReadEntity(const QString& className, const QDomElement& result)
 {
-    return QLatin1Char('<') + wrapper + QLatin1Char('>') + result + QLatin1String("</") + wrapper +
-           QLatin1Char('>');
+    if (result.isNull())
+        return nullptr;
+    return Globals::StaticAbstractObject()->XMLtoObject(className, result);
 }
 
-QString LocalName(const QDomElement& element)
-{
-    const QString name = element.tagName();
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
-}
-} // namespace
-
-AbstractObjectPtr ReadEntity(const QString& wrapper, const QString& result)
-{
-    return Globals::StaticAbstractObject()->XMLtoObject(Wrapped(wrapper, result));
-}
-
-QList<AbstractObjectPtr> ReadList(const QString& wrapper, const QString& childName, const QString& result)
+QList<AbstractObjectPtr> ReadList(const QString& childName, const QDomElement& result)
 {
     QList<AbstractObjectPtr> out;
-    QDomDocument document;
-    if (!ModelXml::ParseDocument(Wrapped(wrapper, result), document))
-        return out;
     const auto factory = Globals::StaticAbstractObject();
-    for (QDomElement child = document.documentElement().firstChildElement(); !child.isNull();
+    for (QDomElement child = result.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (!childName.isEmpty() && LocalName(child).compare(childName, Qt::CaseInsensitive) != 0)
+        const QString name = LocalName(child);
+        if (!childName.isEmpty() && name.compare(childName, Qt::CaseInsensitive) != 0)
             continue;
-        if (auto entity = factory->XMLtoObject(child))
+        if (auto entity = factory->XMLtoObject(name, child))
             out.append(std::move(entity));
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "model/ModelTypes.h"
 
+#include <QDomElement>
 #include <QList>
 #include <QString>
 
@@ -10,25 +11,32 @@
 
 class SoapMethod_;
 
-// What the four service clients share: one call per operation, and turning a reply's Result
-// into entities through the shared entity factory. Nothing here throws; a failure is an
-// empty optional, a null entity or an empty list.
+// What the four service clients share: one call per operation, and turning a reply's result
+// element into entities through the shared entity factory. Nothing here throws; a failure is
+// an empty optional, a null entity or an empty list.
 namespace wsCall {
 
-// Makes one SOAP call on the page; params adds the parameters in order. The Result text
-// when the call succeeded, else nothing.
-std::optional<QString> Invoke(const QString& pageURL, const QString& action,
-                              const std::function<void(SoapMethod_&)>& params = {});
+// The answer of a successful call: the result element as a node of the parsed reply (null
+// when the reply holds none). It keeps the reply alive, with the namespaces in scope.
+struct Reply {
+    QDomElement result;
+    // The result's text, as SoapMethod_::Result gives it.
+    QString Text() const;
+};
 
-// The entity the factory builds from "<wrapper>" + result + "</wrapper>"; null when that text
-// is no well-formed XML.
-AbstractObjectPtr ReadEntity(const QString& wrapper, const QString& result);
+// Makes one SOAP call on the page; params adds the parameters in order. The reply when the
+// call succeeded, else nothing.
+std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
+                            const std::function<void(SoapMethod_&)>& params = {});
 
-// The entities of the children of "<wrapper>" + result + "</wrapper>", in reply order. Only
-// children whose element name equals childName (ignoring case) are read, every child when
-// childName is empty; children the factory builds nothing from are skipped. Empty for text
-// that is no well-formed XML.
-QList<AbstractObjectPtr> ReadList(const QString& wrapper, const QString& childName, const QString& result);
+// The entity of class className whose properties are the result element's children; null when
+// the class is unknown or a reader refuses the content.
+AbstractObjectPtr ReadEntity(const QString& className, const QDomElement& result);
+
+// The entities of the result element's children, in reply order. Only children whose local name
+// equals childName (ignoring case) are read, every child when childName is empty; children the
+// factory builds nothing from are skipped.
+QList<AbstractObjectPtr> ReadList(const QString& childName, const QDomElement& result);
 
 // Entities of one class out of a list.
 template <typename T> QList<std::shared_ptr<T>> OfType(const QList<AbstractObjectPtr>& list)

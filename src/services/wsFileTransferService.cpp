@@ -17,9 +17,9 @@ std::function<void(SoapMethod_&)> IdPath(const QString& id, const QString& path)
     };
 }
 
-bool IsTrue(const std::optional<QString>& result)
+bool IsTrue(const std::optional<wsCall::Reply>& reply)
 {
-    return result && result->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return reply && reply->Text().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 // Entries whose names begin with "." are the file system's own and never shown.
@@ -65,7 +65,7 @@ AbstractObjectPtr wsFileTransferService::GetFile(const QString& id, const QStrin
     const auto result = wsCall::Invoke(URL(), "GetFile", IdPath(id, path));
     if (!result)
         return nullptr;
-    AbstractObjectPtr entry = wsCall::ReadEntity(QStringLiteral("FileClass"), *result);
+    AbstractObjectPtr entry = wsCall::ReadEntity(QStringLiteral("FileClass"), result->result);
     if (!entry || IsDotEntry(entry))
         return nullptr;
     return entry;
@@ -77,7 +77,7 @@ QList<AbstractObjectPtr> wsFileTransferService::GetFilesList(const QString& id, 
     const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path));
     if (!result)
         return out;
-    for (auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), QStringLiteral("FileClass"), *result))
+    for (auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), result->result))
         if (!IsDotEntry(entry))
             out.append(std::move(entry));
     return out;

@@ -5,20 +5,21 @@
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
+#include "settings/LeadingNumber.h"
 #include "settings/SharedPreferences.h"
 
 #include <QDate>
 #include <QTime>
 
-#include <cmath>
+#include <limits>
 
 namespace {
 
-QList<OrderPtr> ReadOrders(const std::optional<QString>& result)
+QList<OrderPtr> ReadOrders(const std::optional<wsCall::Reply>& reply)
 {
-    if (!result)
+    if (!reply)
         return {};
-    return wsCall::OfType<Order>(wsCall::ReadList("Orders", "Order", *result));
+    return wsCall::OfType<Order>(wsCall::ReadList("Order", reply->result));
 }
 
 // A real yyyyMMddHHmmss time; the unset value 0001-01-01 00:00:00 is none.
@@ -57,11 +58,11 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
     });
     if (!result)
         return 0;
-    bool ok = false;
-    const double number = result->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number) || std::fabs(number) > 2147483647.0)
+    // The integer part of the leading number; a number no order can have is no number.
+    const qint64 number = SettingsText::LeadingInteger(result->Text().trimmed());
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
         return 0;
-    return static_cast<int>(std::trunc(number));
+    return static_cast<int>(number);
 }
 
 OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
@@ -70,7 +71,7 @@ OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
         wsCall::Invoke(URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); });
     if (!result)
         return nullptr;
-    return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", *result));
+    return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result));
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
@@ -95,9 +96,10 @@ QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString&
 CustomDateTimePtr wsOrderService::GetServerUTCTime()
 {
     const auto result = wsCall::Invoke(URL(), "GetServerUTCTime");
-    if (!result || !IsServiceTime(*result))
+    const QString time = result ? result->Text() : QString();
+    if (!IsServiceTime(time))
         return nullptr;
-    return std::make_shared<CustomDateTime>(*result);
+    return std::make_shared<CustomDateTime>(time);
 }
 
 bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName,

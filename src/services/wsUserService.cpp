@@ -15,13 +15,13 @@
 namespace {
 
 template <typename T>
-std::shared_ptr<T> ReadOne(const QString& url, const QString& action, const QString& wrapper,
+std::shared_ptr<T> ReadOne(const QString& url, const QString& action, const QString& className,
                            const std::function<void(SoapMethod_&)>& params)
 {
     const auto result = wsCall::Invoke(url, action, params);
     if (!result)
         return nullptr;
-    return std::dynamic_pointer_cast<T>(wsCall::ReadEntity(wrapper, *result));
+    return std::dynamic_pointer_cast<T>(wsCall::ReadEntity(className, result->result));
 }
 
 bool IsGuidText(const QString& text)
@@ -56,7 +56,7 @@ QList<CustomerPtr> wsUserService::GetCustomersByCustomerID(const QString& custom
                                        [&](SoapMethod_& call) { call.Parameter("customerID", customerID); });
     if (!result)
         return {};
-    return wsCall::OfType<Customer>(wsCall::ReadList("Customers", QString(), *result));
+    return wsCall::OfType<Customer>(wsCall::ReadList(QString(), result->result));
 }
 
 LocationPtr wsUserService::GetLocationByID(const QString& locationID)
@@ -86,9 +86,10 @@ QString wsUserService::Login(const QString& uid, const QString& pwd)
         call.Parameter("pwd", pwd);
     });
     // Anything but an identifier counts as a failed login.
-    if (!result || !IsGuidText(*result))
+    const QString id = result ? result->Text() : QString();
+    if (!IsGuidText(id))
         return {};
-    return *result;
+    return id;
 }
 
 bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,

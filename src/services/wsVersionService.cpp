@@ -56,10 +56,11 @@ namespace {
 bool AskVersion(const QString& url, const QString& action, const QString& identifier)
 {
     const auto result = wsCall::Invoke(url, action, [&](SoapMethod_& call) {
+        call.SetMovesServiceBase(false); // the update host is not the service
         call.Parameter(QString::fromLatin1(wsVersionService::InstallationIdElement), identifier);
         call.Parameter("applicationID", wsVersionService::ApplicationId());
     });
-    return result && wsVersionService::CheckApplicationVersion(*result, vt::BuildVersionString());
+    return result && wsVersionService::CheckApplicationVersion(result->Text(), vt::BuildVersionString());
 }
 
 } // namespace
@@ -82,6 +83,7 @@ bool wsVersionService::GetMinVersion(const QString& identifier)
 PingResult wsVersionService::Ping(bool, const QString&)
 {
     SoapMethod_ call(URL(), nullptr);
+    call.SetMovesServiceBase(false);
     call.Invoke(QStringLiteral("Ping"));
     return PingResult(call.LastPerformResult(), call.GetInfoResponseCode());
 }

@@ -8,79 +8,15 @@
 #include "support/FakeMessageDialog.h"
 #include "support/wsServiceFixture.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/TinyProxy.h"
 
 namespace {
+
+using vt::test::TinyProxy;
 
 const QString kProxyText =
     "Error: Proxy Authentication Required. \r\nPlease use the login information for the "
     "proxy. If you don't know it, contact your network administrator.";
-
-// Binds port 0 to learn a free port (0 when that fails), or connects to a port.
-int LoopbackSocket(int port, bool connectTo)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t len = sizeof addr;
-    int result = 0;
-    if (connectTo)
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? port : 0;
-    else if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-             ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        result = ntohs(addr.sin_port);
-    ::close(fd);
-    return result;
-}
-
-// A real tinyproxy on loopback that asks for Basic credentials.
-class TinyProxy {
-  public:
-    bool Start(const QString& user, const QString& password)
-    {
-        port = LoopbackSocket(0, false);
-        if (port == 0)
-            return false;
-        QFile config(dir.filePath("tinyproxy.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nMaxClients 20\n"
-                                    "Allow 127.0.0.1\nBasicAuth %3 %4\n")
-                         .arg(port)
-                         .arg(dir.filePath("tinyproxy.log"), user, password)
-                         .toUtf8());
-        config.close();
-        process.start("/usr/bin/tinyproxy", {"-d", "-c", config.fileName()});
-        if (!process.waitForStarted(3000))
-            return false;
-        for (const QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(20))
-            if (LoopbackSocket(port, true))
-                return true;
-        return false;
-    }
-    ~TinyProxy()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    int port = 0;
-};
 
 class ConnectivityTest : public wsServiceFixture {
   protected:
@@ -160,7 +96,8 @@ TEST_F(ConnectivityTest, ProxyAuthenticationTextComesOnce)
 
 TEST_F(ConnectivityTest, TimeOutLineBeforeTheProxyText)
 {
-    FakeInjection slow = FakeInjection::Delay(11'000);
+    WebServices::SetTimeLimitsForTests(0, 500); // the ping's limit, shortened
+    FakeInjection slow = FakeInjection::Delay(3000);
     slow.page = "ORVENSoftwareService.asmx";
     slow.action = "Ping";
     Service().Inject(slow);
@@ -205,7 +142,7 @@ TEST_F(ConnectivityTest, SecondTestUsesWhatTheWindowChanged)
 
 TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
 {
-    if (!QFileInfo("/usr/bin/tinyproxy").isExecutable())
+    if (!TinyProxy::Installed())
         GTEST_SKIP() << "tinyproxy is not installed";
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start("proxyuser", "Pr0xyPa55"));
@@ -213,7 +150,7 @@ TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
                                                  ProxySettings::enumProtocolType::SecureWebProxy);
     entry->SetEnable(true);
     entry->SetAdress("127.0.0.1");
-    entry->SetPort(proxy.port);
+    entry->SetPort(proxy.Port());
     WebServices::GetProxySettingsList() = {entry};
     // The user types the credentials into the window.
     onWindow = [entry] {

@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 namespace {
 
 class CurlEasyTest : public FakeServiceFixture {
@@ -49,10 +51,69 @@ TEST_F(CurlEasyTest, StreamsTheBodyToAWriteFunctionThatCanStopIt)
     EXPECT_TRUE(easy.Body().isEmpty());
     EXPECT_EQ(received.size(), 200003);
     EXPECT_TRUE(received.endsWith("end"));
-    EXPECT_EQ(easy.ResponseHeader("x-tag"), "final");
+    EXPECT_TRUE(easy.HeaderText().contains("X-Tag: final")) << easy.HeaderText().toStdString();
 
     easy.SetWriteFunction([](const char*, size_t) { return false; });
     EXPECT_EQ(easy.Perform(), CURLE_WRITE_ERROR);
+}
+
+// A body kept in memory has a cap; a larger reply is a failure that says so.
+TEST_F(CurlEasyTest, ReplyBeyondTheCapFails)
+{
+    CurlEasy easy;
+    easy.SetUrl(Url("data?tag=end"));
+    easy.SetMaxBodyBytes(200003);
+    ASSERT_EQ(easy.Perform(), CURLE_OK) << easy.ErrorText().toStdString();
+    EXPECT_EQ(easy.Body().size(), 200003);
+
+    easy.SetMaxBodyBytes(200002);
+    EXPECT_EQ(easy.Perform(), CURLE_WRITE_ERROR);
+    EXPECT_EQ(easy.ErrorText(), "the reply is larger than 200002 bytes");
+    EXPECT_LE(easy.Body().size(), 200002);
+}
+
+// An exception in a callback stops the transfer and comes out of Perform, never through
+// libcurl's own frames; the handle stays usable.
+TEST_F(CurlEasyTest, CallbackExceptionComesOutOfPerform)
+{
+    CurlEasy easy;
+    easy.SetUrl(Url("data"));
+    easy.SetWriteFunction([](const char*, size_t) -> bool { throw std::runtime_error("write broke"); });
+    EXPECT_THROW(
+        {
+            try {
+                easy.Perform();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "write broke");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    easy.SetWriteFunction({});
+    easy.SetProgressFunction(
+        [](qint64, qint64, qint64, qint64) -> bool { throw std::logic_error("progress"); });
+    EXPECT_THROW(easy.Perform(), std::logic_error);
+
+    easy.SetProgressFunction({});
+    EXPECT_EQ(easy.Perform(), CURLE_OK) << easy.ErrorText().toStdString();
+    EXPECT_TRUE(easy.Body().startsWith("xxx"));
+}
+
+// An option libcurl refuses fails the transfer: it never runs without that rule (here: a URL
+// longer than libcurl takes would otherwise leave the previous URL in place).
+TEST_F(CurlEasyTest, RefusedOptionFailsTheTransfer)
+{
+    CurlEasy easy;
+    easy.SetUrl(Url("data"));
+    ASSERT_EQ(easy.Perform(), CURLE_OK);
+    service.ClearLog();
+
+    easy.SetUrl(Url("data?tag=") + QString(9 * 1024 * 1024, QLatin1Char('a')));
+    EXPECT_EQ(easy.Perform(), CURLE_BAD_FUNCTION_ARGUMENT);
+    EXPECT_TRUE(easy.ErrorText().startsWith("libcurl refused the option URL"))
+        << easy.ErrorText().toStdString();
+    EXPECT_TRUE(service.Log().isEmpty());
 }
 
 TEST_F(CurlEasyTest, ProgressFunctionCanCancel)
@@ -109,7 +170,7 @@ TEST_F(CurlEasyTest, TimeOutEndsASlowTransfer)
     service.Inject(FakeInjection::Delay(5000));
     CurlEasy easy;
     easy.SetUrl(Url("data"));
-    easy.SetTimeout(1);
+    easy.SetTimeoutMs(1000);
     EXPECT_EQ(easy.Perform(), CURLE_OPERATION_TIMEDOUT);
 }
 

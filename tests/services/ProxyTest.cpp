@@ -3,108 +3,21 @@
 #include "services/WebServices.h"
 #include "support/FakeServiceFixture.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackPort.h"
+#include "support/TinyProxy.h"
 
 namespace {
 
-const QString kTinyproxy = QStringLiteral("/usr/bin/tinyproxy");
+using vt::test::FreeLoopbackPort;
+using vt::test::TinyProxy;
+
 const QString kPage = QStringLiteral("UserServices.asmx");
-
-int FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool Listening(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A real tinyproxy on a loopback port, with or without Basic authentication.
-class TinyProxy {
-  public:
-    bool Start(const QString& user = {}, const QString& password = {})
-    {
-        port = FreeLoopbackPort();
-        const QString log = dir.filePath("tinyproxy.log");
-        QFile config(dir.filePath("tinyproxy.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\n"
-                                      "LogLevel Connect\nMaxClients 20\nAllow 127.0.0.1\n"
-                                      "DisableViaHeader Yes\n")
-                           .arg(port)
-                           .arg(log);
-        if (!user.isEmpty())
-            text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
-        config.write(text.toUtf8());
-        config.close();
-        process.start(kTinyproxy, {"-d", "-c", config.fileName()});
-        if (!process.waitForStarted(3000))
-            return false;
-        const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            if (Listening(port))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-    ~TinyProxy()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(1000);
-        }
-    }
-
-    QString Log() const
-    {
-        QFile f(dir.filePath("tinyproxy.log"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    int port = 0;
-};
 
 class ProxyTest : public FakeServiceFixture {
   protected:
     void SetUp() override
     {
-        if (!QFileInfo(kTinyproxy).isExecutable())
+        if (!TinyProxy::Installed())
             GTEST_SKIP() << "tinyproxy is not installed";
         FakeServiceFixture::SetUp();
         service.AddOperation(kPage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
@@ -112,7 +25,7 @@ class ProxyTest : public FakeServiceFixture {
     }
 
     // The HTTPS entry of the live list, as the proxy window would leave it.
-    void UseProxy(int port, bool enable = true, const QString& user = {}, const QString& password = {})
+    void UseProxy(qint64 port, bool enable = true, const QString& user = {}, const QString& password = {})
     {
         auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
                                                      ProxySettings::enumProtocolType::SecureWebProxy);
@@ -137,7 +50,7 @@ TEST_F(ProxyTest, CallTunnelsThroughTheEnabledProxy)
 {
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start());
-    UseProxy(proxy.port);
+    UseProxy(proxy.Port());
     SoapMethod_ call(Url(kPage));
     ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
     EXPECT_EQ(call.Result(), "anna");
@@ -159,7 +72,7 @@ TEST_F(ProxyTest, ServerStatusBehindTheTunnelCounts)
 {
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start());
-    UseProxy(proxy.port);
+    UseProxy(proxy.Port());
     service.Inject(FakeInjection::Fault("broken", "soap:Server", "soap", 500));
     SoapMethod_ call(Url(kPage));
     EXPECT_FALSE(Login(call));
@@ -184,7 +97,7 @@ TEST_F(ProxyTest, BasicAuthenticationProxy)
                             {"proxyuser", "wrong-Secret", false, 401},
                             {"proxyuser", "Pr0xyPa55", true, 200}};
     for (const Case& c : cases) {
-        UseProxy(proxy.port, true, c.user, c.password);
+        UseProxy(proxy.Port(), true, c.user, c.password);
         SoapMethod_ call(Url(kPage));
         const bool ok = Login(call);
         EXPECT_EQ(ok, c.reached) << c.password.toStdString() << ": " << call.ErrorMessage().toStdString();
@@ -198,6 +111,48 @@ TEST_F(ProxyTest, BasicAuthenticationProxy)
             EXPECT_FALSE(call.ErrorMessage().contains(c.password.isEmpty() ? "Pr0xyPa55" : c.password));
         }
     }
+}
+
+// NO_PROXY in the environment never sends a call past the configured proxy.
+TEST_F(ProxyTest, NoProxyEnvironmentDoesNotBypassTheProxy)
+{
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    UseProxy(proxy.Port());
+    const QByteArray saved[] = {qgetenv("no_proxy"), qgetenv("NO_PROXY")};
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
+    SoapMethod_ call(Url(kPage));
+    const bool ok = Login(call);
+    for (const auto& [name, value] : {std::pair{"no_proxy", saved[0]}, std::pair{"NO_PROXY", saved[1]}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ASSERT_TRUE(ok) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.ConnectCode(), 200);
+    EXPECT_TRUE(proxy.Log().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(service.Port())))
+        << proxy.Log().toStdString();
+}
+
+// The stored port is a 64-bit number: one outside 1-65535 fails the call instead of being cut
+// to another port (2^32 + the proxy's port would otherwise reach the proxy) or replaced by
+// libcurl's default.
+TEST_F(ProxyTest, ProxyPortOutsideItsRangeFailsTheCall)
+{
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    for (const qint64 port : {(qint64(1) << 32) + proxy.Port(), qint64(0), qint64(65536), qint64(-1)}) {
+        UseProxy(port);
+        SoapMethod_ call(Url(kPage));
+        EXPECT_FALSE(Login(call)) << port;
+        EXPECT_EQ(call.LastPerformResult(), CURLE_BAD_FUNCTION_ARGUMENT) << port;
+        EXPECT_TRUE(call.ErrorMessage().contains(QStringLiteral("proxy port %1 ").arg(port)))
+            << call.ErrorMessage().toStdString();
+    }
+    EXPECT_FALSE(proxy.Log().contains("CONNECT 127.0.0.1")) << proxy.Log().toStdString();
+    EXPECT_TRUE(service.Log().isEmpty());
 }
 
 TEST_F(ProxyTest, ProxyThatIsNotThereFailsWithATransferCode)

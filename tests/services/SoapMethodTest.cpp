@@ -96,9 +96,9 @@ TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
     call.Parameter("n", -5);
     call.Parameter("yes", true);
     call.Parameter("no", false);
-    call.Parameter("items", QStringList{"<b>bold</b>", "a&b"});
+    call.Parameter("items", QStringList{"<b>bold</b>", "a&b\r"});
     call.Parameter("", doc.documentElement()); // the node form ignores the name
-    call.Parameter("s", QString());
+    call.Parameter("s", QStringLiteral("line\rnext\r\nlast"));
     ASSERT_TRUE(call.Invoke("Kinds"))
         << call.ErrorMessage().toStdString() << service.Errors().join("\n").toStdString();
     ASSERT_EQ(seen.size(), 6);
@@ -110,9 +110,9 @@ TEST_F(SoapMethodTest, ParameterKindsReachTheServiceAsWritten)
     ASSERT_EQ(items.childNodes().size(), 2);
     EXPECT_EQ(items.firstChildElement("string").text(), "<b>bold</b>");
     EXPECT_TRUE(items.firstChildElement("string").firstChildElement().isNull());
-    EXPECT_EQ(items.lastChildElement("string").text(), "a&b");
+    EXPECT_EQ(items.lastChildElement("string").text(), "a&b\r");
     EXPECT_EQ(seen[4].element.firstChildElement("inner").text(), "1");
-    EXPECT_EQ(seen[5].text, "");
+    EXPECT_EQ(seen[5].text, "line\rnext\r\nlast"); // CR survives a conforming parser
     // A void reply is a success with an empty result.
     EXPECT_EQ(call.Result(), "");
 }
@@ -133,7 +133,7 @@ TEST_F(SoapMethodTest, EntityParametersReachTheServiceAsElements)
         "<Company><CompanyID>11111111-1111-1111-1111-111111111111</CompanyID><Code>A&amp;B</Code>"
         "<Name>First</Name></Company>"));
     const AbstractObjectPtr second =
-        factory->XMLtoObject(QStringLiteral("<Company><Name>Second &lt;2&gt;</Name></Company>"));
+        factory->XMLtoObject(QStringLiteral("<Company><Name>Second &lt;2&gt;&#13;&#10;x</Name></Company>"));
     ASSERT_TRUE(first && second);
 
     SoapMethod_ call(Url(kUserPage));
@@ -157,7 +157,7 @@ TEST_F(SoapMethodTest, EntityParametersReachTheServiceAsElements)
     const QDomElement list = seen[1].element;
     EXPECT_EQ(list.childNodes().size(), 2);
     EXPECT_EQ(list.firstChildElement("Company").firstChildElement("Name").text(), "First");
-    EXPECT_EQ(list.lastChildElement("Company").firstChildElement("Name").text(), "Second <2>");
+    EXPECT_EQ(list.lastChildElement("Company").firstChildElement("Name").text(), "Second <2>\r\nx");
 }
 
 TEST_F(SoapMethodTest, StrictServiceRefusesWrongParameterOrder)
@@ -171,7 +171,8 @@ TEST_F(SoapMethodTest, StrictServiceRefusesWrongParameterOrder)
     EXPECT_TRUE(service.Errors()[0].contains("parameters (pwd, uid)"));
 }
 
-// The result element's content: one text, child elements as XML, or nothing.
+// The result element's content: one text, child elements as XML (each with the namespace it
+// stands in), or nothing.
 TEST_F(SoapMethodTest, ResultForms)
 {
     struct Case {
@@ -182,7 +183,9 @@ TEST_F(SoapMethodTest, ResultForms)
         {"a &amp; b &lt;c&gt;", "a & b <c>"},
         {"", ""},
         {"   ", ""},
-        {"<Name>Müller 😀</Name>\r\n<Code>x&amp;y</Code>", "<Name>Müller 😀</Name>\r\n<Code>x&amp;y</Code>"},
+        {"<Name>Müller 😀</Name>\r\n<Code>x&amp;y</Code>\r\n",
+         "<Name xmlns=\"http://OrvenwaldServices/\">Müller 😀</Name>"
+         "<Code xmlns=\"http://OrvenwaldServices/\">x&amp;y</Code>"},
         {"<![CDATA[<raw>]]>", "<raw>"},
     };
     for (const Case& c : cases) {
@@ -280,6 +283,27 @@ TEST_F(SoapMethodTest, RedirectMovesTheCallAndTheBaseUrl)
     EXPECT_TRUE(service.Errors().isEmpty());
 }
 
+// The base URL moves only once the moved call succeeded: a move to a place that then fails
+// leaves every later call where it was.
+TEST_F(SoapMethodTest, FailedMovedCallLeavesTheBaseUrl)
+{
+    const QString moved = QStringLiteral("https://localhost:%1/UserServices.asmx").arg(service.Port());
+    const QList<FakeInjection> failures{FakeInjection::HttpError(500), FakeInjection::Fault("gone"),
+                                        FakeInjection::Malformed()};
+    for (FakeInjection failure : failures) {
+        service.ClearInjections();
+        FakeInjection redirect = FakeInjection::Redirect(moved, 302);
+        redirect.times = 1;
+        service.Inject(redirect);
+        failure.times = 1;
+        service.Inject(failure);
+        SoapMethod_ call(Url(kUserPage));
+        EXPECT_FALSE(Login(call)) << failure.body.toStdString();
+        EXPECT_EQ(call.WebserviceUrl(), moved);
+        EXPECT_EQ(WebServices::WebServiceBaseURL(), service.BaseUrl()) << failure.body.toStdString();
+    }
+}
+
 TEST_F(SoapMethodTest, RelativeRedirectKeepsAUsableBaseUrl)
 {
     FakeInjection redirect = FakeInjection::Redirect("/UserServices.asmx", 302);
@@ -355,13 +379,15 @@ TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
     EXPECT_GT(ticks, 20);
 }
 
-// A ping is bounded by 10 seconds, whatever the case of its action name, also when the
-// service keeps moving it (the limit counts over all moves).
-TEST_F(SoapMethodTest, SlowPingTimesOutAfterTenSeconds)
+// A ping is bounded by its own limit (10 s, shortened here), whatever the case of its action
+// name, also when the service keeps moving it (the limit counts over all moves); other actions
+// by the call limit.
+TEST_F(SoapMethodTest, SlowCallsTimeOutAtTheirLimit)
 {
+    WebServices::SetTimeLimitsForTests(3000, 1000);
     FakeInjection slowMove = FakeInjection::Redirect(Url("FileServices.asmx"), 302);
-    slowMove.delayMs = 4000;
-    for (const FakeInjection& slow : {FakeInjection::Delay(14000), slowMove}) {
+    slowMove.delayMs = 400;
+    for (const FakeInjection& slow : {FakeInjection::Delay(3000), slowMove}) {
         service.ClearInjections();
         service.Inject(slow);
         SoapMethod_ call(Url("FileServices.asmx"));
@@ -369,9 +395,19 @@ TEST_F(SoapMethodTest, SlowPingTimesOutAfterTenSeconds)
         clock.start();
         EXPECT_FALSE(call.Invoke("PING"));
         EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT) << slow.status;
-        EXPECT_GE(clock.elapsed(), 9500);
-        EXPECT_LT(clock.elapsed(), 13000);
+        EXPECT_GE(clock.elapsed(), 950);
+        EXPECT_LT(clock.elapsed(), 2500);
     }
+    // Not a ping: the call limit.
+    service.ClearInjections();
+    WebServices::SetTimeLimitsForTests(1000, 5000);
+    service.Inject(FakeInjection::Delay(3000));
+    SoapMethod_ call(Url(kUserPage));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Login(call));
+    EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_LT(clock.elapsed(), 2500);
 }
 
 } // namespace

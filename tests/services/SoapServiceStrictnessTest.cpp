@@ -86,4 +86,19 @@ TEST_F(SoapServiceStrictnessTest, ForcedRepliesApplyToTheirMatchesOnly)
     EXPECT_EQ(service.Log()[0].action, "Login");
 }
 
+// The service reads requests as a conforming XML parser does: a literal CR (alone or before
+// LF) arrives as LF, only the character reference arrives as CR.
+TEST_F(SoapServiceStrictnessTest, LineBreaksArriveAsAConformingParserReadsThem)
+{
+    QString seen;
+    service.AddOperation("UserServices.asmx", "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
+                         [&seen](const FakeSoapRequest& r) {
+                             seen = r.Text("uid");
+                             return FakeSoapReply::Text("ok");
+                         });
+    const QByteArray body = kOpen + QByteArray(kGood).replace(">a<", ">1\r2\r\n3&#13;4&#13;&#10;5<") + kClose;
+    EXPECT_EQ(Post("UserServices.asmx", body), 200);
+    EXPECT_EQ(seen, "1\n2\n3\r4\r\n5");
+}
+
 } // namespace

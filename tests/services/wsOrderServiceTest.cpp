@@ -174,9 +174,21 @@ TEST_F(wsOrderServiceTest, CreateOrderFailures)
         FakeInjection reply;
         int number;
     } cases[] = {
-        {FakeInjection::Fault("no"), 0},        {FakeInjection::Malformed(), 0},
-        {Reply("CreateOrder", "57"), 57},       {Reply("CreateOrder", "12.7"), 12},
-        {Reply("CreateOrder", "no number"), 0}, {Reply("CreateOrder", "99999999999999"), 0},
+        {FakeInjection::Fault("no"), 0},
+        {FakeInjection::Malformed(), 0},
+        {Reply("CreateOrder", "57"), 57},
+        {Reply("CreateOrder", "12.7"), 12},
+        {Reply("CreateOrder", "no number"), 0},
+        {Reply("CreateOrder", "99999999999999"), 0},
+        // The leading number, its whole part; one no order can have is no number.
+        {Reply("CreateOrder", "57 new"), 57},
+        {Reply("CreateOrder", " 1e3"), 1000},
+        {Reply("CreateOrder", "-3"), -3},
+        {Reply("CreateOrder", "2147483647"), 2147483647},
+        {Reply("CreateOrder", "2147483648"), 0},
+        {Reply("CreateOrder", "-2147483649"), 0},
+        {Reply("CreateOrder", "9223372036854775808"), 0},
+        {Reply("CreateOrder", "1e400"), 0},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();

@@ -164,4 +164,18 @@ TEST_F(wsUserServiceTest, SendMailDeliversAllFiveFieldsAndTellsSuccess)
     EXPECT_EQ(Read<qsizetype>([](FakeData& d) { return d.mails.size(); }), 1);
 }
 
+// The seller mail's lines end in CR alone (and other texts in CR LF): the service gets them as
+// they were, not as the LF a literal CR turns into.
+TEST_F(wsUserServiceTest, MailLineBreaksArriveAsSent)
+{
+    const QString body = QStringLiteral("Auftrag 4801\rKunde: Bergmann\r\rLieferung: -\r\nEnde\n");
+    ASSERT_TRUE(client.SendMail("2c7e9a41-5b3d-4f80-9e16-d4a8b2c6f013", "k.bergmann@bergmann-foto.example",
+                                "auftraege@orvenwald.example", "Neuer Auftrag\r4801", body));
+    const auto mails = Read<QList<FakeMail>>([](FakeData& d) { return d.mails; });
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].body, body);
+    EXPECT_EQ(mails[0].subject, "Neuer Auftrag\r4801");
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
 } // namespace

@@ -68,4 +68,23 @@ TEST_F(wsVersionServiceTest, PageStaysOnTheUpdateHost)
     EXPECT_EQ(refused.HttpStatusCode(), 0);
 }
 
+// A move of the version service (on the update host) is followed for that call but never moves
+// the main service's base URL.
+TEST_F(wsVersionServiceTest, MovedVersionServiceLeavesTheServiceBaseUrl)
+{
+    const QString moved =
+        QStringLiteral("https://localhost:%1/ORVENSoftwareService.asmx").arg(local->Service().Port());
+    for (const QString& action : {QStringLiteral("GetCurrentVersionOfApplication"), QStringLiteral("Ping")}) {
+        FakeInjection redirect = FakeInjection::Redirect(moved, 301);
+        redirect.page = "ORVENSoftwareService.asmx";
+        redirect.action = action;
+        redirect.times = 1;
+        Service().Inject(redirect);
+    }
+    EXPECT_TRUE(client.GetCurrentVersionOfApplication("install-1"));
+    EXPECT_EQ(client.Ping(true, client.URL()).Status(), PingResult::enumPingResutStatus::Reached);
+    EXPECT_EQ(Service().Log().size(), 4); // both calls were moved once
+    EXPECT_EQ(WebServices::WebServiceBaseURL(), local->BaseUrl());
+}
+
 } // namespace

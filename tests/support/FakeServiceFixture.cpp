@@ -13,6 +13,7 @@ void FakeServiceFixture::SetUp()
 void FakeServiceFixture::TearDown()
 {
     service.Stop();
+    WebServices::SetTimeLimitsForTests(0, 0);
     qunsetenv("VANTOREL_CA_FILE");
     WebServices::GetProxySettingsList().clear();
 }

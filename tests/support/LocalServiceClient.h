@@ -17,12 +17,15 @@ inline void PointClientAtLocalService(FakeLocalService& local, const QString& pa
     WebServices::GetProxySettingsList().clear();
     local.WithData([&](FakeData& data) { data = FakeData::Sample(password); });
     local.Service().ClearInjections();
+    local.Service().SetReplyStyle({});
     local.Service().ClearLog();
 }
 
 inline void UnpointClient(FakeLocalService& local)
 {
     local.Service().ClearInjections();
+    local.Service().SetReplyStyle({});
+    WebServices::SetTimeLimitsForTests(0, 0);
     qunsetenv("VANTOREL_CA_FILE");
     qunsetenv("VANTOREL_SERVICE_URL");
     qunsetenv("VANTOREL_UPDATE_URL");

@@ -55,6 +55,82 @@ QList<QDomElement> ChildElements(const QDomElement& parent, bool* strayText = nu
     return out;
 }
 
+// Text content as the service writes it: markup escaped, CR as a character reference (a literal
+// CR would reach the client as LF).
+QString EscapeText(const QString& text)
+{
+    QString out = FakeService::Escape(text);
+    out.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    return out;
+}
+
+// Writes a reply document (read without namespace processing, so every declaration is an
+// attribute and stays where it was) in a style.
+class StyledWriter {
+  public:
+    StyledWriter(const QString& resultName, const FakeReplyStyle& style)
+        : mResultName(resultName), mStyle(style)
+    {
+    }
+
+    QString Write(const QDomDocument& document)
+    {
+        mOut = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+        Element(document.documentElement(), 0, false);
+        return mOut;
+    }
+
+  private:
+    static QString LocalName(const QString& tag)
+    {
+        const qsizetype colon = tag.indexOf(QLatin1Char(':'));
+        return colon < 0 ? tag : tag.mid(colon + 1);
+    }
+
+    void Indent(int depth)
+    {
+        if (mStyle.indented)
+            mOut += QLatin1Char('\n') + QString(depth * 2, QLatin1Char(' '));
+    }
+
+    void Element(const QDomElement& e, int depth, bool inResult)
+    {
+        inResult = inResult || LocalName(e.tagName()) == mResultName;
+        Indent(depth);
+        mOut += QLatin1Char('<') + e.tagName();
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            mOut +=
+                QLatin1Char(' ') + a.name() + QStringLiteral("=\"") + FakeService::Escape(a.value()) + '"';
+        }
+        const bool leaf = e.firstChildElement().isNull();
+        if (inResult && mStyle.typedValues && leaf)
+            mOut += e.hasChildNodes() ? QStringLiteral(" xsi:type=\"xsd:string\"")
+                                      : QStringLiteral(" xsi:nil=\"true\"");
+        if (!e.hasChildNodes()) {
+            mOut += QStringLiteral("/>");
+            return;
+        }
+        mOut += QLatin1Char('>');
+        for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
+            if (n.isElement())
+                Element(n.toElement(), depth + 1, inResult);
+            else if (n.isCDATASection())
+                mOut += QStringLiteral("<![CDATA[") + n.nodeValue() + QStringLiteral("]]>");
+            else if (n.isText())
+                mOut += EscapeText(n.nodeValue());
+        }
+        if (!leaf)
+            Indent(depth);
+        mOut += QStringLiteral("</") + e.tagName() + QLatin1Char('>');
+    }
+
+    QString mResultName;
+    FakeReplyStyle mStyle;
+    QString mOut;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -198,6 +274,7 @@ struct FakeService::Impl {
     QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
     QList<FakeInjection> injections;
     QList<FakeLogEntry> log;
+    FakeReplyStyle replyStyle;
 
     void Handle(const httplib::Request& req, httplib::Response& res);
     QString CheckSoap(const httplib::Request& req, const QString& page, FakeSoapRequest& out,
@@ -241,6 +318,29 @@ QByteArray FakeService::ResultEnvelope(const QString& action, const QString& res
                 "Response xmlns=\"" + kServiceNs + "\"><" + action + "Result>" + resultXml + "</" + action +
                 "Result></" + action + "Response></" + p + "Body></" + p + "Envelope>";
     return s.toUtf8();
+}
+
+QByteArray FakeService::StyledEnvelope(const QString& action, const QString& resultXml,
+                                       const FakeReplyStyle& style)
+{
+    QByteArray plain;
+    if (resultXml.isNull()) {
+        const QString p = style.envelopePrefix.isEmpty() ? QString() : style.envelopePrefix + ':';
+        const QString decl =
+            style.envelopePrefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + style.envelopePrefix;
+        plain = ("<?xml version=\"1.0\" encoding=\"utf-8\"?><" + p + "Envelope " + decl + "=\"" +
+                 kEnvelopeNs + "\"><" + p + "Body><" + action + "Response xmlns=\"" + kServiceNs + "\" /></" +
+                 p + "Body></" + p + "Envelope>")
+                    .toUtf8();
+    } else {
+        plain = ResultEnvelope(action, resultXml, style.envelopePrefix);
+    }
+    if (!style.indented && !style.typedValues)
+        return plain;
+    QDomDocument document;
+    if (!document.setContent(plain))
+        return plain; // a handler's broken XML goes out as it is
+    return StyledWriter(action + QStringLiteral("Result"), style).Write(document).toUtf8();
 }
 
 QByteArray FakeService::FaultEnvelope(const QString& faultCode, const QString& faultString,
@@ -369,6 +469,12 @@ void FakeService::AddPage(const QString& method, const QString& path, FakePageHa
     std::lock_guard lock(d->stateMutex);
     const QString p = path.startsWith('/') ? path : '/' + path;
     d->pages[method.toUpper() + ' ' + p] = std::move(handler);
+}
+
+void FakeService::SetReplyStyle(const FakeReplyStyle& style)
+{
+    std::lock_guard lock(d->stateMutex);
+    d->replyStyle = style;
 }
 
 void FakeService::Inject(const FakeInjection& injection)
@@ -565,6 +671,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
         res.status = status;
         res.set_content(body.toStdString(), S(contentType));
         entry.status = status;
+        entry.reply = body;
     };
 
     FakeSoapRequest soap;
@@ -623,18 +730,21 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
             reply = FakeSoapReply::Fault("soap:Server", QString::fromLocal8Bit(e.what()));
             entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(page, action, e.what());
         }
+        FakeReplyStyle style;
+        {
+            std::lock_guard lock(stateMutex);
+            style = replyStyle;
+        }
         switch (reply.kind) {
         case FakeSoapReply::Kind::Result:
-            answer(200, FakeService::ResultEnvelope(action, reply.resultXml), kXmlContentType);
+            answer(200,
+                   FakeService::StyledEnvelope(
+                       action, reply.resultXml.isNull() ? QString("") : reply.resultXml, style),
+                   kXmlContentType);
             break;
-        case FakeSoapReply::Kind::Void: {
-            const QString s = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-                              "xmlns:soap=\"" +
-                              kEnvelopeNs + "\"><soap:Body><" + action + "Response xmlns=\"" + kServiceNs +
-                              "\" /></soap:Body></soap:Envelope>";
-            answer(200, s.toUtf8(), kXmlContentType);
+        case FakeSoapReply::Kind::Void:
+            answer(200, FakeService::StyledEnvelope(action, QString(), style), kXmlContentType);
             break;
-        }
         case FakeSoapReply::Kind::Fault:
             answer(500, FakeService::FaultEnvelope(reply.faultCode, reply.faultString), kXmlContentType);
             break;

@@ -158,7 +158,17 @@ struct FakeLogEntry {
     QMap<QString, QString> headers; // lower-case names
     QByteArray body;
     int status = 0;
-    QString error; // why the strict checks refused the request; empty when accepted
+    QByteArray reply; // the body the service answered with
+    QString error;    // why the strict checks refused the request; empty when accepted
+};
+
+// How the service writes its normal replies, so that the client meets more than one shape of
+// reply, as other SOAP stacks send them.
+struct FakeReplyStyle {
+    QString envelopePrefix = QStringLiteral("soap"); // "s", "SOAP-ENV", "" (default namespace), ...
+    bool indented = false;    // a line break and two blanks per level before every element
+    bool typedValues = false; // the result's values carry xsi:type="xsd:string", empty ones xsi:nil="true",
+                              // with the xsi prefix declared on the envelope only
 };
 
 struct FakeServiceOptions {
@@ -181,6 +191,9 @@ class FakeService {
     static QString Escape(const QString& text);
     static QByteArray ResultEnvelope(const QString& action, const QString& resultXml,
                                      const QString& prefix = "soap");
+    // A result reply (resultXml null: a reply without a result element) in that style.
+    static QByteArray StyledEnvelope(const QString& action, const QString& resultXml,
+                                     const FakeReplyStyle& style);
     static QByteArray FaultEnvelope(const QString& faultCode, const QString& faultString,
                                     const QString& prefix = "soap", bool withHeader = false);
 
@@ -198,6 +211,9 @@ class FakeService {
     void AddOperation(const QString& page, const QString& action, const QList<FakeParamRule>& params,
                       FakeSoapHandler handler);
     void AddPage(const QString& method, const QString& path, FakePageHandler handler);
+
+    // The shape of the normal replies from now on.
+    void SetReplyStyle(const FakeReplyStyle& style);
 
     // Forced replies.
     void Inject(const FakeInjection& injection);

@@ -43,9 +43,17 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--state"));
     if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: vantorel-fakeservice --state DIR\n");
+        std::fprintf(stderr, "usage: vantorel-fakeservice --state DIR [--indented] [--typed-values] "
+                             "[--envelope-prefix PREFIX]\n");
         return 2;
     }
+    // Replies shaped as other SOAP stacks send them.
+    FakeReplyStyle style;
+    style.indented = args.contains(QStringLiteral("--indented"));
+    style.typedValues = args.contains(QStringLiteral("--typed-values"));
+    const qsizetype prefixAt = args.indexOf(QStringLiteral("--envelope-prefix"));
+    if (prefixAt >= 0 && prefixAt + 1 < args.size())
+        style.envelopePrefix = args[prefixAt + 1];
     const QDir state(args[at + 1]);
     if (!QDir().mkpath(state.absolutePath())) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(state.absolutePath()));
@@ -56,6 +64,7 @@ int main(int argc, char** argv)
     FakeLocalService local(FakeData::Sample(password));
     FakeServiceOptions options;
     options.caFile = state.absoluteFilePath(QStringLiteral("ca.pem"));
+    local.Service().SetReplyStyle(style);
     if (!local.Start(options)) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
