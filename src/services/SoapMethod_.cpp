@@ -3,7 +3,7 @@
 #include "model/AbstractObject.h"
 #include "model/XmlParse.h"
 #include "services/WebServices.h"
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 
 #include <QDomDocument>
 #include <QTextStream>

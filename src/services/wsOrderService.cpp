@@ -5,7 +5,7 @@
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
-#include "settings/LeadingNumber.h"
+#include "settings/LeadingInteger.h"
 #include "settings/SharedPreferences.h"
 
 #include <QDate>
