@@ -119,6 +119,10 @@ FormJobList::FormJobList()
             [this](const OrderPtr& order) { JobListPanel1_ShowOrderDetail(order); });
     connect(m_OrderDetailPanel1, &OrderDetailPanel::ShowJobList, this,
             [this](const OrderPtr& order) { OrderDetailPanel1_ShowJobList(order); });
+    connect(m_OrderDetailPanel1, &OrderDetailPanel::OrderUpdated, this,
+            [this](const OrderPtr& order) { m_JobListPanel1->OrderListBox1()->Order_Update(order); });
+    connect(m_OrderDetailPanel1, &OrderDetailPanel::OrderCreated, this,
+            [this](const OrderPtr& order) { m_JobListPanel1->OrderListBox1()->InsertNewOrder(order); });
 
     Event_Open();
 }

@@ -1,33 +1,717 @@
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include "common/AppFlags.h"
+#include "common/MessageDialog.h"
+#include "common/ScopedFlag.h"
+#include "model/BaseCustomerRules.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "orders/OrderDetailRules.h"
+#include "orders/SellerMail.h"
+#include "platform/DarkMode.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "services/wsUserService.h"
+#include "settings/LeadingInteger.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/calendar/FormCalendar.h"
+#include "ui/common/AnchorLayout.h"
 #include "ui/common/FormSupport.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+
+namespace {
+
+using Rules = Globals::OrderDetailStatus;
+using OrderDetailRules::Number;
+
+enum class Kind { Browser, Button, Check, Label, TextArea, TextField };
+
+constexpr Qt::Edges L = Qt::LeftEdge;
+constexpr Qt::Edges T = Qt::TopEdge;
+constexpr Qt::Edges R = Qt::RightEdge;
+constexpr Qt::Edges B = Qt::BottomEdge;
+
+struct ControlSpec {
+    const char* name;
+    Kind kind;
+    QRect design;
+    Qt::Edges anchors;
+    const char* text;
+    bool bold;
+    int points; // 0: the system's default size
+};
+
+// The controls in creation order, which is also the Tab order of those that take the focus.
+const ControlSpec kControls[] = {
+    {"FileBrowserPanel1", Kind::Browser, {0, 176, 500, 224}, L | T | R | B, "", false, 10},
+    {"bbOrder", Kind::Button, {356, 112, 77, 18}, T | R, "Order", false, 10},
+    {"bbProductionFinish", Kind::Button, {356, 151, 77, 18}, T | R, "Finish", false, 10},
+    {"pbBack", Kind::Button, {10, 5, 50, 19}, L | T, "Back", false, 10},
+    {"pbSave", Kind::Button, {65, 5, 50, 19}, L | T, "Save", false, 10},
+    {"pbCancel", Kind::Button, {120, 5, 70, 19}, L | T, "Cancel", false, 10},
+    {"pbOrder", Kind::Button, {195, 5, 60, 19}, L | T, "Order", false, 10},
+    {"pbProductionFinish", Kind::Button, {260, 5, 70, 19}, L | T, "ProductionFinish", false, 10},
+    {"pbChange", Kind::Button, {335, 5, 50, 19}, L | T, "Change", false, 10},
+    {"cbVectorizing", Kind::Check, {91, 149, 17, 20}, L | T, "", false, 0},
+    {"cbComposing", Kind::Check, {91, 130, 17, 20}, L | T, "", false, 0},
+    {"cbColorCorrection", Kind::Check, {91, 111, 17, 20}, L | T, "", false, 0},
+    {"cbAlphaMask", Kind::Check, {91, 91, 17, 20}, L | T, "", false, 0},
+    {"cbMasking", Kind::Check, {91, 73, 17, 20}, L | T, "", false, 0},
+    {"cbClipping", Kind::Check, {92, 54, 17, 20}, L | T, "", false, 0},
+    {"stVectorizing", Kind::Label, {10, 154, 77, 12}, L, "Vektorisieren:", true, 10},
+    {"stAlphaMask", Kind::Label, {10, 97, 77, 12}, L, "Alphamaske:", true, 10},
+    {"stStatusValue", Kind::Label, {357, 154, 137, 12}, R, "Fertig", false, 10},
+    {"stStatus", Kind::Label, {295, 154, 55, 12}, R, "Status:", true, 10},
+    {"stNameValue", Kind::Label, {92, 36, 336, 16}, L | R, "", true, 12},
+    {"stComposing", Kind::Label, {10, 135, 77, 12}, L, "Retusche:", true, 10},
+    {"stInfoValue", Kind::Label, {121, 76, 151, 86}, L | R, "n/a", false, 10},
+    {"stDeliverDateValue", Kind::Label, {357, 135, 137, 12}, R, "13.09.06 17:20", false, 10},
+    {"stInfo", Kind::Label, {121, 60, 40, 12}, L, "Info:", true, 10},
+    {"stDeliverDate", Kind::Label, {295, 135, 55, 12}, R, "Lieferung:", true, 10},
+    {"stOrderDate", Kind::Label, {295, 115, 55, 12}, R, "Bestellt:", true, 10},
+    {"stOrderDateValue", Kind::Label, {356, 115, 138, 15}, R, "13.09.06 17:20", false, 10},
+    {"stCountValue", Kind::Label, {357, 94, 137, 12}, R, "12", false, 10},
+    {"stColorCorr", Kind::Label, {10, 116, 77, 12}, L, "Farbkorr.:", true, 10},
+    {"stMask", Kind::Label, {10, 78, 77, 12}, L, "Maskieren:", true, 10},
+    {"stClipping", Kind::Label, {10, 59, 77, 12}, L, "Freisteller:", true, 10},
+    {"stName", Kind::Label, {10, 36, 77, 16}, L, "Job:", true, 0},
+    {"efInfo", Kind::TextArea, {121, 77, 145, 89}, L | R, "", false, 10},
+    {"efCount", Kind::TextField, {356, 92, 45, 17}, R, "", false, 10},
+    {"efName", Kind::TextField, {92, 36, 305, 17}, L | R, "", false, 10},
+    {"stCount", Kind::Label, {295, 95, 55, 12}, R, "Anzahl:", true, 10},
+};
+
+// Caption labels whose colour the panel sets (normal or error).
+const QStringList kCaptionLabels = {"stName",      "stCount",     "stClipping",  "stMask",
+                                    "stAlphaMask", "stColorCorr", "stComposing", "stVectorizing"};
+
+// Field captions set when the panel opens.
+const std::pair<const char*, const char*> kOpenCaptions[] = {
+    {"stName", "Label_TextName"},
+    {"stInfo", "Label_TextInfo"},
+    {"stCount", "Label_TextQuantity"},
+    {"stClipping", "Label_TextClipping"},
+    {"stMask", "Label_TextMasking"},
+    {"stAlphaMask", "Label_TextAlphaMask"},
+    {"stColorCorr", "Label_TextColorCorrection"},
+    {"stComposing", "Label_TextComposing"},
+    {"stVectorizing", "Label_TextVectorizing"},
+    {"stOrderDate", "Label_Appointed"},
+    {"stDeliverDate", "Label_Delivery"},
+};
+
+// Button captions (each button's own Open).
+const std::pair<const char*, const char*> kButtonCaptions[] = {
+    {"pbBack", "Label_Back"},
+    {"pbSave", "Label_Save"},
+    {"pbCancel", "Label_Cancel"},
+    {"pbOrder", "Label_Order"},
+    {"pbProductionFinish", "Label_ProductionFinish"},
+    {"pbChange", "Label_Change"},
+    {"bbOrder", "Label_Order"},
+    {"bbProductionFinish", "Label_ProductionFinish"},
+};
+
+QString Text(const QString& key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
+}
+QString ToolTip(const QString& key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(key));
+}
+
+QFont FontOf(const ControlSpec& spec)
+{
+    if (spec.points == 0) {
+        QFont font;
+        font.setBold(spec.bold);
+        return font;
+    }
+    return FormSupport::SystemFont(spec.points, spec.bold);
+}
+
+void SetTextColour(QWidget* widget, QColor colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+CustomerPtr Base()
+{
+    return Globals::Customers()->BaseCustomer();
+}
+QString BaseText(Property_* (Customer::*field)() const)
+{
+    const CustomerPtr customer = Base();
+    return customer ? (customer.get()->*field)()->Text() : QString();
+}
+
+} // namespace
 
 OrderDetailPanel::OrderDetailPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("OrderDetailPanel1"));
-    m_stTitle = new QLabel(this);
-    m_stTitle->setObjectName(QStringLiteral("stTitle"));
-    m_stTitle->setGeometry(11, 8, 560, 22);
-    m_stTitle->setFont(FormSupport::SystemFont(12, true));
-    m_stTitle->setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+    resize(kDesignWidth, kDesignHeight);
+    CreateControls();
+    Event_Open();
+}
 
-    m_pbBack = new QPushButton(this);
-    m_pbBack->setObjectName(QStringLiteral("pbBack"));
-    m_pbBack->setGeometry(11, 40, 80, 22);
-    m_pbBack->setFont(FormSupport::SystemFont(10));
-    m_pbBack->setAutoDefault(false);
-    m_pbBack->setText(FormSupport::DisplayText(QStringLiteral("Label_Back")));
-    connect(m_pbBack, &QPushButton::clicked, this, [this] { emit ShowJobList(mOrder); });
+void OrderDetailPanel::CreateControls()
+{
+    auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
+    for (const ControlSpec& spec : kControls) {
+        QWidget* w = nullptr;
+        const QString text = QString::fromUtf8(spec.text);
+        switch (spec.kind) {
+        case Kind::Browser: {
+            auto* browser = new FileBrowserPanel(this);
+            browser->UploadMode(false);
+            m_FileBrowserPanel1 = browser;
+            w = browser;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            w = button;
+            break;
+        }
+        case Kind::Check:
+            w = new QCheckBox(this);
+            break;
+        case Kind::Label: {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(qstrcmp(spec.name, "stInfoValue") == 0);
+            w = label;
+            break;
+        }
+        case Kind::TextArea: {
+            auto* area = new QTextEdit(this);
+            area->setTabChangesFocus(true);
+            area->setAcceptRichText(true);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setLineWrapMode(QTextEdit::WidgetWidth);
+            area->viewport()->installEventFilter(this);
+            w = area;
+            break;
+        }
+        case Kind::TextField:
+            w = new QLineEdit(this);
+            break;
+        }
+        w->setObjectName(QString::fromLatin1(spec.name));
+        w->setFont(FontOf(spec));
+        if (spec.kind == Kind::TextArea || spec.kind == Kind::TextField) {
+            // Black on white in every colour scheme, as designed.
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Text, Qt::black);
+            palette.setColor(QPalette::Base, Qt::white);
+            w->setPalette(palette);
+            w->installEventFilter(this);
+        }
+        layout->Add(w, spec.design, spec.anchors);
+        mControls.insert(w->objectName(), w);
+    }
+
+    const auto button = [this](const char* name) {
+        return qobject_cast<QPushButton*>(Control(QLatin1String(name)));
+    };
+    const auto check = [this](const char* name) {
+        return qobject_cast<QCheckBox*>(Control(QLatin1String(name)));
+    };
+    m_bbOrder = button("bbOrder");
+    m_bbProductionFinish = button("bbProductionFinish");
+    m_pbBack = button("pbBack");
+    m_pbSave = button("pbSave");
+    m_pbCancel = button("pbCancel");
+    m_pbOrder = button("pbOrder");
+    m_pbProductionFinish = button("pbProductionFinish");
+    m_pbChange = button("pbChange");
+    m_cbVectorizing = check("cbVectorizing");
+    m_cbComposing = check("cbComposing");
+    m_cbColorCorrection = check("cbColorCorrection");
+    m_cbAlphaMask = check("cbAlphaMask");
+    m_cbMasking = check("cbMasking");
+    m_cbClipping = check("cbClipping");
+    m_efInfo = qobject_cast<QTextEdit*>(Control(QStringLiteral("efInfo")));
+    m_efCount = qobject_cast<QLineEdit*>(Control(QStringLiteral("efCount")));
+    m_efName = qobject_cast<QLineEdit*>(Control(QStringLiteral("efName")));
+
+    m_efName->setMaxLength(OrderDetailRules::kNameLimit);
+    m_efCount->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_efCount));
+
+    connect(m_bbOrder, &QPushButton::clicked, this, [this] {
+        if (!AppFlags::DisableAction())
+            OrderProductionRelease();
+    });
+    connect(m_bbProductionFinish, &QPushButton::clicked, this, [this] { ActOnFinishButton(true); });
+    connect(m_pbBack, &QPushButton::clicked, this, [this] {
+        if (!mBusy)
+            emit ShowJobList(mOrder);
+    });
+    connect(m_pbSave, &QPushButton::clicked, this, [this] { OrderSave(); });
+    connect(m_pbCancel, &QPushButton::clicked, this, [this] {
+        if (mBusy)
+            return;
+        if (mOrderStatus == Number(Rules::NewUnsaved)) {
+            emit ShowJobList(nullptr);
+            return;
+        }
+        mOrderStatus = Number(Rules::NewSaved);
+        SwitchStatus();
+    });
+    connect(m_pbOrder, &QPushButton::clicked, this, [this] {
+        // Like its twin in the order-date row, it waits while a file-browser action runs.
+        if (!AppFlags::DisableAction())
+            OrderProductionRelease();
+    });
+    connect(m_pbProductionFinish, &QPushButton::clicked, this, [this] { ActOnFinishButton(false); });
+    connect(m_pbChange, &QPushButton::clicked, this, [this] { OrderChange(); });
+    connect(m_efName, &QLineEdit::textChanged, this, [this] { efName_TextChange(); });
+}
+
+void OrderDetailPanel::Event_Open()
+{
+    for (const auto& [name, key] : kOpenCaptions)
+        Label(QLatin1String(name))->setText(Text(QLatin1String(key)));
+    for (const auto& [name, key] : kButtonCaptions)
+        qobject_cast<QPushButton*>(Control(QLatin1String(name)))->setText(Text(QLatin1String(key)));
+}
+
+QLabel* OrderDetailPanel::Label(const QString& name) const
+{
+    return qobject_cast<QLabel*>(Control(name));
+}
+
+bool OrderDetailPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* field = nullptr;
+    if (watched && (watched == m_efName || watched == m_efCount || watched == m_efInfo))
+        field = static_cast<QWidget*>(watched);
+    else if (m_efInfo && watched == m_efInfo->viewport())
+        field = m_efInfo;
+    if (!field)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (field == watched) {
+            const char* key = field == m_efName    ? "Label_TextName"
+                              : field == m_efCount ? "Label_TextQuantity"
+                                                   : "Label_TextInfo";
+            field->setToolTip(ToolTip(QLatin1String(key)));
+        }
+        break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+        field->setToolTip(QString());
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event); // the press goes on to the field
+}
+
+void OrderDetailPanel::efName_TextChange()
+{
+    const QString text = m_efName->text();
+    const QString clean = OrderDetailRules::WithoutLineEnds(text);
+    if (clean != text)
+        m_efName->setText(clean);
 }
 
 void OrderDetailPanel::INIT(const OrderPtr& order, QWidget* parentWindow)
 {
     mOrder = order;
-    mParentWindow = parentWindow;
-    m_stTitle->setText(order ? order->Number()->Text() + QStringLiteral(" - ") + order->Name()->Text()
-                             : QString());
+    mParentForm = parentWindow;
+    // An order in no state of the table (cancelled, unknown) opens read-only rather than in
+    // the previous order's state.
+    mOrderStatus =
+        order ? OrderDetailRules::StateForStatusWord(order->Status(), order->IsPersistend(), 0) : 0;
+    m_FileBrowserPanel1->INIT(this);
+    SwitchStatus();
+}
+
+void OrderDetailPanel::SetCaptionColours(const QStringList& errorLabels)
+{
+    const bool dark = DarkMode::IsDarkMode();
+    const QColor normal =
+        QColor::fromRgb(dark ? OrderDetailRules::kNormalDark : OrderDetailRules::kNormalLight);
+    const QColor error = QColor::fromRgb(dark ? OrderDetailRules::kErrorDark : OrderDetailRules::kErrorLight);
+    for (const QString& name : kCaptionLabels)
+        SetTextColour(Label(name), errorLabels.contains(name) ? error : normal);
+}
+
+void OrderDetailPanel::SwitchStatus()
+{
+    if (mOrder) {
+        const ::Order& o = *mOrder;
+        Label(QStringLiteral("stNameValue"))
+            ->setText(o.Number()->Text() + QStringLiteral(" - ") + o.Name()->Text());
+        m_efName->setText(o.Name()->Text());
+        Label(QStringLiteral("stInfoValue"))->setText(o.Info()->Text());
+        m_efInfo->setPlainText(o.Info()->Text());
+        Label(QStringLiteral("stCountValue"))
+            ->setText(o.Quantity()->Text() + QLatin1Char(' ') +
+                      Text(QStringLiteral("Label_TextQuantityInfo")));
+        m_efCount->setText(o.Quantity()->Text());
+        m_cbClipping->setChecked(o.Clipping());
+        m_cbMasking->setChecked(o.Masking());
+        m_cbAlphaMask->setChecked(o.AlphaMask());
+        m_cbColorCorrection->setChecked(o.ColorCorrection());
+        m_cbComposing->setChecked(o.Composing());
+        m_cbVectorizing->setChecked(o.Vectorization());
+        Label(QStringLiteral("stOrderDateValue"))->setText(o.ProductionRelease().DateTimeDisplayString());
+        Label(QStringLiteral("stDeliverDateValue"))->setText(o.RequestedDeliver().DateTimeDisplayString());
+        Label(QStringLiteral("stStatusValue"))->setText(o.CustomerStatus());
+    }
+    SetCaptionColours();
+
+    qint64 column = mOrderStatus;
+    if (!OrderDetailRules::HasStateTable(column)) {
+        if (!mOrder)
+            return;                       // nothing opened yet: the controls keep their laid-out settings
+        column = Number(Rules::Finished); // read-only, Back only
+    }
+    ApplyStateTable(column);
+
+    if (mOrderStatus == Number(Rules::Ready)) {
+        const char* key = ProofDue() ? "Label_JobChecked" : "Label_ProductionFinish";
+        m_bbProductionFinish->setText(Text(QLatin1String(key)));
+        m_bbProductionFinish->setToolTip(ToolTip(QLatin1String(key)));
+    }
+    if (OrderDetailRules::HasStateTable(mOrderStatus))
+        for (const OrderDetailRules::StateRow& row : OrderDetailRules::StateTable())
+            if (row.setting == OrderDetailRules::Setting::Reload && OrderDetailRules::IsOn(row, mOrderStatus))
+                m_FileBrowserPanel1->RootLoad();
+}
+
+void OrderDetailPanel::ApplyStateTable(qint64 column)
+{
+    using OrderDetailRules::Setting;
+    for (const OrderDetailRules::StateRow& row : OrderDetailRules::StateTable()) {
+        const bool on = OrderDetailRules::IsOn(row, column);
+        for (const QString& name : row.controls) {
+            QWidget* w = Control(name);
+            switch (row.setting) {
+            case Setting::Enabled:
+                w->setEnabled(on);
+                break;
+            case Setting::Visible:
+                w->setVisible(on);
+                break;
+            case Setting::Focus:
+                if (on)
+                    w->setFocus(Qt::OtherFocusReason);
+                break;
+            case Setting::Reload:
+                break; // after the captions, as the last step
+            }
+        }
+    }
+}
+
+bool OrderDetailPanel::ProofDue() const
+{
+    return Globals::IsOrvenwaldSaller() && mOrder &&
+           mOrder->Status().compare(QLatin1String("READY"), Qt::CaseInsensitive) == 0;
+}
+
+void OrderDetailPanel::ShowMessage(const QString& key)
+{
+    MessageDialog::Inform(Text(key));
+}
+
+void OrderDetailPanel::OrderChange()
+{
+    if (mBusy)
+        return;
+    mOrderStatus = Number(Rules::Change);
+    SwitchStatus();
+}
+
+void OrderDetailPanel::OrderSave()
+{
+    if (mBusy || !mOrder)
+        return;
+    ScopedFlag busy(mBusy);
+    SetCaptionColours();
+    m_efName->setText(OrderDetailRules::CleanOrderName(m_efName->text()));
+
+    QStringList errors;
+    if (!mOrder->CheckOrderName(m_efName->text()))
+        errors << QStringLiteral("stName");
+    if (SettingsText::LeadingInteger(m_efCount->text()) < 0)
+        errors << QStringLiteral("stCount");
+    if (!errors.isEmpty()) {
+        SetCaptionColours(errors);
+        return;
+    }
+    if (mOrder->IsPersistend())
+        SaveChanged();
+    else
+        SaveNew();
+}
+
+void OrderDetailPanel::SaveChanged()
+{
+    const OrderPtr order = mOrder;
+    struct Row {
+        const char* name;
+        Property_* property;
+        QString edited;
+    };
+    const auto flag = [](bool v) { return QString::fromLatin1(v ? "t" : "f"); };
+    const QList<Row> rows = {
+        {"Name", order->Name(), m_efName->text()},
+        {"Info", order->Info(), m_efInfo->toPlainText()},
+        {"Quantity", order->Quantity(), m_efCount->text()},
+        {"Clipping", order->StrClipping(), flag(m_cbClipping->isChecked())},
+        {"Masking", order->StrMasking(), flag(m_cbMasking->isChecked())},
+        {"AlphaMask", order->StrAlphaMask(), flag(m_cbAlphaMask->isChecked())},
+        {"ColorCorrection", order->StrColorCorrection(), flag(m_cbColorCorrection->isChecked())},
+        {"Composing", order->StrComposing(), flag(m_cbComposing->isChecked())},
+        {"Vectorization", order->StrVectorization(), flag(m_cbVectorizing->isChecked())},
+    };
+    QList<OrderDetailRules::FieldValue> fields;
+    for (const Row& r : rows) {
+        // Flags compare as flags ("T" and "t" are both set).
+        const bool isFlag =
+            r.property != order->Name() && r.property != order->Info() && r.property != order->Quantity();
+        const QString stored =
+            isFlag ? flag(r.property->Text().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
+                   : r.property->Text();
+        fields.append({QString::fromLatin1(r.name), stored, r.edited});
+    }
+    const auto service = WebServices::OrderService();
+    for (const OrderDetailRules::FieldUpdate& update : OrderDetailRules::ChangedFields(fields)) {
+        Property_* property = nullptr;
+        for (const Row& r : rows)
+            if (update.propertyName == QLatin1String(r.name))
+                property = r.property;
+        const QVariant before = property->Value();
+        property->SetValue(update.value);
+        const bool sent =
+            service && service->UpdateOrder(order->OrderID()->Text(), update.propertyName, property->Text());
+        if (!sent) {
+            // The service did not take it: the order keeps what the service holds, the
+            // panel stays in the edit with the user's input.
+            property->SetValue(before);
+            emit OrderUpdated(order);
+            ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+            return;
+        }
+    }
+    emit OrderUpdated(order);
+    if (mOrder != order)
+        return;
+    mOrderStatus = Number(Rules::NewSaved);
+    SwitchStatus();
+}
+
+void OrderDetailPanel::SaveNew()
+{
+    const OrderPtr order = mOrder;
+    const auto service = WebServices::OrderService();
+    const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
+    if (!now || !now->IsSet()) {
+        ShowMessage(QStringLiteral("MessageBox_NoServerTime"));
+        return;
+    }
+    order->Name()->SetValue(m_efName->text());
+    order->Info()->SetValue(m_efInfo->toPlainText());
+    order->Quantity()->SetValue(m_efCount->text());
+    order->Clipping(m_cbClipping->isChecked());
+    order->Masking(m_cbMasking->isChecked());
+    order->AlphaMask(m_cbAlphaMask->isChecked());
+    order->ColorCorrection(m_cbColorCorrection->isChecked());
+    order->Composing(m_cbComposing->isChecked());
+    order->Vectorization(m_cbVectorizing->isChecked());
+    order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
+    order->CreatedByID()->SetValue(BaseText(&Customer::UserID));
+
+    const int number = service->CreateOrder(order);
+    if (number < 1) {
+        ShowMessage(QStringLiteral("MessageBox_Error214"));
+        return;
+    }
+    order->IsPersistend(true);
+    order->Number()->SetValue(qint64(number));
+    emit OrderCreated(order);
+    if (mOrder != order)
+        return;
+    mOrderStatus = Number(Rules::NewSaved);
+    SwitchStatus();
+}
+
+void OrderDetailPanel::OrderProductionRelease()
+{
+    if (mBusy || !mOrder)
+        return;
+    ScopedFlag busy(mBusy);
+    const OrderPtr order = mOrder;
+    QString failure;
+    const bool released = Release(failure);
+    if (!failure.isEmpty()) {
+        ShowMessage(failure);
+        if (mOrder != order)
+            return;
+        emit OrderUpdated(order);
+        // What the service confirmed decides the state: still NEW, or already released.
+        mOrderStatus =
+            OrderDetailRules::StateForStatusWord(order->Status(), order->IsPersistend(), mOrderStatus);
+        SwitchStatus();
+        return;
+    }
+    if (!released)
+        return;
+    emit OrderUpdated(order);
+    emit ShowJobList(order);
+}
+
+bool OrderDetailPanel::Release(QString& failureKey)
+{
+    const OrderPtr order = mOrder;
+    const auto service = WebServices::OrderService();
+    const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
+    if (!utc || !utc->IsSet()) {
+        failureKey = QStringLiteral("MessageBox_NoServerTime");
+        return false;
+    }
+    const CustomDateTime reference = CustomDateTime(*utc).AddGMTOffset();
+
+    // A confirmation left from an earlier window must not count for this one.
+    order->ProductionReleaseValide(false);
+    QPointer<OrderDetailPanel> self(this);
+    FormCalendar::Instance()->INIT(order, reference);
+    if (!self || !order->ProductionReleaseValide())
+        return false;
+
+    const QString orderID = order->OrderID()->Text();
+    const auto send = [&](const QString& name, const QString& value) {
+        return service->UpdateOrder(orderID, name, value);
+    };
+    const auto fail = [&](Property_* property, const QVariant& before) {
+        if (property)
+            property->SetValue(before);
+        failureKey = QStringLiteral("MessageBox_UpdateFailed");
+        return false;
+    };
+
+    if (SettingsText::LeadingInteger(order->Quantity()->Text()) < 1) {
+        qint64 count = 0;
+        m_FileBrowserPanel1->GetCountFiles(QString(), count);
+        if (count > 0) {
+            const QVariant before = order->Quantity()->Value();
+            order->Quantity()->SetValue(count);
+            if (!send(QStringLiteral("Quantity"), order->Quantity()->Text()))
+                return fail(order->Quantity(), before);
+        }
+    }
+    const QVariant releaseBefore = order->StrProductionRelease()->Value();
+    const QVariant releaseByBefore = order->ProductionReleaseByID()->Value();
+    const QString releaseText = reference.RemoveGTMOffset().ToDBDateTimeString();
+    const QString releaseBy = BaseText(&Customer::UserID);
+
+    if (!send(QStringLiteral("Express"), order->StrExpress()->Text()) ||
+        !send(QStringLiteral("RequestedDeliver"), order->StrRequestedDeliver()->Text()))
+        return fail(nullptr, {});
+    order->StrProductionRelease()->SetValue(releaseText);
+    if (!send(QStringLiteral("ProductionRelease"), releaseText))
+        return fail(order->StrProductionRelease(), releaseBefore);
+    order->ProductionReleaseByID()->SetValue(releaseBy);
+    if (!send(QStringLiteral("ProductionReleaseBy"), releaseBy)) {
+        // Both release fields must stand, or the order is still new.
+        order->StrProductionRelease()->SetValue(releaseBefore);
+        return fail(order->ProductionReleaseByID(), releaseByBefore);
+    }
+    if (order->AutoSighted() &&
+        (!send(QStringLiteral("Sighted"), releaseText) || !send(QStringLiteral("SightedBy"), releaseBy)))
+        return fail(nullptr, {});
+    if (Globals::IsOrvenwaldSaller() &&
+        !send(QStringLiteral("NewFiles"), m_FileBrowserPanel1->NewFilesList(QString())))
+        return fail(nullptr, {});
+
+    SellerMail::Values mail;
+    mail.companyName = BaseText(&Customer::CompanyName);
+    mail.companyCode = BaseText(&Customer::CompanyCode);
+    mail.number = order->Number()->Text();
+    mail.name = order->Name()->Text();
+    mail.quantity = order->Quantity()->Text();
+    mail.send = order->ProductionRelease().DateTimeDisplayString();
+    mail.delivery = order->RequestedDeliver().DateTimeDisplayString();
+    mail.clipping = order->Clipping();
+    mail.masking = order->Masking();
+    mail.alphaMask = order->AlphaMask();
+    mail.colorCorrection = order->ColorCorrection();
+    mail.composing = order->Composing();
+    mail.vectorization = order->Vectorization();
+    mail.orderID = orderID;
+    const auto users = WebServices::UserService();
+    const bool mailed = users && users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
+                                                 BaseText(&Customer::NewMailToSeller),
+                                                 SellerMail::Subject(mail), SellerMail::Body(mail, true));
+    if (!mailed) {
+        failureKey = QStringLiteral("MessageBox_MailFailed");
+        return false;
+    }
+    return true;
+}
+
+void OrderDetailPanel::ActOnFinishButton(bool proofAllowed)
+{
+    if (mBusy || !mOrder || AppFlags::DisableAction())
+        return;
+    if (proofAllowed && ProofDue())
+        OrderProofFinish();
+    else
+        OrderProductionFinish();
+}
+
+void OrderDetailPanel::OrderProductionFinish()
+{
+    if (mBusy || !mOrder)
+        return;
+    ScopedFlag busy(mBusy);
+    const OrderPtr order = mOrder;
+    if (!order->ProductionFinish()) {
+        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+        return;
+    }
+    emit OrderUpdated(order);
+    emit ShowJobList(order);
+}
+
+void OrderDetailPanel::OrderProofFinish()
+{
+    if (mBusy || !mOrder)
+        return;
+    ScopedFlag busy(mBusy);
+    const OrderPtr order = mOrder;
+    if (!order->ProofFinish()) {
+        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+        return;
+    }
+    emit OrderUpdated(order);
+    if (mOrder == order)
+        SwitchStatus();
 }

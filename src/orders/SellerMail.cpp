@@ -1,0 +1,61 @@
+#include "orders/SellerMail.h"
+
+#include <QUrl>
+
+namespace SellerMail {
+
+QString MailValue(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            out.append(c);
+    return out;
+}
+
+QString Subject(const Values& v)
+{
+    return QStringLiteral("Vantorel - New Job - ") + MailValue(v.companyCode) + QStringLiteral(" - ") +
+           MailValue(v.number) + QStringLiteral(" - ") + MailValue(v.name);
+}
+
+QString SellerPageAddress(const QString& orderID)
+{
+    return QStringLiteral("https://") + QLatin1String(kJobsWebHost) +
+           QStringLiteral("/Seller.aspx?orderID=") + QString::fromLatin1(QUrl::toPercentEncoding(orderID));
+}
+
+QString Body(const Values& v, bool withCompanyLine)
+{
+    const QChar cr(13);
+    QString body;
+    if (withCompanyLine)
+        body += QStringLiteral("Company:   ") + MailValue(v.companyName) + cr;
+    body += QStringLiteral("Number:   ") + MailValue(v.number) + cr;
+    body += QStringLiteral("Name:     ") + MailValue(v.name) + cr;
+    body += QStringLiteral("Amount:   ") + MailValue(v.quantity) + cr;
+    body += QStringLiteral("Send:     ") + MailValue(v.send) + cr;
+    body += QStringLiteral("Delivery: ") + MailValue(v.delivery) + cr;
+    body += QStringLiteral("Todo:     ");
+    if (v.clipping)
+        body += QStringLiteral("Clipping, ");
+    if (v.masking)
+        body += QStringLiteral("Masking, ");
+    if (v.alphaMask)
+        body += QStringLiteral("Alphamask, ");
+    if (v.colorCorrection)
+        body += QStringLiteral("Colorcorrection, ");
+    if (v.composing)
+        body += QStringLiteral("Retouching, ");
+    if (v.vectorization)
+        body += QStringLiteral("Vectorization");
+    if (body.endsWith(QStringLiteral(", ")))
+        body.chop(2);
+    body += cr;
+    body += QStringLiteral("Link:     ") + SellerPageAddress(v.orderID);
+    return body;
+}
+
+} // namespace SellerMail

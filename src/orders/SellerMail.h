@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// The mail that tells the seller about a released order. One builder for every release:
+// the order detail's release adds the company line, the new-job release does not.
+namespace SellerMail {
+
+struct Values {
+    QString companyName; // shown as the first line only when withCompanyLine
+    QString companyCode;
+    QString number;
+    QString name;
+    QString quantity;
+    QString send;     // release time as shown to the user
+    QString delivery; // requested delivery as shown to the user
+    bool clipping = false;
+    bool masking = false;
+    bool alphaMask = false;
+    bool colorCorrection = false;
+    bool composing = false;
+    bool vectorization = false;
+    QString orderID;
+};
+
+// "Vantorel - New Job - " code " - " number " - " name, one line.
+QString Subject(const Values& v);
+// Lines separated by a carriage return alone; the last line (the seller page) has no end.
+QString Body(const Values& v, bool withCompanyLine);
+// The seller's page of an order on the jobs web host.
+QString SellerPageAddress(const QString& orderID);
+// An order or customer value as it may stand in a mail: control characters (CR, LF, tab,
+// ...) removed, so a value cannot add lines or headers.
+QString MailValue(const QString& text);
+
+inline constexpr char kJobsWebHost[] = "jobs.orvenwald.com";
+
+} // namespace SellerMail

@@ -1,0 +1,586 @@
+#include "ui/joblist/JobListFixture.h"
+
+#include "common/AppFlags.h"
+#include "orders/OrderDetailRules.h"
+#include "support/FakeMessageDialog.h"
+#include "support/FormCalendarAnswer.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
+}
+
+class OrderDetail : public JobListFixture {
+  protected:
+    OrderDetailPanel* Detail() { return Window()->OrderDetailPanel1(); }
+
+    // Logs in and opens the order with this number from the list.
+    OrderPtr Open(const char* uid, const char* number)
+    {
+        LogInAs(QLatin1String(uid));
+        const int row = RowOf(QLatin1String(number));
+        EXPECT_GE(row, 0) << number;
+        if (row < 0)
+            return nullptr;
+        const OrderPtr order = List()->RowOrder(row);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        return order;
+    }
+    OrderPtr OpenNew(const char* uid)
+    {
+        LogInAs(QLatin1String(uid));
+        const OrderPtr order = Order::Create();
+        EXPECT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        return order;
+    }
+
+    // (propertyName, propertyValue) of every UpdateOrder in order.
+    QList<std::pair<QString, QString>> Updates()
+    {
+        QList<std::pair<QString, QString>> out;
+        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
+            out.append({Param(e, "propertyName"), Param(e, "propertyValue")});
+        return out;
+    }
+    QStringList UpdateNames()
+    {
+        QStringList out;
+        for (const auto& u : Updates())
+            out << u.first;
+        return out;
+    }
+    static QString Param(const FakeLogEntry& e, const char* name)
+    {
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[^>]*>([^<]*)<").arg(QLatin1String(name)));
+        const auto m = re.match(QString::fromUtf8(e.body));
+        if (!m.hasMatch())
+            return {};
+        QString v = m.captured(1);
+        v.replace(QStringLiteral("&#xD;"), QStringLiteral("\r"))
+            .replace(QStringLiteral("&#13;"), QStringLiteral("\r"));
+        v.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        return v.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
+    QString Stored(const OrderPtr& order, const char* field)
+    {
+        QString value;
+        WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
+        return value;
+    }
+    void Refuse(const char* action, int times = -1)
+    {
+        FakeInjection i = FakeInjection::Fault(QStringLiteral("refused"));
+        i.action = QLatin1String(action);
+        i.times = times;
+        Service().Inject(i);
+    }
+    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    bool OnDetailPage() { return Window()->ppOrderView()->currentIndex() == 1; }
+    QColor Colour(const char* label)
+    {
+        return Detail()->Label(QLatin1String(label))->palette().color(QPalette::WindowText);
+    }
+};
+
+// Every row of the state table, compared with what the widgets show.
+void ExpectStateShown(OrderDetailPanel* panel, qint64 state)
+{
+    using OrderDetailRules::Setting;
+    for (const OrderDetailRules::StateRow& row : OrderDetailRules::StateTable()) {
+        const bool on = OrderDetailRules::IsOn(row, state);
+        for (const QString& name : row.controls) {
+            QWidget* w = panel->Control(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            if (row.setting == Setting::Enabled) {
+                EXPECT_EQ(w->isEnabled(), on) << "state " << state << " " << name.toStdString();
+            } else if (row.setting == Setting::Visible) {
+                EXPECT_EQ(w->isVisibleTo(panel), on) << "state " << state << " " << name.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(OrderDetail, ControlsStandWhereTheAnchorsPutThemAtTheMainWindowsSize)
+{
+    LogInAs("bergmann");
+    Window()->ppOrderView()->setCurrentIndex(1);
+    Window()->show();
+    QApplication::processEvents();
+    OrderDetailPanel* p = Detail();
+    EXPECT_EQ(p->size(), QSize(700, 478));
+    const auto rect = [&](const char* name) { return p->Control(QLatin1String(name))->geometry(); };
+    EXPECT_EQ(rect("bbOrder"), QRect(556, 112, 77, 18));
+    EXPECT_EQ(rect("bbProductionFinish"), QRect(556, 151, 77, 18));
+    EXPECT_EQ(rect("efCount").left(), 556);
+    EXPECT_EQ(rect("stOrderDateValue").left(), 556);
+    for (const char* name : {"stCountValue", "stDeliverDateValue", "stStatusValue"})
+        EXPECT_EQ(rect(name).left(), 557) << name;
+    for (const char* name : {"stCount", "stOrderDate", "stDeliverDate", "stStatus"})
+        EXPECT_EQ(rect(name).left(), 495) << name;
+    EXPECT_EQ(rect("efName").width(), 505);
+    EXPECT_EQ(rect("stNameValue").width(), 536);
+    EXPECT_EQ(rect("efInfo").width(), 345);
+    EXPECT_EQ(rect("stInfoValue").width(), 351);
+    EXPECT_EQ(rect("FileBrowserPanel1"), QRect(0, 176, 700, 302));
+    EXPECT_EQ(rect("pbChange"), QRect(335, 5, 50, 19));
+    EXPECT_EQ(rect("cbClipping"), QRect(92, 54, 17, 20));
+    EXPECT_EQ(rect("stName"), QRect(10, 36, 77, 16));
+
+    Window()->resize(800, 560);
+    QApplication::processEvents();
+    EXPECT_EQ(rect("bbOrder").left(), 656);
+    EXPECT_EQ(rect("FileBrowserPanel1").size(), QSize(800, 302 + 60));
+    EXPECT_EQ(rect("efName").height(), 17) << "only the browser changes height";
+
+    EXPECT_TRUE(p->Label(QStringLiteral("stName"))->font().bold());
+    EXPECT_EQ(p->Label(QStringLiteral("stNameValue"))->font().pointSize(), 12);
+    EXPECT_FALSE(p->Label(QStringLiteral("stCountValue"))->font().bold());
+    EXPECT_EQ(p->Label(QStringLiteral("stName"))->text(), Text("Label_TextName"));
+    EXPECT_EQ(p->Label(QStringLiteral("stStatus"))->text(), QStringLiteral("Status:"));
+    EXPECT_EQ(p->pbBack()->text(), Text("Label_Back"));
+    EXPECT_EQ(p->bbOrder()->text(), p->pbOrder()->text());
+    EXPECT_EQ(p->bbProductionFinish()->text(), p->pbProductionFinish()->text());
+}
+
+TEST_F(OrderDetail, TheNameTakes250CharactersAndTheQuantityFourDigits)
+{
+    OpenNew("bergmann");
+    QLineEdit* name = Detail()->efName();
+    name->clear();
+    QTest::keyClicks(name, QString(260, QLatin1Char('a')));
+    EXPECT_EQ(name->text().size(), 250);
+    QLineEdit* count = Detail()->efCount();
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("1x2-34567"));
+    EXPECT_EQ(count->text(), QStringLiteral("1234"));
+    name->setText(QStringLiteral("line\r\none"));
+    EXPECT_EQ(name->text(), QStringLiteral("lineone"));
+}
+
+TEST_F(OrderDetail, TabWalksTheControlsInTheirOrder)
+{
+    // Before the first order every control is enabled and visible.
+    LogInAs("bergmann");
+    Window()->ppOrderView()->setCurrentIndex(1);
+    Window()->show();
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Detail()->bbOrder()->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 17; ++i) {
+        walked << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.join(' '), QStringLiteral("bbOrder bbProductionFinish pbBack pbSave pbCancel pbOrder "
+                                               "pbProductionFinish pbChange cbVectorizing cbComposing "
+                                               "cbColorCorrection cbAlphaMask cbMasking cbClipping efInfo "
+                                               "efCount efName"));
+    Detail()->efInfo()->setFocus();
+    QTest::keyClick(Detail()->efInfo(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Detail()->efCount());
+    EXPECT_FALSE(Detail()->efInfo()->toPlainText().contains(QLatin1Char('\t')));
+}
+
+TEST_F(OrderDetail, EachOrderOpensInTheStateOfItsStatusWord)
+{
+    struct Case {
+        const char* number;
+        qint64 state;
+        bool upload;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"4701", 4, true, true},  {"4702", 5, false, false}, {"4703", 6, false, true},
+        {"4704", 6, false, true}, {"4705", 8, false, true},  {"4702", 5, false, false},
+    };
+    LogInAs("bergmann");
+    for (const Case& c : cases) {
+        const OrderPtr order = List()->RowOrder(RowOf(QLatin1String(c.number)));
+        ASSERT_NE(order, nullptr);
+        const int loadsBefore = Detail()->FileBrowserPanel1()->RootLoads();
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        EXPECT_EQ(Detail()->OrderStatus(), c.state) << c.number;
+        ExpectStateShown(Detail(), c.state);
+        EXPECT_EQ(Detail()->FileBrowserPanel1()->UploadMode(), c.upload) << c.number;
+        EXPECT_EQ(Detail()->FileBrowserPanel1()->RootLoads() > loadsBefore, c.reloaded) << c.number;
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stNameValue"))->text(),
+                  order->Number()->Text() + QStringLiteral(" - ") + order->Name()->Text());
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stStatusValue"))->text(), order->CustomerStatus());
+        EXPECT_EQ(Detail()->cbClipping()->isChecked(), order->Clipping());
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(),
+                  order->RequestedDeliver().DateTimeDisplayString());
+    }
+}
+
+TEST_F(OrderDetail, ANewOrderOpensForEditingAndCancelLeavesTheListAlone)
+{
+    const OrderPtr order = OpenNew("bergmann");
+    EXPECT_EQ(Detail()->OrderStatus(), 1);
+    ExpectStateShown(Detail(), 1);
+    EXPECT_EQ(Detail()->efName()->text(), order->Name()->Text());
+    EXPECT_TRUE(Detail()->FileBrowserPanel1()->UploadMode());
+    const int rows = List()->RowCount();
+    const OrderPtr selected = List()->SelectedOrder();
+    Click(Detail()->pbCancel());
+    EXPECT_FALSE(OnDetailPage());
+    EXPECT_EQ(List()->RowCount(), rows);
+    EXPECT_EQ(List()->SelectedOrder(), selected);
+    EXPECT_TRUE(Service().Log().isEmpty()) << "nothing is sent";
+}
+
+TEST_F(OrderDetail, ACancelledOrderOpensReadOnlyNotInThePreviousState)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    ASSERT_EQ(Detail()->OrderStatus(), 4);
+    order->Field(OrderField::StornoByID)->SetValue(QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9"));
+    ASSERT_EQ(order->Status(), QStringLiteral("STORNO"));
+    Window()->JobListPanel1_ShowOrderDetail(order);
+    EXPECT_EQ(Detail()->OrderStatus(), 0);
+    EXPECT_TRUE(Detail()->pbBack()->isEnabled());
+    for (QWidget* w :
+         {static_cast<QWidget*>(Detail()->pbSave()), static_cast<QWidget*>(Detail()->pbOrder()),
+          static_cast<QWidget*>(Detail()->pbChange()), static_cast<QWidget*>(Detail()->pbProductionFinish())})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(Detail()->bbOrder()->isVisibleTo(Detail()));
+    EXPECT_FALSE(Detail()->efName()->isVisibleTo(Detail()));
+}
+
+TEST_F(OrderDetail, CreatingANewOrderPutsItOnTopOfTheList)
+{
+    const OrderPtr order = OpenNew("bergmann");
+    Detail()->efName()->setText(QStringLiteral("  Winter shoes  "));
+    Detail()->efCount()->setText(QStringLiteral("12"));
+    for (QCheckBox* box : {Detail()->cbClipping(), Detail()->cbMasking(), Detail()->cbAlphaMask(),
+                           Detail()->cbColorCorrection(), Detail()->cbComposing(), Detail()->cbVectorizing()})
+        box->setChecked(true);
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Refused(), QString());
+    ASSERT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
+    EXPECT_TRUE(order->IsPersistend());
+    EXPECT_GE(order->Number()->Text().toInt(), 4801);
+    EXPECT_EQ(order->Name()->Text(), QStringLiteral("Winter shoes"));
+    EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Winter shoes"));
+    for (const char* flag : {"StrClipping", "StrMasking", "StrAlphaMask", "StrColorCorrection",
+                             "StrComposing", "StrVectorization"})
+        EXPECT_EQ(Stored(order, flag), QStringLiteral("t")) << flag;
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+    ExpectStateShown(Detail(), 4);
+    EXPECT_TRUE(Detail()->cbVectorizing()->isChecked());
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+TEST_F(OrderDetail, ARefusedCreationKeepsTheInputAndTheList)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = OpenNew("bergmann");
+    const int rows = List()->RowCount();
+    Detail()->efName()->setText(QStringLiteral("Winter shoes"));
+    Refuse("CreateOrder");
+    Click(Detail()->pbSave());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_Error214"));
+    EXPECT_EQ(Detail()->OrderStatus(), 1);
+    EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Winter shoes"));
+    EXPECT_FALSE(order->IsPersistend());
+    EXPECT_EQ(List()->RowCount(), rows);
+    EXPECT_TRUE(Detail()->pbSave()->isEnabled());
+}
+
+TEST_F(OrderDetail, WithoutTheServiceTimeNothingIsCreated)
+{
+    FakeMessageDialog messages;
+    OpenNew("bergmann");
+    WithData([](FakeData& d) { d.serverTimeOverride = QString(); });
+    Detail()->efName()->setText(QStringLiteral("Winter shoes"));
+    Click(Detail()->pbSave());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_NoServerTime"));
+    EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty());
+    EXPECT_EQ(Detail()->OrderStatus(), 1);
+}
+
+TEST_F(OrderDetail, RefusedChecksMarkTheirCaptionsAndTheNextSaveClearsThem)
+{
+    OpenNew("bergmann");
+    Detail()->efName()->setText(QStringLiteral("   "));
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kErrorLight));
+    EXPECT_EQ(Colour("stCount"), QColor::fromRgb(OrderDetailRules::kNormalLight));
+    EXPECT_TRUE(Service().Log().isEmpty());
+    EXPECT_EQ(Detail()->OrderStatus(), 1);
+    Detail()->efName()->setText(QStringLiteral("Winter"));
+    Refuse("CreateOrder");
+    FakeMessageDialog messages;
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kNormalLight));
+}
+
+TEST_F(OrderDetail, TheInHouseSellersNamesNeedTheirMarks)
+{
+    OpenNew("harbor");
+    for (const char* refused : {"#123456x", "#12345#"}) {
+        Detail()->efName()->setText(QLatin1String(refused));
+        Click(Detail()->pbSave());
+        EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kErrorLight)) << refused;
+    }
+    Detail()->efName()->setText(QStringLiteral("#123456#"));
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+}
+
+TEST_F(OrderDetail, AChangeSendsTheChangedFieldsCaseOnlyEditsIncluded)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    Click(Detail()->pbChange());
+    EXPECT_EQ(Detail()->OrderStatus(), 3);
+    ExpectStateShown(Detail(), 3);
+    const QString upper = order->Name()->Text().toUpper();
+    Detail()->efName()->setText(upper);
+    Detail()->cbMasking()->setChecked(!order->Masking());
+    Detail()->cbVectorizing()->setChecked(!order->Vectorization());
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Refused(), QString());
+    EXPECT_EQ(UpdateNames().join(' '), QStringLiteral("Name Masking Vectorization"));
+    EXPECT_EQ(Stored(order, "Name"), upper);
+    EXPECT_EQ(order->Name()->Text(), upper);
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+    EXPECT_EQ(List()->RowOrder(RowOf("4701")), order);
+
+    Service().ClearLog();
+    Click(Detail()->pbChange());
+    Click(Detail()->pbSave());
+    EXPECT_TRUE(Updates().isEmpty()) << "nothing changed, nothing sent";
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+}
+
+TEST_F(OrderDetail, ARefusedChangeStopsAndKeepsWhatTheServiceHolds)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("bergmann", "4701");
+    const QString name = order->Name()->Text();
+    const QString info = order->Info()->Text();
+    Click(Detail()->pbChange());
+    Detail()->efName()->setText(QStringLiteral("Renamed"));
+    Detail()->efInfo()->setPlainText(QStringLiteral("New info"));
+    Refuse("UpdateOrder", 1);
+    Click(Detail()->pbSave());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_EQ(UpdateNames(), QStringList({"Name"})) << "the sequence stops";
+    EXPECT_EQ(order->Name()->Text(), name);
+    EXPECT_EQ(order->Info()->Text(), info);
+    EXPECT_EQ(Detail()->OrderStatus(), 3);
+    EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
+
+    Click(Detail()->pbCancel());
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+    EXPECT_EQ(Detail()->Label(QStringLiteral("stNameValue"))->text(),
+              order->Number()->Text() + QStringLiteral(" - ") + name);
+}
+
+TEST_F(OrderDetail, AReleaseSendsTheFieldsInOrderAndMailsTheSeller)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    order->ProductionReleaseValide(true); // left from an earlier window
+    {
+        FormCalendarAnswer cancel(FormCalendarAnswer::Answer::Cancel);
+        Click(Detail()->pbOrder());
+        EXPECT_EQ(cancel.shown, 1);
+    }
+    EXPECT_TRUE(Updates().isEmpty()) << "a stale confirmation does not release";
+    EXPECT_TRUE(OnDetailPage());
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+
+    Service().ClearLog();
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->bbOrder());
+    EXPECT_EQ(Refused(), QString());
+    const auto updates = Updates();
+    ASSERT_TRUE(order->AutoSighted());
+    ASSERT_EQ(UpdateNames().join(' '), QStringLiteral("Express RequestedDeliver ProductionRelease "
+                                                      "ProductionReleaseBy Sighted SightedBy"));
+    EXPECT_EQ(updates[2].second, order->StrProductionRelease()->Text());
+    EXPECT_EQ(updates[4].second, updates[2].second);
+    EXPECT_EQ(updates[5].second, updates[3].second);
+    EXPECT_EQ(Stored(order, "ProductionReleaseByID"), Globals::Customers()->BaseCustomer()->UserID()->Text());
+    EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+    const auto mails = Requests(QStringLiteral("SendMail"));
+    ASSERT_EQ(mails.size(), 1);
+    const QString subject = Param(mails[0], "subject");
+    EXPECT_EQ(subject, QStringLiteral("Vantorel - New Job - ") +
+                           Globals::Customers()->BaseCustomer()->CompanyCode()->Text() +
+                           QStringLiteral(" - 4701 - ") + order->Name()->Text());
+    EXPECT_TRUE(Param(mails[0], "body").endsWith(order->OrderID()->Text()));
+    EXPECT_FALSE(OnDetailPage());
+    EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+TEST_F(OrderDetail, ARefusedReleaseStepStopsBeforeTheMail)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("bergmann", "4701");
+    FakeInjection accept = FakeInjection::Delay(0);
+    accept.action = QStringLiteral("UpdateOrder");
+    accept.times = 2;
+    Service().Inject(accept);
+    Refuse("UpdateOrder", 1);
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->pbOrder());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+    EXPECT_TRUE(OnDetailPage());
+}
+
+TEST_F(OrderDetail, AFailedMailIsShownAndThePageShowsTheReleasedOrder)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("bergmann", "4701");
+    Refuse("SendMail");
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->pbOrder());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_MailFailed"));
+    EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+    EXPECT_EQ(Detail()->OrderStatus(), 5);
+}
+
+TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)
+{
+    FakeMessageDialog messages;
+    Open("bergmann", "4701");
+    WithData([](FakeData& d) { d.serverTimeOverride = QStringLiteral("garbage"); });
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->pbOrder());
+    EXPECT_EQ(release.shown, 0);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_NoServerTime"));
+    EXPECT_TRUE(Updates().isEmpty());
+}
+
+TEST_F(OrderDetail, ReleaseButtonsWaitWhileAFileActionRuns)
+{
+    Open("bergmann", "4701");
+    AppFlags::DisableAction() = true;
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Cancel);
+    Click(Detail()->bbOrder());
+    Click(Detail()->pbOrder());
+    AppFlags::DisableAction() = false;
+    EXPECT_EQ(release.shown, 0);
+}
+
+TEST_F(OrderDetail, TheInHouseSellerProofsFirstThenFinishes)
+{
+    const OrderPtr order = Open("harbor", "4712");
+    ASSERT_EQ(Detail()->OrderStatus(), 6);
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_JobChecked"));
+    Click(Detail()->bbProductionFinish());
+    EXPECT_EQ(Refused(), QString());
+    EXPECT_EQ(UpdateNames(), QStringList({"SellerChecked", "SellerCheckedBy"}));
+    EXPECT_EQ(order->Status(), QStringLiteral("PROOFED"));
+    EXPECT_TRUE(OnDetailPage());
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_ProductionFinish"));
+
+    Service().ClearLog();
+    Click(Detail()->bbProductionFinish());
+    EXPECT_EQ(UpdateNames(), QStringList({"ProductionFinish", "ProductionFinishBy"}));
+    EXPECT_FALSE(OnDetailPage());
+    EXPECT_EQ(RowOf("4712"), -1);
+    EXPECT_EQ(List()->SelectedOrder(), nullptr);
+}
+
+TEST_F(OrderDetail, TheTopFinishButtonFinishesAtOnce)
+{
+    const OrderPtr order = Open("harbor", "4712");
+    Click(Detail()->pbProductionFinish());
+    EXPECT_EQ(UpdateNames(), QStringList({"ProductionFinish", "ProductionFinishBy"}));
+    EXPECT_EQ(order->Status(), QStringLiteral("FINISH"));
+    EXPECT_FALSE(OnDetailPage());
+}
+
+TEST_F(OrderDetail, ARefusedFinishIsShownAndTheOrderStays)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("bergmann", "4703");
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_ProductionFinish"));
+    Refuse("UpdateOrder");
+    Click(Detail()->bbProductionFinish());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_EQ(order->Status(), QStringLiteral("READY"));
+    EXPECT_TRUE(OnDetailPage());
+    EXPECT_EQ(Detail()->OrderStatus(), 6);
+    EXPECT_GE(RowOf("4703"), 0);
+}
+
+TEST_F(OrderDetail, ASecondPressWhileASaveRunsIsIgnored)
+{
+    OpenNew("bergmann");
+    Detail()->efName()->setText(QStringLiteral("Winter shoes"));
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = QStringLiteral("CreateOrder");
+    Service().Inject(slow);
+    bool pressed = false;
+    QTimer::singleShot(100, Detail(), [&] {
+        pressed = true;
+        Click(Detail()->pbSave());
+    });
+    Click(Detail()->pbSave());
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+}
+
+TEST_F(OrderDetail, FieldToolTipsShowOnEntryAndGoOnLeaveOrPress)
+{
+    OpenNew("bergmann");
+    QLineEdit* name = Detail()->efName();
+    const QString tip =
+        TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(QStringLiteral("Label_TextName")));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(name, &enter);
+    EXPECT_EQ(name->toolTip(), tip);
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_EQ(name->toolTip(), QString());
+    QApplication::sendEvent(name, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(name, &leave);
+    EXPECT_EQ(name->toolTip(), QString());
+    QApplication::sendEvent(Detail()->efInfo(), &enter);
+    EXPECT_EQ(Detail()->efInfo()->toolTip(),
+              TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(QStringLiteral("Label_TextInfo"))));
+}
+
+TEST_F(OrderDetail, BackReturnsToTheListWithTheOrderSelected)
+{
+    const OrderPtr order = Open("bergmann", "4702");
+    Click(Detail()->pbBack());
+    EXPECT_FALSE(OnDetailPage());
+    EXPECT_EQ(List()->SelectedOrder(), order);
+}
