@@ -124,10 +124,7 @@ const std::pair<const char*, const char*> kButtonCaptions[] = {
     {"bbProductionFinish", "Label_ProductionFinish"},
 };
 
-QString Text(const QString& key)
-{
-    return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
-}
+QString Text(const QString& key) { return FormSupport::DisplayText(key); }
 QString ToolTip(const QString& key)
 {
     return TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(key));
