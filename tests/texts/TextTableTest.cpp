@@ -17,6 +17,9 @@ namespace {
 const QStringList& ExpectedKeys()
 {
     static const QStringList keys{
+        "MessageBox_UpdateFailed",
+        "MessageBox_MailFailed",
+        "MessageBox_NoServerTime",
         "MessageBox_Error214",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -261,8 +264,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 187);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 187);
+    ASSERT_EQ(ExpectedKeys().size(), 190);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 190);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -272,7 +275,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 187 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 190 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -282,7 +285,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 187);
+    ASSERT_EQ(entries.size(), 190);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -355,6 +358,8 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_Error214", {3, 0, 0}},
         {"miSettingsReset", {1, 0, 0}},
         {"Label_RequestDeliverInfo", {0, 1, 0}},
+        {"MessageBox_UpdateFailed", {1, 0, 0}},
+        {"MessageBox_NoServerTime", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
