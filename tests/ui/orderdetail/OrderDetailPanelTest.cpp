@@ -518,6 +518,11 @@ TEST_F(OrderDetail, TheInHouseSellerProofsFirstThenFinishes)
 TEST_F(OrderDetail, TheTopFinishButtonFinishesAtOnce)
 {
     const OrderPtr order = Open("harbor", "4712");
+    AppFlags::DisableAction() = true;
+    Click(Detail()->pbProductionFinish());
+    Click(Detail()->bbProductionFinish());
+    AppFlags::DisableAction() = false;
+    EXPECT_TRUE(Service().Log().isEmpty()) << "both wait while a file action runs";
     Click(Detail()->pbProductionFinish());
     EXPECT_EQ(UpdateNames(), QStringList({"ProductionFinish", "ProductionFinishBy"}));
     EXPECT_EQ(order->Status(), QStringLiteral("FINISH"));
@@ -583,4 +588,25 @@ TEST_F(OrderDetail, BackReturnsToTheListWithTheOrderSelected)
     Click(Detail()->pbBack());
     EXPECT_FALSE(OnDetailPage());
     EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+TEST_F(OrderDetail, InDarkModeCaptionsTurnWhiteAndOtherLabelsFollowThePalette)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    OpenNew("bergmann");
+    EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kNormalDark));
+    EXPECT_EQ(Colour("stVectorizing"), QColor::fromRgb(OrderDetailRules::kNormalDark));
+    EXPECT_EQ(Colour("stStatusValue"), QColor(0xee, 0xee, 0xee)) << "no colour of its own";
+    Detail()->efName()->clear();
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kErrorDark));
+    EXPECT_EQ(Colour("stCount"), QColor::fromRgb(OrderDetailRules::kNormalDark));
+    Detail()->SwitchStatus();
+    EXPECT_EQ(Colour("stName"), QColor::fromRgb(OrderDetailRules::kNormalDark))
+        << "the next state takes it back";
+    QApplication::setPalette(before);
 }
