@@ -2,6 +2,9 @@
 
 #include <QXmlStreamReader>
 
+#include <cstring>
+#include <optional>
+
 namespace ModelXml {
 
 namespace {
@@ -22,6 +25,75 @@ template <typename Input> bool WithinDepth(const Input& input)
     return !reader.hasError();
 }
 
+// The same check for UTF-8 (or other ASCII-based) bytes by a plain scan over the markup, many
+// times faster than tokenising a large reply. It never counts less than the parser will build:
+// comments, CDATA and processing instructions are skipped whole, quoted attribute values too.
+// Nothing when it cannot tell (UTF-16 text, a document type declaration that may define markup).
+std::optional<bool> ScanWithinDepth(const QByteArray& data)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    if (std::memchr(p, '\0', size_t(data.size())))
+        return std::nullopt;
+    auto skipPast = [&](const char* marker) {
+        const size_t n = std::strlen(marker);
+        for (;;) {
+            const char* hit = static_cast<const char*>(std::memchr(p, marker[0], size_t(end - p)));
+            if (!hit || size_t(end - hit) < n) {
+                p = end;
+                return;
+            }
+            if (std::memcmp(hit, marker, n) == 0) {
+                p = hit + n;
+                return;
+            }
+            p = hit + 1;
+        }
+    };
+    auto startsWith = [&](const char* text) {
+        const size_t n = std::strlen(text);
+        return size_t(end - p) >= n && std::memcmp(p, text, n) == 0;
+    };
+    int depth = 0;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        if (startsWith("/")) {
+            --depth;
+            skipPast(">");
+        } else if (startsWith("?")) {
+            skipPast("?>");
+        } else if (startsWith("!--")) {
+            skipPast("-->");
+        } else if (startsWith("![CDATA[")) {
+            skipPast("]]>");
+        } else if (startsWith("!")) {
+            return std::nullopt;
+        } else {
+            if (++depth > kMaxDepth)
+                return false;
+            char previous = 0;
+            while (p < end && *p != '>') {
+                if (*p == '"' || *p == '\'') {
+                    const char* close = static_cast<const char*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+                    if (!close) {
+                        p = end;
+                        break;
+                    }
+                    p = close;
+                }
+                previous = *p;
+                ++p;
+            }
+            if (previous == '/')
+                --depth; // an empty element
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseDocument(const QString& text, QDomDocument& doc)
@@ -37,7 +109,8 @@ bool ParseDocument(const QString& text, QDomDocument& doc)
 bool ParseNamespacedDocument(const QByteArray& data, QDomDocument& doc)
 {
     doc = QDomDocument();
-    if (!WithinDepth(data) || !doc.setContent(data, true)) {
+    const std::optional<bool> scanned = ScanWithinDepth(data);
+    if (!(scanned ? *scanned : WithinDepth(data)) || !doc.setContent(data, true)) {
         doc = QDomDocument();
         return false;
     }
