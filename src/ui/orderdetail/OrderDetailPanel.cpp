@@ -19,6 +19,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/calendar/FormCalendar.h"
 #include "ui/common/AnchorLayout.h"
+#include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
@@ -124,7 +125,10 @@ const std::pair<const char*, const char*> kButtonCaptions[] = {
     {"bbProductionFinish", "Label_ProductionFinish"},
 };
 
-QString Text(const QString& key) { return FormSupport::DisplayText(key); }
+QString Text(const QString& key)
+{
+    return FormSupport::DisplayText(key);
+}
 QString ToolTip(const QString& key)
 {
     return TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(key));
@@ -289,10 +293,11 @@ void OrderDetailPanel::CreateControls()
 
 void OrderDetailPanel::Event_Open()
 {
+    // Translations may be longer than the fixed places: they shrink or shorten to fit.
     for (const auto& [name, key] : kOpenCaptions)
-        Label(QLatin1String(name))->setText(Text(QLatin1String(key)));
+        FitCaption(Label(QLatin1String(name)), Text(QLatin1String(key)));
     for (const auto& [name, key] : kButtonCaptions)
-        qobject_cast<QPushButton*>(Control(QLatin1String(name)))->setText(Text(QLatin1String(key)));
+        FitCaption(qobject_cast<QPushButton*>(Control(QLatin1String(name))), Text(QLatin1String(key)));
 }
 
 QLabel* OrderDetailPanel::Label(const QString& name) const
