@@ -27,6 +27,12 @@ QString Text(const char* key)
     return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
 }
 
+// The whole caption: a caption shortened to fit keeps it as its tool tip.
+QString Caption(const QAbstractButton* b)
+{
+    return b->text().endsWith(QChar(0x2026)) ? b->toolTip() : b->text();
+}
+
 class OrderDetail : public JobListFixture {
   protected:
     OrderDetailPanel* Detail() { return Window()->OrderDetailPanel1(); }
@@ -160,9 +166,11 @@ TEST_F(OrderDetail, ControlsStandWhereTheAnchorsPutThemAtTheMainWindowsSize)
     EXPECT_FALSE(p->Label(QStringLiteral("stCountValue"))->font().bold());
     EXPECT_EQ(p->Label(QStringLiteral("stName"))->text(), Text("Label_TextName"));
     EXPECT_EQ(p->Label(QStringLiteral("stStatus"))->text(), QStringLiteral("Status:"));
-    EXPECT_EQ(p->pbBack()->text(), Text("Label_Back"));
-    EXPECT_EQ(p->bbOrder()->text(), p->pbOrder()->text());
-    EXPECT_EQ(p->bbProductionFinish()->text(), p->pbProductionFinish()->text());
+    EXPECT_EQ(Caption(p->pbBack()), Text("Label_Back"));
+    EXPECT_EQ(Caption(p->bbOrder()), Text("Label_Order"));
+    EXPECT_EQ(Caption(p->pbOrder()), Text("Label_Order"));
+    EXPECT_EQ(Caption(p->bbProductionFinish()), Text("Label_ProductionFinish"));
+    EXPECT_EQ(Caption(p->pbProductionFinish()), Text("Label_ProductionFinish"));
 }
 
 TEST_F(OrderDetail, TheNameTakes250CharactersAndTheQuantityFourDigits)
