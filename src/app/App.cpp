@@ -6,6 +6,7 @@
 #include "common/JobWizzardFiles.h"
 #include "common/MessageDialog.h"
 #include "common/RuntimeException.h"
+#include "common/ServiceCalls.h"
 #include "common/TmpDragFiles.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -222,7 +223,7 @@ void App::Event_EnableMenuItems()
         // A missing item stops the enabling; the rest stay as they are.
         if (!item)
             return;
-        item->setEnabled(true);
+        item->setEnabled(MenuBar1::MayEnable(path.last()));
     }
 }
 
@@ -249,12 +250,16 @@ bool App::MenuAbout_Action()
 
 bool App::miCheckForUpdates_Action()
 {
+    if (ServiceCalls::Any())
+        return false;
     UpdaterEngine::CheckForUpdates();
     return false;
 }
 
 bool App::miSettingsProxySettings_Action()
 {
+    if (ServiceCalls::Any())
+        return false;
     // The live list: changes are in force for the next request.
     FormProxySettings::Init(WebServices::GetProxySettingsList());
     return false;
@@ -262,6 +267,9 @@ bool App::miSettingsProxySettings_Action()
 
 bool App::miSettingsReset_Action()
 {
+    // The store must not go while a call that may write it still runs.
+    if (ServiceCalls::Any())
+        return false;
     MessageBoxRequest box;
     box.icon = MessageBoxRequest::Icon::Warning;
     box.text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QStringLiteral("miSettingsReset")));

@@ -31,6 +31,12 @@ qint64 averageUpload()
     return maverageUpload;
 }
 
+void ResetAverages()
+{
+    maverageDownload = 0;
+    maverageUpload = 0;
+}
+
 bool ReplaceFileMsgBox(const QString& title, const QString& message)
 {
     const TextDictionary& texts = TextItems();

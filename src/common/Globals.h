@@ -49,6 +49,8 @@ qsizetype CharacterCount(const QString& text);
 // Stored average transfer speeds; loaded from the preferences while 0.
 qint64 averageDownload();
 qint64 averageUpload();
+// Forgets the loaded averages; the next use reads them from the preferences again.
+void ResetAverages();
 
 // Activation callback of the start-up; intentionally does nothing.
 void ActivateMe();

@@ -87,14 +87,14 @@ void Customer::AddProperty(const QDomNode& node)
 OrderPtr Customer::BaseOrder()
 {
     return ModelConstants::FetchOnce(
-        m_BaseOrder, m_BaseOrderID.Text(), OrderLookup::Current(),
+        *this, m_BaseOrder, m_BaseOrderID.Text(), OrderLookup::Current(),
         [](auto& service, const QString& id) { return service.GetOrderByID(id); });
 }
 
 LocationPtr Customer::Location()
 {
     return ModelConstants::FetchOnce(
-        m_Location, m_LocationID.Text(), UserLookup::Current(),
+        *this, m_Location, m_LocationID.Text(), UserLookup::Current(),
         [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }
 

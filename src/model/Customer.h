@@ -4,9 +4,11 @@
 #include "model/ModelTypes.h"
 #include "model/Property_.h"
 
+#include <memory>
+
 // The company account at the service under which the logged-in user works.
 // The record's password is never kept: the reader drops it.
-class Customer : public AbstractObject {
+class Customer : public AbstractObject, public std::enable_shared_from_this<Customer> {
   public:
     Customer();
 

@@ -96,6 +96,13 @@ bool Customers::LoadCustomersByUserID(const QString& userID)
     return true;
 }
 
+void Customers::Clear()
+{
+    mOrder.clear();
+    mByKey.clear();
+    mBaseCustomer.reset();
+}
+
 void Customers::SetBaseCustomer(const CustomerPtr& customer)
 {
     if (!customer)

@@ -23,6 +23,9 @@ class Customers : public QObject {
     bool LoadCustomersByUserID(const QString& userID);
 
     CustomerPtr BaseCustomer() const { return mBaseCustomer; }
+    // Nobody logged in: no customers, no base customer. Announces nothing; whoever logs the
+    // user out closes the windows that showed the old one.
+    void Clear();
     // Ignores nullptr and a customer with the current CustomerID; otherwise stores it and
     // announces it with BaseCustomerChanged.
     void SetBaseCustomer(const CustomerPtr& customer);

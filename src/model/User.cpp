@@ -46,6 +46,6 @@ QString User::GetMail() const
 LocationPtr User::Location()
 {
     return ModelConstants::FetchOnce(
-        m_Location, m_LocationID.Text(), UserLookup::Current(),
+        *this, m_Location, m_LocationID.Text(), UserLookup::Current(),
         [](auto& service, const QString& id) { return service.GetLocationByID(id); });
 }

@@ -4,9 +4,11 @@
 #include "model/ModelTypes.h"
 #include "model/Property_.h"
 
+#include <memory>
+
 // The service's record of one person working for a customer. The record's password is
 // never kept: the reader drops it.
-class User : public AbstractObject {
+class User : public AbstractObject, public std::enable_shared_from_this<User> {
   public:
     User();
 

@@ -1,5 +1,7 @@
 #include "services/CurlEasy.h"
 
+#include "common/ServiceCalls.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -408,6 +410,7 @@ CURLcode CurlEasy::Perform()
     if (mLastResult != CURLE_OK)
         return mLastResult;
     {
+        const ServiceCalls::Scope counted; // the menu bar keeps call-starting items off meanwhile
         MultiTransfer transfer(mHandle);
         QString reason;
         mLastResult = transfer.Run(reason);

@@ -73,6 +73,11 @@ Preferences::Preferences()
     Load();
 }
 
+Preferences::Preferences(Unloaded)
+{
+    Init();
+}
+
 void Preferences::Init()
 {
     mPreferences = QJsonObject();
@@ -105,12 +110,15 @@ bool Preferences::Load()
     if (root.isEmpty())
         throw std::runtime_error("There is no preferences folder for this user.");
     const QString folder = root + QLatin1Char('/') + base;
+    const QString path = folder + QLatin1Char('/') + base + QStringLiteral(".pref");
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             throw std::runtime_error("The preferences folder cannot be created.");
+        // What runs now may already write into this store: give it the file to write to.
+        mPreferencesFile = path;
         HandleEventsOnce();
     }
-    mPreferencesFile = folder + QLatin1Char('/') + base + QStringLiteral(".pref");
+    mPreferencesFile = path;
 
     const QFileInfo info(mPreferencesFile);
     if (!info.exists() && !info.isSymLink())

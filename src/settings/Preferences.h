@@ -16,6 +16,10 @@ class Preferences {
   public:
     // Init, then Load. Throws std::runtime_error when the folder cannot be created.
     Preferences();
+    // Init only: Load follows. The shared store is made this way, so that whatever runs while
+    // Load lets events run finds this store rather than making a second one.
+    struct Unloaded {};
+    explicit Preferences(Unloaded);
     virtual ~Preferences() = default;
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;

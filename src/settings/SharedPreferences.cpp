@@ -12,11 +12,17 @@ Preferences& SharedPreferences()
 {
     auto& held = Held();
     if (!held) {
-        auto created = std::make_unique<Preferences>();
-        // Loading lets pending events run; one of them may have created the store already,
-        // and that one may be in use.
-        if (!held)
-            held = std::move(created);
+        // Loading lets pending events run. One of them may ask for the store: it gets this
+        // one, already holding what was read so far, never a second store that would load,
+        // migrate and save the same file over the first.
+        held = std::make_unique<Preferences>(Preferences::Unloaded{});
+        try {
+            held->Load();
+        } catch (...) {
+            // Only the folder's creation throws, before any event has run.
+            held.reset();
+            throw;
+        }
     }
     return *held;
 }

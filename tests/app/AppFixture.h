@@ -42,6 +42,7 @@ class AppFixture : public GlobalsFixture {
         qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
         qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
         qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
         WebServices::GetProxySettingsList().clear();
     }
 

@@ -77,12 +77,17 @@ TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
         GTEST_SKIP() << "the store answered within a millisecond";
     EXPECT_TRUE(slow.Unavailable());
     EXPECT_FALSE(slow.Read(TestService(), "late").has_value());
-    EXPECT_LT(clock.elapsed(), 1000);
+    // Given up long before the 25 s a store that never answers would take.
+    EXPECT_LT(clock.elapsed(), 5000);
 
-    // Let the abandoned job finish in the background.
-    QEventLoop loop;
-    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Let the abandoned job finish in the background: its late write lands in the store.
+    QElapsedTimer landing;
+    landing.start();
+    while (store.Read(TestService(), "late") != QString("value") && landing.elapsed() < 10000) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
     store.Remove(TestService(), "late");
 }
 

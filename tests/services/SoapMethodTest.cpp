@@ -1,7 +1,9 @@
+#include "common/ServiceCalls.h"
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
+#include "support/DuringNextCall.h"
 #include "support/FakeServiceFixture.h"
 
 #include <QDomDocument>
@@ -365,18 +367,21 @@ TEST_F(SoapMethodTest, UnreachableHostGivesTheTransferCode)
     EXPECT_EQ(call.GetInfoResponseCode(), 0);
 }
 
-// While a call waits, the event loop keeps running.
+// While a call waits, the event loop keeps running: a posted event and a repeating timer
+// both get their turn before the answer comes.
 TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
 {
     FakeInjection slow = FakeInjection::Delay(600);
     service.Inject(slow);
-    int ticks = 0;
+    int ticksDuringCall = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&ticksDuringCall] { ticksDuringCall += ServiceCalls::Any(); });
     timer.start(10);
+    DuringNextCall posted([] {});
     SoapMethod_ call(Url(kUserPage));
     ASSERT_TRUE(Login(call)) << call.ErrorMessage().toStdString();
-    EXPECT_GT(ticks, 20);
+    EXPECT_TRUE(posted.RanDuringCall());
+    EXPECT_GE(ticksDuringCall, 2);
 }
 
 // A ping is bounded by its own limit (10 s, shortened here), whatever the case of its action

@@ -45,8 +45,7 @@ class GlobalsFixture : public ::testing::Test {
     }
     QJsonObject StoredPreferences() const { return QJsonDocument::fromJson(FileBytes()).object(); }
 
-    // The base customer cannot be taken away again once set (there is no logout), so tests
-    // of the state before login run first and each login brings a customer of its own.
+    // Every test starts logged out (the reset around every test clears the base customer).
     static bool NobodyLoggedIn() { return !Globals::Customers()->BaseCustomer(); }
     static CustomerPtr LogIn(const QString& languageID, const QString& sallerID = QString(),
                              const QString& customerID = Globals::NewGuid())

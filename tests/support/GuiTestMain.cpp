@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppInstallation.h"
+#include "support/ProcessReset.h"
 #include "support/TestEnvironment.h"
 
 int main(int argc, char** argv)
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
+    vt::test::ResetAroundEveryTest();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "ui/common/MenuBar1.h"
 
+#include "common/ServiceCalls.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -88,6 +90,11 @@ void AboutToShow()
     if (const auto& aboutToShow = InstalledActions().aboutToShow)
         aboutToShow();
 }
+
+// Items that start a service call or reset the store: a second call under a running one, or
+// a reset while a call still writes, is never what the user meant.
+const QStringList kCallItems{QStringLiteral("miCheckForUpdates"), QStringLiteral("miSettingsProxySettings"),
+                             QStringLiteral("miSettingsReset")};
 
 QAction* ChildAction(const QList<QAction*>& actions, const QString& name)
 {
@@ -187,6 +194,26 @@ MenuBar1::MenuBar1()
     });
 
     mMenus = {file, edit};
+
+    connect(ServiceCalls::Instance(), &ServiceCalls::RunningChanged, this, &MenuBar1::ServiceCallsChanged);
+    ServiceCallsChanged(ServiceCalls::Any());
+}
+
+bool MenuBar1::MayEnable(const QString& itemName)
+{
+    return !(kCallItems.contains(itemName) && ServiceCalls::Any());
+}
+
+void MenuBar1::ServiceCallsChanged(bool running)
+{
+    const QList<QStringList> paths{{QStringLiteral("FileMenu"), QStringLiteral("miCheckForUpdates")},
+                                   {QStringLiteral("FileMenu"), QStringLiteral("miSettings"),
+                                    QStringLiteral("miSettingsProxySettings")},
+                                   {QStringLiteral("FileMenu"), QStringLiteral("miSettings"),
+                                    QStringLiteral("miSettingsReset")}};
+    for (const QStringList& path : paths)
+        if (QAction* item = Find(path))
+            item->setEnabled(!running);
 }
 
 QMenu* MenuBar1::Menu(const QString& name) const

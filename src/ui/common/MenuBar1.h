@@ -47,6 +47,10 @@ class MenuBar1 : public QObject {
     // Gives the window its own bar.
     void Install(QMainWindow* window) const;
 
+    // Whether an item may be enabled now: the items that start a service call or reset the
+    // store (Check for updates, Proxy, Reset) stay disabled while a call runs.
+    static bool MayEnable(const QString& itemName);
+
     // Edit items act on the focused text field.
     static void EditCut();
     static void EditCopy();
@@ -58,6 +62,7 @@ class MenuBar1 : public QObject {
 
   private:
     MenuBar1();
+    void ServiceCallsChanged(bool running);
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int role,
                      const QString& shortcut = {});
 

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -49,7 +53,7 @@ QPointer<FormProxySettings>& FormProxySettings::Current()
 
 void FormProxySettings::InstallForConnectivityCheck()
 {
-    WebServices::SetProxySettingsWindowOpener([] { Init(WebServices::GetProxySettingsList()); });
+    WebServices::SetProxySettingsWindowOpener([] { InitAndWait(WebServices::GetProxySettingsList()); });
 }
 
 FormProxySettings* FormProxySettings::Instance()
@@ -75,6 +79,21 @@ void FormProxySettings::Init(ProxySettingsList& list)
         window->mClosed = true;
         window->deleteLater();
     }
+}
+
+void FormProxySettings::InitAndWait(ProxySettingsList& list)
+{
+    const QPointer<FormProxySettings> open = Current();
+    if (!open || open->mClosed || !open->isVisible()) {
+        Init(list);
+        return;
+    }
+    open->raise();
+    open->activateWindow();
+    QEventLoop closed;
+    connect(open, &QDialog::finished, &closed, &QEventLoop::quit);
+    connect(open, &QObject::destroyed, &closed, &QEventLoop::quit);
+    closed.exec();
 }
 
 FormProxySettings::FormProxySettings() : QDialog(nullptr)
@@ -191,7 +210,7 @@ void FormProxySettings::Event_EnableMenuItems()
                                       {"FileMenu", "miSettings", "miSettingsReset"}};
     for (const QStringList& path : items)
         if (QAction* action = MenuBar1::Instance()->Find(path))
-            action->setEnabled(true);
+            action->setEnabled(MenuBar1::MayEnable(path.last()));
 }
 
 void FormProxySettings::ShowProtocolList()
@@ -339,18 +358,34 @@ void FormProxySettings::btnTestConnection_Action()
 {
     if (mTesting)
         return;
-    // The check pumps events while it waits: keep this window and its Test button still.
+    // The check lets events run while it waits. Closing is refused and a deferred delete waits
+    // for the end meanwhile; should the window go all the same, nothing here touches it after.
     QPointer<FormProxySettings> self(this);
+    mTesting = true;
+    m_btnTestConnection->setEnabled(false);
     bool connected = false;
     {
-        ScopedFlag testing(mTesting, true);
-        m_btnTestConnection->setEnabled(false);
+        const auto ended = qScopeGuard([self] {
+            if (self)
+                self->TestEnded();
+        });
         connected = WebServices::IsConnected(false);
-        if (self)
-            m_btnTestConnection->setEnabled(true);
     }
+    if (!self)
+        return;
     MessageDialog::Inform(connected ? QStringLiteral("connected successfully")
                                     : QStringLiteral("not connected"));
+}
+
+void FormProxySettings::TestEnded()
+{
+    mTesting = false;
+    m_btnTestConnection->setEnabled(true);
+    // Qt takes a deferred delete once per object: the one held back is done from outside.
+    if (mDeleteAfterTest)
+        QTimer::singleShot(0, QCoreApplication::instance(), [window = QPointer<FormProxySettings>(this)] {
+            delete window.data();
+        });
 }
 
 void FormProxySettings::btnClose_Action()
@@ -365,6 +400,15 @@ void FormProxySettings::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool FormProxySettings::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete && mTesting) {
+        mDeleteAfterTest = true;
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void FormProxySettings::done(int result)

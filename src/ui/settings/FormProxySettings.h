@@ -28,6 +28,10 @@ class FormProxySettings : public QDialog {
     // Makes the start-up connectivity check open this window between its two tests
     // (WebServices::SetProxySettingsWindowOpener); start-up calls it once.
     static void InstallForConnectivityCheck();
+    // As Init, for the start-up connectivity check between its two tests: when the window is
+    // already open, waits until the user has closed it, so the last test runs on what the
+    // user saved rather than under the user's hands.
+    static void InitAndWait(ProxySettingsList& list);
 
     void ShowProtocolList();
     void ShowProxySettings(const ProxySettingsPtr& entry);
@@ -58,6 +62,8 @@ class FormProxySettings : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A deferred delete that comes while a test runs waits for the test's end.
+    bool event(QEvent* event) override;
 
   private:
     FormProxySettings();
@@ -75,6 +81,7 @@ class FormProxySettings : public QDialog {
     void lbxProtocolSettings_Change();
     void cbxNeedProxyCredentials_Action(bool checked);
 
+    void TestEnded();
     static QPointer<FormProxySettings>& Current();
 
     ProxySettingsList* mProxySettingsList = nullptr;
@@ -83,6 +90,7 @@ class FormProxySettings : public QDialog {
     bool mFilling = false;
     bool mTesting = false;
     bool mClosed = false;
+    bool mDeleteAfterTest = false;
 
     QLabel* m_lbTitleName = nullptr;
     QLineEdit* m_tfAdress = nullptr;

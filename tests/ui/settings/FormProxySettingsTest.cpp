@@ -5,6 +5,7 @@
 #include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
+#include "support/DuringNextCall.h"
 #include "support/FakeMessageDialog.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -66,6 +67,15 @@ class FormProxySettingsTest : public wsServiceFixture {
     }
 
     static ProxySettingsList Saved() { return SharedPreferences().GetProxySettingsList(); }
+
+    // The next test's first ping answers late, so a test can act while it runs.
+    void SlowVersionPing()
+    {
+        FakeInjection slow = FakeInjection::Delay(800);
+        slow.page = "ORVENSoftwareService.asmx";
+        slow.times = 1;
+        Service().Inject(slow);
+    }
 
     FakeCredentialStore store;
     FakeMessageDialog dialogs;
@@ -287,28 +297,84 @@ TEST_F(FormProxySettingsTest, TestButtonReportsTheOutcome)
 TEST_F(FormProxySettingsTest, WindowStaysWhileItsTestRuns)
 {
     WebServices::GetProxySettingsList() = {Entry()};
-    FakeInjection slow = FakeInjection::Delay(1500);
-    slow.page = "ORVENSoftwareService.asmx";
-    Service().Inject(slow);
-    bool probed = false;
+    SlowVersionPing();
     Open([&](FormProxySettings* w) {
         QPointer<FormProxySettings> window(w);
-        QTimer::singleShot(400, [&, window] {
-            ASSERT_TRUE(window);
-            EXPECT_TRUE(window->TestRunning());
-            EXPECT_FALSE(window->btnTestConnection()->isEnabled());
+        bool running = false;
+        bool buttonEnabled = true;
+        DuringNextCall closeIt([&] {
+            running = window->TestRunning();
+            buttonEnabled = window->btnTestConnection()->isEnabled();
             window->close();
             window->reject();
-            EXPECT_TRUE(window->isVisible());
-            probed = true;
         });
         w->btnTestConnection()->click(); // returns after the slow ping
+        ASSERT_TRUE(closeIt.RanDuringCall());
+        EXPECT_TRUE(running);
+        EXPECT_FALSE(buttonEnabled);
         ASSERT_TRUE(window);
-        EXPECT_TRUE(probed);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->btnTestConnection()->isEnabled());
+        EXPECT_FALSE(window->TestRunning());
         EXPECT_EQ(dialogs.shown.last().text, "connected successfully");
     });
+}
+
+// Deleting the window under its running test waits for the test's end; nothing is written
+// into a window that is gone.
+TEST_F(FormProxySettingsTest, ADeleteDuringTheTestWaitsForItsEnd)
+{
+    WebServices::GetProxySettingsList() = {Entry()};
+    SlowVersionPing();
+    QPointer<FormProxySettings> window;
+    bool aliveAfterDelete = false;
+    Open([&](FormProxySettings* w) {
+        window = w;
+        DuringNextCall deleteIt([&] {
+            window->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveAfterDelete = !window.isNull();
+        });
+        w->btnTestConnection()->click();
+        ASSERT_TRUE(deleteIt.RanDuringCall());
+        EXPECT_TRUE(aliveAfterDelete) << "deleted while its test ran";
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().text, "connected successfully");
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull()) << "the delete comes once the test is over";
+}
+
+// The start-up check meets the window the user already has open: its last test waits until
+// the window is closed, and then runs on what was saved.
+TEST_F(FormProxySettingsTest, TheStartupCheckWaitsForAnOpenWindow)
+{
+    WebServices::GetProxySettingsList() = {Entry()};
+    qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:1"); // every check fails, with a box
+    const auto filePings = [this] { return Requests("Ping").size(); };
+    qsizetype pingsWhileOpen = -1;
+    qsizetype boxesWhileOpen = -1;
+    bool connected = true;
+    Open([&](FormProxySettings* w) {
+        QPointer<FormProxySettings> window(w);
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (dialogs.shown.isEmpty() || !window || !window->isVisible())
+                return;
+            watch.stop();
+            pingsWhileOpen = filePings();
+            boxesWhileOpen = dialogs.shown.size();
+            window->close();
+        });
+        watch.start();
+        connected = WebServices::IsConnected(true);
+    });
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(pingsWhileOpen, 1) << "the last test ran while the window was open";
+    EXPECT_EQ(boxesWhileOpen, 1);
+    EXPECT_EQ(filePings(), 2);
+    EXPECT_EQ(dialogs.shown.size(), 2);
 }
 
 TEST_F(FormProxySettingsTest, CloseBoxSavesAndReopeningBuildsANewWindow)

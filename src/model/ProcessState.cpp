@@ -1,0 +1,27 @@
+#include "model/ProcessState.h"
+
+#include "common/AppFlags.h"
+#include "common/WorkingFlags.h"
+#include "common/Globals.h"
+#include "model/Companies.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "model/OrderStatusse.h"
+#include "model/Users.h"
+
+namespace ProcessState {
+
+void Reset()
+{
+    Globals::Customers()->Clear();
+    *Globals::Users() = ::Users();
+    *Globals::Companies() = ::Companies();
+    *Globals::OrderStatusse() = ::OrderStatusse();
+    Globals::ResetAverages();
+    Globals::Working = false;
+    Globals::JobWizzardRunning() = false;
+    AppFlags::DisableAction() = false;
+    AppFlags::JobDrag() = false;
+}
+
+} // namespace ProcessState
