@@ -1,8 +1,8 @@
 #include "model/ProcessState.h"
 
 #include "common/AppFlags.h"
-#include "common/WorkingFlags.h"
 #include "common/Globals.h"
+#include "common/WorkingFlags.h"
 #include "model/Companies.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"

@@ -375,7 +375,8 @@ TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
     service.Inject(slow);
     int ticksDuringCall = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticksDuringCall] { ticksDuringCall += ServiceCalls::Any(); });
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&ticksDuringCall] { ticksDuringCall += ServiceCalls::Any(); });
     timer.start(10);
     DuringNextCall posted([] {});
     SoapMethod_ call(Url(kUserPage));

@@ -206,11 +206,10 @@ bool MenuBar1::MayEnable(const QString& itemName)
 
 void MenuBar1::ServiceCallsChanged(bool running)
 {
-    const QList<QStringList> paths{{QStringLiteral("FileMenu"), QStringLiteral("miCheckForUpdates")},
-                                   {QStringLiteral("FileMenu"), QStringLiteral("miSettings"),
-                                    QStringLiteral("miSettingsProxySettings")},
-                                   {QStringLiteral("FileMenu"), QStringLiteral("miSettings"),
-                                    QStringLiteral("miSettingsReset")}};
+    const QList<QStringList> paths{
+        {QStringLiteral("FileMenu"), QStringLiteral("miCheckForUpdates")},
+        {QStringLiteral("FileMenu"), QStringLiteral("miSettings"), QStringLiteral("miSettingsProxySettings")},
+        {QStringLiteral("FileMenu"), QStringLiteral("miSettings"), QStringLiteral("miSettingsReset")}};
     for (const QStringList& path : paths)
         if (QAction* item = Find(path))
             item->setEnabled(!running);

@@ -383,9 +383,8 @@ void FormProxySettings::TestEnded()
     m_btnTestConnection->setEnabled(true);
     // Qt takes a deferred delete once per object: the one held back is done from outside.
     if (mDeleteAfterTest)
-        QTimer::singleShot(0, QCoreApplication::instance(), [window = QPointer<FormProxySettings>(this)] {
-            delete window.data();
-        });
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [window = QPointer<FormProxySettings>(this)] { delete window.data(); });
 }
 
 void FormProxySettings::btnClose_Action()
