@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -63,6 +64,30 @@ TEST(QtMessageDialogTest, PlainMessageHasOneOkButton)
     });
     EXPECT_EQ(QtMessageDialog().Show(request), 0);
     EXPECT_EQ(buttons, 1);
+}
+
+// The window a box belongs to is deleted while the box waits (a deferred delete that its
+// event loop delivers): the box goes with it and the answer is the cancel button's.
+TEST(QtMessageDialogTest, ABoxWhoseWindowGoesAnswersCancel)
+{
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    MessageBoxRequest request;
+    request.text = QStringLiteral("Replace the file?");
+    request.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+    request.defaultButton = 0;
+    request.cancelButton = 1;
+    bool belongsToWindow = false;
+    WhenShown([&](QMessageBox* box) {
+        belongsToWindow = box->parentWidget() == window;
+        window->deleteLater();
+    });
+    EXPECT_EQ(QtMessageDialog().Show(request), 1);
+    EXPECT_TRUE(belongsToWindow);
+    EXPECT_TRUE(window.isNull());
 }
 
 } // namespace

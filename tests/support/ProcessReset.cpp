@@ -13,12 +13,16 @@
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace vt::test {
 
 void ResetProcessState()
 {
+    // A window a test closed is deleted now, not inside some later test's event loop.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProcessState::Reset();
 
     MessageDialog::SetInstance(nullptr);

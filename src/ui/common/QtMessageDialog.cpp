@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -35,28 +36,36 @@ QMessageBox::Icon ToQt(MessageBoxRequest::Icon icon)
 
 int QtMessageDialog::Show(const MessageBoxRequest& request)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(ToQt(request.icon));
-    box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
-    box.setText(ForDisplay(request.text));
+    // On the heap: the window the box belongs to may be deleted while the box waits, and it
+    // takes its children with it.
+    const QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    box->setIcon(ToQt(request.icon));
+    box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
+    box->setText(ForDisplay(request.text));
     if (!request.explanation.isEmpty())
-        box.setInformativeText(ForDisplay(request.explanation));
+        box->setInformativeText(ForDisplay(request.explanation));
 
-    const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    const QStringList captions =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     QList<QPushButton*> buttons;
     // One role for all keeps the buttons in the order given.
     for (const QString& caption : captions)
-        buttons.append(box.addButton(caption, QMessageBox::ActionRole));
+        buttons.append(box->addButton(caption, QMessageBox::ActionRole));
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
-        box.setDefaultButton(buttons.at(request.defaultButton));
+        box->setDefaultButton(buttons.at(request.defaultButton));
     if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
-        box.setEscapeButton(buttons.at(request.cancelButton));
+        box->setEscapeButton(buttons.at(request.cancelButton));
 
-    box.exec();
-    const auto* clicked = box.clickedButton();
+    box->exec();
+    // Gone with its window: nobody chose, which is what the cancel button says.
+    if (!box)
+        return request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : -1;
+    const auto* clicked = box->clickedButton();
+    int answer = -1;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         if (buttons.at(i) == clicked)
-            return int(i);
+            answer = int(i);
     }
-    return -1;
+    delete box.data();
+    return answer;
 }
