@@ -345,6 +345,17 @@ CURLcode CurlEasy::ApplyOptions()
         set(CURLOPT_HTTPGET, 1L);
     }
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(mTimeoutMs));
+    set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(mConnectTimeout));
+    set(CURLOPT_FRESH_CONNECT, mFreshConnect ? 1L : 0L);
+    set(CURLOPT_LOW_SPEED_LIMIT, mLowSpeedBytes);
+    set(CURLOPT_LOW_SPEED_TIME, mLowSpeedSeconds);
+    if (mDebug) {
+        set(CURLOPT_DEBUGFUNCTION, &CurlEasy::DebugCallback);
+        set(CURLOPT_DEBUGDATA, this);
+        set(CURLOPT_VERBOSE, 1L);
+    } else {
+        set(CURLOPT_VERBOSE, 0L);
+    }
 
     set(CURLOPT_PROTOCOLS_STR, "https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -393,7 +404,7 @@ CURLcode CurlEasy::ApplyOptions()
     return set.Result();
 }
 
-CURLcode CurlEasy::Perform()
+CURLcode CurlEasy::Prepare()
 {
     mBody.clear();
     mHeaderText.clear();
@@ -406,8 +417,12 @@ CURLcode CurlEasy::Perform()
     }
     if (!mHandle)
         return mLastResult = CURLE_FAILED_INIT;
-    mLastResult = ApplyOptions();
-    if (mLastResult != CURLE_OK)
+    return mLastResult = ApplyOptions();
+}
+
+CURLcode CurlEasy::Perform()
+{
+    if (Prepare() != CURLE_OK)
         return mLastResult;
     {
         const ServiceCalls::Scope counted; // the menu bar keeps call-starting items off meanwhile
@@ -501,6 +516,18 @@ size_t CurlEasy::HeaderCallback(char* data, size_t size, size_t count, void* sel
         easy->mCallbackException = std::current_exception();
         return 0;
     }
+}
+
+int CurlEasy::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
+{
+    auto* easy = static_cast<CurlEasy*>(self);
+    try {
+        if (easy->mDebug)
+            easy->mDebug(type, data, size);
+    } catch (...) {
+        // Diagnostics only: a failure here must not end the transfer or unwind through libcurl.
+    }
+    return 0;
 }
 
 int CurlEasy::ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

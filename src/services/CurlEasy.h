@@ -32,6 +32,8 @@ class CurlEasy {
   public:
     // Gets each chunk of the response body; answering false stops the transfer.
     using WriteFunction = std::function<bool(const char* data, size_t size)>;
+    // libcurl's debug output (with verbose output on): the kind of data and its bytes.
+    using DebugFunction = std::function<void(curl_infotype type, const char* data, size_t size)>;
     // Progress of the transfer; answering true stops it.
     using ProgressFunction =
         std::function<bool(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)>;
@@ -62,9 +64,26 @@ class CurlEasy {
     void SetProgressFunction(ProgressFunction progress);
     // Cap of a body kept in memory (kDefaultMaxBodyBytes unless set).
     void SetMaxBodyBytes(qint64 bytes) { mMaxBodyBytes = bytes; }
+    // Seconds allowed for the connection phase; 0 for libcurl's default.
+    void SetConnectTimeout(int seconds) { mConnectTimeout = seconds; }
+    // A new connection for every transfer, no cached one reused.
+    void SetFreshConnect(bool fresh) { mFreshConnect = fresh; }
+    // Ends a transfer slower than bytesPerSecond for that many seconds; 0 seconds for none.
+    void SetLowSpeedLimit(long bytesPerSecond, long seconds)
+    {
+        mLowSpeedBytes = bytesPerSecond;
+        mLowSpeedSeconds = seconds;
+    }
+    // Verbose output to this function (nothing when empty).
+    void SetDebugFunction(DebugFunction debug) { mDebug = std::move(debug); }
 
     // Runs the transfer; the libcurl result code (also kept as LastResult()).
     CURLcode Perform();
+    // For a caller that drives the handle on a multi handle of its own (the update engine's
+    // transfers): clears the results of the last transfer and hands every option to libcurl,
+    // checked. The handle is then ready for curl_multi_add_handle.
+    CURLcode Prepare();
+    CURL* Handle() const { return mHandle; }
 
     CURLcode LastResult() const { return mLastResult; }
     // Why the last transfer failed: our own reason (an option refused, the body cap) or
@@ -94,6 +113,7 @@ class CurlEasy {
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
     static int ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                                 curl_off_t ulNow);
+    static int DebugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
     size_t Write(const char* data, size_t bytes);
 
     CURL* mHandle = nullptr;
@@ -107,6 +127,11 @@ class CurlEasy {
     WriteFunction mWrite;
     ProgressFunction mProgress;
     qint64 mMaxBodyBytes = kDefaultMaxBodyBytes;
+    int mConnectTimeout = 0;
+    bool mFreshConnect = false;
+    long mLowSpeedBytes = 0;
+    long mLowSpeedSeconds = 0;
+    DebugFunction mDebug;
 
     CURLcode mLastResult = CURLE_OK;
     QString mFailureReason;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class PingResult;
 
 // Client of the version service on the update host (ORVENSoftwareService.asmx). Its page
@@ -21,10 +23,13 @@ class wsVersionService {
 
     // Element name of the installation identifier in both version questions.
     static constexpr const char* InstallationIdElement = "installationID";
-    // The application's identifier at the version service.
-    static QString ApplicationId();
-    // True when ownVersion is serverVersion or newer: runs of digits compare as numbers from
-    // the left, the shorter list padded with zeros; on a tie the text with more runs is newer.
-    // False for an empty serverVersion.
-    static bool CheckApplicationVersion(const QString& serverVersion, const QString& ownVersion);
+
+    // The update engine owns the application identifier and the rule that judges the
+    // version a reply names; the start-up installs them. Without a rule both questions
+    // answer False, as for a failed call.
+    struct VersionRule {
+        QString applicationId;
+        std::function<bool(const QString& namedVersion)> accepts;
+    };
+    static void SetVersionRule(VersionRule rule);
 };

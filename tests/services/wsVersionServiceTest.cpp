@@ -4,24 +4,28 @@
 
 namespace {
 
-TEST(wsVersionServiceCompare, ThisBuildAgainstTheServiceVersion)
-{
-    const struct {
-        QString server;
-        bool ok;
-    } cases[] = {
-        {"2.3.6", true},    {"2.3.5", true},   {"2.3", true},    {"2.4", false},
-        {"2.3.6.0", false}, {"", false},       {"v2.3.6", true}, {"2.3.10", false},
-        {"10.0", false},    {"1.99.99", true}, {"2-3-6", true},  {"no digits", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(wsVersionService::CheckApplicationVersion(c.server, "2.3.6"), c.ok)
-            << c.server.toStdString();
-}
-
+// The update engine installs the real rule; here a recording one shows what the client
+// hands it and that its verdict is the answer.
 class wsVersionServiceTest : public wsServiceFixture {
   protected:
+    void SetUp() override
+    {
+        wsServiceFixture::SetUp();
+        wsVersionService::SetVersionRule({kApplicationId, [this](const QString& named) {
+                                              this->named.append(named);
+                                              // Plain text order serves for the versions used here.
+                                              return !named.isEmpty() && named <= QLatin1String("2.3.6");
+                                          }});
+    }
+    void TearDown() override
+    {
+        wsVersionService::SetVersionRule({});
+        wsServiceFixture::TearDown();
+    }
+
+    static inline const QString kApplicationId = QStringLiteral("8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
     wsVersionService client;
+    QStringList named;
 };
 
 TEST_F(wsVersionServiceTest, AsksBothVersionQuestions)
@@ -36,12 +40,21 @@ TEST_F(wsVersionServiceTest, AsksBothVersionQuestions)
     });
     EXPECT_FALSE(client.GetCurrentVersionOfApplication("install-1"));
     EXPECT_FALSE(client.GetMinVersion("install-1"));
+    EXPECT_EQ(named, QStringList({"2.3.6", "2.0.0", "2.4.0", "2.3.7"}));
 
     const auto requests = Requests("GetMinVersion");
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_TRUE(requests[0].body.contains("<installationID xsi:type=\"xsd:string\">install-1</installationID>"
                                           "<applicationID xsi:type=\"xsd:string\">" +
-                                          wsVersionService::ApplicationId().toUtf8() + "</applicationID>"));
+                                          kApplicationId.toUtf8() + "</applicationID>"));
+}
+
+TEST_F(wsVersionServiceTest, WithoutARuleNothingIsAskedAndTheAnswerIsNo)
+{
+    wsVersionService::SetVersionRule({});
+    EXPECT_FALSE(client.GetCurrentVersionOfApplication("install-1"));
+    EXPECT_FALSE(client.GetMinVersion("install-1"));
+    EXPECT_TRUE(Requests("GetMinVersion").isEmpty());
 }
 
 TEST_F(wsVersionServiceTest, FailedQuestionAnswersNo)

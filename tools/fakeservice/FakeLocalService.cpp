@@ -2,6 +2,7 @@
 
 #include "fakeservice/FakeFileService.h"
 #include "fakeservice/FakeOrderService.h"
+#include "fakeservice/FakeUpdateService.h"
 #include "fakeservice/FakeUserService.h"
 #include "fakeservice/FakeVersionService.h"
 
@@ -11,6 +12,7 @@ FakeLocalService::FakeLocalService(FakeData data) : m_data(std::move(data))
     FakeOrderService::Register(m_service, m_data);
     FakeFileService::Register(m_service, m_data);
     FakeVersionService::Register(m_service, m_data);
+    FakeUpdateService::Register(m_service);
 }
 
 void FakeLocalService::WithData(const std::function<void(FakeData&)>& action)

@@ -1,0 +1,62 @@
+#include "update/UpdateTransfer.h"
+
+UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody) : mUrl(url), mMaxBody(maxBody)
+{
+    SetUrl(url);
+    SetWriteFunction([this](const char* data, size_t size) {
+        if (mReceived.size() + static_cast<qint64>(size) > mMaxBody) {
+            mTooLarge = true;
+            return false;
+        }
+        mReceived.append(data, static_cast<qsizetype>(size));
+        return true;
+    });
+    if (CURL* h = Handle()) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &UpdateTransfer::DebugCallback);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+    }
+}
+
+void UpdateTransfer::Finish(int result)
+{
+    if (mFinishedCalled)
+        return;
+    mFinishedCalled = true;
+    // A handler may drop the last other reference to this transfer.
+    const FinishedHandler handler = std::move(mFinished);
+    mFinished = nullptr;
+    mProgressHandler = nullptr;
+    if (handler)
+        handler(*this, result);
+}
+
+bool UpdateTransfer::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)
+{
+    if (mCancelled)
+        return true;
+    if (!mProgressHandler)
+        return false;
+    const double percent = downloadTotal > 0
+                               ? 100.0 * static_cast<double>(downloaded) / static_cast<double>(downloadTotal)
+                               : 0.0;
+    try {
+        if (mProgressHandler(*this, downloadTotal, downloaded, uploadTotal, uploaded, percent))
+            mCancelled = true;
+    } catch (...) {
+        mCancelled = true; // nothing may unwind through libcurl
+    }
+    return mCancelled;
+}
+
+int UpdateTransfer::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
+{
+    // Sent headers may carry Authorization or Proxy-Authorization; data and TLS bytes are the
+    // payload. Only libcurl's own text and what the server answered go into the trace.
+    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
+        return 0;
+    try {
+        static_cast<UpdateTransfer*>(self)->mTrace.append(data, static_cast<qsizetype>(size));
+    } catch (...) {
+    }
+    return 0;
+}

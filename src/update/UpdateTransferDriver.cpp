@@ -1,0 +1,88 @@
+#include "update/UpdateTransferDriver.h"
+
+#include "update/UpdateTransfer.h"
+
+#include <QList>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <utility>
+
+namespace {
+
+struct Driver {
+    CURLM* multi = nullptr;
+    QTimer* timer = nullptr; // never deleted: it runs until the process ends
+    QList<std::shared_ptr<UpdateTransfer>> running;
+    QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> refused;
+    bool performing = false;
+};
+
+Driver& State()
+{
+    static Driver driver;
+    return driver;
+}
+
+} // namespace
+
+void UpdateTransferDriver::Run(std::shared_ptr<UpdateTransfer> transfer)
+{
+    Driver& d = State();
+    if (!d.multi) {
+        d.multi = curl_multi_init();
+        d.timer = new QTimer;
+        QObject::connect(d.timer, &QTimer::timeout, d.timer, &UpdateTransferDriver::Tick);
+        d.timer->start(kTickMs);
+    }
+    const CURLcode prepared = transfer->Prepare();
+    if (prepared != CURLE_OK || !d.multi || curl_multi_add_handle(d.multi, transfer->Handle()) != CURLM_OK) {
+        d.refused.append({std::move(transfer), prepared != CURLE_OK ? prepared : CURLE_FAILED_INIT});
+        return;
+    }
+    d.running.append(std::move(transfer));
+}
+
+void UpdateTransferDriver::Tick()
+{
+    Driver& d = State();
+    // libcurl may not be driven again from within one of its own callbacks.
+    if (!d.multi || d.performing)
+        return;
+    QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> ended = std::exchange(d.refused, {});
+    if (!d.running.isEmpty()) {
+        d.performing = true;
+        int stillRunning = 0;
+        curl_multi_perform(d.multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(d.multi, &left)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            CURL* easy = msg->easy_handle;
+            const int result = msg->data.result;
+            curl_multi_remove_handle(d.multi, easy);
+            for (qsizetype i = 0; i < d.running.size(); ++i) {
+                if (d.running[i]->Handle() == easy) {
+                    ended.append({d.running.takeAt(i), result});
+                    break;
+                }
+            }
+        }
+        d.performing = false;
+    }
+    // Handlers run after the drive: they may pump events (a modal box) and so tick again.
+    for (auto& [transfer, result] : ended)
+        transfer->Finish(result);
+}
+
+bool UpdateTransferDriver::Started()
+{
+    return State().multi != nullptr;
+}
+
+int UpdateTransferDriver::Pending()
+{
+    const Driver& d = State();
+    return static_cast<int>(d.running.size() + d.refused.size());
+}

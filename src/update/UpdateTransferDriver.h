@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+class UpdateTransfer;
+
+// The one libcurl multi handle of the update engine and the repeating 20 ms timer that
+// drives it, both made with the first transfer and kept until the process ends.
+//
+// Each tick drives the handle once without waiting, then calls the finished handlers of the
+// transfers that ended, each exactly once and outside libcurl, so a handler may open a modal
+// message box (whose event loop goes on ticking) or start another transfer. The driver holds
+// its own reference to every transfer until its finished call, so a transfer outlives a
+// window that started it and was closed.
+class UpdateTransferDriver {
+  public:
+    static constexpr int kTickMs = 20;
+
+    // Adds the transfer (its options set). A transfer the multi handle refuses ends at the
+    // next tick through its finished handler, with a failure code.
+    static void Run(std::shared_ptr<UpdateTransfer> transfer);
+    // One tick; the timer calls it.
+    static void Tick();
+
+    // Whether the multi handle and the timer exist yet.
+    static bool Started();
+    // Transfers added and not yet reported.
+    static int Pending();
+};

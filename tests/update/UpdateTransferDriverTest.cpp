@@ -1,0 +1,135 @@
+#include "UpdateFixture.h"
+
+#include "update/UpdateTransfer.h"
+
+namespace {
+
+class UpdateTransferDriverTest : public UpdateFixture {
+  protected:
+    // Starts a transfer of a page of the local service and records its finished calls.
+    std::shared_ptr<UpdateTransfer> Start(const QString& path, qint64 cap = UpdaterEngine::kMaxPageBytes)
+    {
+        auto t = std::make_shared<UpdateTransfer>(local->BaseUrl() + path, cap);
+        t->SetFinishedHandler([this](UpdateTransfer& transfer, int result) {
+            finished.append({&transfer, result});
+            statuses.append(transfer.ResponseCode());
+        });
+        UpdaterEngine::CURLConfigure(*t);
+        UpdaterEngine::CURLRun(t);
+        return t;
+    }
+
+    QList<std::pair<UpdateTransfer*, int>> finished;
+    QList<long> statuses;
+};
+
+TEST_F(UpdateTransferDriverTest, EachTransferEndsOnceWithItsOwnResult)
+{
+    auto feed = Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
+    auto installer = Start("downloads/Vantorel-2.4.0-setup.exe");
+    auto missing = Start("nothing-here");
+    EXPECT_TRUE(UpdateTransferDriver::Started());
+    ASSERT_TRUE(WaitIdle());
+    // A few more ticks find nothing to report.
+    WaitFor([] { return false; }, 100);
+    ASSERT_EQ(finished.size(), 3);
+    for (const auto& [transfer, result] : finished)
+        EXPECT_EQ(result, CURLE_OK);
+    EXPECT_TRUE(feed->Received().contains("<rss"));
+    EXPECT_EQ(installer->Received().size(), 300 * 1024);
+    // An HTTP error is no transfer failure: the starter reads the status.
+    const qsizetype at = finished.indexOf(std::pair<UpdateTransfer*, int>(missing.get(), 0));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(statuses[at], 404);
+}
+
+TEST_F(UpdateTransferDriverTest, StoppedTransfersEndWithAbortedByCallback)
+{
+    auto byProgress = Start("downloads/Vantorel-2.4.0-setup.exe");
+    byProgress->SetProgressHandler(
+        [](UpdateTransfer&, qint64, qint64, qint64, qint64, double) { return true; });
+    auto byCancel = Start("downloads/Vantorel-2.4.0-setup.exe");
+    byCancel->Cancel();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[0].second, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(finished[1].second, CURLE_ABORTED_BY_CALLBACK);
+}
+
+TEST_F(UpdateTransferDriverTest, RedirectsAreBoundedAndHttpsOnly)
+{
+    const QString base = local->BaseUrl();
+    // Three redirects are followed.
+    for (int i = 0; i < 3; ++i) {
+        FakeInjection hop = FakeInjection::Redirect(base + "hop", 302);
+        hop.page = "hop";
+        hop.times = 1;
+        Service().Inject(hop);
+    }
+    Service().AddPage("GET", "/hop", [](const FakeHttpRequest&) {
+        return FakeHttpResponse{200, "text/plain", "end", {}};
+    });
+    auto three = Start("hop");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].second, CURLE_OK);
+    EXPECT_EQ(three->Received(), QByteArray("end"));
+
+    FakeInjection loop = FakeInjection::Redirect(base + "hop", 302);
+    loop.page = "hop";
+    loop.times = 4;
+    Service().Inject(loop);
+    Start("hop");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[1].second, CURLE_TOO_MANY_REDIRECTS);
+
+    // A redirect to http is not followed.
+    FakeInjection toHttp = FakeInjection::Redirect("http://127.0.0.1:1/x.exe", 302);
+    toHttp.page = "hop";
+    toHttp.times = 1;
+    Service().Inject(toHttp);
+    Start("hop");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_EQ(finished[2].second, CURLE_UNSUPPORTED_PROTOCOL);
+}
+
+TEST_F(UpdateTransferDriverTest, LongRepliesAndStalledTransfersEnd)
+{
+    auto capped = Start("downloads/Vantorel-2.4.0-setup.exe", 1000);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].second, CURLE_WRITE_ERROR);
+    EXPECT_TRUE(capped->TooLarge());
+    EXPECT_LE(capped->Received().size(), 1000);
+
+    UpdaterEngine::SetStallSeconds(1);
+    FakeInjection stall = FakeInjection::Delay(4000);
+    stall.page = "downloads/Vantorel-2.4.0-setup.exe";
+    stall.times = 1;
+    Service().Inject(stall);
+    Start("downloads/Vantorel-2.4.0-setup.exe");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[1].second, CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST_F(UpdateTransferDriverTest, RefusedTransferIsReportedAsFailed)
+{
+    // A handle that is already on the multi handle cannot be added a second time.
+    auto plain = std::make_shared<UpdateTransfer>(QStringLiteral("https://127.0.0.1:1/"), 10);
+    int calls = 0;
+    int result = -1;
+    plain->SetFinishedHandler([&](UpdateTransfer&, int r) {
+        ++calls;
+        result = r;
+    });
+    UpdaterEngine::CURLRun(plain);
+    UpdaterEngine::CURLRun(plain); // the same handle again: refused
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(result, CURLE_OK);
+}
+
+} // namespace
