@@ -1,4 +1,4 @@
-#include "UpdateFixture.h"
+#include "support/UpdateFixture.h"
 
 #include "update/UpdateTransfer.h"
 

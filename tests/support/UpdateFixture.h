@@ -14,6 +14,13 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Handles events until done() holds or the time is up; whether it held.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 15000)

@@ -1,0 +1,367 @@
+#include "support/UpdateFixture.h"
+
+#include "fakeservice/FakeUpdateService.h"
+#include "platform/InstallerLauncher.h"
+#include "support/FakeBrowserOpener.h"
+#include "ui/update/ReleaseNotesView.h"
+#include "ui/update/UpdateQuit.h"
+#include "ui/update/UpdateWindow.h"
+#include "update/UpdateTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "../../settings/FileSizeLimit.h"
+
+namespace {
+
+// Records the installer that would be started, with its bytes as they were then.
+class RecordingLauncher final : public InstallerLauncher {
+  public:
+    RecordingLauncher() { SetInstance(this); }
+    ~RecordingLauncher() override { SetInstance(nullptr); }
+    int Launch(const QString& path) override
+    {
+        started.append(path);
+        QFile file(path);
+        bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return answer;
+    }
+    QStringList started;
+    QByteArray bytes;
+    int answer = 0;
+};
+
+class UpdateWindowTest : public UpdateFixture {
+  protected:
+    void SetUp() override
+    {
+        UpdateFixture::SetUp();
+        before = InstallerFolders();
+        UpdaterEngine::SetOfferWindow(&UpdateWindow::Offer);
+        UpdateQuit::SetForTests([this] { ++quits; });
+        UpdaterEngine::State().regkeyname = "test-update-window";
+    }
+    void TearDown() override
+    {
+        if (UpdateWindow* w = UpdateWindow::Existing())
+            w->close();
+        WaitFor([] { return !UpdateWindow::Existing(); });
+        UpdateQuit::SetForTests({});
+        for (const QString& folder : TempEntries())
+            QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+        UpdateFixture::TearDown();
+    }
+
+    QString InstallerUrl() const { return local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe"; }
+
+    // Offers 2.4.0 with the given installer values.
+    UpdateWindow* OfferInstaller(const QString& url, qint64 length, const QString& md5)
+    {
+        UpdaterEngine::SetLastUpdateVersion("2.4.0");
+        UpdateWindow::Offer(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html", url, length, md5}, "Vantorel"});
+        UpdateWindow* w = UpdateWindow::Existing();
+        return w;
+    }
+    UpdateWindow* OfferTheRealInstaller()
+    {
+        return OfferInstaller(InstallerUrl(), FakeUpdateService::Installer().size(),
+                              FakeUpdateService::InstallerMd5());
+    }
+
+    // Presses Install and waits until the download has ended.
+    void Install(UpdateWindow* w)
+    {
+        QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([w] { return !w->Downloading(); }));
+        WaitIdle();
+    }
+
+    void ExpectDownloadLook(UpdateWindow* w)
+    {
+        EXPECT_FALSE(w->InstallButton()->isVisible());
+        EXPECT_FALSE(w->LaterButton()->isVisible());
+        EXPECT_FALSE(w->SkipButton()->isVisible());
+        EXPECT_TRUE(w->Bar()->isVisible());
+        EXPECT_TRUE(w->CancelButton()->isVisible());
+    }
+
+    static QStringList InstallerFolders()
+    {
+        return QDir(QDir::tempPath())
+            .entryList({"vantorel-update-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    // Installer folders this test made.
+    QStringList TempEntries() const
+    {
+        QStringList made = InstallerFolders();
+        made.removeIf([this](const QString& f) { return before.contains(f); });
+        return made;
+    }
+
+    QStringList before;
+    RecordingLauncher launcher;
+    int quits = 0;
+};
+
+TEST_F(UpdateWindowTest, AutomaticCheckOffersTheNewerVersionWithItsTexts)
+{
+    StartEngine();
+    UpdaterEngine::Reset();
+    StartEngine(); // the second launch checks
+    ASSERT_TRUE(WaitFor([] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); }));
+    UpdateWindow* w = UpdateWindow::Existing();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Software Update"));
+    EXPECT_EQ(w->Info1()->text(), QStringLiteral("A new version of Vantorel is available!"));
+    EXPECT_EQ(w->Info2()->text(),
+              QStringLiteral("Vantorel 2.4.0 is now available\u2014you have 2.3.6. Would you "
+                             "like to download it now?"));
+    EXPECT_EQ(w->ReleaseNotesLabel()->text(), QStringLiteral("Release notes:"));
+    EXPECT_EQ(w->InstallButton()->text(), QStringLiteral("Install Update"));
+    EXPECT_EQ(w->LaterButton()->text(), QStringLiteral("Remind Me Later"));
+    EXPECT_EQ(w->SkipButton()->text(), QStringLiteral("Skip This Version"));
+    EXPECT_EQ(w->CancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(w->Info1()->font().bold());
+    EXPECT_TRUE(w->InstallButton()->isVisible() && w->InstallButton()->isEnabled());
+    EXPECT_TRUE(w->InstallButton()->isDefault());
+    EXPECT_FALSE(w->Bar()->isVisible());
+    EXPECT_FALSE(w->CancelButton()->isVisible());
+    EXPECT_EQ(w->size(), QSize(600, 400));
+    EXPECT_EQ(w->InstallButton()->geometry(), QRect(402, 360, 178, 20));
+    EXPECT_EQ(w->LaterButton()->geometry(), QRect(240, 360, 150, 20));
+    EXPECT_EQ(w->SkipButton()->geometry(), QRect(26, 360, 202, 20));
+    EXPECT_EQ(w->Web()->geometry(), QRect(20, 110, 560, 238));
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QStringLiteral("2.4.0"));
+    ASSERT_TRUE(WaitFor([w] { return w->Web()->toPlainText().contains("What is new in Vantorel 2.4.0"); }))
+        << w->Web()->toPlainText().toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(UpdateWindowTest, ButtonsKeepTheirPlaceWhenResizedAndTheBarTakesTheirRow)
+{
+    UpdateWindow* w = OfferTheRealInstaller();
+    w->resize(800, 500);
+    EXPECT_EQ(w->InstallButton()->geometry(), QRect(602, 460, 178, 20));
+    EXPECT_EQ(w->SkipButton()->geometry(), QRect(226, 460, 202, 20));
+    EXPECT_EQ(w->Web()->geometry(), QRect(20, 110, 760, 338));
+    EXPECT_EQ(w->Info1()->geometry(), QRect(20, 14, 760, 20));
+    FakeInjection slow = FakeInjection::Delay(400);
+    slow.page = "downloads/Vantorel-2.4.0-setup.exe";
+    slow.times = 1;
+    Service().Inject(slow);
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ExpectDownloadLook(w);
+    EXPECT_EQ(w->Bar()->geometry(), QRect(20, 460, 598, 20));
+    EXPECT_EQ(w->CancelButton()->geometry(), QRect(630, 460, 150, 20));
+    EXPECT_FALSE(w->CancelButton()->isEnabled()) << "Cancel waits two seconds";
+    ASSERT_TRUE(WaitFor([w] { return !w->Downloading(); }));
+}
+
+TEST_F(UpdateWindowTest, InstallWritesAPrivateCopyStartsItAndQuits)
+{
+    UpdateWindow* w = OfferTheRealInstaller();
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ExpectDownloadLook(w);
+    EXPECT_FALSE(w->CancelButton()->isEnabled());
+    ASSERT_TRUE(WaitFor([this] { return quits > 0; }));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << Shown().join('\n').toStdString();
+    EXPECT_EQ(w->Bar()->value(), 100);
+    ASSERT_EQ(launcher.started.size(), 1);
+    const QFileInfo file(launcher.started[0]);
+    EXPECT_EQ(file.fileName(), QStringLiteral("install.exe"));
+    EXPECT_EQ(file.dir().dirName().left(15), QStringLiteral("vantorel-update"));
+    EXPECT_EQ(TempEntries(), QStringList{file.dir().dirName()});
+    EXPECT_EQ(QFileInfo(file.absolutePath()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              0);
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(launcher.bytes, FakeUpdateService::Installer());
+    // Cancel becomes usable two seconds after Install.
+    EXPECT_TRUE(WaitFor([w] { return w->CancelButton()->isEnabled(); }, 5000));
+}
+
+TEST_F(UpdateWindowTest, ChecksAndFailuresAreToldAndNothingStarts)
+{
+    const qint64 size = FakeUpdateService::Installer().size();
+    const QString md5 = FakeUpdateService::InstallerMd5();
+    const QString network = QStringLiteral("Download failed with a network error.\r\n\r\n");
+    const struct {
+        const char* name;
+        QString url;
+        qint64 length;
+        QString md5;
+        int injected; // HTTP status forced on the installer page, 0 for none
+        QString message;
+        bool emptiesLastVersion;
+    } cases[] = {
+        {"one byte fewer than announced", InstallerUrl(), size + 1, md5, 0,
+         "Failed to download file. We got less bytes than we should.", false},
+        {"one byte more than announced", InstallerUrl(), size - 1, md5, 0, "The download has the wrong size.",
+         false},
+        {"announced length 0", InstallerUrl(), 0, md5, 0, "The download has the wrong size.", false},
+        {"wrong checksum", InstallerUrl(), size, QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a"), 0,
+         "Failed to download file. The file does not match the checksum.", false},
+        {"no checksum", InstallerUrl(), size, QString(), 0,
+         "Failed to download file. The file does not match the checksum.", false},
+        {"http address",
+         "http://127.0.0.1:" + QString::number(local->Service().Port()) +
+             "/downloads/Vantorel-2.4.0-setup.exe",
+         size, md5, 0, network + "Result: 1 Response: 0\r\n", true},
+        {"missing file", local->BaseUrl() + "downloads/none.exe", size, md5, 0,
+         network + "Result: 0 Response: 404\r\nFile not found on server.", true},
+        {"server error", InstallerUrl(), size, md5, 500,
+         network + "Result: 0 Response: 500\r\nInternal Server Error.", true},
+        {"unavailable", InstallerUrl(), size, md5, 503,
+         network + "Result: 0 Response: 503\r\nService Unavailable.", true},
+        {"other status", InstallerUrl(), size, md5, 403, network + "Result: 0 Response: 403\r\n", true},
+        {"refused connection", "https://127.0.0.1:1/install.exe", size, md5, 0,
+         network + "Result: 7 Response: 0\r\nFailed to connect to server.", true},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        if (c.injected) {
+            FakeInjection inj = FakeInjection::HttpError(c.injected);
+            inj.page = "downloads/Vantorel-2.4.0-setup.exe";
+            inj.times = 1;
+            Service().Inject(inj);
+        }
+        UpdateWindow* w = OfferInstaller(c.url, c.length, c.md5);
+        EXPECT_TRUE(w->InstallButton()->isVisible()) << c.name << ": a reused window offers afresh";
+        Install(w);
+        EXPECT_EQ(Shown(), QStringList{c.message}) << c.name;
+        EXPECT_TRUE(launcher.started.isEmpty()) << c.name;
+        EXPECT_EQ(quits, 0) << c.name;
+        EXPECT_TRUE(TempEntries().isEmpty()) << c.name << ": " << TempEntries().join(',').toStdString();
+        EXPECT_EQ(UpdaterEngine::LastUpdateVersion().isEmpty(), c.emptiesLastVersion) << c.name;
+        ExpectDownloadLook(w);
+    }
+}
+
+TEST_F(UpdateWindowTest, RedirectToHttpAndStalledDownloadFail)
+{
+    FakeInjection toHttp = FakeInjection::Redirect("http://127.0.0.1:1/install.exe", 302);
+    toHttp.page = "downloads/Vantorel-2.4.0-setup.exe";
+    toHttp.times = 1;
+    Service().Inject(toHttp);
+    UpdateWindow* w = OfferTheRealInstaller();
+    Install(w);
+    EXPECT_EQ(Shown(),
+              QStringList{"Download failed with a network error.\r\n\r\nResult: 1 Response: 302\r\n"});
+
+    dialogs.shown.clear();
+    UpdaterEngine::SetStallSeconds(1);
+    FakeInjection stall = FakeInjection::Delay(3000);
+    stall.page = "downloads/Vantorel-2.4.0-setup.exe";
+    stall.times = 1;
+    Service().Inject(stall);
+    w = OfferTheRealInstaller();
+    Install(w);
+    EXPECT_EQ(Shown(),
+              QStringList{"Download failed with a network error.\r\n\r\nResult: 28 Response: 0\r\n"});
+    EXPECT_TRUE(launcher.started.isEmpty());
+}
+
+TEST_F(UpdateWindowTest, ClosingDuringTheDownloadStopsItQuietly)
+{
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.page = "downloads/Vantorel-2.4.0-setup.exe";
+    slow.times = 1;
+    Service().Inject(slow);
+    QPointer<UpdateWindow> w = OfferTheRealInstaller();
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->Downloading());
+    w->close();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); })) << "the closed window goes";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(launcher.started.isEmpty());
+    EXPECT_TRUE(TempEntries().isEmpty());
+    EXPECT_TRUE(Log().contains("aborted") || Log().contains("Callback")) << Log().toStdString();
+    EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QStringLiteral("2.4.0"));
+}
+
+TEST_F(UpdateWindowTest, LaterEmptiesTheOfferedVersionSkipAndCloseKeepIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(UpdateWindow*)> act;
+        const char* left;
+    } cases[] = {
+        {"Remind Me Later", [](UpdateWindow* w) { QTest::mouseClick(w->LaterButton(), Qt::LeftButton); }, ""},
+        {"Escape", [](UpdateWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }, ""},
+        {"Skip This Version", [](UpdateWindow* w) { QTest::mouseClick(w->SkipButton(), Qt::LeftButton); },
+         "2.4.0"},
+        {"close box", [](UpdateWindow* w) { w->close(); }, "2.4.0"},
+    };
+    for (const auto& c : cases) {
+        QPointer<UpdateWindow> w = OfferTheRealInstaller();
+        c.act(w);
+        EXPECT_TRUE(WaitFor([&] { return w.isNull(); })) << c.name;
+        EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString::fromLatin1(c.left)) << c.name;
+    }
+}
+
+TEST_F(UpdateWindowTest, InstallerThatCannotBeWrittenOrStarted)
+{
+#ifdef Q_OS_LINUX
+    {
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
+        UpdateWindow* w = OfferTheRealInstaller();
+        Install(w);
+    }
+    EXPECT_EQ(Shown(), QStringList{"Failed to write the updater to disc. No update was installed. "});
+    EXPECT_TRUE(TempEntries().isEmpty()) << "the partial file and its folder are removed";
+    EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString());
+    EXPECT_TRUE(launcher.started.isEmpty());
+#endif
+
+    dialogs.shown.clear();
+    launcher.answer = 5;
+    UpdateWindow* w = OfferTheRealInstaller();
+    Install(w);
+    EXPECT_EQ(Shown(), QStringList{"Failed to launch the updater. Error 5"});
+    EXPECT_EQ(quits, 0);
+    ASSERT_EQ(launcher.started.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(launcher.started[0])) << "the installer stays for the user";
+}
+
+TEST_F(UpdateWindowTest, ReleaseNotesLoadNothingElseAndOpenOnlyHttpsLinks)
+{
+    FakeBrowserOpener browser;
+    ReleaseNotesView view;
+    QTemporaryDir dir;
+    QFile local(dir.filePath("secret.png"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("not an image");
+    local.close();
+    EXPECT_FALSE(
+        view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(local.fileName())).isValid());
+    EXPECT_FALSE(
+        view.loadResource(QTextDocument::StyleSheetResource, QUrl("https://example.com/s.css")).isValid());
+
+    emit view.anchorClicked(QUrl("http://example.com/page"));
+    emit view.anchorClicked(QUrl("file:///etc/passwd"));
+    emit view.anchorClicked(QUrl("https://www.vantorel.com/releases"));
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], QUrl("https://www.vantorel.com/releases"));
+
+    Service().ClearLog();
+    view.Load("http://127.0.0.1:" + QString::number(Service().Port()) + "/releasenotes/2.4.0.html");
+    WaitIdle();
+    EXPECT_TRUE(Service().Log().isEmpty()) << "an address that is not https is not fetched";
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+} // namespace
