@@ -4,6 +4,10 @@
 #include "services/CoreInstallation.h"
 #include "ui/common/MenuBar1.h"
 #include "ui/settings/FormProxySettings.h"
+#include "ui/update/FormForceUpdate.h"
+#include "ui/update/UpdateWindow.h"
+#include "update/UpdaterEngine.h"
+#include "update/UpdaterEngineExtension.h"
 
 namespace AppInstallation {
 
@@ -13,6 +17,9 @@ void Install()
     MenuBar1::SetActions({[](const QString& itemName) { App::HandleMenuItem(itemName); }, &App::Quit,
                           &App::Event_EnableMenuItems});
     FormProxySettings::InstallForConnectivityCheck();
+    UpdaterEngineExtension::InstallVersionRule();
+    UpdaterEngine::SetOfferWindow(&UpdateWindow::Offer);
+    UpdaterEngineExtension::SetForceUpdateWindow(&FormForceUpdate::ShowInstance);
 }
 
 } // namespace AppInstallation

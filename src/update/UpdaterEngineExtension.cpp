@@ -27,7 +27,6 @@ std::function<void()>& ForceUpdateWindow()
 
 bool AppCanStart()
 {
-    InstallVersionRule();
     if (!WebServices::INIT_WebServices()) {
         // Queued, so the quit also lands when the event loop has not started yet.
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

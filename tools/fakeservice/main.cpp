@@ -2,6 +2,7 @@
 // machine. Writes the settings that point the client at it into DIR/env and runs until killed.
 
 #include "fakeservice/FakeLocalService.h"
+#include "fakeservice/FakeUpdateService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +62,11 @@ int main(int argc, char** argv)
     }
 
     const QString password = RandomPassword();
-    FakeLocalService local(FakeData::Sample(password));
+    FakeData data = FakeData::Sample(password);
+    // The version service names the feed's newer version, so the client checks for updates
+    // at start-up and offers it.
+    data.currentVersion = QString::fromLatin1(FakeUpdateService::NewVersion);
+    FakeLocalService local(std::move(data));
     FakeServiceOptions options;
     options.caFile = state.absoluteFilePath(QStringLiteral("ca.pem"));
     local.Service().SetReplyStyle(style);
