@@ -14,17 +14,10 @@ class DesktopInstallerLauncher final : public InstallerLauncher {
     }
 };
 
-InstallerLauncher* gInstalled = nullptr;
-
 } // namespace
 
-InstallerLauncher& InstallerLauncher::Instance()
+InstallerLauncher& InstallerLauncher::Default()
 {
     static DesktopInstallerLauncher desktop;
-    return gInstalled ? *gInstalled : desktop;
-}
-
-void InstallerLauncher::SetInstance(InstallerLauncher* launcher)
-{
-    gInstalled = launcher;
+    return desktop;
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-UpdaterSettingsStore* gInstalled = nullptr;
-
 class SystemUpdaterSettingsStore final : public UpdaterSettingsStore {
   public:
     QString Load(const QString& subkey, const QString& name) override
@@ -41,15 +39,10 @@ class SystemUpdaterSettingsStore final : public UpdaterSettingsStore {
 
 } // namespace
 
-UpdaterSettingsStore& UpdaterSettingsStore::Instance()
+UpdaterSettingsStore& UpdaterSettingsStore::Default()
 {
     static SystemUpdaterSettingsStore system;
-    return gInstalled ? *gInstalled : system;
-}
-
-void UpdaterSettingsStore::SetInstance(UpdaterSettingsStore* store)
-{
-    gInstalled = store;
+    return system;
 }
 
 QString UpdaterSettingsStore::FilePath()
