@@ -61,7 +61,7 @@ QString ReplaceFirst(QString text, const QString& placeholder, const QString& va
 QFont SmallFont(const QFont& base)
 {
     QFont f = base;
-    f.setPointSizeF(qMax(6.0, base.pointSizeF() - 2));
+    f.setPointSizeF(qMax(6.0, base.pointSizeF() - 1));
     return f;
 }
 

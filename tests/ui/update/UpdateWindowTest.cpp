@@ -224,7 +224,7 @@ TEST_F(UpdateWindowTest, ChecksAndFailuresAreToldAndNothingStarts)
          network + "Result: 0 Response: 500\r\nInternal Server Error.", true},
         {"unavailable", InstallerUrl(), size, md5, 503,
          network + "Result: 0 Response: 503\r\nService Unavailable.", true},
-        {"other status", InstallerUrl(), size, md5, 403, network + "Result: 0 Response: 403\r\n", true},
+        {"other status", InstallerUrl(), size, md5, 410, network + "Result: 0 Response: 410\r\n", true},
         {"refused connection", "https://127.0.0.1:1/install.exe", size, md5, 0,
          network + "Result: 7 Response: 0\r\nFailed to connect to server.", true},
     };
@@ -362,6 +362,30 @@ TEST_F(UpdateWindowTest, ReleaseNotesLoadNothingElseAndOpenOnlyHttpsLinks)
     WaitIdle();
     EXPECT_TRUE(Service().Log().isEmpty()) << "an address that is not https is not fetched";
     EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateWindowTest, OfferDuringTheDownloadChangesTheWindowNotTheDownload)
+{
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.page = "downloads/Vantorel-2.4.0-setup.exe";
+    slow.times = 1;
+    Service().Inject(slow);
+    UpdateWindow* w = OfferTheRealInstaller();
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->Downloading());
+    UpdateWindow::Offer({{"2.5.0", QString(), local->BaseUrl() + "downloads/other.exe", 12, "00"}, "Vantorel"});
+    EXPECT_EQ(UpdateWindow::Existing(), w);
+    EXPECT_EQ(w->DownloadURL(), local->BaseUrl() + "downloads/other.exe");
+    EXPECT_EQ(w->DownloadLength(), 12);
+    EXPECT_TRUE(w->Info2()->text().startsWith("Vantorel 2.5.0 is now available"));
+    ExpectDownloadLook(w);
+    ASSERT_TRUE(WaitFor([this] { return quits > 0; }));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << Shown().join('\n').toStdString();
+    EXPECT_EQ(launcher.bytes, FakeUpdateService::Installer());
 }
 
 } // namespace
