@@ -11,10 +11,12 @@ UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody) : mUrl(url), 
         mReceived.append(data, static_cast<qsizetype>(size));
         return true;
     });
-    if (CURL* h = Handle()) {
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &UpdateTransfer::DebugCallback);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
-    }
+    // Sent headers may carry Authorization or Proxy-Authorization; data and TLS bytes are the
+    // payload. Only libcurl's own text and what the server answered go into the trace.
+    SetDebugFunction([this](curl_infotype type, const char* data, size_t size) {
+        if (type == CURLINFO_TEXT || type == CURLINFO_HEADER_IN)
+            mTrace.append(data, static_cast<qsizetype>(size));
+    });
 }
 
 void UpdateTransfer::Finish(int result)
@@ -46,17 +48,4 @@ bool UpdateTransfer::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 
         mCancelled = true; // nothing may unwind through libcurl
     }
     return mCancelled;
-}
-
-int UpdateTransfer::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self)
-{
-    // Sent headers may carry Authorization or Proxy-Authorization; data and TLS bytes are the
-    // payload. Only libcurl's own text and what the server answered go into the trace.
-    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
-        return 0;
-    try {
-        static_cast<UpdateTransfer*>(self)->mTrace.append(data, static_cast<qsizetype>(size));
-    } catch (...) {
-    }
-    return 0;
 }

@@ -51,8 +51,6 @@ class UpdateTransfer : public CurlEasy {
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
   private:
-    static int DebugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
-
     QString mUrl;
     qint64 mMaxBody;
     FinishedHandler mFinished;

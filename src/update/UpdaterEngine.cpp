@@ -341,14 +341,12 @@ void GotXML(const QByteArray& feed, bool manually)
 
 void CURLConfigure(UpdateTransfer& transfer)
 {
-    CURL* h = transfer.Handle();
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    // Verbose output is on through the transfer's own trace collector.
     transfer.SetFollowRedirects(3);
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    transfer.SetFreshConnect(true);
     transfer.SetConnectTimeout(10);
     // A stalled transfer would otherwise hang for ever.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(Stall()));
+    transfer.SetLowSpeedLimit(1, Stall());
 }
 
 void CURLRun(std::shared_ptr<UpdateTransfer> transfer)

@@ -181,15 +181,15 @@ TEST_F(UpdateCheckTest, UserAskingDuringAnAutomaticCheckHearsItsOutcome)
 
 TEST_F(UpdateCheckTest, FeedThroughTheProxyListWithoutLeakingThePassword)
 {
-    if (!QFileInfo(kTinyproxy).isExecutable())
+    if (!vt::test::TinyProxy::Installed())
         GTEST_SKIP() << "tinyproxy is not installed";
-    TinyProxy proxy;
+    vt::test::TinyProxy proxy;
     ASSERT_TRUE(proxy.Start("vantorel", "s3cret-Proxy"));
     auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
                                                  ProxySettings::enumProtocolType::SecureWebProxy);
     entry->SetEnable(true);
     entry->SetAdress("127.0.0.1");
-    entry->SetPort(proxy.port);
+    entry->SetPort(proxy.Port());
     entry->SetNeedCredentials(true);
     entry->SetUserName("vantorel");
     entry->SetUserPassword("s3cret-Proxy");

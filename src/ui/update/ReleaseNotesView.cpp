@@ -9,6 +9,20 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+namespace {
+
+// The Content-Type of the final response among every header line received.
+QByteArray LastContentType(const QByteArray& headers)
+{
+    QByteArray type;
+    for (const QByteArray& line : headers.split('\n'))
+        if (line.toLower().startsWith("content-type:"))
+            type = line.mid(13).trimmed();
+    return type;
+}
+
+} // namespace
+
 ReleaseNotesView::ReleaseNotesView(QWidget* parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
@@ -41,7 +55,7 @@ void ReleaseNotesView::Load(const QString& url)
             return;
         self->mTransfer.reset();
         if (result == CURLE_OK && t.ResponseCode() == 200)
-            self->Show(t.Received(), t.ResponseHeader("Content-Type"));
+            self->Show(t.Received(), LastContentType(t.HeaderText()));
     });
     UpdaterEngine::CURLConfigure(*transfer);
     UpdaterEngine::CURLRun(transfer);
