@@ -1,18 +1,27 @@
 #include "ui/joblist/OrderListBox.h"
 
 #include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
 #include "model/BaseCustomerRules.h"
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
+#include "orders/JobListRules.h"
 #include "orders/Order.h"
+#include "platform/BrowserOpener.h"
+#include "platform/DarkMode.h"
+#include "services/WebPages.h"
 #include "ui/common/FormSupport.h"
+#include "ui/joblist/OrderListDelegate.h"
 #include "ui/joblist/OrderListModel.h"
 #include "ui/joblist/OrderSortProxy.h"
 #include "ui/joblist/WaitCursor.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +50,7 @@ OrderListBox::OrderListBox(QWidget* parent) : QTableView(parent)
     mModel = new OrderListModel(this);
     mProxy = new OrderSortProxy(mModel, this);
     setModel(mProxy);
+    setItemDelegate(new OrderListDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -361,4 +371,88 @@ bool OrderListBox::SevenColumns() const
 void OrderListBox::WriteRow(int proxyRow, const OrderPtr& order)
 {
     mModel->RewriteRow(SourceRow(proxyRow), OrderListRow::Write(order, mModel->SevenColumns()));
+}
+
+void OrderListBox::DoubleClick()
+{
+    const OrderPtr order = SelectedOrder();
+    using JobListRules::DoubleClickOutcome;
+    const DoubleClickOutcome outcome = JobListRules::DoubleClick(
+        Globals::Working, order != nullptr, Globals::IsOrvenwaldSaller(), mMouseDownX,
+        order ? order->Status() : QString(), order && order->IsPersistend());
+    switch (outcome) {
+    case DoubleClickOutcome::SellerPage: {
+        const QUrl page = WebPages::SellerOrderPage(order->OrderID()->Text());
+        if (page.isValid())
+            BrowserOpener::Instance().Open(page);
+        break;
+    }
+    case DoubleClickOutcome::OpenOrder:
+        emit Order_DoubleClick(order);
+        break;
+    case DoubleClickOutcome::ChangeDeliveryDate:
+        emit Order_ChangeRequestedDeliver(order);
+        break;
+    case DoubleClickOutcome::Nothing:
+        break;
+    }
+}
+
+void OrderListBox::DragRow()
+{
+    const int row = SelectedRowIndex();
+    const OrderPtr order = RowOrder(row);
+    if (!order || !JobListRules::IsDraggable(order->Status()))
+        return;
+    const qint64 height = verticalHeader()->defaultSectionSize();
+    DragItemPosition position;
+    position.Top = (row - qMax(0, rowAt(0))) * height + (horizontalHeader()->isVisible() ? 17 : 0);
+    position.Left = x() + 6;
+    position.Width = width() - 22;
+    position.Height = height;
+    emit Order_Drag(order, position);
+}
+
+void OrderListBox::mousePressEvent(QMouseEvent* event)
+{
+    mMouseDownX = qint64(viewport()->mapToParent(event->position().toPoint()).x());
+    QTableView::mousePressEvent(event);
+}
+
+void OrderListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    DoubleClick();
+}
+
+void OrderListBox::wheelEvent(QWheelEvent* event)
+{
+    SetRowIndex(viewport()->mapToParent(event->position().toPoint()).y());
+    QTableView::wheelEvent(event);
+}
+
+void OrderListBox::leaveEvent(QEvent* event)
+{
+    SetRowIndex(-1);
+    QTableView::leaveEvent(event);
+}
+
+void OrderListBox::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // Below the last row the stripes and separators go on, as if there were rows.
+    const int rows = RowCount();
+    const int height = verticalHeader()->defaultSectionSize();
+    int top = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    if (top >= viewport()->height())
+        return;
+    QPainter painter(viewport());
+    const bool dark = DarkMode::IsDarkMode();
+    const int columns = mProxy->columnCount();
+    for (qint64 row = rows; top < viewport()->height(); ++row, top += height) {
+        for (int c = 0; c < columns; ++c) {
+            const QRect cell(columnViewportPosition(c), top, columnWidth(c), height);
+            OrderListDelegate::PaintBackground(&painter, cell, row, dark);
+        }
+    }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/DragItemPosition.h"
 #include "model/ModelTypes.h"
 
 #include <QList>
 #include <QString>
 #include <QTableView>
 
+class OrderListDelegate;
 class OrderListModel;
 class OrderSortProxy;
 
@@ -68,10 +70,30 @@ class OrderListBox : public QTableView {
     void SortBy(int column, Qt::SortOrder order);
     bool SevenColumns() const;
 
+    // What a double-click does with the selected order: the seller page for the in-house
+    // seller's press left of 50 pixels, else open it or change its delivery date as its
+    // status allows. Nothing while an order load or a new-job start runs.
+    void DoubleClick();
+    // A READY or PROOFED selected row announces its rectangle with Order_Drag; the list
+    // starts no drag of its own.
+    void DragRow();
+    // The x of the last mouse press, in pixels from the list's left edge.
+    qint64 MouseDownX() const { return mMouseDownX; }
+
     static constexpr int kRowHeight = 15;
 
   signals:
     void Order_Selected(const OrderPtr& order);
+    void Order_DoubleClick(const OrderPtr& order);
+    void Order_ChangeRequestedDeliver(const OrderPtr& order);
+    void Order_Drag(const OrderPtr& order, const DragItemPosition& position);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void Change();
@@ -85,6 +107,7 @@ class OrderListBox : public QTableView {
     OrderSortProxy* mProxy;
     QString mSelectedOrderID;
     bool noChangeEvent = false;
+    qint64 mMouseDownX = 0;
     qint64 mRowIndex = 0;
     qint64 mLastRowIndex = 0;
 };

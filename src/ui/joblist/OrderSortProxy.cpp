@@ -39,11 +39,14 @@ void OrderSortProxy::SetDirection(int column, Qt::SortOrder order)
         mDirections[size_t(column)] = order;
 }
 
-bool OrderSortProxy::KeyLess(const OrderListRow& a, const OrderListRow& b, int role)
+int OrderSortProxy::Compare(const OrderListRow& a, const OrderListRow& b, int role)
 {
-    if (a.sortNumbers[size_t(role)] != b.sortNumbers[size_t(role)])
-        return a.sortNumbers[size_t(role)] < b.sortNumbers[size_t(role)];
-    return a.sortTexts[size_t(role)] < b.sortTexts[size_t(role)];
+    const qint64 x = a.sortNumbers[size_t(role)];
+    const qint64 y = b.sortNumbers[size_t(role)];
+    if (x != y)
+        return x < y ? -1 : 1;
+    const int text = a.sortTexts[size_t(role)].compare(b.sortTexts[size_t(role)], Qt::CaseInsensitive);
+    return text < 0 ? -1 : (text > 0 ? 1 : 0);
 }
 
 void OrderSortProxy::sort(int column, Qt::SortOrder order)

@@ -24,8 +24,15 @@ class OrderSortProxy : public QAbstractProxyModel {
 
     // Sorts by the column in the given direction and makes it the sorted column.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Three-way comparison of two rows' keys in a column role, ascending: below 0, 0 for
+    // equal keys, above 0. Quantities compare as integers, dates by their service text, all
+    // texts without regard to case.
+    static int Compare(const OrderListRow& a, const OrderListRow& b, int role);
     // True when a's key is below b's in the column (ascending).
-    static bool KeyLess(const OrderListRow& a, const OrderListRow& b, int role);
+    static bool KeyLess(const OrderListRow& a, const OrderListRow& b, int role)
+    {
+        return Compare(a, b, role) < 0;
+    }
 
     int SourceRow(int proxyRow) const { return mProxyToSource[size_t(proxyRow)]; }
     int ProxyRow(int sourceRow) const { return mSourceToProxy[size_t(sourceRow)]; }

@@ -1,16 +1,24 @@
 #include "ui/joblist/OrderListBox.h"
 #include "common/Globals.h"
+#include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
 #include "model/AbstractObject.h"
 #include "model/BaseCustomerRules.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderStatus.h"
 #include "orders/Order.h"
+#include "platform/DarkMode.h"
+#include "support/FakeBrowserOpener.h"
 #include "support/LocalClientFixture.h"
+#include "ui/joblist/OrderListDelegate.h"
 #include "ui/joblist/OrderListModel.h"
 #include "ui/joblist/OrderSortProxy.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +70,16 @@ class OrderList : public LocalClientFixture {
     }
     static OrderPtr Announced(const QSignalSpy& spy, int i) { return spy.at(i).at(0).value<OrderPtr>(); }
 
+    // A base customer stays from test to test: an in-house one left by an earlier test is
+    // replaced before the list takes its columns from it.
+    static bool PlainSeller()
+    {
+        if (Globals::IsOrvenwaldSaller())
+            LogIn(Globals::Customers()->BaseCustomer()->LanguageID()->Text());
+        return true;
+    }
+
+    bool plainSeller = PlainSeller();
     OrderListBox list;
 };
 
@@ -311,6 +329,192 @@ TEST(OrderSortProxyKeys, EqualKeysAreEqualAndQuantitiesAreNumbers)
     a.sortTexts[size_t(name)] = QStringLiteral("abc");
     b.sortTexts[size_t(name)] = QStringLiteral("abd");
     EXPECT_TRUE(OrderSortProxy::KeyLess(a, b, name));
+}
+
+TEST_F(OrderList, TheComparatorIsThreeWay)
+{
+    const int quantity = static_cast<int>(OrderColumn::Quantity);
+    const int release = static_cast<int>(OrderColumn::ReleaseDate);
+    const struct {
+        const char* name;
+        Spec a;
+        Spec b;
+        int role;
+        int expected;
+    } cases[] = {
+        {"999999 below 1000000", {1, "1", "NEW", 999999}, {2, "1", "NEW", 1000000}, quantity, -1},
+        {"1000000 above 999999", {1, "1", "NEW", 1000000}, {2, "1", "NEW", 999999}, quantity, 1},
+        {"equal quantities", {1, "1", "NEW", 7}, {2, "1", "NEW", 7}, quantity, 0},
+        {"no release date first",
+         {1, "1", "NEW", 1, ""},
+         {2, "2", "INPROCESS", 1, "20240101000000"},
+         release,
+         -1},
+        {"equal release dates",
+         {1, "2", "INPROCESS", 1, "20240101000000"},
+         {2, "2", "INPROCESS", 1, "20240101000000"},
+         release,
+         0},
+        {"both without release date", {1, "1", "NEW", 1, ""}, {2, "1", "NEW", 1, ""}, release, 0},
+        {"by the service text",
+         {1, "2", "INPROCESS", 1, "20231231235959"},
+         {2, "2", "INPROCESS", 1, "20240101000000"},
+         release,
+         -1},
+    };
+    for (const auto& c : cases) {
+        const OrderListRow a = OrderListRow::Write(Make(c.a), false);
+        const OrderListRow b = OrderListRow::Write(Make(c.b), false);
+        EXPECT_EQ(OrderSortProxy::Compare(a, b, c.role), c.expected) << c.name;
+        EXPECT_EQ(OrderSortProxy::Compare(b, a, c.role), -c.expected) << c.name << ", swapped";
+    }
+    OrderListRow upper, lower;
+    const int name = static_cast<int>(OrderColumn::Name);
+    upper.sortTexts[size_t(name)] = QStringLiteral("Studio ABC");
+    lower.sortTexts[size_t(name)] = QStringLiteral("studio abc");
+    EXPECT_EQ(OrderSortProxy::Compare(upper, lower, name), 0) << "texts without regard to case";
+}
+
+class OrderListLook : public OrderList {
+  protected:
+    void SetUp() override
+    {
+        OrderList::SetUp();
+        list.resize(500, 200);
+        list.show();
+    }
+    QColor At(int row, int column, int fromRight = 5)
+    {
+        const QImage image = list.viewport()->grab().toImage();
+        const int x = list.columnViewportPosition(column) + list.columnWidth(column) - fromRight;
+        return image.pixelColor(x, row * OrderListBox::kRowHeight + OrderListBox::kRowHeight / 2);
+    }
+    void InHouse(bool yes)
+    {
+        LogIn("en-US", yes ? Globals::kOrvenwaldSallerID : QString());
+        list.Open();
+    }
+};
+
+TEST_F(OrderListLook, RowsAreStripedWithASeparatorInLightAndDarkMode)
+{
+    list.LoadOrders({Make({1}), Make({2}), Make({3})});
+    ASSERT_EQ(list.SelectedRowIndex(), -1);
+    EXPECT_EQ(At(0, 1), QColor(0xFFFFFF));
+    EXPECT_EQ(At(1, 1), QColor(0xF6F6F6));
+    EXPECT_EQ(At(2, 1), QColor(0xFFFFFF));
+    EXPECT_EQ(At(3, 1), QColor(0xF6F6F6)) << "the stripes go on below the last row";
+    EXPECT_EQ(At(4, 2), QColor(0xFFFFFF));
+    EXPECT_EQ(At(1, 0, 1), QColor(0xD9D9D9)) << "separator at the right edge of the cell";
+    EXPECT_EQ(At(5, 3, 1), QColor(0xD9D9D9));
+
+    list.SetSelectedRowIndex(1);
+    EXPECT_NE(At(1, 1), QColor(0xF6F6F6)) << "the selected row shows the highlight";
+    EXPECT_EQ(At(0, 1), QColor(0xFFFFFF));
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+    if (DarkMode::IsDarkMode()) {
+        list.SetSelectedRowIndex(-1);
+        EXPECT_EQ(At(0, 1), QColor(0x333333));
+        EXPECT_EQ(At(1, 1), QColor(0x3F3F3F));
+        EXPECT_EQ(At(3, 1), QColor(0x3F3F3F));
+        EXPECT_EQ(At(2, 0, 1), QColor(0xD9D9D9)) << "the same grey in dark mode";
+    }
+    QApplication::setPalette(light);
+    if (!DarkMode::IsDarkMode()) {
+        EXPECT_EQ(At(0, 1), QColor(0xFFFFFF));
+    }
+}
+
+TEST_F(OrderListLook, TheInHouseSellersNumbersLookLikeLinks)
+{
+    InHouse(true);
+    list.LoadOrders({Make({1}), Make({2})});
+    auto* delegate = qobject_cast<OrderListDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (int row : {0, 1}) {
+        const QStyleOptionViewItem number = delegate->StyleFor({}, list.model()->index(row, 0));
+        EXPECT_TRUE(number.font.underline());
+        EXPECT_EQ(number.palette.color(QPalette::Text), QColor(0x0000AA));
+    }
+    EXPECT_FALSE(delegate->StyleFor({}, list.model()->index(0, 1)).font.underline());
+
+    InHouse(false);
+    const QStyleOptionViewItem plain = delegate->StyleFor({}, list.model()->index(0, 0));
+    EXPECT_FALSE(plain.font.underline());
+    EXPECT_NE(plain.palette.color(QPalette::Text), QColor(0x0000AA));
+}
+
+TEST_F(OrderListLook, ADoubleClickActsByThePressPositionAndTheStatus)
+{
+    FakeBrowserOpener browser;
+    InHouse(true);
+    const QString readyID = Globals::NewGuid();
+    list.LoadOrders({Make({2, "4", "READY"}, readyID), Make({1, "2", "INPROCESS"})});
+    ASSERT_EQ(list.RowOrder(0)->Status(), QStringLiteral("READY"));
+    QSignalSpy open(&list, &OrderListBox::Order_DoubleClick);
+    QSignalSpy deliver(&list, &OrderListBox::Order_ChangeRequestedDeliver);
+    const auto doubleClick = [&](int row, int x) {
+        const int y = list.rowViewportPosition(row) + OrderListBox::kRowHeight / 2;
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    };
+
+    doubleClick(0, 20);
+    EXPECT_EQ(list.MouseDownX(), 20 + list.viewport()->x()) << "x within the list";
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0].toString(),
+              QStringLiteral("https://jobs.orvenwald.com/Seller.aspx?orderID=") + readyID);
+    EXPECT_TRUE(open.isEmpty());
+
+    doubleClick(0, 200);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0][0].value<OrderPtr>(), list.RowOrder(0));
+    doubleClick(1, 200);
+    ASSERT_EQ(deliver.size(), 1);
+    EXPECT_EQ(deliver[0][0].value<OrderPtr>(), list.RowOrder(1));
+    {
+        ScopedFlag busy(Globals::Working);
+        doubleClick(0, 200);
+        doubleClick(0, 20);
+    }
+    EXPECT_EQ(open.size(), 1) << "nothing while the list loads";
+    EXPECT_EQ(browser.opened.size(), 1);
+
+    InHouse(false);
+    doubleClick(1, 20);
+    EXPECT_EQ(deliver.size(), 1) << "others cannot change the date of an order in production";
+    doubleClick(0, 20);
+    EXPECT_EQ(open.size(), 2);
+    EXPECT_EQ(browser.opened.size(), 1);
+}
+
+TEST_F(OrderListLook, ADraggedReadyRowAnnouncesItsRectangleAndTheWheelAndExitFollowThePointer)
+{
+    QWidget page;
+    list.setParent(&page);
+    list.setGeometry(0, 30, 700, 245);
+    page.show();
+    list.LoadOrders({Make({2, "4", "READY"}), Make({1})});
+    QSignalSpy drag(&list, &OrderListBox::Order_Drag);
+    list.SetSelectedRowIndex(1);
+    list.DragRow();
+    EXPECT_TRUE(drag.isEmpty()) << "a NEW row is not dragged";
+    list.SetSelectedRowIndex(0);
+    list.DragRow();
+    ASSERT_EQ(drag.size(), 1);
+    EXPECT_EQ(drag[0][1].value<DragItemPosition>(), (DragItemPosition{6, 17, 678, 15}));
+
+    QWheelEvent wheel(QPointF(50, 40), list.viewport()->mapToGlobal(QPointF(50, 40)), {}, {0, -120},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.viewport(), &wheel);
+    EXPECT_GT(list.RowIndex(), 0) << "the row under the pointer";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&list, &leave);
+    EXPECT_EQ(list.RowIndex(), -1);
+    list.setParent(nullptr);
 }
 
 } // namespace
