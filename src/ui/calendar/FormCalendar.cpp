@@ -68,7 +68,13 @@ bool FormCalendar::ChooseDeliveryDate(const OrderPtr& order)
         return false;
     if (Slot::Open() && Slot::Open()->mRunning)
         return false;
-    const CustomDateTime now = ServerClock::LocalNow();
+    return ChooseDeliveryDate(order, ServerClock::LocalNow());
+}
+
+bool FormCalendar::ChooseDeliveryDate(const OrderPtr& order, const CustomDateTime& now)
+{
+    if (!order || (Slot::Open() && Slot::Open()->mRunning))
+        return false;
     QPointer<FormCalendar> window = Instance();
     if (window->mRunning) // opened by someone else while the service was asked
         return false;

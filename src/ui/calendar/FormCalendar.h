@@ -32,6 +32,8 @@ class FormCalendar : public QDialog {
     // when the user released (StrRequestedDeliver and ProductionReleaseValide are then set),
     // False after Cancel, without an order, or while the window is already open.
     static bool ChooseDeliveryDate(const OrderPtr& order);
+    // The same with now (local wall-clock time) given by the caller.
+    static bool ChooseDeliveryDate(const OrderPtr& order, const CustomDateTime& now);
 
     // Fills the window for order with now (local wall-clock time) as the reference, proposes
     // the default date and shows the window modally; returns when it has closed.

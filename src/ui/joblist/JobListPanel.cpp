@@ -6,13 +6,17 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "model/User.h"
+#include "orders/JobListRules.h"
 #include "orders/Order.h"
+#include "platform/BrowserOpener.h"
+#include "services/WebPages.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/calendar/FormCalendar.h"
 #include "ui/common/AnchorLayout.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
@@ -180,6 +184,17 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
             [this](const OrderPtr& order) { OrderListBox1_Order_Selected(order); });
     connect(m_tfSearchField, &QLineEdit::returnPressed, this, [this] { GetOrdersFromServer(); });
     connect(m_pbRefresh, &QPushButton::clicked, this, [this] { GetOrdersFromServer(); });
+    connect(m_OrderListBox1, &OrderListBox::Order_DoubleClick, this,
+            [this](const OrderPtr& order) { emit ShowOrderDetail(order); });
+    connect(m_OrderListBox1, &OrderListBox::Order_ChangeRequestedDeliver, this,
+            [this](const OrderPtr& order) { OrderListBox1_Order_ChangeRequestedDeliver(order); });
+    connect(m_bbShowDetails, &QPushButton::clicked, this, [this] { bbShowDetails_Action(); });
+    connect(m_pbOpen, &QPushButton::clicked, this, [this] { pbOpen_Action(); });
+    // Finish and cancel act at once, without a question.
+    connect(m_pbDelete, &QPushButton::clicked, this, [this] { m_OrderListBox1->Order_Storno(); });
+    connect(m_pbProductionFinish, &QPushButton::clicked, this, [this] { m_OrderListBox1->Order_Finish(); });
+    connect(m_pbBilling, &QPushButton::clicked, this, [this] { pbBilling_Action(); });
+    connect(m_pbAccess, &QPushButton::clicked, this, [this] { pbAccess_Action(); });
 }
 
 void JobListPanel::tfSearchField_Open()
@@ -320,4 +335,67 @@ void JobListPanel::SetInfo(const OrderPtr& order)
 void JobListPanel::OrderListBox1_Order_Selected(const OrderPtr& order)
 {
     SetInfo(order);
+    const JobListRules::SelectionButtons states = JobListRules::ForSelection(
+        order != nullptr, order ? order->Status() : QString(), Globals::Customers()->Count());
+    m_pbOpen->setEnabled(states.open);
+    m_pbDelete->setEnabled(states.remove);
+    m_pbProductionFinish->setEnabled(states.finish);
+    m_pbBilling->setEnabled(states.billing);
+}
+
+void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& order)
+{
+    if (!order)
+        return;
+    const auto service = WebServices::OrderService();
+    const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
+    // Without the service's time there is no fair default date: the window stays shut.
+    if (!utc)
+        return;
+    const QPointer<JobListPanel> self(this);
+    // A confirmation left from an earlier release must not count for this window.
+    order->ProductionReleaseValide(false);
+    FormCalendar::ChooseDeliveryDate(order, utc->AddGMTOffset());
+    if (!order->ProductionReleaseValide())
+        return;
+    service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
+                         order->StrRequestedDeliver()->Text());
+    if (self)
+        GetOrdersFromServer();
+}
+
+void JobListPanel::bbShowDetails_Action()
+{
+    if (Globals::Working)
+        return;
+    const OrderPtr order = m_OrderListBox1->SelectedOrder();
+    if (order && JobListRules::CanShowDetails(order->Status(), order->IsPersistend()))
+        emit ShowOrderDetail(order);
+}
+
+void JobListPanel::pbOpen_Action()
+{
+    emit ShowOrderDetail(m_OrderListBox1->SelectedOrder());
+}
+
+void JobListPanel::pbBilling_Action()
+{
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    if (!base)
+        return;
+    const QUrl page = WebPages::CustomerBillsPage(base->UserID()->Text());
+    if (page.isValid())
+        BrowserOpener::Instance().Open(page);
+}
+
+void JobListPanel::pbAccess_Action()
+{
+    const QPoint at = BelowButton(m_pbAccess);
+    Globals::Customers()->CustomerMenu(at.x(), at.y(), window());
+}
+
+QPoint JobListPanel::BelowButton(const QPushButton* button) const
+{
+    const QWidget* top = window();
+    return top->geometry().topLeft() + button->mapTo(top, QPoint(0, 25));
 }

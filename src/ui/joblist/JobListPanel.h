@@ -34,6 +34,10 @@ class JobListPanel : public QWidget {
     // list's row count with SetCountInfo.
     void SetInfo(const OrderPtr& order);
 
+    // Asks the service for its time, lets the user choose a new delivery date for the order
+    // and, once released, sends the date and reloads the list. Cancel sends nothing.
+    void OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& order);
+
     FormJobList* ParentForm() const { return mParentForm; }
 
     QLineEdit* tfSearchField() const { return m_tfSearchField; }
@@ -58,6 +62,12 @@ class JobListPanel : public QWidget {
 
   private:
     void OrderListBox1_Order_Selected(const OrderPtr& order);
+    void bbShowDetails_Action();
+    void pbOpen_Action();
+    void pbBilling_Action();
+    void pbAccess_Action();
+    // Where a pop-up menu opens below a button of the row: 25 pixels under its top.
+    QPoint BelowButton(const QPushButton* button) const;
     void tfSearchField_Open();
     void stJobDetailCaption_Open(qint64 index);
     void pbAccess_Open();

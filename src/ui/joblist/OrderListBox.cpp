@@ -174,6 +174,8 @@ void OrderListBox::Order_Update(const OrderPtr& order)
                 // The removal itself is not a selection of its own: one announcement follows.
                 ScopedFlag quiet(noChangeEvent);
                 mModel->RemoveRowAt(SourceRow(r));
+                // The view would otherwise move its highlight to the next row.
+                selectionModel()->clearSelection();
             }
             SetSelectedOrder(nullptr);
             return;

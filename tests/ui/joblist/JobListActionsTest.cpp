@@ -1,0 +1,237 @@
+#include "JobListFixture.h"
+
+#include "common/ScopedFlag.h"
+#include "common/WorkingFlags.h"
+#include "support/FakeBrowserOpener.h"
+#include "support/FakePopupMenu.h"
+#include "support/FormCalendarAnswer.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class JobListActions : public JobListFixture {
+  protected:
+    static void ClickRow(int row, int x = -1)
+    {
+        OrderListBox* list = List();
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(x < 0 ? cell.center().x() : x, cell.center().y()));
+    }
+    static void DoubleClickRow(int row, int x)
+    {
+        OrderListBox* list = List();
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, cell.center().y()));
+    }
+    static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static QString StatusOf(const QString& number) { return List()->RowOrder(RowOf(number))->Status(); }
+};
+
+TEST_F(JobListActions, TheButtonsFollowTheSelectedOrdersStatus)
+{
+    LogInAs("bergmann");
+    JobListPanel* p = Panel();
+    EXPECT_FALSE(p->pbOpen()->isEnabled());
+    EXPECT_FALSE(p->pbDelete()->isEnabled());
+    EXPECT_FALSE(p->pbProductionFinish()->isEnabled());
+    EXPECT_TRUE(p->pbRefresh()->isEnabled());
+    EXPECT_TRUE(p->pbNew()->isEnabled());
+    const struct {
+        const char* number;
+        const char* status;
+        bool open, remove, finish, details;
+    } cases[] = {
+        {"4701", "NEW", true, true, false, true},      {"4702", "INPROCESS", false, false, false, false},
+        {"4703", "READY", true, false, true, true},    {"4704", "READY", true, false, true, true},
+        {"4705", "PARTIAL", true, false, false, true}, {"4706", "FINISH", false, false, false, false},
+        {"4707", "STORNO", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ClickRow(RowOf(c.number));
+        ASSERT_EQ(StatusOf(c.number), QString::fromLatin1(c.status));
+        EXPECT_EQ(p->pbOpen()->isEnabled(), c.open);
+        EXPECT_EQ(p->pbDelete()->isEnabled(), c.remove);
+        EXPECT_EQ(p->pbProductionFinish()->isEnabled(), c.finish);
+        EXPECT_EQ(p->bbShowDetails()->isEnabled(), c.details);
+        EXPECT_TRUE(p->pbBilling()->isEnabled());
+    }
+}
+
+TEST_F(JobListActions, FinishAndCancelRemoveTheRowAtOnceAndTheServiceKeepsThem)
+{
+    LogInAs("bergmann");
+    ClickRow(RowOf("4703"));
+    Click(Panel()->pbProductionFinish());
+    EXPECT_EQ(RowOf("4703"), -1) << "a finished order leaves the list";
+    EXPECT_EQ(List()->SelectedRowIndex(), -1);
+    EXPECT_FALSE(Panel()->pbProductionFinish()->isEnabled());
+    EXPECT_FALSE(Panel()->pbOpen()->isEnabled());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "no question first";
+
+    ClickRow(RowOf("4701"));
+    Click(Panel()->pbDelete());
+    EXPECT_EQ(RowOf("4701"), -1) << "a cancelled order leaves the list";
+    EXPECT_FALSE(Panel()->pbDelete()->isEnabled());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    Click(Panel()->pbRefresh());
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2);
+    EXPECT_EQ(StatusOf("4703"), QStringLiteral("FINISH")) << "the service finished it";
+    EXPECT_EQ(StatusOf("4701"), QStringLiteral("STORNO")) << "the service cancelled it";
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(JobListActions, ReturnAndEnterSearchOtherKeysDoNot)
+{
+    LogInAs("bergmann");
+    QLineEdit* field = Panel()->tfSearchField();
+    QTest::keyClicks(field, "Taschen");
+    EXPECT_TRUE(Requests("GetOrdersBySearchStringCustomerID").isEmpty());
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Requests("GetOrdersBySearchStringCustomerID").size(), 1);
+    EXPECT_EQ(List()->RowCount(), 1);
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2) << "an empty field loads the full list";
+    EXPECT_EQ(List()->RowCount(), 7);
+}
+
+TEST_F(JobListActions, OpenDetailsAndDoubleClickShowTheOrder)
+{
+    LogInAs("bergmann");
+    QSignalSpy shown(Panel(), &JobListPanel::ShowOrderDetail);
+    ClickRow(RowOf("4705"));
+    const OrderPtr partial = List()->SelectedOrder();
+    Click(Panel()->pbOpen());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0][0].value<OrderPtr>(), partial);
+    EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 1);
+    Window()->OrderDetailPanel1_ShowJobList(partial);
+
+    {
+        ScopedFlag busy(Globals::Working);
+        Click(Panel()->bbShowDetails());
+    }
+    EXPECT_EQ(shown.size(), 1) << "nothing while the list loads";
+    Click(Panel()->bbShowDetails());
+    ASSERT_EQ(shown.size(), 2);
+    Window()->OrderDetailPanel1_ShowJobList(partial);
+
+    DoubleClickRow(RowOf("4703"), 200);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[2][0].value<OrderPtr>()->Number()->Text(), QStringLiteral("4703"));
+    EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 1);
+    Window()->OrderDetailPanel1_ShowJobList(nullptr);
+
+    DoubleClickRow(RowOf("4702"), 200);
+    DoubleClickRow(RowOf("4706"), 200);
+    EXPECT_EQ(shown.size(), 3) << "in process and finished orders do not open";
+}
+
+TEST_F(JobListActions, BillingOpensTheBillsPageOfTheBaseCustomer)
+{
+    FakeBrowserOpener browser;
+    LogInAs("bergmann");
+    Click(Panel()->pbBilling());
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0].toString(),
+              QStringLiteral("https://jobs.orvenwald.com/CustomerBills.aspx?UserID=") +
+                  Globals::Customers()->BaseCustomer()->UserID()->Text());
+}
+
+TEST_F(JobListActions, TheAccessMenuSwitchesTheCustomerAndReloads)
+{
+    FakePopupMenu menu;
+    LogInAs("bergmann");
+    menu.ChooseCaption(Globals::Customers()->Value(kNord)->CompanyDisplayName());
+    Click(Panel()->pbAccess());
+    ASSERT_EQ(menu.calls.size(), 1);
+    const QPoint button = Panel()->pbAccess()->mapTo(Window(), QPoint(0, 0));
+    EXPECT_EQ(menu.calls[0].x, Window()->geometry().x() + button.x());
+    EXPECT_EQ(menu.calls[0].y, Window()->geometry().y() + button.y() + 25) << "just below the button";
+    EXPECT_EQ(menu.calls[0].captions.size(), Globals::Customers()->Count());
+    EXPECT_EQ(Numbers(), QStringList({"4709", "4708"}));
+
+    menu.ChooseCaption(Globals::Customers()->Value(kNord)->CompanyDisplayName());
+    Click(Panel()->pbAccess());
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 2) << "the current customer again changes nothing";
+}
+
+class DeliveryChange : public JobListActions {
+  protected:
+    void SetUp() override
+    {
+        JobListActions::SetUp();
+        LogInAs("harbor");
+        ASSERT_TRUE(List()->SevenColumns());
+        ASSERT_EQ(StatusOf("4711"), QStringLiteral("INPROCESS"));
+        loads = Requests("GetOrdersByCustomerID").size();
+    }
+    void DoubleClickInProcess()
+    {
+        ClickRow(RowOf("4711"), 200);
+        DoubleClickRow(RowOf("4711"), 200);
+    }
+    qsizetype loads = 0;
+};
+
+TEST_F(DeliveryChange, ReleaseSendsTheChosenDateAndReloads)
+{
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release);
+    DoubleClickInProcess();
+    EXPECT_EQ(answer.shown, 1);
+    const QList<FakeLogEntry> updates = Requests("UpdateOrder");
+    ASSERT_EQ(updates.size(), 1);
+    const QString body = QString::fromUtf8(updates[0].body);
+    EXPECT_TRUE(body.contains("RequestedDeliver")) << body.toStdString();
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), loads + 1);
+    EXPECT_EQ(List()->SelectedOrder()->Number()->Text(), QStringLiteral("4711")) << "the selection survives";
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)
+{
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Cancel);
+    const OrderPtr order = List()->RowOrder(RowOf("4711"));
+    order->ProductionReleaseValide(true); // as left by a release earlier
+    DoubleClickInProcess();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_FALSE(order->ProductionReleaseValide());
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), loads) << "no reload";
+}
+
+TEST_F(DeliveryChange, AProofedOrderMayBeFinishedAndOpened)
+{
+    ClickRow(RowOf("4713"));
+    ASSERT_EQ(StatusOf("4713"), QStringLiteral("PROOFED"));
+    EXPECT_TRUE(Panel()->pbProductionFinish()->isEnabled());
+    EXPECT_TRUE(Panel()->pbOpen()->isEnabled());
+    EXPECT_FALSE(Panel()->pbDelete()->isEnabled());
+    ClickRow(RowOf("4711"));
+    EXPECT_FALSE(Panel()->pbOpen()->isEnabled()) << "in process";
+    EXPECT_FALSE(Panel()->pbAccess()->isEnabled()) << "a single customer";
+}
+
+TEST_F(DeliveryChange, WithoutTheServicesTimeTheWindowStaysShut)
+{
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release);
+    FakeInjection broken = FakeInjection::HttpError(500);
+    broken.action = "GetServerUTCTime";
+    Service().Inject(broken);
+    DoubleClickInProcess();
+    EXPECT_EQ(answer.shown, 0);
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), loads);
+}
+
+} // namespace
