@@ -1,5 +1,7 @@
 #include "ui/joblist/JobListPanel.h"
 
+#include "common/ExtendedMenuItem.h"
+#include "common/FileChooser.h"
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "model/Customer.h"
@@ -74,6 +76,17 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font)
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setWordWrap(false);
     return label;
+}
+
+JobListPanel::NewJobQuestion& InstalledNewJobQuestion()
+{
+    static JobListPanel::NewJobQuestion question;
+    return question;
+}
+
+bool SameText(const QString& chosen, const char* key)
+{
+    return chosen.compare(Globals::TextItems().GetText(QString::fromLatin1(key)), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -195,6 +208,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     connect(m_pbProductionFinish, &QPushButton::clicked, this, [this] { m_OrderListBox1->Order_Finish(); });
     connect(m_pbBilling, &QPushButton::clicked, this, [this] { pbBilling_Action(); });
     connect(m_pbAccess, &QPushButton::clicked, this, [this] { pbAccess_Action(); });
+    connect(m_pbNew, &QPushButton::clicked, this, [this] { NewJob(); });
 }
 
 void JobListPanel::tfSearchField_Open()
@@ -398,4 +412,51 @@ QPoint JobListPanel::BelowButton(const QPushButton* button) const
 {
     const QWidget* top = window();
     return top->geometry().topLeft() + button->mapTo(top, QPoint(0, 25));
+}
+
+void JobListPanel::SetNewJobQuestion(NewJobQuestion question)
+{
+    InstalledNewJobQuestion() = std::move(question);
+}
+
+void JobListPanel::NewJob()
+{
+    QList<QFileInfo> files;
+    ExtendedMenuItem menu;
+    const TextDictionary& texts = Globals::TextItems();
+    for (const char* key : {"Label_NewJob", "-", "Label_SelectImages", "Label_SelectFolder"})
+        menu.Append(key[0] == '-' ? QStringLiteral("-") : texts.GetText(QString::fromLatin1(key)));
+    const QPoint at = BelowButton(m_pbNew);
+    const ExtendedMenuItemPtr chosen = menu.Open(at.x(), at.y());
+    if (!chosen)
+        return;
+    const QPointer<JobListPanel> self(this);
+    const NewJobQuestion& question = InstalledNewJobQuestion();
+    if (question && !question())
+        return;
+    if (!self)
+        return;
+    const QString text = chosen->Text();
+    FileChooser::Options options;
+    options.title = QStringLiteral("Job-Wizzard");
+    options.actionLabel = texts.GetText(QStringLiteral("Label_Select"));
+    if (SameText(text, "Label_NewJob")) {
+        // A clone of the customer's template order; saved on the service from the detail page.
+        const OrderPtr order = Order::Create();
+        if (order)
+            emit ShowOrderDetail(order);
+    } else if (SameText(text, "Label_SelectImages")) {
+        options.prompt = texts.GetText(QStringLiteral("Label_ChooseImagesforProcessing"));
+        options.cancelLabel = texts.GetText(QStringLiteral("Label_Cancel"));
+        for (const QString& path : FileChooser::Instance().ChooseFiles(options))
+            files.append(QFileInfo(path));
+        if (self && !files.isEmpty() && !files.first().filePath().isEmpty())
+            emit JobWizzard(files);
+    } else if (SameText(text, "Label_SelectFolder")) {
+        options.prompt = texts.GetText(QStringLiteral("Label_ChooseFolderforProcessing"));
+        const QString path = FileChooser::Instance().ChooseFolder(options);
+        const QFileInfo folder(path);
+        if (self && !path.isEmpty() && folder.exists() && folder.isDir())
+            emit JobWizzard({folder});
+    }
 }

@@ -2,8 +2,11 @@
 
 #include "model/ModelTypes.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class FormJobList;
 class OrderListBox;
@@ -38,6 +41,14 @@ class JobListPanel : public QWidget {
     // and, once released, sends the date and reloads the list. Cancel sends nothing.
     void OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& order);
 
+    // The new-job menu below the New button: a new empty order for the detail page, or
+    // images or a folder for the job wizard. Every way first passes the new-job question.
+    void NewJob();
+    // The question asked before a new job starts (True goes on). The application installs
+    // it at start-up; without one, every new job goes on.
+    using NewJobQuestion = std::function<bool()>;
+    static void SetNewJobQuestion(NewJobQuestion question);
+
     FormJobList* ParentForm() const { return mParentForm; }
 
     QLineEdit* tfSearchField() const { return m_tfSearchField; }
@@ -59,6 +70,7 @@ class JobListPanel : public QWidget {
   signals:
     void SetCountInfo(qint64 count);
     void ShowOrderDetail(const OrderPtr& order);
+    void JobWizzard(const QList<QFileInfo>& files);
 
   private:
     void OrderListBox1_Order_Selected(const OrderPtr& order);
