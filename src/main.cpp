@@ -4,8 +4,10 @@
 #include "common/FileTypes.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
+#include "common/FileChooser.h"
 #include "common/PopupMenu.h"
 #include "ui/common/QtMessageDialog.h"
+#include "ui/common/QtFileChooser.h"
 #include "ui/common/QtPopupMenu.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     // Kept to the very end: the last-resort report may still show a message.
     static QtMessageDialog dialogs;
     static QtPopupMenu popups;
+    static QtFileChooser chooser;
     std::unique_ptr<App> app;
     try {
         EarlyStartup();
@@ -38,6 +41,7 @@ int main(int argc, char** argv)
         AppInstallation::Install();
         MessageDialog::SetInstance(&dialogs);
         PopupMenu::SetInstance(&popups);
+        FileChooser::SetInstance(&chooser);
         RegisterPictureResources();
         App::ApplicationAddMenuHandlers();
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "services/CoreInstallation.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/joblist/JobListPanel.h"
 #include "ui/settings/FormProxySettings.h"
 #include "ui/update/FormForceUpdate.h"
 #include "ui/update/UpdateWindow.h"
@@ -20,6 +21,7 @@ void Install()
     UpdaterEngineExtension::InstallVersionRule();
     UpdaterEngine::SetOfferWindow(&UpdateWindow::Offer);
     UpdaterEngineExtension::SetForceUpdateWindow(&FormForceUpdate::ShowInstance);
+    JobListPanel::SetNewJobQuestion([] { return App::AutologinMandantorAlert(); });
 }
 
 } // namespace AppInstallation
