@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/AppInstallation.h"
 #include "app/pictures/PictureResources.h"
+#include "common/ErrorReport.h"
 #include "common/FileTypes.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
         AppInstallation::Install();
+        // A crash without an exception (a null pointer, an abort) is reported as well.
+        ErrorReport::InstallCrashReport(App::LongVersion(), App::BuildDate());
         MessageDialog::SetInstance(&dialogs);
         PopupMenu::SetInstance(&popups);
         FileChooser::SetInstance(&chooser);

@@ -25,6 +25,7 @@
 #include "update/UpdaterEngineExtension.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHash>
 #include <QThread>
 #include <QTimer>
@@ -276,10 +277,18 @@ bool App::miSettingsReset_Action()
     box.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
     box.defaultButton = 0;
     box.cancelButton = 1;
-    if (MessageDialog::Instance().Show(box) == 0) {
-        Preference().Reset();
-        Quit();
+    if (MessageDialog::Instance().Show(box) != 0)
+        return false;
+    if (!Preference().Reset()) {
+        // Quitting now would bring every old setting back at the next start.
+        MessageBoxRequest failed;
+        failed.icon = MessageBoxRequest::Icon::Warning;
+        failed.text = QStringLiteral("The settings could not be reset: the file\n%1\ncannot be deleted.")
+                          .arg(QDir::toNativeSeparators(Preference().FilePath()));
+        MessageDialog::Instance().Show(failed);
+        return false;
     }
+    Quit();
     return false;
 }
 
@@ -335,8 +344,11 @@ void App::Terminate()
     if (!error.stack)
         error.stack = RuntimeException::CaptureStack();
     const QString path = ErrorReport::ReportPath();
-    if (gReporting || !WriteReport(error, path))
+    if (gReporting || !WriteReport(error, path)) {
+        // The crash report must not replace the report of the error that got us here.
+        ErrorReport::UninstallCrashReport();
         std::abort();
+    }
     gReporting = true;
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         ShowReportMessage(error, path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BuildInfo.h"
 #include "common/ErrorReport.h"
 
 #include <QApplication>
@@ -28,10 +29,10 @@ class App : public QApplication {
     // The registered application object; nullptr when the running one is not an App.
     static App* Instance();
 
-    // Version data.
-    static constexpr int MajorVersion = 2;
-    static constexpr int MinorVersion = 3;
-    static constexpr int BugVersion = 6;
+    // Version data, from the build's project version.
+    static constexpr int MajorVersion = vt::kVersionMajor;
+    static constexpr int MinorVersion = vt::kVersionMinor;
+    static constexpr int BugVersion = vt::kVersionPatch;
     static constexpr int NonReleaseVersion = 0;
     static constexpr int StageCode = 3; // final release
     static QString ShortVersion();

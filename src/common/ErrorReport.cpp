@@ -1,13 +1,16 @@
 #include "common/ErrorReport.h"
 
 #include "common/RuntimeException.h"
+#include "platform/AtomicFile.h"
+#include "platform/CrashSignals.h"
 
 #include <cxxabi.h>
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -55,14 +58,20 @@ QString OperatingSystemText()
 QString ReportText(const Error& error, const QDateTime& now, const QString& operatingSystem,
                    const QString& longVersion, const QDateTime& buildDate)
 {
+    return QStringLiteral("Date: ") + now.toString(kDateForm) + QStringLiteral("\r\n") +
+           ReportBody(error, operatingSystem, longVersion, buildDate);
+}
+
+QString ReportBody(const Error& error, const QString& operatingSystem, const QString& longVersion,
+                   const QDateTime& buildDate)
+{
     // A message of several lines keeps the report's own line end on each of them.
     QString message = error.message;
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     message.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     QStringList lines;
-    lines << QStringLiteral("Date: ") + now.toString(kDateForm)
-          << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << message << QString()
+    lines << QStringLiteral("Error ") + error.className + QStringLiteral(" occured.") << message << QString()
           << QStringLiteral("System Information:") << QStringLiteral("Operating System ") + operatingSystem
           << QStringLiteral("Myapp Version ") + longVersion
           << QStringLiteral("Build Date ") + buildDate.toString(kDateForm) << QString()
@@ -124,16 +133,46 @@ QString ReportPath()
 
 bool WriteReportFile(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    return AtomicFile::Write(path, bytes);
+}
+
+QString CrashMessage(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return QStringLiteral("Segmentation fault: the program read or wrote memory it does not own.");
+    case SIGABRT:
+        return QStringLiteral("Aborted: the program stopped itself after a failed check.");
+    case SIGBUS:
+        return QStringLiteral("Bus error: the program used memory that cannot be reached.");
+    case SIGFPE:
+        return QStringLiteral("Arithmetic error: a division by zero or an overflow.");
+    case SIGILL:
+        return QStringLiteral("Illegal instruction.");
+    default:
+        return QString();
     }
-    return file.commit();
+}
+
+void InstallCrashReport(const QString& longVersion, const QDateTime& buildDate)
+{
+    const QString operatingSystem = OperatingSystemText();
+    CrashSignals::Report report;
+    report.path = QFile::encodeName(ReportPath());
+    report.utcOffset = QDateTime::currentDateTime().offsetFromUtc();
+    report.body = [&](int signal) {
+        Error error;
+        error.className = QString::fromLatin1(CrashSignals::SignalName(signal));
+        error.message = CrashMessage(signal);
+        error.stack = QStringList();
+        return ToWindows1252(ReportBody(error, operatingSystem, longVersion, buildDate));
+    };
+    CrashSignals::Install(report);
+}
+
+void UninstallCrashReport()
+{
+    CrashSignals::Uninstall();
 }
 
 } // namespace ErrorReport

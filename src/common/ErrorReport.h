@@ -28,6 +28,10 @@ QString OperatingSystemText();
 QString ReportText(const Error& error, const QDateTime& now, const QString& operatingSystem,
                    const QString& longVersion, const QDateTime& buildDate);
 
+// The report without its date line: from the error line to the call chain.
+QString ReportBody(const Error& error, const QString& operatingSystem, const QString& longVersion,
+                   const QDateTime& buildDate);
+
 // windows-1252 bytes; characters that the code page lacks become "?".
 QByteArray ToWindows1252(const QString& text);
 
@@ -41,5 +45,15 @@ QString ReportPath();
 
 // Replaces the file with the bytes; false when it could not be written.
 bool WriteReportFile(const QString& path, const QByteArray& bytes);
+
+// The message line of the report of a crash without an exception, by signal number.
+QString CrashMessage(int signal);
+
+// From now on a crash without an exception (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL)
+// writes this report too, named after the signal, with the call chain as addresses in
+// their modules; then the program ends by that signal. The texts are prepared now.
+void InstallCrashReport(const QString& longVersion, const QDateTime& buildDate);
+// A crash ends the program without a report again (before a deliberate abort).
+void UninstallCrashReport();
 
 } // namespace ErrorReport

@@ -17,6 +17,7 @@
 #include "model/User.h"
 #include "model/Users.h"
 #include "orders/OrderUpdates.h"
+#include "settings/LeadingInteger.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -75,6 +77,25 @@ bool FinishAllowed(const QString& status)
 bool StornoAllowed(const QString& status)
 {
     return IsStatus(status, "NEW");
+}
+
+// Numbers from the service can be anything: a sum is taken exactly and then held to the
+// 64-bit range instead of wrapping round. `turns` counts how often the running sum went
+// past an end of the range (the true sum is sum + turns * 2^64).
+template <class Records, class Value> qint64 ClampedSum(const Records& records, Value value)
+{
+    qint64 sum = 0;
+    int turns = 0;
+    for (const auto& record : records) {
+        const qint64 add = value(*record);
+        if (__builtin_add_overflow(sum, add, &sum))
+            turns += add > 0 ? 1 : -1;
+    }
+    if (turns > 0)
+        return std::numeric_limits<qint64>::max();
+    if (turns < 0)
+        return std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 // A fraction in 0..1; a zero divisor counts as done once anything was recorded.
@@ -358,18 +379,17 @@ QString Order::ProductionStageText() const
 
 qint64 Order::OperationDuration() const
 {
-    qint64 sum = 0;
-    for (const OrderOperationResponsePtr& record : m_OperationResponses)
-        sum += record->OperationDuration();
-    return sum;
+    return ClampedSum(m_OperationResponses,
+                      [](const OrderOperationResponse& record) { return record.OperationDuration(); });
 }
 
 qint64 Order::OperationQuantity() const
 {
-    qint64 sum = 0;
-    for (const OrderOperationResponsePtr& record : m_OperationResponses)
-        sum += record->OperationQuantity()->Text().toLongLong();
-    return sum;
+    // Each quantity as the whole number its text begins with; beyond 64 bits it is held at
+    // the end of the range.
+    return ClampedSum(m_OperationResponses, [](const OrderOperationResponse& record) {
+        return SettingsText::LeadingInteger(record.OperationQuantity()->Text());
+    });
 }
 
 QString Order::ProductionProgress() const
@@ -581,12 +601,16 @@ bool Order::RunStageAction(OrderField timeField, OrderField userField, const QSt
     time->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     user->SetValue(userID);
 
-    const bool sent = service->UpdateOrder(orderID, timeName, time->Text()) &&
-                      service->UpdateOrder(orderID, userName, user->Text());
-    if (!sent) {
-        // The service did not take both; show the order as the service still has it.
+    // A successful call is all we learn: the local order shows what was sent by calls
+    // that went through and keeps the old value where a call failed.
+    if (!service->UpdateOrder(orderID, timeName, time->Text())) {
         time->SetValue(oldTime);
         user->SetValue(oldUser);
+        return false;
     }
-    return sent;
+    if (!service->UpdateOrder(orderID, userName, user->Text())) {
+        user->SetValue(oldUser);
+        return false;
+    }
+    return true;
 }

@@ -157,8 +157,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     QString GetStringOrderWork() const;
 
     // Stage actions: stamp the service's time and the base customer's user, then send both.
-    // False when the service did not take both values (or nothing was sent); the local values
-    // then stay as they were.
+    // False when a call failed (or nothing was sent). The local order keeps each value whose
+    // call went through, so it shows what the service now holds: after a failed second call
+    // the new time stays and the user is put back.
     bool ProductionFinish();
     bool ProofFinish();
     bool Storno();

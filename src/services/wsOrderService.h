@@ -24,7 +24,8 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     // The service's current UTC time; nullptr when the call fails or the reply is no valid
     // yyyyMMddHHmmss time, so a caller never writes an unset date.
     CustomDateTimePtr GetServerUTCTime() override;
-    // True when the service took the change.
+    // True when the call succeeded (no transport error, no fault); the reply does not say
+    // whether the value was stored.
     bool UpdateOrder(const QString& orderID, const QString& propertyName,
                      const QString& propertyValue) override;
 

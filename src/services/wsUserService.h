@@ -23,7 +23,8 @@ class wsUserService : public UserLookup {
     // the empty text when the call fails or the answer is not a GUID.
     virtual QString Login(const QString& uid, const QString& pwd);
 
-    // True when the service accepted the mail.
+    // True when the call succeeded (no transport error, no fault); the reply says nothing
+    // about whether the mail went out.
     virtual bool SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
                           const QString& subject, const QString& body);
     virtual void SendNewMailByCustomerID(const QString& customerID, const QString& subject,

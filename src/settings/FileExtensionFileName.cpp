@@ -6,7 +6,8 @@ namespace FileExtension {
 
 QString FileName(const QString& displayName)
 {
-    if (displayName.isEmpty())
+    // A name that begins with "." is all extension (".profile", ".config.xml").
+    if (displayName.isEmpty() || displayName.startsWith(QLatin1Char('.')))
         return {};
     const qsizetype last = displayName.lastIndexOf(QLatin1Char('.'));
     const QString base = last > 0 ? displayName.left(last) : displayName;

@@ -1,6 +1,7 @@
 #include "settings/LeadingInteger.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -64,9 +65,11 @@ qint64 LeadingInteger(const QString& text)
             return negative ? kMin : kMax;
         return negative ? -whole : whole;
     }
-    bool ok = false;
-    const double value = text.mid(start, i - start).toDouble(&ok);
-    if (!ok || std::isnan(value))
+    // strtod gives the nearest double, an infinity beyond its range and 0 below it; the
+    // text is plain ASCII by now.
+    const QByteArray number = text.mid(start, i - start).toLatin1();
+    const double value = std::strtod(number.constData(), nullptr);
+    if (std::isnan(value))
         return 0;
     const double truncated = std::trunc(value);
     if (truncated >= 9.2233720368547758e18)

@@ -1,5 +1,6 @@
 #include "settings/Preferences.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CredentialStore.h"
 #include "settings/BooleanText.h"
 #include "settings/FileExtensionFileName.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -57,6 +57,16 @@ qint64 JsonInteger(const QJsonValue& value)
     if (value.isDouble())
         return SettingsText::LeadingInteger(JsonText(value));
     return SettingsText::LeadingInteger(value.toString());
+}
+
+// For a folder that does not let the file go while the file itself is writable.
+bool EmptyInPlace(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray empty = "{}\n";
+    return file.write(empty) == empty.size() && file.flush();
 }
 
 void HandleEventsOnce()
@@ -154,10 +164,7 @@ bool Preferences::Load()
 void Preferences::MoveAside()
 {
     // Keep a damaged file for the user instead of overwriting it with the next save.
-    QString aside = mPreferencesFile + QStringLiteral(".bad");
-    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = mPreferencesFile + QStringLiteral(".bad.") + QString::number(n);
-    if (QFile::rename(mPreferencesFile, aside))
+    if (!AtomicFile::MoveAside(mPreferencesFile).isEmpty())
         return;
     // When it cannot be moved, it must not be overwritten either: no saves this run.
     mPreferencesFile.clear();
@@ -216,23 +223,21 @@ bool Preferences::Save()
         return true;
     if (mPreferencesFile.isEmpty())
         return false;
-    QSaveFile file(mPreferencesFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = QJsonDocument(mPreferences).toJson(QJsonDocument::Indented);
-    // Qt's commit does not notice a failed final flush; without this a short file could
-    // replace a good one.
-    if (file.write(text) != text.size() || !file.flush())
-        return false;
-    return file.commit();
+    return AtomicFile::Write(mPreferencesFile, QJsonDocument(mPreferences).toJson(QJsonDocument::Indented));
 }
 
-void Preferences::Reset()
+bool Preferences::Reset()
 {
-    if (mPreferencesFile.isEmpty() || !QFileInfo::exists(mPreferencesFile))
-        return;
+    if (mPreferencesFile.isEmpty())
+        return true;
+    const QFileInfo info(mPreferencesFile);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    // A file that cannot be deleted is emptied instead, so that the next start does not
+    // quietly bring the old values back; when neither works the caller must tell the user.
+    if (!QFile::remove(mPreferencesFile) && !EmptyInPlace(mPreferencesFile))
+        return false;
     mReset = true;
-    QFile::remove(mPreferencesFile);
     // The passwords belong to the settings that were just deleted.
     CredentialStore& store = CredentialStore::Instance();
     store.Remove(SecretService(), kUserPassword);
@@ -241,6 +246,7 @@ void Preferences::Reset()
     for (qsizetype i = 0; i < proxies; ++i)
         store.Remove(SecretService(), ProxySecretKey(i));
     HandleEventsOnce();
+    return true;
 }
 
 // ---- secrets

@@ -38,8 +38,9 @@ class Preferences {
     // a reset; False when there is no file name or the write failed.
     bool Save();
     // Deletes the file and its stored passwords; afterwards nothing is written any more,
-    // while the getters keep their values.
-    virtual void Reset();
+    // while the getters keep their values. A file that cannot be deleted is emptied; False
+    // (and nothing changed) when neither worked, so the old values would come back.
+    virtual bool Reset();
 
     // A new list of new entries on every call.
     virtual ProxySettingsList GetProxySettingsList();

@@ -1,9 +1,10 @@
 #include "settings/ProfileOLD.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -115,11 +116,12 @@ void ProfileOLD::Reset()
     mDeleteOnQuit = true;
 }
 
-void ProfileOLD::Save()
+bool ProfileOLD::Save()
 {
-    WriteXML();
+    const bool written = WriteXML();
     if (mDeleteOnQuit)
         DeleteXML();
+    return written;
 }
 
 void ProfileOLD::SetValue(const QString& section, const QString& key, bool value)
@@ -184,12 +186,20 @@ void ProfileOLD::ReadXML()
     if (!info.exists() || info.isDir())
         return;
     QFile file(FilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        KeepDamagedFile();
         return;
+    }
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || !SameName(xml.name().toString(), QStringLiteral("profile")))
+    // Another root is no profile of ours: read as empty, and the next save replaces it.
+    if (!xml.readNextStartElement()) {
+        if (xml.hasError())
+            KeepDamagedFile();
         return;
-    // Sections are kept only when read completely.
+    }
+    if (!SameName(xml.name().toString(), QStringLiteral("profile")))
+        return;
+    QList<Section> read;
     while (xml.readNextStartElement()) {
         Section section;
         section.Name = xml.attributes().value(QStringLiteral("name")).toString();
@@ -198,24 +208,35 @@ void ProfileOLD::ReadXML()
             entry.Name = xml.attributes().value(QStringLiteral("name")).toString();
             entry.Value = ReadEntryValue(xml);
             if (xml.hasError())
-                return;
+                break;
             section.entries->append(entry);
         }
         if (xml.hasError())
-            return;
-        sections.append(section);
+            break;
+        read.append(section);
     }
+    // A file cut short or otherwise broken: writing back only what was read before the
+    // fault would lose the rest, so the file is kept aside and the profile starts empty.
+    if (xml.hasError()) {
+        KeepDamagedFile();
+        return;
+    }
+    sections = read;
 }
 
-void ProfileOLD::WriteXML()
+void ProfileOLD::KeepDamagedFile()
 {
-    if (QFileInfo(FilePath()).isDir())
-        return;
-    // A temporary file renamed over the old one: a failed write leaves the old file as it was.
-    QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QXmlStreamWriter xml(&file);
+    // When it cannot be moved, it must not be overwritten either: no writes this run.
+    if (AtomicFile::MoveAside(FilePath()).isEmpty())
+        mWritable = false;
+}
+
+bool ProfileOLD::WriteXML()
+{
+    if (!mWritable || QFileInfo(FilePath()).isDir())
+        return false;
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("profile"));
@@ -232,10 +253,7 @@ void ProfileOLD::WriteXML()
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    // Qt's commit does not notice a failed final flush; without this a short file could
-    // replace a good one.
-    if (!xml.hasError() && file.flush())
-        file.commit();
+    return !xml.hasError() && AtomicFile::Write(FilePath(), bytes);
 }
 
 void ProfileOLD::DeleteXML()

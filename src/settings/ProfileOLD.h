@@ -7,7 +7,8 @@
 // An older store of named text values in named sections, kept in "Vantorel.xml" in the
 // folder given at construction. Values live in memory: the file is read once when the
 // profile is made and written when it is saved or destroyed. Section and entry names are
-// compared without regard to case.
+// compared without regard to case. A file that cannot be read or is not well-formed is
+// moved aside to "Vantorel.xml.bad" and the profile starts empty.
 class ProfileOLD {
   public:
     struct Entry {
@@ -44,7 +45,9 @@ class ProfileOLD {
     virtual bool HasSection(const QString& name);
     // From now on every write of the file is followed by its deletion.
     virtual void Reset();
-    virtual void Save();
+    // Writes the whole profile; False when the file could not be written (the old one
+    // then stays as it was).
+    virtual bool Save();
     // In memory only: "True" / "False".
     virtual void SetValue(const QString& section, const QString& key, bool value);
     // In memory only: the user's number format.
@@ -61,7 +64,8 @@ class ProfileOLD {
 
   private:
     void ReadXML();
-    void WriteXML();
+    bool WriteXML();
+    void KeepDamagedFile();
     void DeleteXML();
     QString ReadValueFromXML(const QString& section, const QString& key) const;
     void WriteValueToXML(const QString& section, const QString& key, const QString& value);
@@ -69,4 +73,6 @@ class ProfileOLD {
     QString mTarget;
     QList<Section> sections;
     bool mDeleteOnQuit = false;
+    // Off when a damaged file could not be moved aside: it must not be overwritten.
+    bool mWritable = true;
 };

@@ -120,6 +120,8 @@ TEST_F(AppStartup, CloseAfterResetLeavesNoFile)
 TEST_F(AppStartup, VersionAndBuildDate)
 {
     EXPECT_EQ(App::ShortVersion(), QStringLiteral("2.3.6"));
+    // One version for the program and the build (the version service checks the latter).
+    EXPECT_EQ(App::ShortVersion(), vt::BuildVersionString());
     EXPECT_EQ(App::LongVersion(), QStringLiteral("Version 2.3.6"));
     EXPECT_EQ(App::BuildDate().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
               QStringLiteral("2023-12-11 07:56:29"));

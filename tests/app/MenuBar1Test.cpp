@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "support/FakeBrowserOpener.h"
+#include "support/LockedEntry.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
@@ -279,6 +280,22 @@ TEST_F(MenuActions, ResetConfirmedDeletesThePreferencesAndQuits)
     // What the shut-down writes is not stored any more.
     App::Preference().SetUserName(QStringLiteral("bert"));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(MenuActions, ResetThatCannotDeleteTheFileSaysSoAndDoesNotQuit)
+{
+    WritePreferences({{"LanguageID", "en-US"}, {"UserName", "anna"}});
+    App::Preference(); // the store reads the file before it is locked
+    LockedEntry locked(file);
+    if (!locked.Ready())
+        GTEST_SKIP() << "cannot lock a file here";
+    dialogs.answers = {0, 0};
+    EXPECT_FALSE(App::miSettingsReset_Action());
+    ASSERT_EQ(dialogs.shown.size(), 2) << "the user is told";
+    EXPECT_EQ(dialogs.shown.at(1).icon, MessageBoxRequest::Icon::Warning);
+    EXPECT_TRUE(dialogs.shown.at(1).text.contains(QDir::toNativeSeparators(file)));
+    EXPECT_FALSE(App::Preference().IsReset());
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("anna"));
 }
 
 TEST_F(MenuActions, AboutOpensTheHomePageInTheBrowser)

@@ -1,7 +1,11 @@
-#include <gtest/gtest.h>
 #include "common/BuildInfo.h"
 
-TEST(BuildInfo, VersionIsTheProductVersion)
+#include <gtest/gtest.h>
+
+TEST(BuildInfo, VersionIsTheProjectVersion)
 {
     EXPECT_EQ(vt::BuildVersionString(), QStringLiteral("2.3.6"));
+    EXPECT_EQ(vt::kVersionMajor, 2);
+    EXPECT_EQ(vt::kVersionMinor, 3);
+    EXPECT_EQ(vt::kVersionPatch, 6);
 }

@@ -1,11 +1,18 @@
 #include "common/ErrorReport.h"
 #include "common/RuntimeException.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
+
+#include "support/FileSizeLimit.h"
+#include "support/PrivateHome.h"
 
 namespace {
 
@@ -141,6 +148,117 @@ TEST(ErrorReportFile, ReplacesAnEarlierReport)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("second\r\n"));
     EXPECT_FALSE(ErrorReport::WriteReportFile(dir.filePath(QStringLiteral("missing/report.dmp")), "x"));
+}
+
+TEST(ErrorReportFile, AFailedWriteLeavesTheEarlierReport)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.dmp"));
+    ASSERT_TRUE(ErrorReport::WriteReportFile(path, QByteArray("first\r\n")));
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_FALSE(ErrorReport::WriteReportFile(path, QByteArray(4096, 'x')));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.dmp"});
+}
+
+// ---- crashes without an exception
+
+__attribute__((noinline)) void WriteThroughNull()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+__attribute__((noinline)) void ExecuteTrap()
+{
+    __builtin_trap();
+}
+
+class CrashReport : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Desktop")));
+        path = home.path() + QStringLiteral("/Desktop/report.dmp");
+        ASSERT_EQ(QDir::cleanPath(ErrorReport::ReportPath()), QDir::cleanPath(path));
+    }
+    QByteArray Report() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    PrivateHome home;
+    QString path;
+};
+
+TEST_F(CrashReport, EachCrashSignalWritesTheReportAndEndsTheProgramByThatSignal)
+{
+    const struct {
+        int signal;
+        const char* name;
+        void (*crash)();
+    } cases[] = {
+        {SIGSEGV, "SIGSEGV", &WriteThroughNull},
+        {SIGABRT, "SIGABRT", [] { std::abort(); }},
+        {SIGILL, "SIGILL", &ExecuteTrap},
+        {SIGBUS, "SIGBUS", [] { std::raise(SIGBUS); }},
+        {SIGFPE, "SIGFPE", [] { std::raise(SIGFPE); }},
+    };
+    const QDateTime build(QDate(2023, 12, 11), QTime(7, 56, 29));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        EXPECT_EXIT(
+            {
+                ErrorReport::InstallCrashReport(QStringLiteral("Version 2.3.6"), build);
+                c.crash();
+            },
+            ::testing::KilledBySignal(c.signal),
+            QString("Unhandled error %1: report written to ").arg(QString::fromLatin1(c.name)).toStdString());
+        const QByteArray bytes = Report();
+        ASSERT_FALSE(bytes.isEmpty());
+        const QList<QByteArray> lines = bytes.split('\n');
+        ASSERT_GT(lines.size(), 10);
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        // The date is the moment of the crash, in local time like the ordinary report.
+        ASSERT_TRUE(lines.at(0).startsWith("Date: "));
+        const QDateTime at =
+            QDateTime::fromString(QString::fromLatin1(lines.at(0).mid(6).chopped(1)), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_TRUE(at.isValid()) << lines.at(0).constData();
+        EXPECT_GE(at, before);
+        EXPECT_LE(at, QDateTime::currentDateTime().addSecs(1));
+        EXPECT_EQ(lines.at(1), "Error " + QByteArray(c.name) + " occured.\r");
+        EXPECT_EQ(lines.at(2), ErrorReport::ToWindows1252(ErrorReport::CrashMessage(c.signal)) + "\r");
+        EXPECT_EQ(lines.at(5), ("Operating System " + ErrorReport::OperatingSystemText() + "\r").toUtf8());
+        EXPECT_EQ(lines.at(6), QByteArray("Myapp Version Version 2.3.6\r"));
+        EXPECT_EQ(lines.at(7), QByteArray("Build Date 2023-12-11 07:56:29\r"));
+        EXPECT_EQ(lines.at(9), QByteArray("Call Stack:\r"));
+        EXPECT_GT(lines.size(), 11) << "the call chain has frames";
+        // Frames of this program are named by the module they are in.
+        EXPECT_TRUE(bytes.contains("test_common+0x")) << bytes.constData();
+        EXPECT_FALSE(
+            QFileInfo::exists(path + ".crash-" + QString::number(QCoreApplication::applicationPid())));
+    }
+}
+
+TEST_F(CrashReport, WithoutTheHandlersACrashWritesNothing)
+{
+    QFile::remove(path);
+    EXPECT_EXIT(
+        {
+            ErrorReport::InstallCrashReport(QStringLiteral("Version 2.3.6"), QDateTime::currentDateTime());
+            ErrorReport::UninstallCrashReport();
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace

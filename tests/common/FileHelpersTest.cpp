@@ -9,9 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include "support/LockedEntry.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,50 +169,6 @@ TEST(DeleteFileFolder, FileLinkAndMissingItems)
     EXPECT_TRUE(QFileInfo::exists(dir.path()));
 }
 
-// Makes one file impossible to delete: a read-only folder for an ordinary user, the
-// immutable flag for root (who ignores permissions). Undone when it goes out of scope.
-class Undeletable {
-  public:
-    explicit Undeletable(const QString& file) : mFile(file), mFolder(QFileInfo(file).absolutePath())
-    {
-        if (geteuid() != 0) {
-            mReady = ::chmod(QFile::encodeName(mFolder).constData(), 0500) == 0;
-            return;
-        }
-        mFlags = SetImmutable(true);
-        mReady = mFlags;
-    }
-    ~Undeletable()
-    {
-        if (geteuid() != 0)
-            ::chmod(QFile::encodeName(mFolder).constData(), 0700);
-        else if (mFlags)
-            SetImmutable(false);
-    }
-    bool Ready() const { return mReady; }
-
-  private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(mFile).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString mFile;
-    QString mFolder;
-    bool mReady = false;
-    bool mFlags = false;
-};
-
 TEST(DeleteFileFolder, EndsAndReportsWhenAnEntryStays)
 {
     QTemporaryDir dir;
@@ -224,7 +179,7 @@ TEST(DeleteFileFolder, EndsAndReportsWhenAnEntryStays)
     WriteFile(dir.filePath("tree/other/free.txt"));
     WriteFile(dir.filePath("tree/z-last.txt"));
     {
-        Undeletable stuck(dir.filePath("tree/locked/stuck.txt"));
+        LockedEntry stuck(dir.filePath("tree/locked/stuck.txt"));
         if (!stuck.Ready())
             GTEST_SKIP() << "cannot make a file undeletable here (no read-only folder or immutable flag)";
 

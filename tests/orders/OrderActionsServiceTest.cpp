@@ -1,9 +1,9 @@
 #include "OrderFixtures.h"
 
-#include "support/wsServiceFixture.h"
 #include "services/WebServices.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
+#include "support/wsServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +108,29 @@ TEST_F(OrderActionsServiceTest, ARefusedUpdateOrAMissingTimeLeavesTheOrderAsItWa
     EXPECT_EQ(UpdateRequests(), 0);
     EXPECT_EQ(ready->ObjectToXML(QStringLiteral("order")).toString(), before);
     EXPECT_TRUE(Stored(ready, "StrProductionFinish").isEmpty());
+}
+
+TEST_F(OrderActionsServiceTest, WhenOnlyTheSecondUpdateFailsTheOrderShowsWhatTheServiceHolds)
+{
+    local->WithData([](FakeData& d) { d.serverTimeOverride = kTime; });
+    const OrderPtr ready = OrderNumber(QStringLiteral("4703"));
+    ASSERT_NE(ready, nullptr);
+    const QString userBefore = ready->ProductionFinishByID()->Text();
+
+    // The first update goes through; the one after it is refused.
+    FakeInjection pass = FakeInjection::Delay(0);
+    pass.action = QStringLiteral("UpdateOrder");
+    pass.times = 1;
+    FakeInjection refuse = FakeInjection::HttpError(500);
+    refuse.action = QStringLiteral("UpdateOrder");
+    local->Service().Inject(pass);
+    local->Service().Inject(refuse);
+    EXPECT_FALSE(ready->ProductionFinish());
+    EXPECT_EQ(UpdateRequests(), 2);
+    EXPECT_EQ(Stored(ready, "StrProductionFinish"), kTime);
+    EXPECT_EQ(ready->StrProductionFinish()->Text(), kTime);
+    EXPECT_EQ(ready->ProductionFinishByID()->Text(), userBefore);
+    EXPECT_EQ(Stored(ready, "ProductionFinishByID"), userBefore);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST_F(OrderActionsTest, WrongStatusChangesAndSendsNothing)
     }
 }
 
-TEST_F(OrderActionsTest, AFailedUpdateStopsAndKeepsTheOldValues)
+TEST_F(OrderActionsTest, AFailedUpdateStopsAndTheOrderKeepsWhatTheServiceTook)
 {
     for (const Action& a : kActions) {
         for (int failing : {0, 1}) {
@@ -134,7 +134,9 @@ TEST_F(OrderActionsTest, AFailedUpdateStopsAndKeepsTheOldValues)
             EXPECT_FALSE(((*order).*a.run)()) << a.name << " failing update " << failing;
             // Stops at the first failure: a failed first update sends no second one.
             EXPECT_EQ(services.order->updates.size(), failing + 1) << a.name;
-            EXPECT_EQ(order->Field(a.timeField)->Text(), kOldTime) << a.name;
+            // The time went through when only the second call failed: the order shows it.
+            EXPECT_EQ(order->Field(a.timeField)->Text(), failing == 0 ? kOldTime : kServerTime)
+                << a.name << " failing update " << failing;
             EXPECT_EQ(order->Field(a.userField)->Text(), kEmptyGuid) << a.name;
             EXPECT_EQ(order->Status(), statusBefore) << a.name;
         }

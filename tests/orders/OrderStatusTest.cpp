@@ -1,6 +1,7 @@
 #include "OrderFixtures.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orderstest;
 using F = OrderField;
@@ -311,6 +312,34 @@ TEST_F(OrderStatusTest, OperationRecordsAreSummedAndOnlyRecordsKept)
     EXPECT_EQ(order->OperationResponseList().size(), 4);
     EXPECT_EQ(order->OperationDuration(), 10800);
     EXPECT_EQ(order->OperationQuantity(), 30);
+}
+
+// Quantities come from the service as text of any size: the sum never wraps round.
+TEST_F(OrderStatusTest, QuantitySumStaysInsideTheRange)
+{
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> quantities;
+        qint64 sum;
+    } cases[] = {
+        {"largest plus one", {"9223372036854775807", "1"}, std::numeric_limits<qint64>::max()},
+        {"smallest minus one", {"-9223372036854775808", "-1"}, std::numeric_limits<qint64>::min()},
+        {"beyond 64 bits", {"99999999999999999999"}, std::numeric_limits<qint64>::max()},
+        {"below 64 bits", {"-99999999999999999999", "5"}, std::numeric_limits<qint64>::min()},
+        {"over the top and back", {"9223372036854775807", "1", "-5"}, std::numeric_limits<qint64>::max() - 4},
+        {"ordinary", {"12", "", "3"}, 15},
+    };
+    for (const auto& c : cases) {
+        auto order = MakeOrder();
+        for (const char* q : c.quantities)
+            AddRecords(*order, {{"", "", QString::fromLatin1(q)}});
+        EXPECT_EQ(order->OperationQuantity(), c.sum) << c.what;
+        // The progress built on the sum stays a percentage.
+        order->Clipping(true);
+        order->Quantity()->SetValue(10);
+        const QString progress = order->ProductionProgress();
+        EXPECT_TRUE(progress.endsWith('%')) << c.what << " " << progress.toStdString();
+    }
 }
 
 TEST_F(OrderStatusTest, DurationsAreUtcAcrossADaylightSavingChange)

@@ -12,8 +12,9 @@ TEST(PreferencesFileName, NameWithoutItsExtension)
         {"report.final.txt", "report.final"},
         {"archive.", "archive"},
         {"a.b", "a"},
-        {".profile", ".profile"},
-        {".config.xml", ".config"},
+        {".profile", ""},
+        {".config.xml", ""},
+        {".", ""},
         {"", ""},
         {"Café.exe", "Café"},             // Mac Roman holds é
         {"Vantorel–Ж.exe", "Vantorel–?"}, // Mac Roman has the dash, not Cyrillic

@@ -1,7 +1,8 @@
 #include "PreferencesFixture.h"
 
-#include "FileSizeLimit.h"
 #include "settings/SharedPreferences.h"
+#include "support/FileSizeLimit.h"
+#include "support/LockedEntry.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -255,10 +256,49 @@ TEST_F(PreferencesStore, ResetDeletesTheFileAndStopsEveryWrite)
     EXPECT_EQ(p.UserPassword(), "other");
 }
 
+TEST_F(PreferencesStore, ResetEmptiesAFileItCannotDelete)
+{
+    Preferences p;
+    p.SetUserName("anna");
+    p.SetUserPassword("secret");
+    {
+        LockedEntry locked(folder);
+        if (!locked.Ready())
+            GTEST_SKIP() << "cannot lock a folder here";
+        EXPECT_TRUE(p.Reset());
+        EXPECT_TRUE(p.IsReset());
+        p.SetUserName("bert");
+    }
+    // The next start finds no old value.
+    EXPECT_TRUE(FileObject().isEmpty()) << FileBytes().constData();
+    EXPECT_FALSE(store.Has("UserPassword"));
+    Preferences next;
+    EXPECT_EQ(next.UserName(), "");
+}
+
+TEST_F(PreferencesStore, ResetThatCannotTouchTheFileSaysSoAndChangesNothing)
+{
+    Preferences p;
+    p.SetUserName("anna");
+    p.SetUserPassword("secret");
+    const QByteArray before = FileBytes();
+    {
+        LockedEntry locked(file);
+        if (!locked.Ready())
+            GTEST_SKIP() << "cannot lock a file here";
+        EXPECT_FALSE(p.Reset());
+        EXPECT_FALSE(p.IsReset());
+    }
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_TRUE(store.Has("UserPassword")) << "the passwords stay with the settings they belong to";
+    p.SetUserName("bert");
+    EXPECT_EQ(FileObject().value("UserName").toString(), "bert") << "saves go on as before";
+}
+
 TEST_F(PreferencesStore, ResetWithoutAFileChangesNothing)
 {
     Preferences p;
-    p.Reset();
+    EXPECT_TRUE(p.Reset());
     EXPECT_FALSE(p.IsReset());
     p.SetUserName("anna");
     EXPECT_TRUE(FileExists());

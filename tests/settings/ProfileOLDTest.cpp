@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
+#include "support/LockedEntry.h"
 #include "support/PrivateHome.h"
 
 namespace {
@@ -114,13 +115,68 @@ TEST_F(LegacyProfile, WrongRootReadsAsEmptyAndTheNextSaveReplacesIt)
     EXPECT_EQ(reread.GetValue("Mine", "k", ""), "v");
 }
 
-TEST_F(LegacyProfile, MalformedFileKeepsTheSectionsReadBeforeTheFault)
+// A damaged profile is never written back smaller: it is kept aside for the user and
+// the profile starts empty, like the preferences store.
+TEST_F(LegacyProfile, DamagedFileIsKeptAsideAndNeverWrittenBackSmaller)
 {
-    WriteFile(R"(<profile><section name="A"><entry name="k">v</entry></section>)"
-              R"(<section name="B"><entry name="k">w</entry><entry name="x">)");
-    ProfileOLD profile(dir.path());
-    EXPECT_EQ(profile.GetValue("A", "k", ""), "v");
-    EXPECT_FALSE(profile.HasSection("B"));
+    const QByteArray whole = R"(<profile><section name="A"><entry name="k">v</entry></section>)"
+                             R"(<section name="B"><entry name="k">w</entry></section></profile>)";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"cut short inside the second section", whole.left(whole.indexOf("</entry></section></profile>"))},
+        {"cut short after the first section", whole.left(whole.indexOf("<section name=\"B\""))},
+        {"a stray tag in the middle",
+         QByteArray(whole).replace("</section><section", "</section></x><section")},
+        {"no XML at all", "\x01\x02 binary"},
+        {"a mismatched end tag", QByteArray(whole).replace("</profile>", "</profil>")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        WriteFile(bytes);
+        {
+            ProfileOLD profile(dir.path());
+            EXPECT_FALSE(profile.HasSection("A"));
+            EXPECT_TRUE(profile.Sections().isEmpty());
+            profile.SetValue("C", "k", "new");
+        }
+        QFile aside(path() + ".bad");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+        ProfileOLD reread(dir.path());
+        EXPECT_EQ(reread.Sections().size(), 1);
+        EXPECT_EQ(reread.GetValue("C", "k", ""), "new");
+    }
+}
+
+TEST_F(LegacyProfile, ASecondDamagedFileDoesNotReplaceTheFirstRescue)
+{
+    WriteFile("<profile><section name=\"A\">first");
+    ProfileOLD(dir.path()).Save();
+    WriteFile("<profile><section name=\"A\">second");
+    ProfileOLD(dir.path()).Save();
+    QFile first(path() + ".bad");
+    QFile second(path() + ".bad.1");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "<profile><section name=\"A\">first");
+    EXPECT_EQ(second.readAll(), "<profile><section name=\"A\">second");
+}
+
+TEST_F(LegacyProfile, DamagedFileThatCannotBeMovedIsNotOverwritten)
+{
+    const QByteArray damaged = "<profile><section name=\"A\"><entry name=\"k\">v</entry>";
+    WriteFile(damaged);
+    {
+        LockedEntry locked(dir.path());
+        if (!locked.Ready())
+            GTEST_SKIP() << "cannot lock a folder here";
+        ProfileOLD profile(dir.path());
+        profile.SetValue("C", "k", "new");
+        EXPECT_FALSE(profile.Save());
+    }
+    EXPECT_EQ(FileBytes(), damaged);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vantorel.xml"});
 }
 
 TEST_F(LegacyProfile, NewSectionsGoAfterTheSectionsReadAndNamesIgnoreCase)
@@ -209,12 +265,12 @@ TEST_F(LegacyProfile, FailedWriteLeavesTheOldFile)
     {
         FileSizeLimit limit(512);
         ASSERT_TRUE(limit.Active());
-        profile.Save();
+        EXPECT_FALSE(profile.Save());
     }
 
     EXPECT_EQ(FileBytes(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vantorel.xml"});
-    profile.Save();
+    EXPECT_TRUE(profile.Save());
     EXPECT_EQ(ProfileOLD(dir.path()).GetValue("A", "k", ""), QString(4096, 'n'));
 }
 #endif

@@ -1,0 +1,50 @@
+#include "settings/LeadingInteger.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+// The one reader of "the number a text begins with": settings, proxy ports, quantities
+// and the service's order numbers all go through it, so its ends of range matter.
+TEST(LeadingInteger, WholeNumberOfTheLeadingValueHeldToSixtyFourBits)
+{
+    const struct {
+        const char* text;
+        qint64 expected;
+    } cases[] = {
+        {"12", 12},
+        {"  12abc", 12},
+        {"\t-7.9", -7},
+        {"+3", 3},
+        {"0.99", 0},
+        {"4711\r\n", 4711},
+        {"1e3", 1000},
+        {"1.5E2x", 150},
+        {"2e", 2},  // no exponent without digits
+        {"2e+", 2}, //
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {".", 0},
+        {"9223372036854775807", kMax},
+        {"9223372036854775808", kMax},
+        {"-9223372036854775808", kMin},
+        {"-9223372036854775809", kMin},
+        {"99999999999999999999999", kMax},
+        {"1e19", kMax},
+        {"-1e19", kMin},
+        {"1e400", kMax}, // beyond a double too
+        {"-1e400", kMin},
+        {"1e-400", 0},
+        {"9.9e18", kMax},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsText::LeadingInteger(QString::fromLatin1(c.text)), c.expected)
+            << '"' << c.text << '"';
+}
+
+} // namespace
