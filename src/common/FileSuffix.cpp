@@ -1,5 +1,7 @@
 #include "common/FileSuffix.h"
 
+#include "common/PathComponent.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -20,20 +22,6 @@ QString FileSuffix(const QFileInfo& item)
     return FileSuffix(item.fileName());
 }
 
-namespace {
-
-bool UsablePart(const QString& part)
-{
-    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-        return false;
-    for (const QChar c : part)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::optional<QFileInfo> CreateAsFolderRec(const QFileInfo& base, const QString& relativePath,
                                            const QString& pathMode)
 {
@@ -45,7 +33,7 @@ std::optional<QFileInfo> CreateAsFolderRec(const QFileInfo& base, const QString&
     QFileInfo item = base;
     const QStringList parts = relativePath.split(QLatin1Char('\\'));
     for (const QString& part : parts) {
-        if (!UsablePart(part))
+        if (!Globals::IsPathComponent(part))
             return std::nullopt;
         item = QFileInfo(QDir(item.filePath()).filePath(part));
         // A link on the way could lead the walk out of the base folder.

@@ -96,29 +96,6 @@ bool PathLengthAllowed(const QString& path, const QString& name, bool isFolder)
     return CharacterCount(path) < GetMaxPathLength() && CharacterCount(name) < MaxFileNameLength;
 }
 
-QString RemoveForbiddenCharsOfFileSystem(const QString& name)
-{
-    QString result = name.trimmed();
-    const bool hadName = !result.isEmpty();
-    if (result.startsWith(QLatin1Char('.')))
-        result.remove(0, 1);
-    // Names come from Windows users too: their line end goes as a pair.
-    result.remove(QStringLiteral("\r\n"));
-    static const QChar forbidden[] = {u'|', u'\\', u'/',          u':', u'*', u'?',
-                                      u'<', u'>',  QChar(0x02DA), u'^', u'"'};
-    for (const QChar c : forbidden)
-        result.replace(c, QLatin1Char('_'));
-    for (QChar& c : result) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    // "." and ".." are not names: they would point at the folder itself or its parent.
-    // A lone "." has lost its point above and would leave no name at all.
-    if (hadName && result.count(QLatin1Char('.')) == result.size())
-        result = QStringLiteral("_");
-    return result;
-}
-
 void ActivateMe() {}
 
 } // namespace Globals

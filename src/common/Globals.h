@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PathComponent.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,9 +32,6 @@ constexpr int MaxFileNameLength = 150;
 
 // For a folder only the path counts; for a file the path and the name.
 bool PathLengthAllowed(const QString& path, const QString& name, bool isFolder);
-
-// Makes a name safe as one file-system component.
-QString RemoveForbiddenCharsOfFileSystem(const QString& name);
 
 // Asks whether an existing file is to be replaced; True = replace.
 bool ReplaceFileMsgBox(const QString& title, const QString& message);

@@ -8,20 +8,6 @@
 
 namespace Globals {
 
-namespace {
-
-// The languages the text table holds; any other customer code leaves the stored one.
-QString SupportedLanguage(const QString& code)
-{
-    for (const char* known : {"de-DE", "en-US", "pt-PT"}) {
-        if (code.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(known);
-    }
-    return QString();
-}
-
-} // namespace
-
 QString LanguageID()
 {
     const QString forced = TextLanguage::ForcedLanguageID();
@@ -31,7 +17,7 @@ QString LanguageID()
     const CustomerPtr base = Customers()->BaseCustomer();
     if (!base)
         return preferences.LanguageID();
-    const QString customerLanguage = SupportedLanguage(base->LanguageID()->Text());
+    const QString customerLanguage = base->SupportedLanguageID();
     if (customerLanguage.isEmpty())
         return preferences.LanguageID();
     if (preferences.LanguageID().compare(customerLanguage, Qt::CaseInsensitive) != 0)

@@ -4,6 +4,7 @@
 #include "model/Location.h"
 #include "model/OrderLookup.h"
 #include "model/UserLookup.h"
+#include "texts/TextDictionary.h"
 
 namespace {
 
@@ -111,10 +112,5 @@ bool Customer::Enable() const
 
 QString Customer::SupportedLanguageID() const
 {
-    const QString id = m_LanguageID.Text();
-    for (const char* code : {"de-DE", "en-US", "pt-PT"}) {
-        if (id.compare(QLatin1StringView(code), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(code);
-    }
-    return QString();
+    return TextDictionary::SupportedLanguage(m_LanguageID.Text());
 }

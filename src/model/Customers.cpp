@@ -63,7 +63,8 @@ void Customers::Add(const CustomerPtr& customer)
 
 bool Customers::LoadCustomersByUserID(const QString& userID)
 {
-    if (userID.compare(ModelConstants::EmptyGuid(), Qt::CaseInsensitive) == 0)
+    // Only an identifier is sent; the empty GUID names nobody.
+    if (!ModelConstants::IsGuidText(userID) || ModelConstants::IsUnsetID(userID))
         return false;
     const auto service = UserLookup::Current();
     if (!service)

@@ -109,20 +109,6 @@ double Fraction(double done, double expected)
     return std::clamp(f, 0.0, 1.0);
 }
 
-// Keeps a server path part inside the order's folder: separators, control characters and
-// the relative names "." and ".." cannot reach the path.
-QString PathComponent(const QString& text)
-{
-    if (text == QLatin1String(".") || text == QLatin1String(".."))
-        return QStringLiteral("_");
-    QString out = text;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    return out;
-}
-
 } // namespace
 
 void Order::Register()
@@ -485,28 +471,24 @@ QString Order::ProductionReleaseText()
            LocalDate(OrderField::StrRequestedDeliver).DateTimeDisplayString();
 }
 
-QString Order::SafeCompanyCodeComponent() const
-{
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    if (!customer)
-        return QString();
-    return PathComponent(customer->CompanyCode()->Text());
-}
-
 QString Order::OrderFolderName() const
 {
-    return PathComponent(Text(OrderField::Number)) + QLatin1Char('_') + SafeCompanyCodeComponent();
+    // Each folder name is one path part: whatever the service sends, it cannot reach
+    // outside the order's folder.
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    const QString companyCode = customer ? customer->CompanyCode()->Text() : QString();
+    return Globals::PathComponent(Text(OrderField::Number) + QLatin1Char('_') + companyCode);
 }
 
 QString Order::SubfolderNew() const
 {
-    return QStringLiteral("NEW\\") + PathComponent(Text(OrderField::Number)) + QLatin1Char('\\') +
+    return QStringLiteral("NEW\\") + Globals::PathComponent(Text(OrderField::Number)) + QLatin1Char('\\') +
            OrderFolderName();
 }
 
 QString Order::SubfolderReady() const
 {
-    return QStringLiteral("READY\\") + PathComponent(Text(OrderField::Number));
+    return QStringLiteral("READY\\") + Globals::PathComponent(Text(OrderField::Number));
 }
 
 QString Order::OrderFolderNameOLD(qint64 maxLength) const

@@ -177,7 +177,6 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // Waiting for production, in production (with progress) or in the check, once the
     // images are on the production side.
     QString ProductionStageText() const;
-    QString SafeCompanyCodeComponent() const;
     bool RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
                         const QString& userName, bool (*allowed)(const QString& status));
 

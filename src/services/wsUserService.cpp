@@ -10,8 +10,6 @@
 #include "services/WebServices.h"
 #include "services/wsCall.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 template <typename T>
@@ -22,13 +20,6 @@ std::shared_ptr<T> ReadOne(const QString& url, const QString& action, const QStr
     if (!result)
         return nullptr;
     return std::dynamic_pointer_cast<T>(wsCall::ReadEntity(className, result->result));
-}
-
-bool IsGuidText(const QString& text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    return re.match(text).hasMatch();
 }
 
 } // namespace
@@ -87,7 +78,7 @@ QString wsUserService::Login(const QString& uid, const QString& pwd)
     });
     // Anything but an identifier counts as a failed login.
     const QString id = result ? result->Text() : QString();
-    if (!IsGuidText(id))
+    if (!ModelConstants::IsGuidText(id))
         return {};
     return id;
 }

@@ -25,6 +25,14 @@ const QStringList& TextDictionary::Languages()
     return codes;
 }
 
+QString TextDictionary::SupportedLanguage(const QString& code)
+{
+    for (const QString& known : Languages())
+        if (code.compare(known, Qt::CaseInsensitive) == 0)
+            return known;
+    return QString();
+}
+
 TextDictionary::TextDictionary()
 {
     // The core is a static library: make sure its resources are linked in and registered.

@@ -12,8 +12,10 @@
 // find "button_Login". The table is filled once from the built-in data and only read later.
 class TextDictionary {
   public:
-    // The language codes the table holds texts for.
+    // The language codes the table holds texts for: the one list of supported languages.
     static const QStringList& Languages();
+    // The table's spelling of a supported code given in any letter case; "" for another.
+    static QString SupportedLanguage(const QString& code);
 
     // Fills the table from the data compiled into the program.
     TextDictionary();

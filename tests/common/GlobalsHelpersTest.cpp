@@ -96,6 +96,7 @@ TEST(GlobalsRemoveForbiddenChars, Table)
         {QStringLiteral(" . "), QStringLiteral("_")},
         {QStringLiteral(".."), QStringLiteral("_")},
         {QStringLiteral(" ... "), QStringLiteral("_")},
+        {QStringLiteral(". ."), QStringLiteral("_")}, // Windows drops dots and blanks at the end
         {QStringLiteral(".a."), QStringLiteral("a.")},
         {QString(), QString()},
         {QStringLiteral("   "), QString()},
@@ -103,6 +104,37 @@ TEST(GlobalsRemoveForbiddenChars, Table)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Globals::RemoveForbiddenCharsOfFileSystem(c.in), c.out) << c.in.toStdString();
+}
+
+// The one rule of a path part: what PathComponent gives always passes IsPathComponent,
+// and the folder walk refuses exactly what fails it.
+TEST(GlobalsPathComponent, NeverEmptyNeverDotsNeverASeparator)
+{
+    const struct {
+        QString in;
+        QString out;
+        bool usableAsIs;
+    } cases[] = {
+        {QStringLiteral("4711"), QStringLiteral("4711"), true},
+        {QString(), QStringLiteral("_"), false},
+        {QStringLiteral("   "), QStringLiteral("_"), false},
+        {QStringLiteral("."), QStringLiteral("_"), false},
+        {QStringLiteral(".."), QStringLiteral("_"), false},
+        {QStringLiteral("..."), QStringLiteral("_"), false},
+        {QStringLiteral(". ."), QStringLiteral("_"), false},
+        {QStringLiteral("a/b"), QStringLiteral("a_b"), false},
+        {QStringLiteral("a\\b"), QStringLiteral("a_b"), false},
+        {QStringLiteral("..\\x"), QStringLiteral("._x"), false},
+        {QStringLiteral("tab\there"), QStringLiteral("tab_here"), false},
+        {QStringLiteral(".hidden"), QStringLiteral("hidden"), true},
+        {QStringLiteral("a.."), QStringLiteral("a.."), true},
+    };
+    for (const auto& c : cases) {
+        const QString made = Globals::PathComponent(c.in);
+        EXPECT_EQ(made, c.out) << c.in.toStdString();
+        EXPECT_TRUE(Globals::IsPathComponent(made)) << made.toStdString();
+        EXPECT_EQ(Globals::IsPathComponent(c.in), c.usableAsIs) << c.in.toStdString();
+    }
 }
 
 TEST(GlobalsNewGuid, FormAndUniqueness)

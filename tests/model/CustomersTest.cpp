@@ -35,13 +35,18 @@ class CustomersTest : public ::testing::Test {
     FakeServices services;
 };
 
-TEST_F(CustomersTest, EmptyGuidUserFailsWithoutAnyRequest)
+TEST_F(CustomersTest, AUserIdThatIsNoGuidFailsWithoutAnyRequest)
 {
-    Customers list;
-    EXPECT_FALSE(list.LoadCustomersByUserID(QStringLiteral("00000000-0000-0000-0000-000000000000")));
-    EXPECT_TRUE(services.user->calls.isEmpty());
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.BaseCustomer(), nullptr);
+    for (const char* id :
+         {"00000000-0000-0000-0000-000000000000", "", "anna", "{a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9}",
+          " a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9", "a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8fg",
+          "a1b2c3d4e5f6-4071-8293-a4b5c6d7e8f9-", "<x/>"}) {
+        Customers list;
+        EXPECT_FALSE(list.LoadCustomersByUserID(QString::fromLatin1(id))) << id;
+        EXPECT_TRUE(services.user->calls.isEmpty()) << id;
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list.BaseCustomer(), nullptr);
+    }
 }
 
 TEST_F(CustomersTest, NoOwnCustomerOrADisabledOneFails)

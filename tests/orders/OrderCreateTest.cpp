@@ -197,9 +197,14 @@ TEST_F(OrderCreateTest, FolderNames)
         {"4711", "ABC", "4711_ABC", "NEW\\4711\\4711_ABC", "READY\\4711"},
         {"", "ABC", "0_ABC", "NEW\\0\\0_ABC", "READY\\0"},
         // Service values never step out of the order's folder.
-        {"4711", "..", "4711__", "NEW\\4711\\4711__", "READY\\4711"},
+        // Each folder name is one path part by the one rule of path parts.
+        {"4711", "..", "4711_..", "NEW\\4711\\4711_..", "READY\\4711"},
         {"4711", "A\\..\\B", "4711_A_.._B", "NEW\\4711\\4711_A_.._B", "READY\\4711"},
-        {"..\\1", "ABC", ".._1_ABC", "NEW\\.._1\\.._1_ABC", "READY\\.._1"},
+        {"4711", "A:B?", "4711_A_B_", "NEW\\4711\\4711_A_B_", "READY\\4711"},
+        {"..\\1", "ABC", "._1_ABC", "NEW\\._1\\._1_ABC", "READY\\._1"},
+        // No empty part and no part of dots alone.
+        {"...", "ABC", ".._ABC", "NEW\\_\\.._ABC", "READY\\_"},
+        {" ", "", "_", "NEW\\_\\_", "READY\\_"},
     };
     for (const Case& c : cases) {
         CustomerSetup s;

@@ -325,7 +325,8 @@ TEST_F(OrderStatusTest, QuantitySumStaysInsideTheRange)
         {"largest plus one", {"9223372036854775807", "1"}, std::numeric_limits<qint64>::max()},
         {"smallest minus one", {"-9223372036854775808", "-1"}, std::numeric_limits<qint64>::min()},
         {"beyond 64 bits", {"99999999999999999999"}, std::numeric_limits<qint64>::max()},
-        {"below 64 bits", {"-99999999999999999999", "5"}, std::numeric_limits<qint64>::min()},
+        {"below 64 bits", {"-99999999999999999999", "-5"}, std::numeric_limits<qint64>::min()},
+        {"each quantity held first", {"-99999999999999999999", "5"}, std::numeric_limits<qint64>::min() + 5},
         {"over the top and back", {"9223372036854775807", "1", "-5"}, std::numeric_limits<qint64>::max() - 4},
         {"ordinary", {"12", "", "3"}, 15},
     };
