@@ -91,7 +91,7 @@ std::vector<Module> LoadedModules()
 class Out {
   public:
     explicit Out(int fd) : mFd(fd) {}
-    void Text(const char* text, size_t size)
+    void Chars(const char* text, size_t size)
     {
         while (size > 0 && mOk) {
             const ssize_t n = ::write(mFd, text, size);
@@ -105,8 +105,8 @@ class Out {
             size -= size_t(n);
         }
     }
-    void Text(const char* text) { Text(text, std::strlen(text)); }
-    void Bytes(const QByteArray& bytes) { Text(bytes.constData(), size_t(bytes.size())); }
+    void Chars(const char* text) { Chars(text, std::strlen(text)); }
+    void Bytes(const QByteArray& bytes) { Chars(bytes.constData(), size_t(bytes.size())); }
     void Number(uint64_t value, int base, int width = 1)
     {
         char digits[32];
@@ -120,7 +120,7 @@ class Out {
         char text[32];
         for (int i = 0; i < n; ++i)
             text[i] = digits[n - 1 - i];
-        Text(text, size_t(n));
+        Chars(text, size_t(n));
     }
     bool Ok() const { return mOk; }
 
@@ -149,15 +149,15 @@ void WriteDate(Out& out, int64_t seconds)
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     out.Number(uint64_t(std::max<int64_t>(year, 0)), 10, 4);
-    out.Text("-");
+    out.Chars("-");
     out.Number(uint64_t(month), 10, 2);
-    out.Text("-");
+    out.Chars("-");
     out.Number(uint64_t(day), 10, 2);
-    out.Text(" ");
+    out.Chars(" ");
     out.Number(uint64_t(rest / 3600), 10, 2);
-    out.Text(":");
+    out.Chars(":");
     out.Number(uint64_t(rest / 60 % 60), 10, 2);
-    out.Text(":");
+    out.Chars(":");
     out.Number(uint64_t(rest % 60), 10, 2);
 }
 
@@ -167,13 +167,13 @@ void WriteFrame(Out& out, const Prepared& p, void* frame)
     for (const Module& m : p.modules) {
         if (address >= m.start && address < m.end) {
             out.Bytes(m.name);
-            out.Text("+0x");
+            out.Chars("+0x");
             out.Number(address - m.base, 16);
             out.Bytes(p.lineEnd);
             return;
         }
     }
-    out.Text("0x");
+    out.Chars("0x");
     out.Number(address, 16);
     out.Bytes(p.lineEnd);
 }
@@ -214,7 +214,7 @@ bool WriteReport(const Prepared& p, int index, void* context)
     if (fd < 0)
         return false;
     Out out(fd);
-    out.Text("Date: ");
+    out.Chars("Date: ");
     WriteDate(out, int64_t(std::time(nullptr)) + p.utcOffset);
     out.Bytes(p.lineEnd);
     out.Bytes(p.bodies[size_t(index)]);
