@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "../../settings/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
