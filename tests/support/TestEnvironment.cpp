@@ -20,6 +20,10 @@ void PrepareTestEnvironment()
     qputenv("XDG_DATA_HOME", base + "/.local/share");
     qputenv("XDG_CACHE_HOME", base + "/.cache");
     QDir().mkpath(root.path() + "/Desktop");
+    // Tests that look for what a run left in the temporary folder must not see another
+    // test process's files.
+    QDir().mkpath(root.path() + "/tmp");
+    qputenv("TMPDIR", base + "/tmp");
 }
 
 } // namespace vt::test

@@ -38,6 +38,8 @@ class FormProxySettingsTest : public wsServiceFixture {
         wsServiceFixture::SetUp();
         WebServices::SetVersionService(std::make_shared<wsVersionService>());
         WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+        // The preferences file outlives a test in this process: start from no saved proxy.
+        SharedPreferences().SetProxySettingsList({});
     }
     void TearDown() override
     {
