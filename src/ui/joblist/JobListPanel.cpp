@@ -99,13 +99,13 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
     const QFont ten = FormSupport::SystemFont(10);
 
-    struct ButtonSpec {
+    struct ButtonRow {
         QPushButton** slot;
         const char* name;
         QRect rect;
         const char* key;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonRow buttons[] = {
         {&m_pbNew, "pbNew", {8, 6, 50, 19}, "Label_New"},
         {&m_pbOpen, "pbOpen", {62, 6, 50, 19}, "Label_Open"},
         {&m_pbDelete, "pbDelete", {116, 6, 60, 19}, "Label_Delete"},
@@ -114,7 +114,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         {&m_pbBilling, "pbBilling", {338, 6, 70, 19}, "Label_Billing"},
         {&m_pbAccess, "pbAccess", {412, 6, 60, 19}, "Label_Access"},
     };
-    for (const ButtonSpec& b : buttons) {
+    for (const ButtonRow& b : buttons) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setFont(ten);

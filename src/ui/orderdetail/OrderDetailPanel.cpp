@@ -44,7 +44,7 @@ constexpr Qt::Edges T = Qt::TopEdge;
 constexpr Qt::Edges R = Qt::RightEdge;
 constexpr Qt::Edges B = Qt::BottomEdge;
 
-struct ControlSpec {
+struct ControlRow {
     const char* name;
     Kind kind;
     QRect design;
@@ -55,7 +55,7 @@ struct ControlSpec {
 };
 
 // The controls in creation order, which is also the Tab order of those that take the focus.
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {"FileBrowserPanel1", Kind::Browser, {0, 176, 500, 224}, L | T | R | B, "", false, 10},
     {"bbOrder", Kind::Button, {356, 112, 77, 18}, T | R, "Order", false, 10},
     {"bbProductionFinish", Kind::Button, {356, 151, 77, 18}, T | R, "Finish", false, 10},
@@ -134,14 +134,14 @@ QString ToolTip(const QString& key)
     return TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(key));
 }
 
-QFont FontOf(const ControlSpec& spec)
+QFont FontOf(const ControlRow& row)
 {
-    if (spec.points == 0) {
+    if (row.points == 0) {
         QFont font;
-        font.setBold(spec.bold);
+        font.setBold(row.bold);
         return font;
     }
-    return FormSupport::SystemFont(spec.points, spec.bold);
+    return FormSupport::SystemFont(row.points, row.bold);
 }
 
 void SetTextColour(QWidget* widget, QColor colour)
@@ -175,10 +175,10 @@ OrderDetailPanel::OrderDetailPanel(QWidget* parent) : QWidget(parent)
 void OrderDetailPanel::CreateControls()
 {
     auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
-    for (const ControlSpec& spec : kControls) {
+    for (const ControlRow& row : kControls) {
         QWidget* w = nullptr;
-        const QString text = QString::fromUtf8(spec.text);
-        switch (spec.kind) {
+        const QString text = QString::fromUtf8(row.text);
+        switch (row.kind) {
         case Kind::Browser: {
             auto* browser = new FileBrowserPanel(this);
             browser->UploadMode(false);
@@ -200,7 +200,7 @@ void OrderDetailPanel::CreateControls()
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(qstrcmp(spec.name, "stInfoValue") == 0);
+            label->setWordWrap(qstrcmp(row.name, "stInfoValue") == 0);
             w = label;
             break;
         }
@@ -219,9 +219,9 @@ void OrderDetailPanel::CreateControls()
             w = new QLineEdit(this);
             break;
         }
-        w->setObjectName(QString::fromLatin1(spec.name));
-        w->setFont(FontOf(spec));
-        if (spec.kind == Kind::TextArea || spec.kind == Kind::TextField) {
+        w->setObjectName(QString::fromLatin1(row.name));
+        w->setFont(FontOf(row));
+        if (row.kind == Kind::TextArea || row.kind == Kind::TextField) {
             // Black on white in every colour scheme, as designed.
             QPalette palette = w->palette();
             palette.setColor(QPalette::Text, Qt::black);
@@ -229,7 +229,7 @@ void OrderDetailPanel::CreateControls()
             w->setPalette(palette);
             w->installEventFilter(this);
         }
-        layout->Add(w, spec.design, spec.anchors);
+        layout->Add(w, row.design, row.anchors);
         mControls.insert(w->objectName(), w);
     }
 

@@ -30,7 +30,7 @@ const QString kUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9");
 // (state 1 new, 2 in process, 3 hidden from customers, 4 ready, 6 finished).
 class OrderList : public LocalClientFixture {
   protected:
-    struct Spec {
+    struct OrderValues {
         int number;
         const char* status = "1";
         const char* stage = "NEW"; // NEW, INPROCESS, READY, FINISH
@@ -38,7 +38,7 @@ class OrderList : public LocalClientFixture {
         const char* release = "";
     };
 
-    static OrderPtr Make(const Spec& s, const QString& id = Globals::NewGuid())
+    static OrderPtr Make(const OrderValues& s, const QString& id = Globals::NewGuid())
     {
         QString xml =
             QStringLiteral("<Order><OrderID>%1</OrderID><Number>%2</Number><Name>Job %2</Name>"
@@ -337,8 +337,8 @@ TEST_F(OrderList, TheComparatorIsThreeWay)
     const int release = static_cast<int>(OrderColumn::ReleaseDate);
     const struct {
         const char* name;
-        Spec a;
-        Spec b;
+        OrderValues a;
+        OrderValues b;
         int role;
         int expected;
     } cases[] = {
