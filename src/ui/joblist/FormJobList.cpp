@@ -73,6 +73,11 @@ void FormJobList::FollowBaseCustomer()
                                   [] { FormJobList::Instance()->INIT(); });
 }
 
+void FormJobList::StopFollowingBaseCustomer()
+{
+    QObject::disconnect(BaseCustomerConnection());
+}
+
 FormJobList::FormJobList()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)

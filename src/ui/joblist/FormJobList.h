@@ -28,6 +28,8 @@ class FormJobList : public QWidget {
     static FormJobList* Existing();
     // Every change of base customer from now on re-initialises the main window.
     static void FollowBaseCustomer();
+    // Base customer changes no longer reach the main window.
+    static void StopFollowingBaseCustomer();
 
     static constexpr int kDesignWidth = 700;
     static constexpr int kDesignHeight = 500;

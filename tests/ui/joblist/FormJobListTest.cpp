@@ -297,6 +297,28 @@ TEST_F(MainWindow, LaidOutAsDesignedAndAnchoredWhenResized)
     EXPECT_TRUE(p->pbAccess()->isEnabled());
 }
 
+TEST_F(MainWindow, EveryLabelTakesThePalettesTextColourInDarkMode)
+{
+    struct DarkPalette {
+        QPalette original = QApplication::palette();
+        DarkPalette()
+        {
+            QPalette dark = original;
+            dark.setColor(QPalette::Window, QColor(30, 30, 30));
+            dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+            QApplication::setPalette(dark);
+        }
+        ~DarkPalette() { QApplication::setPalette(original); }
+    } dark;
+    FormJobList* w = LogInAs("bergmann");
+    ClickRow(RowOf("4703"));
+    const QList<QLabel*> labels = w->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 20);
+    for (QLabel* label : labels)
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(235, 235, 235))
+            << label->objectName().toStdString();
+}
+
 TEST_F(MainWindow, ACustomerSwitchReinitialisesTheWindowAndItsColumns)
 {
     LogInAs("bergmann");

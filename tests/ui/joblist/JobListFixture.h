@@ -24,6 +24,8 @@ class JobListFixture : public LocalClientFixture {
     }
     void TearDown() override
     {
+        // Other tests of the program set base customers too; no main window comes up for them.
+        FormJobList::StopFollowingBaseCustomer();
         delete FormJobList::Existing();
         LocalClientFixture::TearDown();
     }
