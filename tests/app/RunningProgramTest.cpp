@@ -14,7 +14,8 @@
 
 // The real program, started as scripts/run starts it, on a virtual X display: a user logs
 // in with the keyboard and mouse, and the main window with the job list is kept as a
-// picture in the build's artifacts folder (build/artifacts/main-window.png).
+// picture in the build's artifacts folder (build/artifacts/main-window.png, and the login
+// window before it as login-window.png).
 namespace {
 
 class RunningProgram : public ::testing::Test {
@@ -102,6 +103,18 @@ class RunningProgram : public ::testing::Test {
         return out;
     }
 
+    // Saves the window as a PNG file.
+    void Grab(const QString& window, const QString& file)
+    {
+        QFile::remove(file);
+        QProcess grab;
+        grab.setProcessEnvironment(environment);
+        grab.setProcessChannelMode(QProcess::ForwardedChannels);
+        grab.start(grabber, {window, file});
+        ASSERT_TRUE(grab.waitForFinished(10000));
+        ASSERT_EQ(grab.exitCode(), 0) << file.toStdString();
+    }
+
     QString xvfb, xdotool, program, grabber, artifacts, display;
     QTemporaryDir home;
     FakeLocalService local{FakeData::Sample(QStringLiteral("run-password"))};
@@ -129,6 +142,9 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
     // The start-up check has run against the local service before the window takes input.
     ASSERT_TRUE(WaitFor([&] { return local.Service().Log().size() >= 2; }, 20000));
 
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    Grab(login, artifacts + "/login-window.png");
+
     Xdo({"mousemove", "--window", login, "150", "211", "click", "1"});
     Xdo({"type", "--delay", "15", "bergmann"});
     Xdo({"mousemove", "--window", login, "150", "241", "click", "1"});
@@ -150,15 +166,8 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
     EXPECT_TRUE(listed) << "the main window loaded the orders";
     QTest::qWait(300); // the first paint after mapping
 
-    ASSERT_TRUE(QDir().mkpath(artifacts));
     const QString file = artifacts + "/main-window.png";
-    QFile::remove(file);
-    QProcess grab;
-    grab.setProcessEnvironment(environment);
-    grab.setProcessChannelMode(QProcess::ForwardedChannels);
-    grab.start(grabber, {main, file});
-    ASSERT_TRUE(grab.waitForFinished(10000));
-    ASSERT_EQ(grab.exitCode(), 0);
+    Grab(main, file);
 
     const QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << file.toStdString();

@@ -108,9 +108,11 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     m_canvas_logo->setObjectName(QStringLiteral("canvas_logo"));
     m_canvas_logo->setGeometry(17, 21, 266, 170);
 
-    m_stVersion = new QLabel(m_canvas_logo);
+    // Placed in the logo's coordinates but owned by the window: the label reaches 10 pixels
+    // below the logo, and a child of the logo would be cut off there.
+    m_stVersion = new QLabel(this);
     m_stVersion->setObjectName(QStringLiteral("stVersion"));
-    m_stVersion->setGeometry(74, 160, 160, 20);
+    m_stVersion->setGeometry(QRect(QPoint(74, 160) + m_canvas_logo->pos(), QSize(160, 20)));
     m_stVersion->setFont(FormSupport::SystemFont(10));
     m_stVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stVersion->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -120,6 +122,7 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     m_cvsSettings->setObjectName(QStringLiteral("cvsSettings"));
     m_cvsSettings->setGeometry(211, 296, 24, 24);
     connect(m_cvsSettings, &PictureCanvas::Pressed, this, [this] { cvsSettings_MouseDown(); });
+    m_stVersion->raise(); // over the logo
 
     setTabOrder(m_button_login, m_textbox_UserName);
     setTabOrder(m_textbox_UserName, m_textbox_Password);

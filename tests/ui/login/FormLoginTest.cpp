@@ -81,14 +81,16 @@ TEST_F(FormLoginWindow, LaidOutAsAFramelessBoxWithoutMenus)
         QWidget* control;
         QRect place;
     } controls[] = {
-        {w->button_login(), {65, 264, 170, 22}},     {w->textbox_UserName(), {65, 200, 170, 22}},
-        {w->textbox_Password(), {65, 230, 170, 22}}, {w->checkbox_savepassword(), {65, 298, 114, 20}},
-        {w->button_cancel(), {275, 0, 25, 25}},      {w->canvas_logo(), {17, 21, 266, 170}},
-        {w->stVersion(), {74, 160, 160, 20}},        {w->cvsSettings(), {211, 296, 24, 24}},
+        {w->button_login(), {65, 264, 170, 22}},        {w->textbox_UserName(), {65, 200, 170, 22}},
+        {w->textbox_Password(), {65, 230, 170, 22}},    {w->checkbox_savepassword(), {65, 298, 114, 20}},
+        {w->button_cancel(), {275, 0, 25, 25}},         {w->canvas_logo(), {17, 21, 266, 170}},
+        {w->stVersion(), {17 + 74, 21 + 160, 160, 20}}, {w->cvsSettings(), {211, 296, 24, 24}},
     };
     for (const auto& c : controls)
         EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
-    EXPECT_EQ(w->stVersion()->parentWidget(), w->canvas_logo()) << "the version is drawn over the logo";
+    // Drawn over the lower part of the logo, and wholly visible.
+    EXPECT_TRUE(w->canvas_logo()->geometry().intersects(w->stVersion()->geometry()));
+    EXPECT_EQ(w->childAt(w->stVersion()->geometry().center()), w->stVersion());
     EXPECT_EQ(w->stVersion()->text(), QStringLiteral("2.3.6"));
     EXPECT_EQ(w->button_cancel()->text(), QStringLiteral("X"));
     EXPECT_EQ(w->textbox_Password()->echoMode(), QLineEdit::Password);
