@@ -2,6 +2,7 @@
 
 #include "model/Company.h"
 #include "model/Customer.h"
+#include "model/FileClass.h"
 #include "model/Location.h"
 #include "model/OrderOperationResponse.h"
 #include "model/OrderStatus.h"
@@ -32,7 +33,7 @@ template <class T> AbstractObjectPtr Make()
 
 Factory& TheFactory()
 {
-    // The model's own entities are known here; others register (order, server file).
+    // The model's own entities are known here; others register (the order).
     static Factory* factory = [] {
         auto* f = new Factory;
         f->entries = {
@@ -42,6 +43,7 @@ Factory& TheFactory()
             {QStringLiteral("orderStatus"), &Make<OrderStatus>},
             {QStringLiteral("company"), &Make<Company>},
             {QStringLiteral("orderOperationResponse"), &Make<OrderOperationResponse>},
+            {QStringLiteral("FileClass"), &Make<FileClass>},
         };
         return f;
     }();

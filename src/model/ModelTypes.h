@@ -12,6 +12,7 @@ class Company;
 class OrderStatus;
 class OrderOperationResponse;
 class Order;
+class FileClass;
 
 using AbstractObjectPtr = std::shared_ptr<AbstractObject>;
 using CustomerPtr = std::shared_ptr<Customer>;
@@ -21,3 +22,4 @@ using CompanyPtr = std::shared_ptr<Company>;
 using OrderStatusPtr = std::shared_ptr<OrderStatus>;
 using OrderOperationResponsePtr = std::shared_ptr<OrderOperationResponse>;
 using OrderPtr = std::shared_ptr<Order>;
+using FileClassPtr = std::shared_ptr<FileClass>;

@@ -1,6 +1,7 @@
 #include "services/wsFileTransferService.h"
 
 #include "model/AbstractObject.h"
+#include "model/FileClass.h"
 #include "model/Property_.h"
 #include "services/PingResult.h"
 #include "services/SoapMethod_.h"
@@ -22,11 +23,14 @@ bool IsTrue(const std::optional<wsCall::Reply>& reply)
     return reply && reply->Text().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// Entries whose names begin with "." are the file system's own and never shown.
-bool IsDotEntry(const AbstractObjectPtr& entry)
+// The server file of a reply entry; entries whose names begin with "." are the file
+// system's own and never shown.
+FileClassPtr ServerFile(const AbstractObjectPtr& entry)
 {
-    const Property_* name = entry->FindProperty(QStringLiteral("Name"));
-    return name && name->Text().startsWith(QLatin1Char('.'));
+    auto file = std::dynamic_pointer_cast<FileClass>(entry);
+    if (!file || file->Name()->Text().startsWith(QLatin1Char('.')))
+        return nullptr;
+    return file;
 }
 
 } // namespace
@@ -60,26 +64,23 @@ bool wsFileTransferService::Rename(const QString& id, const QString& path, const
     }));
 }
 
-AbstractObjectPtr wsFileTransferService::GetFile(const QString& id, const QString& path)
+FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& path)
 {
     const auto result = wsCall::Invoke(URL(), "GetFile", IdPath(id, path));
     if (!result)
         return nullptr;
-    AbstractObjectPtr entry = wsCall::ReadEntity(QStringLiteral("FileClass"), result->result);
-    if (!entry || IsDotEntry(entry))
-        return nullptr;
-    return entry;
+    return ServerFile(wsCall::ReadEntity(QStringLiteral("FileClass"), result->result));
 }
 
-QList<AbstractObjectPtr> wsFileTransferService::GetFilesList(const QString& id, const QString& path)
+QList<FileClassPtr> wsFileTransferService::GetFilesList(const QString& id, const QString& path)
 {
-    QList<AbstractObjectPtr> out;
+    QList<FileClassPtr> out;
     const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path));
     if (!result)
         return out;
-    for (auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), result->result))
-        if (!IsDotEntry(entry))
-            out.append(std::move(entry));
+    for (const auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), result->result))
+        if (FileClassPtr file = ServerFile(entry))
+            out.append(std::move(file));
     return out;
 }
 

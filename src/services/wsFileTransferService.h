@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelTypes.h"
+#include "model/ServerFileService.h"
 
 #include <QList>
 #include <QString>
@@ -10,19 +11,18 @@ class PingResult;
 // Client of the file service (FileServices.asmx). id is the customer whose file store is
 // meant, path is relative to it with "\" between the parts. Failures never throw and show
 // nothing. Operations are virtual so that tests can put an in-memory fake in place through
-// WebServices::SetFileTransferService.
-class wsFileTransferService {
+// WebServices::SetFileTransferService, which also gives the client to the server file
+// entity (ServerFileService).
+class wsFileTransferService : public ServerFileService {
   public:
-    virtual ~wsFileTransferService() = default;
-
-    virtual bool CreateFolder(const QString& id, const QString& path);
-    virtual bool Delete(const QString& id, const QString& path);
-    virtual bool FileExists(const QString& id, const QString& path);
-    // Entries are the factory's entities of "FileClass" elements (the server file entity).
-    // nullptr when the call fails or the entry's name begins with ".".
-    virtual AbstractObjectPtr GetFile(const QString& id, const QString& path);
+    bool CreateFolder(const QString& id, const QString& path) override;
+    bool Delete(const QString& id, const QString& path) override;
+    bool FileExists(const QString& id, const QString& path) override;
+    // The entry of a "FileClass" reply; nullptr when the call fails or the entry's name
+    // begins with ".".
+    FileClassPtr GetFile(const QString& id, const QString& path) override;
     // Entries whose names begin with "." are left out.
-    virtual QList<AbstractObjectPtr> GetFilesList(const QString& id, const QString& path);
+    QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override;
     // Never fails as a call: the outcome travels in the result. The arguments are unused.
     virtual PingResult Ping(bool wait, const QString& url);
     virtual int PingWithHTTPCodeResult(bool wait, const QString& url);

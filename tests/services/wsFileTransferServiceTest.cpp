@@ -1,41 +1,17 @@
 #include "services/wsFileTransferService.h"
 #include "model/AbstractObject.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
 #include "model/Property_.h"
 #include "services/PingResult.h"
+#include "services/WebServicesStartup.h"
 #include "support/wsServiceFixture.h"
 
+#include <algorithm>
+
 namespace {
-
-// Stands in for the server file entity where the program has none registered: the same
-// element name and properties, so the client's reading can be checked.
-class FileEntry : public AbstractObject {
-  public:
-    FileEntry()
-    {
-        BeginUpdate();
-        InitPropertyDictionary();
-        static const char* names[] = {"FileID",
-                                      "Name",
-                                      "Path",
-                                      "Size",
-                                      "StrLastWriteTime",
-                                      "StrLastAccessTime",
-                                      "StrCreationTime",
-                                      "StrDirectory",
-                                      "StrHidden",
-                                      "StrExists",
-                                      "StrReadOnly"};
-        for (size_t i = 0; i < std::size(names); ++i) {
-            m_props[i].Constructor(this, names[i], i == 3 ? "integer" : "string", 0, false, false, false);
-            AbstractObject::AddProperty(&m_props[i]);
-        }
-    }
-    void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
-    using AbstractObject::AddProperty;
-
-  private:
-    Property_ m_props[11];
-};
 
 QString Prop(const AbstractObjectPtr& entry, const char* name)
 {
@@ -45,13 +21,6 @@ QString Prop(const AbstractObjectPtr& entry, const char* name)
 
 class wsFileTransferServiceTest : public wsServiceFixture {
   protected:
-    static void SetUpTestSuite()
-    {
-        wsServiceFixture::SetUpTestSuite();
-        AbstractObject::RegisterEntity("FileClass",
-                                       [] { return AbstractObjectPtr(std::make_shared<FileEntry>()); });
-    }
-
     wsFileTransferService client;
     const QString ready = QStringLiteral("BFG\\READY\\4703");
 };
@@ -103,7 +72,7 @@ TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
 
 TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
 {
-    const QList<AbstractObjectPtr> entries = client.GetFilesList(kBergmann, ready);
+    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready);
     QStringList names;
     for (const auto& e : entries)
         names << Prop(e, "Name");
@@ -118,7 +87,7 @@ TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
     Service().Inject(Reply("GetFilesList", "<FileClass><Name>a.jpg</Name></FileClass><FileClass><Name>.hidden"
                                            "</Name></FileClass><Other><Name>o</Name></Other>"
                                            "<fileclass><Name>b</Name></fileclass>"));
-    const QList<AbstractObjectPtr> injected = client.GetFilesList(kBergmann, ready);
+    const QList<FileClassPtr> injected = client.GetFilesList(kBergmann, ready);
     ASSERT_EQ(injected.size(), 2);
     EXPECT_EQ(Prop(injected[0], "Name"), "a.jpg");
     EXPECT_EQ(Prop(injected[1], "Name"), "b");
@@ -131,9 +100,49 @@ TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
     }
 }
 
+// Nothing in this test registers an entity: the program's own factory makes the entries.
+TEST_F(wsFileTransferServiceTest, EntriesAreServerFiles)
+{
+    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready);
+    ASSERT_EQ(entries.size(), 3);
+    for (const FileClassPtr& e : entries) {
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Exists());
+        EXPECT_TRUE(e->IsEntryOf(ready)) << e->Path().toStdString();
+        if (e->StrName() == "JPG") {
+            EXPECT_TRUE(e->Directory());
+            EXPECT_EQ(e->Icon(), FileIcon::Folder);
+        }
+        if (e->StrName() == "Lieferschein.pdf") {
+            EXPECT_FALSE(e->Directory());
+            EXPECT_EQ(e->Icon(), FileIcon::Pdf);
+            EXPECT_TRUE(e->LastWriteTime().IsSet());
+        }
+    }
+    const FileClassPtr one = client.GetFile(kBergmann, ready + "\\JPG");
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(one->Directory());
+
+    // Installed as the program installs it, the client fills a folder's contents.
+    auto installed = std::make_shared<wsFileTransferService>();
+    WebServices::SetFileTransferService(installed);
+    auto customer = std::make_shared<Customer>();
+    customer->CustomerID()->SetValue(kBergmann);
+    Globals::Customers()->SetBaseCustomer(customer);
+    QStringList names;
+    for (const FileClassPtr& child : one->SubFileClasses())
+        names << child->StrName();
+    WebServices::SetFileTransferService(nullptr);
+    EXPECT_FALSE(names.isEmpty());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    })) << names.join(',').toStdString();
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
 TEST_F(wsFileTransferServiceTest, SingleEntry)
 {
-    const AbstractObjectPtr entry = client.GetFile(kBergmann, ready + "\\Lieferschein.pdf");
+    const FileClassPtr entry = client.GetFile(kBergmann, ready + "\\Lieferschein.pdf");
     EXPECT_EQ(Prop(entry, "Name"), "Lieferschein.pdf");
     EXPECT_EQ(Prop(entry, "Size"), "84311");
 

@@ -1,0 +1,70 @@
+#include "common/ServerNameValidator.h"
+
+#include "common/Globals.h"
+
+namespace {
+
+bool IsControl(QChar c)
+{
+    return c.unicode() == 0 || c.category() == QChar::Other_Control;
+}
+
+bool OnlyDotsAndBlanks(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('.') && !c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ServerNameValidator::Result ServerNameValidator::Check(const QString& name)
+{
+    if (OnlyDotsAndBlanks(name))
+        return {QString(), false};
+    QString cleaned = Globals::RemoveForbiddenCharsOfFileSystem(name);
+    for (QChar& c : cleaned) {
+        if (IsControl(c) || c == QLatin1Char('"'))
+            c = QLatin1Char('_');
+    }
+    // The file store drops trailing dots and blanks: "a." and "a" would name one entry.
+    while (!cleaned.isEmpty() && (cleaned.endsWith(QLatin1Char('.')) || cleaned.back().isSpace()))
+        cleaned.chop(1);
+    if (cleaned.isEmpty() || IsReservedDeviceName(cleaned))
+        return {cleaned, false};
+    return {cleaned, true};
+}
+
+bool ServerNameValidator::IsPlainComponent(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || IsControl(c))
+            return false;
+    }
+    // "C:" or "C:x" points at a drive.
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+        return false;
+    return true;
+}
+
+bool ServerNameValidator::IsReservedDeviceName(const QString& name)
+{
+    QString stem = name.section(QLatin1Char('.'), 0, 0);
+    while (!stem.isEmpty() && stem.back().isSpace())
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QString plain[] = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                    QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                    QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    for (const QString& device : plain) {
+        if (stem == device)
+            return true;
+    }
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))))
+        return stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+    return false;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/AbstractObject.h"
+#include "model/CustomDateTime.h"
+#include "model/ModelTypes.h"
+#include "model/Property_.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+// The picture of a tree row; the widget layer maps it to a picture.
+enum class FileIcon { Folder, Zip, Pdf, Txt, Img, Plain };
+
+// One file or folder of the customer's file store on the service ("FileClass" records of
+// the file service), or a local file or folder about to be uploaded into it. A folder
+// loads its children from the file service once, on first need, and keeps them.
+//
+// The parent link is weak for entries that their folder keeps (the folder owns them), and
+// strong for a local entry that no folder keeps yet, so that an upload list keeps the
+// folders of its files without the folders and children keeping each other alive.
+class FileClass : public AbstractObject, public std::enable_shared_from_this<FileClass> {
+  public:
+    FileClass();
+    // A local file or folder to be put into the server folder parentPath (parent may be
+    // nullptr for a top-level entry). The name goes through the Windows-1252 code page and
+    // the server-name rule; NameRefused() tells when the rule refused it.
+    FileClass(const QFileInfo& local, const QString& parentPath, const FileClassPtr& parent);
+    ~FileClass() override;
+
+    void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
+    using AbstractObject::AddProperty;
+
+    Property_* FIleID() const { return const_cast<Property_*>(&m_FileID); }
+    Property_* Name() const { return const_cast<Property_*>(&m_Name); }
+    Property_* Size() const { return const_cast<Property_*>(&m_Size); }
+    Property_* SetSize() const { return Size(); }
+
+    QString Path() const { return m_Path.Text(); }
+    QString StrPath() const { return Path().trimmed(); }
+    void StrPath(const QString& path) { m_Path.SetValue(path); }
+    QString StrName() const { return m_Name.Text().trimmed(); }
+
+    bool Directory() const;
+    void Directory(bool value);
+    bool Exists() const;
+    bool Hidden() const;
+    void Hidden(bool value);
+    bool ReadOnly() const;
+    void ReadOnly(bool value);
+
+    bool Expand() const { return m_Expand; }
+    void Expand(bool value) { m_Expand = value; }
+    bool Deleted() const { return m_Deleted; }
+
+    // Absolute local path of the counterpart; empty for none. Setting empty changes nothing.
+    QString LocalFileRef() const { return m_LocalFileRef; }
+    void LocalFileRef(const QString& path);
+
+    FileClassPtr ParentFolder() const;
+    void ParentFolder(const FileClassPtr& folder);
+
+    // The modification date in local time; the not-set value when none was sent.
+    CustomDateTime LastWriteTime() const;
+    FileIcon Icon() const;
+    // "--  " for a folder, else "0 Bytes", "1,024 Bytes", "1.50 KB", "5,120 GB" (locale).
+    QString SizeToString() const;
+    // The folder part of Path below the base customer's FTPLocalPath, with "/".
+    QString FTPPath() const;
+    // Whether the local-file constructor's name rule refused the name.
+    bool NameRefused() const { return m_NameRefused; }
+    // Whether Path is parentPath + "\" + Name (any case) and Name is one plain component:
+    // the test for entries that a listing of parentPath may hold.
+    bool IsEntryOf(const QString& parentPath) const;
+
+    // Deletes the item on the server (not when missing or read-only); on success takes it
+    // out of its folder's kept list and marks it deleted.
+    void Delete();
+    // Moves the item and its loaded descendants to newPath (after a rename on the server).
+    void UpdatePath(const QString& newPath);
+
+    // Folder contents. Reads load an empty kept list from the file service first.
+    QList<FileClassPtr> SubFileClasses();
+    // Replaces the kept list as given.
+    void SubFileClasses(const QList<FileClassPtr>& children) { m_SubFileClasses = children; }
+    void SubFileClassAppen(const FileClassPtr& child);
+    qint64 SubFileClassesCount();
+    void SubFileClassesExpand(bool expanded);
+    void SubFileClassesRemove(const QString& fileID);
+    // Whether the kept list holds anything; does not load.
+    bool HasKeptChildren() const { return !m_SubFileClasses.isEmpty(); }
+    // The kept list as it stands, in the order of adding; does not load.
+    const QList<FileClassPtr>& KeptChildren() const { return m_SubFileClasses; }
+
+    // Number text of SizeToString: whole numbers with group separators, others with two
+    // decimals.
+    static QString SizeFormat(double number);
+
+  private:
+    void InitProperties();
+    bool Flag(const Property_& property) const;
+    void UpdatePath(const QString& newPath, int depth, QSet<QString>& visited);
+    // The kept list, loaded from the file service while empty.
+    const QList<FileClassPtr>& LoadedChildren();
+    void AdoptChild(const FileClassPtr& child);
+
+    Property_ m_FileID;
+    Property_ m_Name;
+    Property_ m_Path;
+    Property_ m_Size;
+    Property_ m_StrLastWriteTime;
+    Property_ m_StrLastAccessTime;
+    Property_ m_StrCreationTime;
+    Property_ m_StrDirectory;
+    Property_ m_StrHidden;
+    Property_ m_StrExists;
+    Property_ m_StrReadOnly;
+
+    bool m_Deleted = false;
+    bool m_Expand = false;
+    bool m_NameRefused = false;
+    QString m_LocalFileRef;
+    std::weak_ptr<FileClass> m_ParentFolder;
+    FileClassPtr m_ParentKeep; // only while the parent does not keep this entry
+    QList<FileClassPtr> m_SubFileClasses;
+};

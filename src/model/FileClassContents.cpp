@@ -1,0 +1,98 @@
+// The folder contents of a server file: loaded once from the file service, kept in the
+// order of adding, read sorted by name.
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelConstants.h"
+#include "model/ModelGlobals.h"
+#include "model/ServerFileService.h"
+
+#include <algorithm>
+
+namespace {
+
+QString BaseCustomerID()
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    return customer ? customer->CustomerID()->Text() : QString();
+}
+
+} // namespace
+
+void FileClass::AdoptChild(const FileClassPtr& child)
+{
+    child->m_ParentFolder = weak_from_this();
+    child->m_ParentKeep.reset();
+    m_SubFileClasses.append(child);
+}
+
+const QList<FileClassPtr>& FileClass::LoadedChildren()
+{
+    if (!m_SubFileClasses.isEmpty() || !Directory())
+        return m_SubFileClasses;
+    const auto service = ServerFileService::Installed();
+    if (!service)
+        return m_SubFileClasses;
+    const QString path = Path();
+    for (const FileClassPtr& item : service->GetFilesList(BaseCustomerID(), path)) {
+        // Only entries that really lie in this folder under a plain name are taken.
+        if (!item || item->Hidden() || !item->Exists() || !item->IsEntryOf(path))
+            continue;
+        AdoptChild(item);
+    }
+    return m_SubFileClasses;
+}
+
+QList<FileClassPtr> FileClass::SubFileClasses()
+{
+    if (!Directory())
+        return {};
+    QList<FileClassPtr> sorted = LoadedChildren();
+    // Equal names keep the order in which they were added.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const FileClassPtr& a, const FileClassPtr& b) {
+        return a->m_Name.Text().compare(b->m_Name.Text(), Qt::CaseInsensitive) < 0;
+    });
+    return sorted;
+}
+
+void FileClass::SubFileClassAppen(const FileClassPtr& child)
+{
+    if (!child)
+        return;
+    if (m_SubFileClasses.isEmpty()) {
+        LoadedChildren();
+        return;
+    }
+    const QString path = child->Path();
+    for (const FileClassPtr& kept : std::as_const(m_SubFileClasses)) {
+        if (kept->Path().compare(path, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    AdoptChild(child);
+}
+
+qint64 FileClass::SubFileClassesCount()
+{
+    if (!Directory())
+        return 0;
+    return LoadedChildren().size();
+}
+
+void FileClass::SubFileClassesExpand(bool expanded)
+{
+    for (const FileClassPtr& child : SubFileClasses())
+        child->Expand(expanded);
+}
+
+void FileClass::SubFileClassesRemove(const QString& fileID)
+{
+    if (ModelConstants::IsUnsetID(fileID))
+        return;
+    LoadedChildren();
+    for (qsizetype i = 0; i < m_SubFileClasses.size(); ++i) {
+        if (m_SubFileClasses.at(i)->m_FileID.Text().compare(fileID, Qt::CaseInsensitive) == 0) {
+            m_SubFileClasses.removeAt(i);
+            return;
+        }
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "common/Globals.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
+#include "model/ServerFileService.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// An in-memory file store behind the model's file service interface. Every listing gives
+// new entries, as the real service does. Folders are listed by path (any case); entries
+// can be shaped freely, hostile ones included. Records every call.
+class FakeFileStore : public ServerFileService {
+  public:
+    struct Entry {
+        QString name;
+        QString path;
+        bool directory = false;
+        QString size;
+        QString written;
+        bool hidden = false;
+        bool exists = true;
+        bool readOnly = false;
+        QString fileID = Globals::NewGuid();
+    };
+
+    // A plain entry of folder: path folder + "\" + name.
+    Entry& Add(const QString& folder, const QString& name, bool directory = false, const QString& size = "10")
+    {
+        Entry e;
+        e.name = name;
+        e.path = folder + "\\" + name;
+        e.directory = directory;
+        e.size = size;
+        e.written = QStringLiteral("20240315101500");
+        auto& list = listings[folder.toLower()];
+        list.append(e);
+        return list.last();
+    }
+    Entry& AddEntry(const QString& folder, const Entry& e)
+    {
+        auto& list = listings[folder.toLower()];
+        list.append(e);
+        return list.last();
+    }
+
+    static FileClassPtr Make(const Entry& e)
+    {
+        auto f = std::make_shared<FileClass>();
+        f->Name()->SetValue(e.name);
+        f->StrPath(e.path);
+        f->Directory(e.directory);
+        f->Size()->SetValue(e.size);
+        f->FindProperty("StrLastWriteTime")->SetValue(e.written);
+        f->Hidden(e.hidden);
+        f->FindProperty("StrExists")->SetValue(e.exists ? "t" : "f");
+        f->ReadOnly(e.readOnly);
+        f->FIleID()->SetValue(e.fileID);
+        return f;
+    }
+
+    QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override
+    {
+        calls << "GetFilesList:" + path;
+        ids << id;
+        if (onList)
+            onList(path);
+        if (fail)
+            return {};
+        QList<FileClassPtr> out;
+        if (generate)
+            return generate(path);
+        for (const Entry& e : listings.value(path.toLower()))
+            out.append(Make(e));
+        return out;
+    }
+    FileClassPtr GetFile(const QString& id, const QString& path) override
+    {
+        calls << "GetFile:" + path;
+        ids << id;
+        return nullptr;
+    }
+    bool Delete(const QString& id, const QString& path) override
+    {
+        calls << "Delete:" + path;
+        ids << id;
+        return deleteAnswer;
+    }
+    bool FileExists(const QString& id, const QString& path) override
+    {
+        calls << "FileExists:" + path;
+        ids << id;
+        return false;
+    }
+    bool CreateFolder(const QString& id, const QString& path) override
+    {
+        calls << "CreateFolder:" + path;
+        ids << id;
+        return false;
+    }
+
+    int Count(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& c : calls)
+            n += c.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    QHash<QString, QList<Entry>> listings; // lower-case folder path -> entries in order
+    QStringList calls;
+    QStringList ids;
+    bool fail = false;
+    bool deleteAnswer = true;
+    std::function<QList<FileClassPtr>(const QString&)> generate; // replaces the listings
+    std::function<void(const QString&)> onList;                  // runs inside each listing call
+};
+
+// Installs a fake store and a base customer of its own for a test's lifetime.
+struct InstalledFileStore {
+    std::shared_ptr<FakeFileStore> store = std::make_shared<FakeFileStore>();
+    QString customerID = Globals::NewGuid();
+    InstalledFileStore()
+    {
+        ServerFileService::Install(store);
+        auto customer = std::make_shared<Customer>();
+        customer->CustomerID()->SetValue(customerID);
+        Globals::Customers()->SetBaseCustomer(customer);
+    }
+    ~InstalledFileStore() { ServerFileService::Install(nullptr); }
+    InstalledFileStore(const InstalledFileStore&) = delete;
+    InstalledFileStore& operator=(const InstalledFileStore&) = delete;
+};
