@@ -11,6 +11,10 @@ class LiveKeyboardState final : public KeyboardState {
         // queryKeyboardModifiers asks the window system now, unlike keyboardModifiers().
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
     }
+    bool AltHeld() const override
+    {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    }
 };
 
 } // namespace

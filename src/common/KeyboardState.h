@@ -10,6 +10,8 @@ class KeyboardState : public Seam<KeyboardState> {
 
     // The Ctrl key (the platform's command modifier) is held down now.
     virtual bool ControlHeld() const = 0;
+    // The Alt key is held down now.
+    virtual bool AltHeld() const = 0;
 
     // Used while no other is installed (Instance() and SetInstance() come from Seam):
     // the GUI framework's live modifier query.

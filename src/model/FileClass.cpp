@@ -233,7 +233,7 @@ void FileClass::Delete()
 {
     if (!Exists() || ReadOnly())
         return;
-    const auto service = ServerFileService::Installed();
+    const auto service = ServerFileService::Current();
     if (!service || !service->Delete(BaseCustomerID(), Path()))
         return;
     if (const FileClassPtr parent = ParentFolder())

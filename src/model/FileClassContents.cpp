@@ -30,7 +30,7 @@ const QList<FileClassPtr>& FileClass::LoadedChildren()
 {
     if (!m_SubFileClasses.isEmpty() || !Directory())
         return m_SubFileClasses;
-    const auto service = ServerFileService::Installed();
+    const auto service = ServerFileService::Current();
     if (!service)
         return m_SubFileClasses;
     const QString path = Path();

@@ -2,10 +2,12 @@
 
 #include "model/BaseCustomerRules.h"
 #include "model/OrderLookup.h"
+#include "model/ServerFileService.h"
 #include "model/UserLookup.h"
 #include "orders/Order.h"
 #include "orders/OrderUpdates.h"
 #include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "texts/TextLanguage.h"
@@ -19,6 +21,7 @@ void Install()
     UserLookup::Install([] { return WebServices::UserService(); });
     OrderLookup::Install([] { return WebServices::OrderService(); });
     OrderUpdates::Install([] { return WebServices::OrderService(); });
+    ServerFileService::Install([] { return WebServices::FileTransferService(); });
     // Texts follow the logged-in customer's language, not only the preferences.
     TextLanguage::SetProvider(&Globals::LanguageID);
 }

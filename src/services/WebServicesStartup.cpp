@@ -1,7 +1,6 @@
 #include "services/WebServicesStartup.h"
 
 #include "common/MessageDialog.h"
-#include "model/ServerFileService.h"
 #include "services/PingResult.h"
 #include "services/WebServices.h"
 #include "services/wsFileTransferService.h"
@@ -127,8 +126,6 @@ void SetOrderService(std::shared_ptr<wsOrderService> service)
 }
 void SetFileTransferService(std::shared_ptr<wsFileTransferService> service)
 {
-    // The server file entity reaches the file service through the model's own interface.
-    ServerFileService::Install(service);
     State().file = std::move(service);
 }
 void SetVersionService(std::shared_ptr<wsVersionService> service)

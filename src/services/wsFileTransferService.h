@@ -11,8 +11,8 @@ class PingResult;
 // Client of the file service (FileServices.asmx). id is the customer whose file store is
 // meant, path is relative to it with "\" between the parts. Failures never throw and show
 // nothing. Operations are virtual so that tests can put an in-memory fake in place through
-// WebServices::SetFileTransferService, which also gives the client to the server file
-// entity (ServerFileService).
+// WebServices::SetFileTransferService; the server file entity reaches the current one
+// through ServerFileService.
 class wsFileTransferService : public ServerFileService {
   public:
     bool CreateFolder(const QString& id, const QString& path) override;

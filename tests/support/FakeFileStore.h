@@ -5,7 +5,8 @@
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
-#include "model/ServerFileService.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
 
 #include <QHash>
 #include <QList>
@@ -13,10 +14,10 @@
 #include <functional>
 #include <memory>
 
-// An in-memory file store behind the model's file service interface. Every listing gives
+// An in-memory file store in place of the file service client. Every listing gives
 // new entries, as the real service does. Folders are listed by path (any case); entries
 // can be shaped freely, hostile ones included. Records every call.
-class FakeFileStore : public ServerFileService {
+class FakeFileStore : public wsFileTransferService {
   public:
     struct Entry {
         QString name;
@@ -122,18 +123,19 @@ class FakeFileStore : public ServerFileService {
     std::function<void(const QString&)> onList;                  // runs inside each listing call
 };
 
-// Installs a fake store and a base customer of its own for a test's lifetime.
+// Installs a fake store as the file service, as start-up installs the client, and a base
+// customer of its own for a test's lifetime.
 struct InstalledFileStore {
     std::shared_ptr<FakeFileStore> store = std::make_shared<FakeFileStore>();
     QString customerID = Globals::NewGuid();
     InstalledFileStore()
     {
-        ServerFileService::Install(store);
+        WebServices::SetFileTransferService(store);
         auto customer = std::make_shared<Customer>();
         customer->CustomerID()->SetValue(customerID);
         Globals::Customers()->SetBaseCustomer(customer);
     }
-    ~InstalledFileStore() { ServerFileService::Install(nullptr); }
+    ~InstalledFileStore() { WebServices::SetFileTransferService(nullptr); }
     InstalledFileStore(const InstalledFileStore&) = delete;
     InstalledFileStore& operator=(const InstalledFileStore&) = delete;
 };

@@ -1,0 +1,389 @@
+#include "ui/filebrowser/TreeView_ListBox.h"
+
+#include "common/AppFlags.h"
+#include "common/KeyboardState.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "model/ServerFileService.h"
+#include "platform/DarkMode.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/StripedRowBackground.h"
+#include "ui/filebrowser/TreeView_Delegate.h"
+#include "ui/filebrowser/TreeView_Model.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace {
+
+constexpr qint64 kMinRowHeight = 18;
+
+} // namespace
+
+TreeView_ListBox::TreeView_ListBox(QWidget* parent)
+    : QTreeView(parent), m_model(new TreeView_Model(this)), m_delegate(new TreeView_Delegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A double click is not an expansion here; only the disclosure control and Ctrl with
+    // an arrow key open and close folders.
+    setExpandsOnDoubleClick(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setMouseTracking(false);
+    connect(this, &QTreeView::expanded, this, &TreeView_ListBox::Event_ExpandRow);
+    connect(this, &QTreeView::collapsed, this, &TreeView_ListBox::Event_CollapseRow);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TreeView_ListBox::doSelectedNode);
+    TreeHeight(18);
+    INIT();
+}
+
+TreeView_ListBox::~TreeView_ListBox()
+{
+    ForgetTopLevel();
+}
+
+void TreeView_ListBox::INIT()
+{
+    DefaultRowHeight(kMinRowHeight);
+    m_model->SetHeaderTexts({Globals::TextItems().GetText(QStringLiteral("Label_ListName")),
+                             Globals::TextItems().GetText(QStringLiteral("Label_ListModifyDate")),
+                             Globals::TextItems().GetText(QStringLiteral("Label_ListSize"))});
+    setHeaderHidden(false);
+    QHeaderView* h = header();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+    h->setSectionResizeMode(1, QHeaderView::Fixed);
+    h->setSectionResizeMode(2, QHeaderView::Fixed);
+    h->resizeSection(1, 100);
+    h->resizeSection(2, 90);
+    h->setSectionsMovable(false);
+    setEnabled(false);
+    SetRowHeight();
+}
+
+void TreeView_ListBox::SetRowHeight()
+{
+    const auto height = qint64(QFontMetricsF(font()).height());
+    DefaultRowHeight(std::max(height, kMinRowHeight));
+}
+
+void TreeView_ListBox::DefaultRowHeight(qint64 height)
+{
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    scheduleDelayedItemsLayout();
+}
+
+void TreeView_ListBox::TreeHeight(qint64 value)
+{
+    if (value == 2) {
+        m_iTreeHeight = 2;
+        DefaultRowHeight(35);
+    } else if (value == 3) {
+        m_iTreeHeight = 3;
+        DefaultRowHeight(55);
+    } else {
+        m_iTreeHeight = 1;
+        DefaultRowHeight(18);
+    }
+}
+
+void TreeView_ListBox::TreeHeigthSwitch(bool backwards)
+{
+    if (m_iTreeHeight < 1 || m_iTreeHeight > 3)
+        return;
+    const qint64 next = backwards ? (m_iTreeHeight + 1) % 3 + 1 : m_iTreeHeight % 3 + 1;
+    TreeHeight(next);
+}
+
+TreeView_NodePtr TreeView_ListBox::GetRoot() const
+{
+    return m_model->Root();
+}
+
+void TreeView_ListBox::ForgetTopLevel()
+{
+    if (const TreeView_NodePtr root = m_model->Root()) {
+        for (const TreeView_NodePtr& node : root->Children())
+            node->RemovRefreshControl(this);
+    }
+}
+
+void TreeView_ListBox::Clear()
+{
+    ++m_generation;
+    doNoSelectEvent = true;
+    ForgetTopLevel();
+    m_model->SetRoot(std::make_shared<TreeView_Node>(true));
+    doNoSelectEvent = false;
+    setEnabled(false);
+    emit NoSelectedNode();
+}
+
+bool TreeView_ListBox::ReloadRoot(const QString& path)
+{
+    if (path.isEmpty()) {
+        // A later reload must not bring back the folder of an earlier order.
+        m_currentFolder.clear();
+        Clear();
+        setEnabled(false);
+        return false;
+    }
+    m_currentFolder = path;
+    ReloadRoot();
+    return true;
+}
+
+void TreeView_ListBox::ReloadRoot()
+{
+    Clear();
+    if (m_currentFolder.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    const QString folder = m_currentFolder;
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    const QString id = customer ? customer->CustomerID()->Text() : QString();
+    const auto service = ServerFileService::Current();
+    QPointer<TreeView_ListBox> self(this);
+    const QList<FileClassPtr> entries = service ? service->GetFilesList(id, folder) : QList<FileClassPtr>();
+    // The call pumped events: the list may be gone or have been reloaded meanwhile.
+    if (!self || generation != m_generation)
+        return;
+    QList<TreeView_NodePtr> nodes;
+    QSet<const FileClass*> seen;
+    for (const FileClassPtr& entry : entries) {
+        if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(folder) ||
+            seen.contains(entry.get()))
+            continue;
+        seen.insert(entry.get());
+        auto node = std::make_shared<TreeView_Node>(entry);
+        node->AddRefreshControl(this);
+        nodes.append(node);
+    }
+    m_model->AppendChildren(m_model->Root(), nodes);
+    setEnabled(true);
+}
+
+void TreeView_ListBox::Append(const TreeView_NodePtr& node, bool rebuild)
+{
+    Q_UNUSED(rebuild);
+    if (!node)
+        return;
+    node->AddRefreshControl(this);
+    const TreeView_NodePtr root = m_model->Root();
+    if (root->ContainsNode(node, false))
+        return;
+    m_model->AppendChildren(root, {node});
+}
+
+void TreeView_ListBox::Event_ExpandRow(const QModelIndex& index)
+{
+    const TreeView_NodePtr node = m_model->NodePtrAt(index);
+    if (!node || m_expanding.contains(node.get()))
+        return;
+    const FileClassPtr file = node->FileClass();
+    m_model->RemoveChildren(node);
+    QList<FileClassPtr> entries;
+    if (file) {
+        const quint64 generation = m_generation;
+        QPointer<TreeView_ListBox> self(this);
+        m_expanding.insert(node.get());
+        entries = file->SubFileClasses();
+        if (!self)
+            return;
+        m_expanding.remove(node.get());
+        if (generation != m_generation || !m_model->InTree(node.get()))
+            return;
+    }
+    QList<TreeView_NodePtr> made;
+    for (const FileClassPtr& entry : entries) {
+        auto child = std::make_shared<TreeView_Node>(entry);
+        child->AddRefreshControl(node.get());
+        child->Parent(node);
+        made.append(child);
+    }
+    m_model->AppendChildren(node, made);
+    // The row may have been closed while the contents were fetched.
+    node->SetExpanded(isExpanded(m_model->IndexOf(node.get())));
+}
+
+void TreeView_ListBox::Event_CollapseRow(const QModelIndex& index)
+{
+    const bool alt = KeyboardState::Instance().AltHeld();
+    const TreeView_NodePtr node = m_model->NodePtrAt(index);
+    if (!node)
+        return;
+    node->SetExpanded(false);
+    if (alt)
+        node->SetChildExpanded(false);
+}
+
+void TreeView_ListBox::ExpandNode(const TreeView_NodePtr& node)
+{
+    if (node && GetNodeRow(node) >= 0)
+        expand(m_model->IndexOf(node.get()));
+}
+
+void TreeView_ListBox::CollapseNode(const TreeView_NodePtr& node)
+{
+    if (node && GetNodeRow(node) >= 0)
+        collapse(m_model->IndexOf(node.get()));
+}
+
+void TreeView_ListBox::doSelectedNode()
+{
+    if (doNoSelectEvent)
+        return;
+    const QList<TreeView_NodePtr> nodes = GetSelectedNodes();
+    if (!nodes.isEmpty())
+        emit SelectedNode(nodes);
+    else
+        emit NoSelectedNode();
+}
+
+QList<TreeView_NodePtr> TreeView_ListBox::GetSelectedNodes() const
+{
+    QList<TreeView_NodePtr> nodes;
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection->hasSelection())
+        return nodes;
+    Walk([&](const TreeView_NodePtr& node, qint64) {
+        const QModelIndex index = m_model->IndexOf(node.get());
+        if (selection->isRowSelected(index.row(), index.parent()))
+            nodes.append(node);
+        return false;
+    });
+    return nodes;
+}
+
+void TreeView_ListBox::SelectNode(const TreeView_NodePtr& node)
+{
+    if (!node || GetNodeRow(node) < 0) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->IndexOf(node.get());
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TreeView_ListBox::SelectNodeByID(const QString& id)
+{
+    SelectNode(GetNodeAtRow(GetNodeRowByID(id)));
+}
+
+void TreeView_ListBox::SelectAllNodes()
+{
+    doNoSelectEvent = true;
+    selectAll();
+    doNoSelectEvent = false;
+    doSelectedNode();
+}
+
+void TreeView_ListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (AppFlags::DisableAction()) {
+        event->accept();
+        return;
+    }
+    const QList<TreeView_NodePtr> nodes = GetSelectedNodes();
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool oneFolder = nodes.size() == 1 && nodes.first()->IsContainer();
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (control && oneFolder)
+            ExpandNode(nodes.first());
+        event->accept();
+        return;
+    case Qt::Key_Left:
+        if (control && oneFolder)
+            CollapseNode(nodes.first());
+        event->accept();
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Asterisk:
+        // The view's own keyboard expansion ("*" would open every folder on the server).
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    if (m_keyPress && m_keyPress(event->text(), nodes)) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TreeView_ListBox::mousePressEvent(QMouseEvent* event)
+{
+    QPointer<TreeView_ListBox> self(this);
+    emit MouseDownEvent();
+    if (!self)
+        return;
+    if (event->button() != Qt::RightButton) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    emit OpenContextMenu();
+    if (!self)
+        return;
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    // A right click on a selection of several rows keeps it.
+    if (selectionModel()->selectedRows().size() > 1) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TreeView_ListBox::enterEvent(QEnterEvent* event)
+{
+    mouseInside = true;
+    m_iMouseInRow = -1;
+    QTreeView::enterEvent(event);
+}
+
+void TreeView_ListBox::leaveEvent(QEvent* event)
+{
+    mouseInside = false;
+    viewport()->update();
+    m_iMouseInRow = -1;
+    QTreeView::leaveEvent(event);
+}
+
+void TreeView_ListBox::PaintRowBackground(QPainter& g, const QRect& cell, qint64 row, bool selected) const
+{
+    StripedRowBackground::CellBackgroundPaint(g, cell, row);
+    if (selected)
+        g.fillRect(cell, palette().color(QPalette::Highlight));
+}
+
+void TreeView_ListBox::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    // The indentation belongs to the name cell: it shows the row's stripe too.
+    painter->fillRect(rect,
+                      StripedRowBackground::RowColour(DisplayRowAt(rect.top()), DarkMode::IsDarkMode()));
+    if (selectionModel()->isRowSelected(index.row(), index.parent()))
+        painter->fillRect(rect, palette().color(QPalette::Highlight));
+    QTreeView::drawBranches(painter, rect, index);
+}

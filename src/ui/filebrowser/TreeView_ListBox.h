@@ -1,0 +1,123 @@
+#pragma once
+
+#include "model/RefreshControl.h"
+#include "ui/filebrowser/TreeView_Node.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTreeView>
+#include <functional>
+
+class TreeView_Model;
+class TreeView_Delegate;
+
+// The tree list of the server file browser: one order folder on the file store with three
+// columns (name, modification date, size). The top level is read from the file service
+// by ReloadRoot; a folder's rows are made anew, collapsed, each time it is opened.
+//
+// Rows are found by walking the shown tree (display rows count from 0, -1 is no row);
+// whether a folder is open is always the view's own expanded state, so every lookup
+// agrees with what the user sees. Painting goes from the index to the node directly.
+class TreeView_ListBox : public QTreeView, public RefreshControl {
+    Q_OBJECT
+  public:
+    // Answers whether a key was dealt with: key text, the selected nodes.
+    using KeyPressHandler = std::function<bool(const QString&, const QList<TreeView_NodePtr>&)>;
+
+    explicit TreeView_ListBox(QWidget* parent = nullptr);
+    ~TreeView_ListBox() override;
+
+    // Columns, header texts, row height; the list starts empty and disabled.
+    void INIT();
+    // The larger of 18 pixels and the text height of the list's font.
+    void SetRowHeight();
+
+    // Sets the folder and reloads it; an empty path empties the list, forgets the folder
+    // and answers false.
+    bool ReloadRoot(const QString& path);
+    // Reloads the current folder's top level from the file service (nothing without one).
+    void ReloadRoot();
+    QString CurrentFolder() const { return m_currentFolder; }
+    // Empties the list and the tree and disables the list; raises NoSelectedNode.
+    void Clear();
+    // Adds a node as the last top-level row unless it, or a node of its file, is there.
+    // Asking for a rebuild changes nothing more.
+    void Append(const TreeView_NodePtr& node, bool rebuild);
+
+    void ExpandNode(const TreeView_NodePtr& node);
+    void CollapseNode(const TreeView_NodePtr& node);
+    // The nodes of the selected rows, top to bottom.
+    QList<TreeView_NodePtr> GetSelectedNodes() const;
+    // Selects the node's row alone; nullptr or a node without a row selects nothing.
+    void SelectNode(const TreeView_NodePtr& node);
+    void SelectNodeByID(const QString& id);
+    void SelectAllNodes();
+    bool IsMouseInside() const { return mouseInside; }
+    TreeView_NodePtr GetRoot() const;
+    qint64 TreeHeight() const { return m_iTreeHeight; }
+    void TreeHeight(qint64 value);
+    void TreeHeigthSwitch(bool backwards);
+    void SetKeyPressHandler(KeyPressHandler handler) { m_keyPress = std::move(handler); }
+
+    // Row lookups over the shown tree.
+    TreeView_NodePtr GetNodeAtRow(qint64 row) const;
+    qint64 GetNodeRow(const TreeView_NodePtr& node) const;
+    qint64 GetNodeRowByFilePath(const QString& path) const;
+    qint64 GetNodeRowByID(const QString& id) const;
+    TreeView_NodePtr GetNodeByFilePath(const QString& path) const;
+    qint64 GetRow(qint64 y) const;
+    TreeView_NodePtr GetNodeAtMouseY(qint64 y) const;
+    qint64 GetYByRow(qint64 row) const;
+    TreeView_NodePtr ParentOf(const TreeView_NodePtr& node) const;
+    qint64 RowDepth(qint64 row) const;
+    qint64 RowCount() const;
+
+    qint64 DefaultRowHeight() const { return m_rowHeight; }
+    void DefaultRowHeight(qint64 height);
+    bool HasHeader() const;
+    // The display row at the top of the view.
+    qint64 ScrollPosition() const;
+    // The display row painted at a vertical position of the viewport.
+    qint64 DisplayRowAt(int viewportY) const;
+    // The stripe of the row, with the selection highlight over it.
+    void PaintRowBackground(QPainter& g, const QRect& cell, qint64 row, bool selected) const;
+    // How many tree walks the row lookups have made (the painting makes none).
+    qint64 WalkCount() const { return m_walks; }
+
+  signals:
+    void SelectedNode(const QList<TreeView_NodePtr>& nodes);
+    void NoSelectedNode();
+    void MouseDownEvent();
+    void OpenContextMenu();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+  private:
+    void Event_ExpandRow(const QModelIndex& index);
+    void Event_CollapseRow(const QModelIndex& index);
+    void doSelectedNode();
+    bool IsOpen(const TreeView_Node* node) const;
+    // Walks the shown nodes in display order until stop(node, row) answers true; answers
+    // that row, or -1.
+    qint64 Walk(const std::function<bool(const TreeView_NodePtr&, qint64)>& stop) const;
+    void ForgetTopLevel();
+
+    TreeView_Model* m_model;
+    TreeView_Delegate* m_delegate;
+    QString m_currentFolder;
+    bool doNoSelectEvent = false;
+    bool mouseInside = false;
+    qint64 m_iMouseInRow = 0;
+    qint64 m_iTreeHeight = 1;
+    qint64 m_rowHeight = 18;
+    quint64 m_generation = 0;               // counts Clear calls: a load that waited may be stale
+    QSet<const TreeView_Node*> m_expanding; // folders whose contents are being fetched
+    KeyPressHandler m_keyPress;
+    mutable qint64 m_walks = 0;
+};
