@@ -604,8 +604,8 @@ bool OrderDetailPanel::Release(QString& failureKey)
     // A confirmation left from an earlier window must not count for this one.
     order->ProductionReleaseValide(false);
     QPointer<OrderDetailPanel> self(this);
-    FormCalendar::Instance()->INIT(order, reference);
-    if (!self || !order->ProductionReleaseValide())
+    const bool chosen = FormCalendar::ChooseDeliveryDate(order, reference);
+    if (!self || !chosen)
         return false;
 
     const QString orderID = order->OrderID()->Text();
