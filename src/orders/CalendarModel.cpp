@@ -229,34 +229,34 @@ bool CalendarModel::MouseDown(qint64 x, qint64 y, bool contextual)
 
 bool CalendarModel::DayPress(qint64 x, qint64 y, bool contextual)
 {
-    const QDate shown = m_DisplayDate->Date();
-    QDate walking(shown.year(), shown.month(), 1);
-    bool inMonth = false;
     for (int row = 1; row <= 6; ++row) {
         for (int column = 1; column <= 7; ++column) {
-            if (column == KorrDayOfWeek(DayOfWeek(walking)))
-                inMonth = true;
-            if (walking.month() != shown.month())
-                inMonth = false;
-            if (!inMonth)
-                continue;
-            if (Inside(x, m_DayXPos[column], m_DayXPos[column] + 20) &&
+            const QDate day = DayInCell(column, row);
+            if (day.isValid() && Inside(x, m_DayXPos[column], m_DayXPos[column] + 20) &&
                 Inside(y, m_DayYPos[row], m_DayYPos[row] + 18)) {
                 // The day with the selection's time of day; the seconds of the month on show.
                 const QTime shownTime = m_DisplayDate->Time();
                 const QTime selected = mSelectedDate->Time();
                 mSelectedDate = std::make_shared<CustomDateTime>(
-                    walking, QTime(selected.hour(), selected.minute(), shownTime.second(), shownTime.msec()));
+                    day, QTime(selected.hour(), selected.minute(), shownTime.second(), shownTime.msec()));
                 RaiseDateSelected();
                 if (contextual)
                     m_TimeMode = true;
                 Repaint();
                 return true;
             }
-            walking = walking.addDays(1);
         }
     }
     return false;
+}
+
+QDate CalendarModel::DayInCell(int column, int row) const
+{
+    const QDate shown = m_DisplayDate->Date();
+    const QDate first(shown.year(), shown.month(), 1);
+    // The first of the month stands in row 1 under its weekday (column 1 is Monday).
+    const QDate day = first.addDays((row - 1) * 7 + column - KorrDayOfWeek(DayOfWeek(first)));
+    return day.month() == shown.month() ? day : QDate();
 }
 
 bool CalendarModel::DoMouseWheel(qint64 /*x*/, qint64 /*y*/, qint64 deltaX, qint64 deltaY)
@@ -394,18 +394,11 @@ void CalendarModel::Paint(CalendarSurface& g, bool darkMode)
     g.SetColor(c.text);
     g.DrawRect(0, 31, m_Width, 1);
 
-    QDate walking(shown.year(), shown.month(), 1);
-    bool inMonth = false;
     for (int row = 1; row <= 6; ++row) {
         for (int column = 1; column <= 7; ++column) {
-            if (KorrDayOfWeek(DayOfWeek(walking)) == column)
-                inMonth = true;
-            if (walking.month() != shown.month())
-                inMonth = false;
-            if (inMonth) {
-                PaintDayCell(g, c, walking, column, row);
-                walking = walking.addDays(1);
-            }
+            const QDate day = DayInCell(column, row);
+            if (day.isValid())
+                PaintDayCell(g, c, day, column, row);
             g.SetTextSize(10);
             g.SetBold(false);
             g.SetColor(c.text);

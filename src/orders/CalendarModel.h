@@ -94,6 +94,8 @@ class CalendarModel {
     void Commit(const CustomDateTime& working);
     void StartFromNow();
     bool DayPress(qint64 x, qint64 y, bool contextual);
+    // The day of the month on show in a grid cell (column 1..7, row 1..6); null for a blank cell.
+    QDate DayInCell(int column, int row) const;
     void DigitEntry(int digit, CustomDateTime& working) const;
     void PaintDayCell(CalendarSurface& g, const Colors& c, const QDate& d, qint64 column, qint64 row);
     void PaintEditor(CalendarSurface& g, const Colors& c, const QString& hour, const QString& minute);
