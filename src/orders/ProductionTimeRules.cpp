@@ -132,9 +132,7 @@ CustomDateTime DefaultRequestedDeliver(const OrderTimes& times, const CustomDate
     const qint64 earliest = start + minHours * kHourMs;
     while (date.ToMSecsSinceEpoch() < earliest && date.Year() < 9999) {
         date = date.AddDays(1);
-        if (date.Date().dayOfWeek() == Qt::Saturday && !times.DeliverOnSaturday)
-            date = date.AddDays(1);
-        if (date.Date().dayOfWeek() == Qt::Sunday && !times.DeliverOnSunday)
+        while (IsNonDeliveryDay(date.Date(), times.DeliverOnSaturday, times.DeliverOnSunday))
             date = date.AddDays(1);
     }
     return date;
