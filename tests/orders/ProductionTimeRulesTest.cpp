@@ -76,6 +76,8 @@ TEST_F(ProductionTimeRulesTest, DefaultRequestedDeliverTable)
          46},
         {"skipped hours grown minimum met", "2026-01-09T20:00:00", Times(24, 24, 22), "2026-01-12T22:00:00",
          26},
+        {"a wish hour met on a Saturday off stays there", "2026-01-09T20:00:00", Times(4, 0, 10),
+         "2026-01-10T10:00:00", 4},
         {"wish hour 24 is midnight of the next day", "2026-01-05T08:00:00", Times(2, 0, 24),
          "2026-01-06T00:00:00", 16},
         {"wish hour 1", "2026-01-05T08:00:00", Times(2, 0, 1), "2026-01-06T01:00:00", 17},
