@@ -1,16 +1,9 @@
 #include "update/UpdateTransfer.h"
 
-UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody) : mUrl(url), mMaxBody(maxBody)
+UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody)
 {
     SetUrl(url);
-    SetWriteFunction([this](const char* data, size_t size) {
-        if (mReceived.size() + static_cast<qint64>(size) > mMaxBody) {
-            mTooLarge = true;
-            return false;
-        }
-        mReceived.append(data, static_cast<qsizetype>(size));
-        return true;
-    });
+    SetMaxBodyBytes(maxBody);
     // Sent headers may carry Authorization or Proxy-Authorization; data and TLS bytes are the
     // payload. Only libcurl's own text and what the server answered go into the trace.
     SetDebugFunction([this](curl_infotype type, const char* data, size_t size) {
@@ -24,6 +17,7 @@ void UpdateTransfer::Finish(int result)
     if (mFinishedCalled)
         return;
     mFinishedCalled = true;
+    mResult = result;
     // A handler may drop the last other reference to this transfer.
     const FinishedHandler handler = std::move(mFinished);
     mFinished = nullptr;

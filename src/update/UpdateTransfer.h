@@ -11,8 +11,8 @@
 // easy handle on the shared curl layer's rules (verified TLS, https only, also for
 // redirects, proxy options kept apart), driven by UpdateTransferDriver on the GUI thread.
 //
-// It collects the body in memory up to a cap and the debug trace (libcurl's informational
-// text and the received headers only: never sent headers, data or TLS data, so no credential
+// It keeps the body in memory up to a cap (the shared layer's Body()) and the debug trace (libcurl's
+// informational text and the received headers only: never sent headers, data or TLS data, so no credential
 // reaches the trace).
 class UpdateTransfer : public CurlEasy {
   public:
@@ -26,22 +26,20 @@ class UpdateTransfer : public CurlEasy {
     // maxBody: the most body bytes kept; a longer reply stops the transfer (TooLarge()).
     UpdateTransfer(const QString& url, qint64 maxBody);
 
-    const QString& Url() const { return mUrl; }
     void SetFinishedHandler(FinishedHandler handler) { mFinished = std::move(handler); }
     void SetProgressHandler(ProgressHandler handler) { mProgressHandler = std::move(handler); }
 
     // Stops the transfer at libcurl's next progress call.
     void Cancel() { mCancelled = true; }
-    bool Cancelled() const { return mCancelled; }
 
     // Whether a user asked for this transfer (an update check started by hand).
     bool Manually() const { return mManually; }
     void SetManually(bool manually) { mManually = manually; }
 
-    const QByteArray& Received() const { return mReceived; }
     const QByteArray& DebugTrace() const { return mTrace; }
-    // The reply was longer than the cap and was stopped.
-    bool TooLarge() const { return mTooLarge; }
+    // The reply was longer than the cap and was stopped: with the body kept in memory, the
+    // cap is the only cause of a write error.
+    bool TooLarge() const { return mFinishedCalled && mResult == CURLE_WRITE_ERROR; }
     bool IsFinished() const { return mFinishedCalled; }
 
     // The driver's one call at the end; later calls do nothing.
@@ -51,14 +49,11 @@ class UpdateTransfer : public CurlEasy {
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
   private:
-    QString mUrl;
-    qint64 mMaxBody;
     FinishedHandler mFinished;
     ProgressHandler mProgressHandler;
     bool mCancelled = false;
     bool mManually = false;
-    bool mTooLarge = false;
     bool mFinishedCalled = false;
-    QByteArray mReceived;
+    int mResult = CURLE_OK;
     QByteArray mTrace;
 };

@@ -299,7 +299,7 @@ void CURLSearchUpdateFinished(UpdateTransfer& transfer, int result)
         State().CURLForSearchUpdate.reset();
     const long status = transfer.ResponseCode();
     if (result == CURLE_OK && status == 200) {
-        GotXML(transfer.Received(), transfer.Manually());
+        GotXML(transfer.Body(), transfer.Manually());
         return;
     }
     WriteLog(transfer);

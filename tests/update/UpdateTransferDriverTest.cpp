@@ -35,8 +35,8 @@ TEST_F(UpdateTransferDriverTest, EachTransferEndsOnceWithItsOwnResult)
     ASSERT_EQ(finished.size(), 3);
     for (const auto& [transfer, result] : finished)
         EXPECT_EQ(result, CURLE_OK);
-    EXPECT_TRUE(feed->Received().contains("<rss"));
-    EXPECT_EQ(installer->Received().size(), 300 * 1024);
+    EXPECT_TRUE(feed->Body().contains("<rss"));
+    EXPECT_EQ(installer->Body().size(), 300 * 1024);
     // An HTTP error is no transfer failure: the starter reads the status.
     const qsizetype at = finished.indexOf(std::pair<UpdateTransfer*, int>(missing.get(), 0));
     ASSERT_GE(at, 0);
@@ -73,7 +73,7 @@ TEST_F(UpdateTransferDriverTest, RedirectsAreBoundedAndHttpsOnly)
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0].second, CURLE_OK);
-    EXPECT_EQ(three->Received(), QByteArray("end"));
+    EXPECT_EQ(three->Body(), QByteArray("end"));
 
     FakeInjection loop = FakeInjection::Redirect(base + "hop", 302);
     loop.page = "hop";
@@ -102,7 +102,7 @@ TEST_F(UpdateTransferDriverTest, LongRepliesAndStalledTransfersEnd)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0].second, CURLE_WRITE_ERROR);
     EXPECT_TRUE(capped->TooLarge());
-    EXPECT_LE(capped->Received().size(), 1000);
+    EXPECT_LE(capped->Body().size(), 1000);
 
     UpdaterEngine::SetStallSeconds(1);
     FakeInjection stall = FakeInjection::Delay(4000);

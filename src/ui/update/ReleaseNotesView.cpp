@@ -55,7 +55,7 @@ void ReleaseNotesView::Load(const QString& url)
             return;
         self->mTransfer.reset();
         if (result == CURLE_OK && t.ResponseCode() == 200)
-            self->Show(t.Received(), LastContentType(t.HeaderText()));
+            self->Show(t.Body(), LastContentType(t.HeaderText()));
     });
     UpdaterEngine::CURLConfigure(*transfer);
     UpdaterEngine::CURLRun(transfer);

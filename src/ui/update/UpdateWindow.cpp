@@ -312,7 +312,7 @@ void UpdateWindow::CURLDownloadFinished(UpdateTransfer& transfer, int result, co
     const long status = transfer.ResponseCode();
     if (result == CURLE_OK && status == 200) {
         if (!mClosed)
-            SockPageReceived(transfer.Received(), expected);
+            SockPageReceived(transfer.Body(), expected);
         return;
     }
     UpdaterEngine::WriteLog(transfer);
