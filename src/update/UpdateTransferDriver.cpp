@@ -13,7 +13,7 @@ namespace {
 
 struct Driver {
     CURLM* multi = nullptr;
-    QTimer* timer = nullptr; // never deleted: it runs until the process ends
+    QTimer* timer = nullptr; // never deleted: it is kept until the process ends
     QList<std::shared_ptr<UpdateTransfer>> running;
     QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> refused;
     bool performing = false;
@@ -33,9 +33,11 @@ void UpdateTransferDriver::Run(std::shared_ptr<UpdateTransfer> transfer)
     if (!d.multi) {
         d.multi = curl_multi_init();
         d.timer = new QTimer;
+        d.timer->setInterval(kTickMs);
         QObject::connect(d.timer, &QTimer::timeout, d.timer, &UpdateTransferDriver::Tick);
-        d.timer->start(kTickMs);
     }
+    if (!d.timer->isActive())
+        d.timer->start();
     const CURLcode prepared = transfer->Prepare();
     if (prepared != CURLE_OK || !d.multi || curl_multi_add_handle(d.multi, transfer->Handle()) != CURLM_OK) {
         d.refused.append({std::move(transfer), prepared != CURLE_OK ? prepared : CURLE_FAILED_INIT});
@@ -71,6 +73,9 @@ void UpdateTransferDriver::Tick()
         }
         d.performing = false;
     }
+    // Nothing left to drive: the timer rests until the next Run (a handler may start one).
+    if (d.running.isEmpty() && d.refused.isEmpty())
+        d.timer->stop();
     // Handlers run after the drive: they may pump events (a modal box) and so tick again.
     for (auto& [transfer, result] : ended)
         transfer->Finish(result);
@@ -79,6 +84,11 @@ void UpdateTransferDriver::Tick()
 bool UpdateTransferDriver::Started()
 {
     return State().multi != nullptr;
+}
+
+bool UpdateTransferDriver::Ticking()
+{
+    return State().timer && State().timer->isActive();
 }
 
 int UpdateTransferDriver::Pending()

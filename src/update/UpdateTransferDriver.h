@@ -5,7 +5,8 @@
 class UpdateTransfer;
 
 // The one libcurl multi handle of the update engine and the repeating 20 ms timer that
-// drives it, both made with the first transfer and kept until the process ends.
+// drives it, both made with the first transfer and kept until the process ends. The timer
+// runs only while a transfer is pending.
 //
 // Each tick drives the handle once without waiting, then calls the finished handlers of the
 // transfers that ended, each exactly once and outside libcurl, so a handler may open a modal
@@ -24,6 +25,8 @@ class UpdateTransferDriver {
 
     // Whether the multi handle and the timer exist yet.
     static bool Started();
+    // Whether the timer is running.
+    static bool Ticking();
     // Transfers added and not yet reported.
     static int Pending();
 };

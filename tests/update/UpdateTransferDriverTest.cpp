@@ -43,6 +43,24 @@ TEST_F(UpdateTransferDriverTest, EachTransferEndsOnceWithItsOwnResult)
     EXPECT_EQ(statuses[at], 404);
 }
 
+TEST_F(UpdateTransferDriverTest, TimerRunsOnlyWhileATransferIsPending)
+{
+    Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
+    EXPECT_TRUE(UpdateTransferDriver::Ticking());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(UpdateTransferDriver::Ticking()) << "an idle program is not woken every 20 ms";
+
+    // A transfer started by a finished handler is driven again.
+    auto first = std::make_shared<UpdateTransfer>(local->BaseUrl() + "nothing-here", 1000);
+    std::shared_ptr<UpdateTransfer> second;
+    first->SetFinishedHandler([&](UpdateTransfer&, int) { second = Start("nothing-here"); });
+    UpdaterEngine::CURLConfigure(*first);
+    UpdaterEngine::CURLRun(first);
+    ASSERT_TRUE(WaitFor([&] { return second && second->IsFinished(); }));
+    EXPECT_EQ(statuses, (QList<long>{200, 404}));
+    EXPECT_FALSE(UpdateTransferDriver::Ticking());
+}
+
 TEST_F(UpdateTransferDriverTest, StoppedTransfersEndWithAbortedByCallback)
 {
     auto byProgress = Start("downloads/Vantorel-2.4.0-setup.exe");
