@@ -1,5 +1,7 @@
 #include "update/InstallerPackage.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -53,21 +55,12 @@ std::optional<QString> Write(const QByteArray& content)
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantorel-update-XXXXXX"));
     if (!folder.isValid())
         return std::nullopt;
-    folder.setAutoRemove(false);
     const QString path = FindTempFile(folder.path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        QDir().rmdir(folder.path());
+    // A partly written file is removed by CreateExclusive, the folder by QTemporaryDir.
+    if (PrivateFiles::CreateExclusive(path, content) != PrivateFiles::Creation::Created)
         return std::nullopt;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const bool written = file.write(content) == content.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        QDir().rmdir(folder.path());
-        return std::nullopt;
-    }
+    folder.setAutoRemove(false);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
