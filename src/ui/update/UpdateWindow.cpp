@@ -198,9 +198,7 @@ void UpdateWindow::Init(const QString& version, const QString& releaseNotesUrl, 
     mDownloadLength = downloadLength;
     mDownloadCheckSum = checksum;
     mInfo1->setText(ReplaceFirst(kNewUpdateAvailable(), QStringLiteral("%"), appname));
-    QString info = ReplaceFirst(kXIsAvailable(), QStringLiteral("%3"), UpdaterEngine::ShortVersion());
-    info = ReplaceFirst(info, QStringLiteral("%2"), version);
-    mInfo2->setText(ReplaceFirst(info, QStringLiteral("%1"), appname));
+    mInfo2->setText(kXIsAvailable().arg(appname, version, UpdaterEngine::ShortVersion()));
     mWeb->Load(releaseNotesUrl);
     // A window left in its download look by a failed download offers afresh.
     if (!mCURLForDownload)
