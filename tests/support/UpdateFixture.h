@@ -70,6 +70,15 @@ class UpdateFixture : public wsServiceFixture {
         WaitIdle();
     }
 
+    // How many times the local service was asked for the feed.
+    int FeedRequests()
+    {
+        int n = 0;
+        for (const FakeLogEntry& e : Service().Log())
+            n += e.path == QLatin1String("/CheckForUpdate.aspx");
+        return n;
+    }
+
     static QByteArray Log()
     {
         QFile file(UpdaterEngine::LogFilePath());

@@ -28,13 +28,6 @@ class UpdateCheckTest : public UpdateFixture {
         feed.times = 1;
         Service().Inject(feed);
     }
-    int FeedRequests()
-    {
-        int n = 0;
-        for (const FakeLogEntry& e : Service().Log())
-            n += e.path == QLatin1String("/CheckForUpdate.aspx");
-        return n;
-    }
     void StoreSetting(const QString& name, const QString& value)
     {
         UpdaterSettingsStore::Instance().Save(

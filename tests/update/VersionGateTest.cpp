@@ -25,13 +25,6 @@ class VersionGateTest : public UpdateFixture {
             d.minVersion = minimum;
         });
     }
-    int FeedRequests()
-    {
-        int n = 0;
-        for (const FakeLogEntry& e : Service().Log())
-            n += e.path == QLatin1String("/CheckForUpdate.aspx");
-        return n;
-    }
 
     int forced = 0;
 };
