@@ -210,7 +210,24 @@ TEST_F(UpdateCheckTest, FeedThroughTheProxyListWithoutLeakingThePassword)
     dialogs.shown.clear();
     UpdaterEngine::CheckForUpdates();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(proxy.Log().contains("no-such-host.invalid")) << proxy.Log().toStdString();
+    EXPECT_EQ(Shown(), QStringList{UpdaterEngine::kFailedToFindUpdate()});
+}
+
+TEST_F(UpdateCheckTest, ProxyThatDoesNotResolveMeansNoInternet)
+{
+    auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
+                                                 ProxySettings::enumProtocolType::SecureWebProxy);
+    entry->SetEnable(true);
+    entry->SetAdress("no-such-proxy.invalid");
+    entry->SetPort(3128);
+    WebServices::GetProxySettingsList() = {entry};
+
+    StartEngine();
+    UpdaterEngine::CheckForUpdates();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(), QStringList{UpdaterEngine::kNoInternetConnection()});
+    EXPECT_EQ(FeedRequests(), 0);
 }
 
 } // namespace
