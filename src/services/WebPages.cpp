@@ -1,13 +1,14 @@
 #include "services/WebPages.h"
 
-#include <QRegularExpression>
+#include "model/ModelConstants.h"
+
 #include <QUrlQuery>
 
 namespace {
 
 QUrl Page(const char* path, const QString& key, const QString& id)
 {
-    if (!WebPages::IsGuid(id))
+    if (!ModelConstants::IsGuidText(id))
         return {};
     QUrl url;
     url.setScheme(QStringLiteral("https"));
@@ -22,13 +23,6 @@ QUrl Page(const char* path, const QString& key, const QString& id)
 } // namespace
 
 namespace WebPages {
-
-bool IsGuid(const QString& text)
-{
-    static const QRegularExpression guid(
-        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    return guid.match(text).hasMatch();
-}
 
 QUrl SellerOrderPage(const QString& orderID)
 {

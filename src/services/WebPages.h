@@ -9,9 +9,6 @@ namespace WebPages {
 // The web host of the seller's and the customer's pages.
 inline constexpr char kJobsWebHost[] = "jobs.orvenwald.com";
 
-// True for an identifier in the 8-4-4-4-12 hexadecimal form (any case, no braces).
-bool IsGuid(const QString& text);
-
 // The seller's page of an order; an empty address when orderID is not an identifier.
 QUrl SellerOrderPage(const QString& orderID);
 // The bills of a user's customer; an empty address when userID is not an identifier.

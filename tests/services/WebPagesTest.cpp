@@ -1,4 +1,5 @@
 #include "services/WebPages.h"
+#include "model/ModelConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(WebPages, PagesAreBuiltOnlyFromIdentifiers)
          {"", "x", "{5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58}", "5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58&admin=1",
           "5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e5g", "5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e58\n",
           "../5e0a3c7d-9b14-4f62-a8d1-3c27f4b90e5"}) {
-        EXPECT_FALSE(WebPages::IsGuid(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(ModelConstants::IsGuidText(QString::fromLatin1(bad))) << bad;
         EXPECT_TRUE(WebPages::SellerOrderPage(QString::fromLatin1(bad)).isEmpty()) << bad;
         EXPECT_TRUE(WebPages::CustomerBillsPage(QString::fromLatin1(bad)).isEmpty()) << bad;
     }
