@@ -8,11 +8,6 @@
 
 namespace {
 
-QString Attr(const QString& text)
-{
-    return FakeService::Escape(text).replace(QLatin1Char('"'), QLatin1String("&quot;"));
-}
-
 FakeHttpResponse Page(const QByteArray& body, const QString& type)
 {
     FakeHttpResponse r;
@@ -62,9 +57,11 @@ QByteArray FakeUpdateService::Feed(const QStringList& items)
                    "      <enclosure url=\"%2\" sparkle:shortVersionString=\"%1\" sparkle:version=\"%1\" "
                    "urlWin32=\"%2\" lengthWin32=\"%3\"%4 type=\"application/octet-stream\"/>\n"
                    "    </item>\n")
-                   .arg(Attr(f.value(0)), Attr(f.value(1)), Attr(f.value(2)),
-                        f.value(3).isEmpty() ? QString()
-                                             : QStringLiteral(" MD5Win32=\"%1\"").arg(Attr(f.value(3))));
+                   .arg(FakeService::Escape(f.value(0)), FakeService::Escape(f.value(1)),
+                        FakeService::Escape(f.value(2)),
+                        f.value(3).isEmpty()
+                            ? QString()
+                            : QStringLiteral(" MD5Win32=\"%1\"").arg(FakeService::Escape(f.value(3))));
     }
     xml += QStringLiteral("  </channel>\n</rss>\n");
     return xml.toUtf8();
