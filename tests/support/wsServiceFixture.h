@@ -2,7 +2,9 @@
 
 #include "fakeservice/FakeLocalService.h"
 #include "services/WebServices.h"
-#include "support/LocalServiceClient.h"
+
+#include <QList>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,25 @@ template <class Base> class LocalServiceSuite : public Base {
     {
         Base::SetUp();
         ASSERT_TRUE(local);
-        PointClientAtLocalService(*local, kPassword);
+        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+        qputenv("VANTOREL_SERVICE_URL", local->BaseUrl().toUtf8());
+        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
+        WebServices::GetProxySettingsList().clear();
+        local->WithData([](FakeData& data) { data = FakeData::Sample(kPassword); });
+        local->Service().ClearInjections();
+        local->Service().SetReplyStyle({});
+        local->Service().ClearLog();
     }
 
     void TearDown() override
     {
-        UnpointClient(*local);
+        local->Service().ClearInjections();
+        local->Service().SetReplyStyle({});
+        WebServices::SetTimeLimitsForTests(0, 0);
+        qunsetenv("VANTOREL_CA_FILE");
+        qunsetenv("VANTOREL_SERVICE_URL");
+        qunsetenv("VANTOREL_UPDATE_URL");
         Base::TearDown();
     }
 
@@ -44,7 +59,14 @@ template <class Base> class LocalServiceSuite : public Base {
     QString Refused() { return Service().Errors().join('\n'); }
 
     // The requests of one action, in order.
-    QList<FakeLogEntry> Requests(const QString& action) { return RequestsFor(Service(), action); }
+    QList<FakeLogEntry> Requests(const QString& action)
+    {
+        QList<FakeLogEntry> out;
+        for (const FakeLogEntry& e : Service().Log())
+            if (e.action == action)
+                out.append(e);
+        return out;
+    }
 
     static inline const QString kPassword = QStringLiteral("Fj8#kq2!");
     static inline FakeLocalService* local = nullptr;
