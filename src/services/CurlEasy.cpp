@@ -411,9 +411,9 @@ CURLcode CurlEasy::Prepare()
     mFailureReason.clear();
     mErrorBuffer[0] = '\0';
     mCallbackException = nullptr;
-    if (GlobalInit() != CURLE_OK) {
+    if (const CURLcode init = GlobalInit(); init != CURLE_OK) {
         mFailureReason = QStringLiteral("libcurl could not be initialised");
-        return mLastResult = GlobalInit();
+        return mLastResult = init;
     }
     if (!mHandle)
         return mLastResult = CURLE_FAILED_INIT;

@@ -108,7 +108,6 @@ class CurlEasy {
 
   private:
     CURLcode ApplyOptions();
-    CURLcode Fail(CURLcode code, const QString& reason);
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
     static int ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

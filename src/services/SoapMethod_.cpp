@@ -279,7 +279,6 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
 {
     mActionName = action;
     mHasSoapResult = false;
-    mSoapResult = QDomDocument();
     mResultElement = QDomElement();
 
     SetFollowRedirects(0);
@@ -334,7 +333,6 @@ void SoapMethod_::ReadReply()
         Fail(QStringLiteral("Soap XML error: ") + QString::fromUtf8(Body()));
         return;
     }
-    mSoapResult = document;
     mHasSoapResult = true;
 
     const QDomElement fault = EnvelopeChild(body, QStringLiteral("Fault"));

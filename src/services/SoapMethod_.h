@@ -61,8 +61,9 @@ class SoapMethod_ : public CurlEasy {
     // The content of the reply element named after the action with "Result" appended: its
     // one text, else the XML of its children.
     virtual QString Result();
-    // That element itself, as a node of the parsed reply (its namespaces in scope); a null
-    // element when the call failed or the reply has none. The readers of entities use it.
+    // That element itself, read from the reply with its namespaces (a handle keeps the element
+    // and what is inside it); a null element when the call failed or the reply has none. The
+    // readers of entities use it.
     QDomElement ResultElement() const;
     // The text form of a result element, as Result gives it.
     static QString ResultText(const QDomElement& result);
@@ -105,6 +106,5 @@ class SoapMethod_ : public CurlEasy {
     int mLastPerformResult = 0;
     bool mMovesServiceBase = true;
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
-    QDomDocument mSoapResult;
     QDomElement mResultElement;
 };

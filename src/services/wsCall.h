@@ -16,8 +16,8 @@ class SoapMethod_;
 // an empty optional, a null entity or an empty list.
 namespace wsCall {
 
-// The answer of a successful call: the result element as a node of the parsed reply (null
-// when the reply holds none). It keeps the reply alive, with the namespaces in scope.
+// The answer of a successful call: the result element as read from the reply with its
+// namespaces (null when the reply holds none); it keeps the element and what is inside it.
 struct Reply {
     QDomElement result;
     // The result's text, as SoapMethod_::Result gives it.
