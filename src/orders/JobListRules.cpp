@@ -1,8 +1,6 @@
 #include "orders/JobListRules.h"
 
-#include <initializer_list>
-
-namespace {
+namespace JobListRules {
 
 bool StatusIn(const QString& status, std::initializer_list<const char*> words)
 {
@@ -11,10 +9,6 @@ bool StatusIn(const QString& status, std::initializer_list<const char*> words)
             return true;
     return false;
 }
-
-} // namespace
-
-namespace JobListRules {
 
 bool CanShowDetails(const QString& status, bool persisted)
 {

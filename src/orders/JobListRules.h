@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <initializer_list>
 
 // What the job list allows for an order, decided from plain values so that the rules can be
 // checked without a window. Status words compare without regard to case.
 namespace JobListRules {
+
+// True when the status is one of the words.
+bool StatusIn(const QString& status, std::initializer_list<const char*> words);
 
 // An order that may be opened on the detail page: a NEW one already saved on the service,
 // or a PARTIAL, READY or PROOFED one.

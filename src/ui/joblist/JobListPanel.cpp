@@ -45,14 +45,6 @@ QString Text(const char* key)
     return FormSupport::DisplayText(QString::fromLatin1(key));
 }
 
-bool StatusIn(const QString& status, std::initializer_list<const char*> words)
-{
-    for (const char* word : words)
-        if (status.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // One row of the detail area: which caption members stand left and right of which value.
 struct DetailRow {
     int leftCaption;
@@ -320,10 +312,7 @@ void JobListPanel::SetInfo(const OrderPtr& order)
             m_stJobDetailValue[i]->setText(QString());
         }
     } else {
-        const QString status = order->Status();
-        if ((StatusIn(status, {"NEW"}) && order->IsPersistend()) ||
-            StatusIn(status, {"PARTIAL", "READY", "PROOFED"}))
-            m_bbShowDetails->setEnabled(true);
+        m_bbShowDetails->setEnabled(JobListRules::CanShowDetails(order->Status(), order->IsPersistend()));
         m_stJobDetailValue[0]->setText(order->Number()->Text() + QStringLiteral(" - ") +
                                        order->Name()->Text());
         m_stJobDetailValue[1]->setText(order->CustomerStatus());

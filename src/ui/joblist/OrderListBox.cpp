@@ -37,11 +37,6 @@ bool SameID(const OrderPtr& order, const QString& orderID)
     return order && order->OrderID()->Text().compare(orderID, Qt::CaseInsensitive) == 0;
 }
 
-bool StatusIs(const Order& order, const char* word)
-{
-    return order.Status().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 OrderListBox::OrderListBox(QWidget* parent) : QTableView(parent)
@@ -128,7 +123,8 @@ bool OrderListBox::Listed(const Order& order)
     const OrderStatusPtr status = order.OrderStatus();
     if (!status)
         return false;
-    return status->VisibleForCustomer() || (status->ShowHelpJobs() && StatusIs(order, "INPROCESS"));
+    return status->VisibleForCustomer() ||
+           (status->ShowHelpJobs() && JobListRules::StatusIn(order.Status(), {"INPROCESS"}));
 }
 
 void OrderListBox::LoadOrders(const QList<OrderPtr>& orders)
@@ -169,7 +165,7 @@ void OrderListBox::Order_Update(const OrderPtr& order)
     for (int r = 0; r < RowCount(); ++r) {
         if (!SameID(RowOrder(r), id))
             continue;
-        if (StatusIs(*order, "FINISH") || StatusIs(*order, "STORNO") || !VisibleForCustomer(*order)) {
+        if (JobListRules::StatusIn(order->Status(), {"FINISH", "STORNO"}) || !VisibleForCustomer(*order)) {
             {
                 // The removal itself is not a selection of its own: one announcement follows.
                 ScopedFlag quiet(noChangeEvent);
