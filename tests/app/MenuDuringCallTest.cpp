@@ -1,10 +1,10 @@
 #include "AppFixture.h"
 
 #include "app/App.h"
-#include "ui/common/MenuBar1.h"
 #include "common/ServiceCalls.h"
 #include "services/WebServicesStartup.h"
 #include "support/DuringNextCall.h"
+#include "ui/common/MenuBar1.h"
 
 #include <QAction>
 
