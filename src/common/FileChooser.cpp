@@ -8,17 +8,10 @@ class CancellingFileChooser final : public FileChooser {
     QString ChooseFolder(const Options&) override { return {}; }
 };
 
-FileChooser* gInstalled = nullptr;
-
 } // namespace
 
-FileChooser& FileChooser::Instance()
+FileChooser& FileChooser::Default()
 {
     static CancellingFileChooser fallback;
-    return gInstalled ? *gInstalled : fallback;
-}
-
-void FileChooser::SetInstance(FileChooser* chooser)
-{
-    gInstalled = chooser;
+    return fallback;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 #include <QStringList>
 
 // The file-open and folder dialogs go through this seam, so that tests can answer them
 // without a real dialog. The widget layer installs the real one at start-up.
-class FileChooser {
+class FileChooser : public Seam<FileChooser> {
   public:
     struct Options {
         QString title;
@@ -21,8 +23,7 @@ class FileChooser {
     // One existing folder; empty when cancelled.
     virtual QString ChooseFolder(const Options& options) = 0;
 
-    // The installed seam. Without one, every dialog is cancelled.
-    static FileChooser& Instance();
-    // Installs a seam (not owned); nullptr restores the default.
-    static void SetInstance(FileChooser* chooser);
+    // Used while no other is installed (Instance() and SetInstance() come from Seam):
+    // every dialog is cancelled.
+    static FileChooser& Default();
 };

@@ -1,5 +1,6 @@
 #include "support/ProcessReset.h"
 
+#include "common/FileChooser.h"
 #include "common/KeyboardState.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
@@ -7,7 +8,9 @@
 #include "model/ProcessState.h"
 #include "platform/BrowserOpener.h"
 #include "platform/CredentialStore.h"
+#include "platform/InstallerLauncher.h"
 #include "platform/SystemProxy.h"
+#include "platform/UpdaterSettingsStore.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "settings/SharedPreferences.h"
@@ -27,10 +30,13 @@ void ResetProcessState()
 
     MessageDialog::SetInstance(nullptr);
     PopupMenu::SetInstance(nullptr);
+    FileChooser::SetInstance(nullptr);
     KeyboardState::SetInstance(nullptr);
     BrowserOpener::SetInstance(nullptr);
     CredentialStore::SetInstance(nullptr);
     SystemProxy::SetInstance(nullptr);
+    InstallerLauncher::SetInstance(nullptr);
+    UpdaterSettingsStore::SetInstance(nullptr);
     CustomDateTime::SetClock({});
     CustomDateTime::SetDisplayLocale(std::nullopt);
 
