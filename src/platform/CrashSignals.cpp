@@ -247,12 +247,6 @@ void Handle(int signal, siginfo_t*, void* context)
 
 } // namespace
 
-const QList<int>& Signals()
-{
-    static const QList<int> list(std::begin(kSignals), std::end(kSignals));
-    return list;
-}
-
 const char* SignalName(int signal)
 {
     switch (signal) {

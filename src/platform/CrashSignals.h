@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <functional>
 
 // Last words of a program that crashes without an exception (a null pointer, an abort):
@@ -23,8 +22,6 @@ struct Report {
     std::function<QByteArray(int signal)> body;
 };
 
-// The signals handled.
-const QList<int>& Signals();
 // Short name of a signal ("SIGSEGV"); "" for another one.
 const char* SignalName(int signal);
 
