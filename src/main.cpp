@@ -2,13 +2,13 @@
 #include "app/AppInstallation.h"
 #include "app/pictures/PictureResources.h"
 #include "common/ErrorReport.h"
+#include "common/FileChooser.h"
 #include "common/FileTypes.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
-#include "common/FileChooser.h"
 #include "common/PopupMenu.h"
-#include "ui/common/QtMessageDialog.h"
 #include "ui/common/QtFileChooser.h"
+#include "ui/common/QtMessageDialog.h"
 #include "ui/common/QtPopupMenu.h"
 
 #include <QGuiApplication>
