@@ -20,7 +20,7 @@ QColor SeparatorColour()
     return QColor(0xD9, 0xD9, 0xD9);
 }
 
-bool CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row)
+void CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row)
 {
     g.fillRect(cell, RowColour(row, DarkMode::IsDarkMode()));
     g.save();
@@ -28,7 +28,6 @@ bool CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row)
     const int x = cell.right(); // the cell's last pixel column
     g.drawLine(x, cell.top(), x, cell.bottom());
     g.restore();
-    return false;
 }
 
 } // namespace StripedRowBackground

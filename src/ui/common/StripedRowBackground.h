@@ -16,8 +16,7 @@ QColor RowColour(qint64 row, bool dark);
 QColor SeparatorColour();
 
 // Fills the cell with its row's stripe (dark mode as the desktop shows it now) and draws the
-// separator in the cell's last pixel column. Answers false: the list's own selection
-// highlight still applies.
-bool CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row);
+// separator in the cell's last pixel column. The list draws its selection over it.
+void CellBackgroundPaint(QPainter& g, const QRect& cell, qint64 row);
 
 } // namespace StripedRowBackground

@@ -8,9 +8,9 @@
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
 #include "platform/BrowserOpener.h"
-#include "platform/DarkMode.h"
 #include "services/WebPages.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/StripedRowBackground.h"
 #include "ui/joblist/OrderListDelegate.h"
 #include "ui/joblist/OrderListModel.h"
 #include "ui/joblist/OrderSortProxy.h"
@@ -445,12 +445,11 @@ void OrderListBox::paintEvent(QPaintEvent* event)
     if (top >= viewport()->height())
         return;
     QPainter painter(viewport());
-    const bool dark = DarkMode::IsDarkMode();
     const int columns = mProxy->columnCount();
     for (qint64 row = rows; top < viewport()->height(); ++row, top += height) {
         for (int c = 0; c < columns; ++c) {
             const QRect cell(columnViewportPosition(c), top, columnWidth(c), height);
-            OrderListDelegate::PaintBackground(&painter, cell, row, dark);
+            StripedRowBackground::CellBackgroundPaint(painter, cell, row);
         }
     }
 }
