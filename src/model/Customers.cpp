@@ -30,6 +30,11 @@ QString Customers::SavedCustomerID()
     }
 }
 
+QString Customers::BaseCustomerID() const
+{
+    return IdOf(mBaseCustomer);
+}
+
 bool Customers::HasKey(const QString& customerID) const
 {
     return mByKey.contains(customerID.toCaseFolded());

@@ -23,6 +23,8 @@ class Customers : public QObject {
     bool LoadCustomersByUserID(const QString& userID);
 
     CustomerPtr BaseCustomer() const { return mBaseCustomer; }
+    // The base customer's CustomerID; empty while there is none.
+    QString BaseCustomerID() const;
     // Nobody logged in: no customers, no base customer. Announces nothing; whoever logs the
     // user out closes the windows that showed the old one.
     void Clear();

@@ -36,12 +36,6 @@ QString FlagText(bool value)
     return value ? QStringLiteral("t") : QStringLiteral("f");
 }
 
-QString BaseCustomerID()
-{
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    return customer ? customer->CustomerID()->Text() : QString();
-}
-
 } // namespace
 
 FileClass::FileClass()
@@ -234,7 +228,7 @@ void FileClass::Delete()
     if (!Exists() || ReadOnly())
         return;
     const auto service = ServerFileService::Current();
-    if (!service || !service->Delete(BaseCustomerID(), Path()))
+    if (!service || !service->Delete(Globals::Customers()->BaseCustomerID(), Path()))
         return;
     if (const FileClassPtr parent = ParentFolder())
         parent->SubFileClassesRemove(m_FileID.Text());

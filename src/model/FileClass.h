@@ -74,6 +74,10 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // Whether Path is parentPath + "\" + Name (any case) and Name is one plain component:
     // the test for entries that a listing of parentPath may hold.
     bool IsEntryOf(const QString& parentPath) const;
+    // The entries of a server folder as the file service lists them for the base customer,
+    // without hidden and missing entries and without any that is not an entry of the folder
+    // (IsEntryOf). Empty when the call fails.
+    static QList<FileClassPtr> ShownEntriesOf(const QString& path);
 
     // Deletes the item on the server (not when missing or read-only); on success takes it
     // out of its folder's kept list and marks it deleted.

@@ -1,6 +1,5 @@
 // The folder contents of a server file: loaded once from the file service, kept in the
 // order of adding, read sorted by name.
-#include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelConstants.h"
@@ -9,16 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString BaseCustomerID()
-{
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    return customer ? customer->CustomerID()->Text() : QString();
-}
-
-} // namespace
-
 void FileClass::AdoptChild(const FileClassPtr& child)
 {
     child->m_ParentFolder = weak_from_this();
@@ -26,20 +15,26 @@ void FileClass::AdoptChild(const FileClassPtr& child)
     m_SubFileClasses.append(child);
 }
 
+QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path)
+{
+    QList<FileClassPtr> shown;
+    const auto service = ServerFileService::Current();
+    if (!service)
+        return shown;
+    for (const FileClassPtr& item : service->GetFilesList(Globals::Customers()->BaseCustomerID(), path)) {
+        // Only entries that really lie in this folder under a plain name are taken.
+        if (item && !item->Hidden() && item->Exists() && item->IsEntryOf(path))
+            shown.append(item);
+    }
+    return shown;
+}
+
 const QList<FileClassPtr>& FileClass::LoadedChildren()
 {
     if (!m_SubFileClasses.isEmpty() || !Directory())
         return m_SubFileClasses;
-    const auto service = ServerFileService::Current();
-    if (!service)
-        return m_SubFileClasses;
-    const QString path = Path();
-    for (const FileClassPtr& item : service->GetFilesList(BaseCustomerID(), path)) {
-        // Only entries that really lie in this folder under a plain name are taken.
-        if (!item || item->Hidden() || !item->Exists() || !item->IsEntryOf(path))
-            continue;
+    for (const FileClassPtr& item : ShownEntriesOf(Path()))
         AdoptChild(item);
-    }
     return m_SubFileClasses;
 }
 

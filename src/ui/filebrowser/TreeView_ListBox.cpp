@@ -2,10 +2,6 @@
 
 #include "common/AppFlags.h"
 #include "common/KeyboardState.h"
-#include "model/Customer.h"
-#include "model/Customers.h"
-#include "model/ModelGlobals.h"
-#include "model/ServerFileService.h"
 #include "platform/DarkMode.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -140,7 +136,6 @@ bool TreeView_ListBox::ReloadRoot(const QString& path)
         // A later reload must not bring back the folder of an earlier order.
         m_currentFolder.clear();
         Clear();
-        setEnabled(false);
         return false;
     }
     m_currentFolder = path;
@@ -154,22 +149,13 @@ void TreeView_ListBox::ReloadRoot()
     if (m_currentFolder.isEmpty())
         return;
     const quint64 generation = m_generation;
-    const QString folder = m_currentFolder;
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    const QString id = customer ? customer->CustomerID()->Text() : QString();
-    const auto service = ServerFileService::Current();
     QPointer<TreeView_ListBox> self(this);
-    const QList<FileClassPtr> entries = service ? service->GetFilesList(id, folder) : QList<FileClassPtr>();
+    const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(m_currentFolder);
     // The call pumped events: the list may be gone or have been reloaded meanwhile.
     if (!self || generation != m_generation)
         return;
     QList<TreeView_NodePtr> nodes;
-    QSet<const FileClass*> seen;
     for (const FileClassPtr& entry : entries) {
-        if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(folder) ||
-            seen.contains(entry.get()))
-            continue;
-        seen.insert(entry.get());
         auto node = std::make_shared<TreeView_Node>(entry);
         node->AddRefreshControl(this);
         nodes.append(node);
