@@ -1,13 +1,8 @@
 #include "common/ServerNameValidator.h"
 
-#include "common/Globals.h"
+#include "common/PathComponent.h"
 
 namespace {
-
-bool IsControl(QChar c)
-{
-    return c.unicode() == 0 || c.category() == QChar::Other_Control;
-}
 
 bool OnlyDotsAndBlanks(const QString& text)
 {
@@ -24,11 +19,8 @@ ServerNameValidator::Result ServerNameValidator::Check(const QString& name)
 {
     if (OnlyDotsAndBlanks(name))
         return {QString(), false};
+    // The cleaner also turns control characters and '"' into "_".
     QString cleaned = Globals::RemoveForbiddenCharsOfFileSystem(name);
-    for (QChar& c : cleaned) {
-        if (IsControl(c) || c == QLatin1Char('"'))
-            c = QLatin1Char('_');
-    }
     // The file store drops trailing dots and blanks: "a." and "a" would name one entry.
     while (!cleaned.isEmpty() && (cleaned.endsWith(QLatin1Char('.')) || cleaned.back().isSpace()))
         cleaned.chop(1);
@@ -39,16 +31,9 @@ ServerNameValidator::Result ServerNameValidator::Check(const QString& name)
 
 bool ServerNameValidator::IsPlainComponent(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || IsControl(c))
-            return false;
-    }
     // "C:" or "C:x" points at a drive.
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
-        return false;
-    return true;
+    const bool drive = name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter();
+    return Globals::IsPathComponent(name) && !drive;
 }
 
 bool ServerNameValidator::IsReservedDeviceName(const QString& name)

@@ -16,8 +16,8 @@ class ServerNameValidator {
     // blanks stripped) and refuses an empty or dot-only name and a reserved device name.
     static Result Check(const QString& name);
 
-    // One plain path component: not empty, not "." or "..", no "/", "\", NUL or control
-    // characters, no drive prefix.
+    // One plain path component (Globals::IsPathComponent: not empty, not dots and blanks
+    // alone, no "/", "\" or control characters) without a drive prefix.
     static bool IsPlainComponent(const QString& name);
 
     // CON, PRN, AUX, NUL, COM1-9, LPT1-9 (any case), also with an extension ("nul.txt").

@@ -59,6 +59,8 @@ TEST(ServerNameValidator, PlainComponentTable)
         {"", false},
         {".", false},
         {"..", false},
+        {"...", false},
+        {" ", false},
         {"a/b", false},
         {"a\\b", false},
         {"/abs", false},
