@@ -1,6 +1,5 @@
 #include "ui/calendar/FormCalendar.h"
 
-#include "common/WindowPlacement.h"
 #include "orders/Order.h"
 #include "orders/ProductionTimeRules.h"
 #include "platform/DarkMode.h"
@@ -13,12 +12,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QWheelEvent>
 
 namespace {
@@ -125,22 +122,7 @@ void FormCalendar::Event_Open()
 {
     // A dialog carries no menu bar to remove.
     setWindowTitle(Text("Titel_Calendar"));
-    Place();
-}
-
-void FormCalendar::Place()
-{
-    QWidget* main = FormSupport::MainWindow();
-    QScreen* screen = main ? main->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    // Without a main window the window sits centred near the top of the screen.
-    const QRect anchor =
-        main ? main->geometry() : QRect(available.left(), available.top(), available.width(), 0);
-    setGeometry(QRect(WindowPlacement::OverMainWindow(anchor, size(), available), size()));
+    FormSupport::PlaceOverMainWindow(*this);
 }
 
 void FormCalendar::SetInfo(const QString& text)

@@ -68,7 +68,6 @@ class FormCalendar : public QDialog {
     friend class ModalWindowSlot<FormCalendar>;
     FormCalendar();
     void Event_Open();
-    void Place();
     void SetInfo(const QString& text);
     void bbCancel_Action();
     void bbReleaseOrder_Action();

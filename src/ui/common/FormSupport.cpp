@@ -1,9 +1,12 @@
 #include "ui/common/FormSupport.h"
 
+#include "common/WindowPlacement.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace FormSupport {
@@ -28,6 +31,21 @@ QWidget* MainWindow()
         if (widget->objectName() == QLatin1String("FormJobList"))
             return widget;
     return nullptr;
+}
+
+void PlaceOverMainWindow(QWidget& window)
+{
+    QWidget* main = MainWindow();
+    QScreen* screen = main ? main->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect anchor =
+        main ? main->geometry() : QRect(available.left(), available.top(), available.width(), 0);
+    window.setGeometry(
+        QRect(WindowPlacement::OverMainWindow(anchor, window.size(), available), window.size()));
 }
 
 } // namespace FormSupport

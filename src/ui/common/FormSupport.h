@@ -14,5 +14,8 @@ QString DisplayText(const QString& key);
 QFont SystemFont(int points, bool bold = false);
 // The main window ("FormJobList") that windows are placed over; nullptr while there is none.
 QWidget* MainWindow();
+// Moves a window of its current size over the main window, kept on the main window's
+// screen (centred near the top of the screen while there is no main window).
+void PlaceOverMainWindow(QWidget& window);
 
 } // namespace FormSupport

@@ -41,11 +41,18 @@ template <class W> class ModalWindowSlot {
             window.exec();
         if (!self)
             return false;
+        Release(window);
+        return true;
+    }
+
+    // Lets the window go without (or after) showing it: hidden, no longer the open one,
+    // deleted later.
+    static void Release(W& window)
+    {
         window.hide();
         if (Open() == &window)
             Open() = nullptr;
         window.deleteLater();
-        return true;
     }
 
   private:

@@ -1,6 +1,7 @@
 #include "ui/joblist/FormJobList.h"
 
 #include "common/WinRectClass.h"
+#include "common/WorkingFlags.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
@@ -175,6 +176,16 @@ void FormJobList::JobWizzardTimer_Action()
 {
     // Files handed to the program at start-up become a new job here once the new-job start
     // exists; until then the queue is left as it is.
+}
+
+void FormJobList::JobWizzardRelease(bool /*skipRelease*/)
+{
+    // The release for production (delivery moved by the upload's minutes, the release
+    // fields, the seller mail) comes with the job wizard; until then the job is listed.
+    if (m_WizzardOrder)
+        m_JobListPanel1->OrderListBox1()->InsertNewOrder(m_WizzardOrder);
+    Globals::Working = false;
+    Globals::JobWizzardRunning() = false;
 }
 
 void FormJobList::JobListPanel1_SetCountInfo(qint64 count)

@@ -48,6 +48,13 @@ class FormJobList : public QWidget {
     QLabel* stBottonUser() const { return m_stBottonUser; }
     QLabel* stBottonInfo() const { return m_stBottonInfo; }
 
+    // The order the job wizard is making; nullptr while no new job runs.
+    OrderPtr WizzardOrder() const { return m_WizzardOrder; }
+    void WizzardOrder(const OrderPtr& order) { m_WizzardOrder = order; }
+    // Ends a new job's run once its upload has ended (skipRelease: listed, not released):
+    // the order goes to the top of the list and both busy flags are cleared.
+    void JobWizzardRelease(bool skipRelease);
+
     void JobListPanel1_SetCountInfo(qint64 count);
     void JobListPanel1_ShowOrderDetail(const OrderPtr& order);
     void OrderDetailPanel1_ShowJobList(const OrderPtr& order);
@@ -67,4 +74,5 @@ class FormJobList : public QWidget {
     OrderDetailPanel* m_OrderDetailPanel1 = nullptr;
     QLabel* m_stBottonUser = nullptr;
     QLabel* m_stBottonInfo = nullptr;
+    OrderPtr m_WizzardOrder;
 };
