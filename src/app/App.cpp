@@ -52,8 +52,7 @@ TmpDragFiles& DragFiles()
 
 JobWizzardFiles& WizardFiles()
 {
-    static JobWizzardFiles files;
-    return files;
+    return JobWizzardFiles::Queue();
 }
 
 bool gReporting = false;

@@ -8,6 +8,13 @@
 // timer takes every entry and then empties it.
 class JobWizzardFiles {
   public:
+    // The application's one queue.
+    static JobWizzardFiles& Queue()
+    {
+        static JobWizzardFiles queue;
+        return queue;
+    }
+
     // The queue itself, not a copy.
     QList<QFileInfo>& GetJobWizzardFiles() { return mJobWizzardFiles; }
     void ResetJobWizzardFiles() { mJobWizzardFiles.clear(); }

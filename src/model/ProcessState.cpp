@@ -2,6 +2,7 @@
 
 #include "common/AppFlags.h"
 #include "common/Globals.h"
+#include "common/JobWizzardFiles.h"
 #include "common/WorkingFlags.h"
 #include "model/Companies.h"
 #include "model/Customers.h"
@@ -22,6 +23,7 @@ void Reset()
     Globals::JobWizzardRunning() = false;
     AppFlags::DisableAction() = false;
     AppFlags::JobDrag() = false;
+    JobWizzardFiles::Queue().ResetJobWizzardFiles();
 }
 
 } // namespace ProcessState

@@ -1,5 +1,8 @@
 #include "orders/SellerMail.h"
 
+#include "model/Customer.h"
+#include "orders/Order.h"
+
 #include <QUrl>
 
 namespace SellerMail {
@@ -13,6 +16,26 @@ QString MailValue(const QString& text)
             c != QChar::ParagraphSeparator)
             out.append(c);
     return out;
+}
+
+Values ValuesOf(const Order& order, const Customer& base)
+{
+    Values v;
+    v.companyName = base.CompanyName()->Text();
+    v.companyCode = base.CompanyCode()->Text();
+    v.number = order.Number()->Text();
+    v.name = order.Name()->Text();
+    v.quantity = order.Quantity()->Text();
+    v.send = order.ProductionRelease().DateTimeDisplayString();
+    v.delivery = order.RequestedDeliver().DateTimeDisplayString();
+    v.clipping = order.Clipping();
+    v.masking = order.Masking();
+    v.alphaMask = order.AlphaMask();
+    v.colorCorrection = order.ColorCorrection();
+    v.composing = order.Composing();
+    v.vectorization = order.Vectorization();
+    v.orderID = order.OrderID()->Text();
+    return v;
 }
 
 QString Subject(const Values& v)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class Customer;
+class Order;
+
 // The mail that tells the seller about a released order. One builder for every release:
 // the order detail's release adds the company line, the new-job release does not.
 namespace SellerMail {
@@ -22,6 +25,10 @@ struct Values {
     bool vectorization = false;
     QString orderID;
 };
+
+// The values of an order released for the base customer: the release and delivery times
+// as the user sees them (local time).
+Values ValuesOf(const Order& order, const Customer& base);
 
 // "Vantorel - New Job - " code " - " number " - " name, one line.
 QString Subject(const Values& v);

@@ -11,6 +11,22 @@ bool IsAsciiDigit(const QString& text, qsizetype i)
     return i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
 }
 
+// Where an exponent that begins at i ends: after its digits, or i itself when no digit
+// follows the "e" (then it is no exponent).
+qsizetype ExponentEnd(const QString& text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    if (i >= n || (text[i] != QLatin1Char('e') && text[i] != QLatin1Char('E')))
+        return i;
+    qsizetype j = i + 1;
+    if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+        ++j;
+    const qsizetype expStart = j;
+    while (IsAsciiDigit(text, j))
+        ++j;
+    return j > expStart ? j : i;
+}
+
 } // namespace
 
 namespace SettingsText {
@@ -42,19 +58,9 @@ qint64 LeadingInteger(const QString& text)
     if (intEnd == intStart && fracDigits == 0)
         return 0;
     // An exponent counts only when digits follow it.
-    bool exponent = false;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        const qsizetype expStart = j;
-        while (IsAsciiDigit(text, j))
-            ++j;
-        if (j > expStart) {
-            i = j;
-            exponent = true;
-        }
-    }
+    const qsizetype afterExponent = ExponentEnd(text, i);
+    const bool exponent = afterExponent > i;
+    i = afterExponent;
     if (!exponent) {
         // The integer part alone decides, exactly.
         if (intEnd == intStart)
@@ -77,6 +83,29 @@ qint64 LeadingInteger(const QString& text)
     if (truncated <= -9.2233720368547758e18)
         return kMin;
     return static_cast<qint64>(truncated);
+}
+
+double LeadingNumber(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; IsAsciiDigit(text, i); ++i)
+        ++digits;
+    if (i < n && text[i] == QLatin1Char('.'))
+        for (++i; IsAsciiDigit(text, i); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    i = ExponentEnd(text, i);
+    const QByteArray number = text.mid(start, i - start).toLatin1();
+    const double value = std::strtod(number.constData(), nullptr);
+    return std::isnan(value) ? 0 : value;
 }
 
 } // namespace SettingsText

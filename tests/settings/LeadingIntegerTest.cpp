@@ -1,5 +1,6 @@
 #include "settings/LeadingInteger.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -44,6 +45,26 @@ TEST(LeadingInteger, WholeNumberOfTheLeadingValueHeldToSixtyFourBits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SettingsText::LeadingInteger(QString::fromLatin1(c.text)), c.expected)
+            << '"' << c.text << '"';
+}
+
+} // namespace
+
+namespace {
+
+// The job wizard's count: the real value of the leading number, so 1.5 and 0.9 differ.
+TEST(LeadingNumber, RealValueOfTheLeadingNumber)
+{
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"1.5", 1.5}, {"3 Bilder", 3}, {"0.9", 0.9}, {"2abc", 2},         {"abc", 0},
+        {"", 0},      {"  12", 12},    {"-2", -2},   {".5x", 0.5},        {"1e3", 1000},
+        {"2e", 2},    {"-", 0},        {"1,5", 1},   {"1e400", HUGE_VAL},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SettingsText::LeadingNumber(QString::fromLatin1(c.text)), c.expected)
             << '"' << c.text << '"';
 }
 

@@ -20,6 +20,8 @@ const QStringList& ExpectedKeys()
         "MessageBox_UpdateFailed",
         "MessageBox_MailFailed",
         "MessageBox_NoServerTime",
+        "MessageBox_JobNoServerTime",
+        "MessageBox_ReleaseNoServerTime",
         "MessageBox_Error214",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -264,8 +266,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 190);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 190);
+    ASSERT_EQ(ExpectedKeys().size(), 192);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 192);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -275,7 +277,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 190 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 192 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -285,7 +287,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 190);
+    ASSERT_EQ(entries.size(), 192);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -360,6 +362,8 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"Label_RequestDeliverInfo", {0, 1, 0}},
         {"MessageBox_UpdateFailed", {1, 0, 0}},
         {"MessageBox_NoServerTime", {1, 0, 0}},
+        {"MessageBox_JobNoServerTime", {1, 0, 0}},
+        {"MessageBox_ReleaseNoServerTime", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);

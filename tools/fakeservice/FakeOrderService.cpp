@@ -175,8 +175,9 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
             if (order.Get("StrCreated").isEmpty())
                 order.Set("StrCreated", FakeData::ServiceTime(QDateTime::currentDateTimeUtc()));
             const QString code = customer->Get("CompanyCode");
-            const QString folder = customer->Get("FTPLocalPath") + "NEW\\" + QString::number(number) + "\\" +
-                                   QString::number(number) + "_" + code;
+            // The upload folder as the client names it: below the customer's file store.
+            const QString folder =
+                "NEW\\" + QString::number(number) + "\\" + QString::number(number) + "_" + code;
             data.MakeFolder(customer->Get("CustomerID"), folder);
             data.orders.append(order);
             return FakeSoapReply::Text(QString::number(number));

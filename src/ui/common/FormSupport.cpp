@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
@@ -46,6 +47,13 @@ void PlaceOverMainWindow(QWidget& window)
         main ? main->geometry() : QRect(available.left(), available.top(), available.width(), 0);
     window.setGeometry(
         QRect(WindowPlacement::OverMainWindow(anchor, window.size(), available), window.size()));
+}
+
+void SetTextColour(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget.setPalette(palette);
 }
 
 } // namespace FormSupport

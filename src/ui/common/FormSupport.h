@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QColor;
 class QWidget;
 
 // What the program's windows share when they build themselves.
@@ -17,5 +18,7 @@ QWidget* MainWindow();
 // Moves a window of its current size over the main window, kept on the main window's
 // screen (centred near the top of the screen while there is no main window).
 void PlaceOverMainWindow(QWidget& window);
+// Sets the colour of a label's text.
+void SetTextColour(QWidget& widget, const QColor& colour);
 
 } // namespace FormSupport

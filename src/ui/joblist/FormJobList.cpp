@@ -88,6 +88,7 @@ FormJobList::FormJobList()
     setMinimumSize(kDesignWidth, kDesignHeight);
     setMaximumSize(1500, 1000);
     resize(kDesignWidth, kDesignHeight);
+    setAcceptDrops(true);
 
     auto* layout = new AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
 
@@ -121,6 +122,8 @@ FormJobList::FormJobList()
 
     connect(m_JobListPanel1, &JobListPanel::SetCountInfo, this,
             [this](qint64 count) { JobListPanel1_SetCountInfo(count); });
+    connect(m_JobListPanel1, &JobListPanel::JobWizzard, this,
+            [this](const QList<QFileInfo>& files) { JobListPanel1_JobWizzard(files); });
     connect(m_JobListPanel1, &JobListPanel::ShowOrderDetail, this,
             [this](const OrderPtr& order) { JobListPanel1_ShowOrderDetail(order); });
     connect(m_OrderDetailPanel1, &OrderDetailPanel::ShowJobList, this,
@@ -170,22 +173,6 @@ void FormJobList::INIT()
     FitCaption(m_stBottonUser, user);
     m_JobWizzardTimer->start();
     show();
-}
-
-void FormJobList::JobWizzardTimer_Action()
-{
-    // Files handed to the program at start-up become a new job here once the new-job start
-    // exists; until then the queue is left as it is.
-}
-
-void FormJobList::JobWizzardRelease(bool /*skipRelease*/)
-{
-    // The release for production (delivery moved by the upload's minutes, the release
-    // fields, the seller mail) comes with the job wizard; until then the job is listed.
-    if (m_WizzardOrder)
-        m_JobListPanel1->OrderListBox1()->InsertNewOrder(m_WizzardOrder);
-    Globals::Working = false;
-    Globals::JobWizzardRunning() = false;
 }
 
 void FormJobList::JobListPanel1_SetCountInfo(qint64 count)

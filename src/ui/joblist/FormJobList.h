@@ -1,12 +1,18 @@
 #pragma once
 
+#include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
+#include "ui/wizard/JobWizzardHost.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <vector>
 
+class FormJobWizzard;
 class JobListPanel;
 class OrderDetailPanel;
 class QLabel;
@@ -18,7 +24,10 @@ class RectClass;
 // who works for which company and how many jobs the list shows. It is made on the first
 // change of base customer after the login and re-initialised on every later one; closing
 // it saves its place and size and ends the program.
-class FormJobList : public QWidget {
+//
+// It also drives a new job: from the files dropped on it, chosen in the job list's new-job
+// menu or queued at start-up, through the job wizard and the upload, to the release.
+class FormJobList : public QWidget, public JobWizzardHost {
     Q_OBJECT
 
   public:
@@ -48,12 +57,41 @@ class FormJobList : public QWidget {
     QLabel* stBottonUser() const { return m_stBottonUser; }
     QLabel* stBottonInfo() const { return m_stBottonInfo; }
 
-    // The order the job wizard is making; nullptr while no new job runs.
-    OrderPtr WizzardOrder() const { return m_WizzardOrder; }
-    void WizzardOrder(const OrderPtr& order) { m_WizzardOrder = order; }
-    // Ends a new job's run once its upload has ended (skipRelease: listed, not released):
-    // the order goes to the top of the list and both busy flags are cleared.
+    // New-job state.
+    QList<QFileInfo>& WizzardFis() { return m_WizzardFis; }
+    const QList<QFileInfo>& WizzardFis() const override { return m_WizzardFis; }
+    QString WizzardJobName() const override { return mWizzardJobName; }
+    void WizzardJobName(const QString& name) { mWizzardJobName = name; }
+    qint64 WizzardFileCount() const override { return mWizzardFileCount; }
+    void WizzardFileCount(qint64 count) { mWizzardFileCount = count; }
+    qint64 WizzardTotalFileSize() const override { return mWizzardTotalFileSize; }
+    void WizzardTotalFileSize(qint64 size) { mWizzardTotalFileSize = size; }
+    OrderPtr WizzardOrder() const override { return mWizzardOrder; }
+    void WizzardOrder(const OrderPtr& order) override { mWizzardOrder = order; }
+    FormJobWizzard* formJobWizzard() const;
+    QList<FileClassPtr>& WizzardFiles() { return m_WizzardFiles; }
+    // When the upload of the new job was handed over: a UTC reading of the computer's clock,
+    // so that the upload's duration is measured on one clock.
+    const CustomDateTime& WizzardStartUploadDate() const { return m_WizzardStartUploadDate; }
+    void WizzardStartUploadDate(const CustomDateTime& date) { m_WizzardStartUploadDate = date; }
+
+    // Starts a new job from WizzardFis: nothing while an order load or a new job runs;
+    // otherwise prepares the order, counts the files and opens the job wizard.
+    void JobWizzardStart();
+    // Counts WizzardFis into the job name, file count and size; True when a file was counted.
+    bool CheckFiles();
+    void CheckFolder(const QFileInfo& folder);
+    static qint64 FileCountOfZipFiles(const QFileInfo& file);
+    // The wizard has ended: takes its upload list and closes it, then uploads and releases
+    // a created order, or ends the job.
+    void JobWizzardResume() override;
+    // Ends a new job after its upload: releases the order and mails the seller unless
+    // skipRelease, lists the order, clears the busy flags.
     void JobWizzardRelease(bool skipRelease);
+    // Files or folders dropped on the window.
+    void Event_DropObject(const QList<QFileInfo>& items);
+    void JobListPanel1_JobWizzard(const QList<QFileInfo>& files);
+    QWidget* HostWindow() override { return this; }
 
     void JobListPanel1_SetCountInfo(qint64 count);
     void JobListPanel1_ShowOrderDetail(const OrderPtr& order);
@@ -61,12 +99,17 @@ class FormJobList : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     FormJobList();
     void Event_Open();
     void Event_Close();
     void JobWizzardTimer_Action();
+    // The release's service steps; the key of the message to show, empty when all went.
+    QString Release(Order& order);
+    void EndJob();
 
     QTimer* m_JobWizzardTimer = nullptr;
     QStackedWidget* m_ppOrderView = nullptr;
@@ -74,5 +117,13 @@ class FormJobList : public QWidget {
     OrderDetailPanel* m_OrderDetailPanel1 = nullptr;
     QLabel* m_stBottonUser = nullptr;
     QLabel* m_stBottonInfo = nullptr;
-    OrderPtr m_WizzardOrder;
+
+    QList<QFileInfo> m_WizzardFis;
+    QString mWizzardJobName;
+    qint64 mWizzardFileCount = 0;
+    qint64 mWizzardTotalFileSize = 0;
+    OrderPtr mWizzardOrder;
+    QPointer<FormJobWizzard> m_formJobWizzard;
+    QList<FileClassPtr> m_WizzardFiles;
+    CustomDateTime m_WizzardStartUploadDate;
 };

@@ -408,6 +408,12 @@ void JobListPanel::SetNewJobQuestion(NewJobQuestion question)
     InstalledNewJobQuestion() = std::move(question);
 }
 
+bool JobListPanel::AskNewJobQuestion()
+{
+    const NewJobQuestion& question = InstalledNewJobQuestion();
+    return !question || question();
+}
+
 void JobListPanel::NewJob()
 {
     QList<QFileInfo> files;
@@ -420,10 +426,7 @@ void JobListPanel::NewJob()
     if (!chosen)
         return;
     const QPointer<JobListPanel> self(this);
-    const NewJobQuestion& question = InstalledNewJobQuestion();
-    if (question && !question())
-        return;
-    if (!self)
+    if (!AskNewJobQuestion() || !self)
         return;
     const QString text = chosen->Text();
     FileChooser::Options options;

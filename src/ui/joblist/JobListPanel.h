@@ -48,6 +48,8 @@ class JobListPanel : public QWidget {
     // it at start-up; without one, every new job goes on.
     using NewJobQuestion = std::function<bool()>;
     static void SetNewJobQuestion(NewJobQuestion question);
+    // Asks the installed question; True without one.
+    static bool AskNewJobQuestion();
 
     FormJobList* ParentForm() const { return mParentForm; }
 

@@ -653,21 +653,8 @@ bool OrderDetailPanel::Release(QString& failureKey)
         !send(QStringLiteral("NewFiles"), m_FileBrowserPanel1->NewFilesList(QString())))
         return fail(nullptr, {});
 
-    SellerMail::Values mail;
-    mail.companyName = BaseText(&Customer::CompanyName);
-    mail.companyCode = BaseText(&Customer::CompanyCode);
-    mail.number = order->Number()->Text();
-    mail.name = order->Name()->Text();
-    mail.quantity = order->Quantity()->Text();
-    mail.send = order->ProductionRelease().DateTimeDisplayString();
-    mail.delivery = order->RequestedDeliver().DateTimeDisplayString();
-    mail.clipping = order->Clipping();
-    mail.masking = order->Masking();
-    mail.alphaMask = order->AlphaMask();
-    mail.colorCorrection = order->ColorCorrection();
-    mail.composing = order->Composing();
-    mail.vectorization = order->Vectorization();
-    mail.orderID = orderID;
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const SellerMail::Values mail = base ? SellerMail::ValuesOf(*order, *base) : SellerMail::Values();
     const auto users = WebServices::UserService();
     const bool mailed = users && users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
                                                  BaseText(&Customer::NewMailToSeller),

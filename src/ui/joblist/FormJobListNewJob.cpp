@@ -1,0 +1,272 @@
+// The main window's new job: from the chosen files to the released order.
+#include "ui/joblist/FormJobList.h"
+
+#include "common/AppFlags.h"
+#include "common/JobWizzardFiles.h"
+#include "common/MessageDialog.h"
+#include "common/NewJobFiles.h"
+#include "common/WorkingFlags.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "orders/NewJobOrder.h"
+#include "orders/Order.h"
+#include "orders/SellerMail.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsOrderService.h"
+#include "services/wsUserService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/FormSupport.h"
+#include "ui/joblist/JobListPanel.h"
+#include "ui/joblist/OrderListBox.h"
+#include "ui/wizard/FormJobWizzard.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QUrl>
+
+namespace {
+
+void ShowMessage(const char* key)
+{
+    MessageDialog::Inform(FormSupport::DisplayText(QString::fromLatin1(key)),
+                          MessageBoxRequest::Icon::Warning);
+}
+
+void TellTooSmall(const QString& displayName)
+{
+    QString text = Globals::TextItems().GetText(QStringLiteral("message_FileToSmall"));
+    const qsizetype at = text.indexOf(QLatin1String("{filename}"));
+    if (at >= 0)
+        text.replace(at, 10, displayName);
+    MessageDialog::Inform(TextDictionary::ForDisplay(text));
+}
+
+} // namespace
+
+FormJobWizzard* FormJobList::formJobWizzard() const
+{
+    return m_formJobWizzard;
+}
+
+void FormJobList::JobListPanel1_JobWizzard(const QList<QFileInfo>& files)
+{
+    m_WizzardFis = files;
+    JobWizzardStart();
+}
+
+void FormJobList::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Files and folders of any type.
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void FormJobList::dropEvent(QDropEvent* event)
+{
+    QList<QFileInfo> items;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            items.append(QFileInfo(url.toLocalFile()));
+    event->acceptProposedAction();
+    Event_DropObject(items);
+}
+
+void FormJobList::Event_DropObject(const QList<QFileInfo>& items)
+{
+    if (Globals::Working)
+        return;
+    if (AppFlags::JobDrag()) {
+        // A job dragged out of the list and dropped back here.
+        AppFlags::JobDrag() = false;
+        return;
+    }
+    m_WizzardFis.clear();
+    if (m_ppOrderView->currentIndex() != 0)
+        return;
+    for (const QFileInfo& item : items)
+        if (!item.filePath().isEmpty() && item.exists() && !item.isHidden())
+            m_WizzardFis.append(item);
+    const QPointer<FormJobList> self(this);
+    if (!JobListPanel::AskNewJobQuestion() || !self)
+        return;
+    JobWizzardStart();
+}
+
+void FormJobList::JobWizzardTimer_Action()
+{
+    m_WizzardFis.clear();
+    JobWizzardFiles& queue = JobWizzardFiles::Queue();
+    m_WizzardFis.append(queue.GetJobWizzardFiles());
+    queue.ResetJobWizzardFiles();
+    if (!m_WizzardFis.isEmpty() && m_ppOrderView->currentIndex() == 0)
+        JobWizzardStart();
+}
+
+void FormJobList::JobWizzardStart()
+{
+    if (Globals::Working || Globals::JobWizzardRunning())
+        return;
+    Globals::Working = true;
+    Globals::JobWizzardRunning() = true;
+    mWizzardJobName.clear();
+    mWizzardFileCount = 0;
+    mWizzardTotalFileSize = 0;
+
+    const QPointer<FormJobList> self(this);
+    // The template order may be fetched from the service here; events run meanwhile.
+    const OrderPtr order = Order::Create();
+    if (!self)
+        return;
+    mWizzardOrder = order;
+    if (!mWizzardOrder) {
+        EndJob();
+        return;
+    }
+    const bool counted = CheckFiles();
+    if (!self)
+        return;
+    if (!counted) {
+        mWizzardOrder = nullptr;
+        EndJob();
+        return;
+    }
+    m_formJobWizzard = FormJobWizzard::Open(*this);
+}
+
+bool FormJobList::CheckFiles()
+{
+    NewJobFiles::Count count;
+    count.FileCount = mWizzardFileCount;
+    count.TotalFileSize = mWizzardTotalFileSize;
+    // The message boxes for zero-length files let other events run.
+    const QList<QFileInfo> items = m_WizzardFis;
+    const QPointer<FormJobList> self(this);
+    const bool any = NewJobFiles::CheckFiles(items, count, TellTooSmall);
+    if (!self)
+        return false;
+    mWizzardFileCount = count.FileCount;
+    mWizzardTotalFileSize = count.TotalFileSize;
+    if (any)
+        mWizzardJobName = count.JobName;
+    return any;
+}
+
+void FormJobList::CheckFolder(const QFileInfo& folder)
+{
+    NewJobFiles::Count count;
+    count.FileCount = mWizzardFileCount;
+    count.TotalFileSize = mWizzardTotalFileSize;
+    NewJobFiles::CheckFolder(folder, count, TellTooSmall);
+    mWizzardFileCount = count.FileCount;
+    mWizzardTotalFileSize = count.TotalFileSize;
+}
+
+qint64 FormJobList::FileCountOfZipFiles(const QFileInfo& file)
+{
+    return NewJobFiles::FileCountOfZipFiles(file);
+}
+
+void FormJobList::EndJob()
+{
+    m_WizzardFis.clear();
+    m_WizzardFiles.clear();
+    Globals::Working = false;
+    Globals::JobWizzardRunning() = false;
+}
+
+void FormJobList::JobWizzardResume()
+{
+    if (FormJobWizzard* wizard = m_formJobWizzard) {
+        m_WizzardFiles = wizard->Files();
+        wizard->CloseWizard();
+    } else {
+        m_WizzardFiles.clear();
+    }
+    const OrderPtr order = mWizzardOrder;
+    if (!order || order->Number()->Value().toLongLong() <= 0) {
+        EndJob();
+        return;
+    }
+    m_WizzardStartUploadDate = CustomDateTime::UtcNow();
+    if (m_WizzardFiles.isEmpty()) {
+        JobWizzardRelease(true);
+        return;
+    }
+    JobWizzardRelease(true);
+}
+
+void FormJobList::JobWizzardRelease(bool skipRelease)
+{
+    const OrderPtr order = mWizzardOrder;
+    if (order) {
+        const QPointer<FormJobList> self(this);
+        const QString failure = skipRelease ? QString() : Release(*order);
+        if (!self)
+            return;
+        m_JobListPanel1->OrderListBox1()->InsertNewOrder(order);
+        if (!failure.isEmpty()) {
+            // Listed first, so that the user sees the job the message speaks of.
+            EndJob();
+            ShowMessage(failure.toLatin1().constData());
+            return;
+        }
+    }
+    EndJob();
+}
+
+QString FormJobList::Release(Order& order)
+{
+    const auto service = WebServices::OrderService();
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
+    if (!now || !now->IsSet() || !base)
+        return QStringLiteral("MessageBox_ReleaseNoServerTime");
+
+    const qint64 minutes = NewJobOrder::UploadMinutes(m_WizzardStartUploadDate.UTCSecsSinceEpoch() * 1000,
+                                                      CustomDateTime::UtcNow().UTCSecsSinceEpoch() * 1000);
+    const CustomDateTime delivery =
+        NewJobOrder::ReleasedDelivery(order.StrRequestedDeliver()->Text(), minutes);
+    const QString orderID = order.OrderID()->Text();
+    const QString releaseText = CustomDateTime(*now).ToDBDateTimeString();
+    const QString releaseBy = base->UserID()->Text();
+    const QVariant deliverBefore = order.StrRequestedDeliver()->Value();
+    const QVariant releaseBefore = order.StrProductionRelease()->Value();
+    const QVariant releaseByBefore = order.ProductionReleaseByID()->Value();
+
+    order.ProductionReleaseValide(true);
+    order.StrRequestedDeliver()->SetValue(delivery.ToDBDateTimeString());
+    order.StrProductionRelease()->SetValue(releaseText);
+    order.ProductionReleaseByID()->SetValue(releaseBy);
+
+    const auto send = [&](const char* name, const QString& value) {
+        return service->UpdateOrder(orderID, QString::fromLatin1(name), value);
+    };
+    // What the service did not take goes back, so the list shows what the service holds.
+    if (!send("Express", order.StrExpress()->Text()) ||
+        !send("RequestedDeliver", order.StrRequestedDeliver()->Text())) {
+        order.ProductionReleaseValide(false);
+        order.StrRequestedDeliver()->SetValue(deliverBefore);
+        order.StrProductionRelease()->SetValue(releaseBefore);
+        order.ProductionReleaseByID()->SetValue(releaseByBefore);
+        return QStringLiteral("MessageBox_UpdateFailed");
+    }
+    // Both release fields stand, or the job is still new.
+    if (!send("ProductionRelease", releaseText) || !send("ProductionReleaseBy", releaseBy)) {
+        order.StrProductionRelease()->SetValue(releaseBefore);
+        order.ProductionReleaseByID()->SetValue(releaseByBefore);
+        return QStringLiteral("MessageBox_UpdateFailed");
+    }
+    if (order.AutoSighted() && (!send("Sighted", releaseText) || !send("SightedBy", releaseBy)))
+        return QStringLiteral("MessageBox_UpdateFailed");
+
+    const SellerMail::Values mail = SellerMail::ValuesOf(order, *base);
+    const auto users = WebServices::UserService();
+    const bool mailed = users && users->SendMail(base->SallerID()->Text(), base->Mail()->Text(),
+                                                 base->NewMailToSeller()->Text(), SellerMail::Subject(mail),
+                                                 SellerMail::Body(mail, false));
+    return mailed ? QString() : QStringLiteral("MessageBox_MailFailed");
+}

@@ -1,0 +1,512 @@
+#include "ui/wizard/FormJobWizzard.h"
+
+#include "common/Globals.h"
+#include "common/MessageDialog.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "orders/NewJobOrder.h"
+#include "orders/Order.h"
+#include "platform/DarkMode.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "services/wsOrderService.h"
+#include "settings/LeadingInteger.h"
+#include "texts/TextDictionary.h"
+#include "ui/calendar/Calendar.h"
+#include "ui/common/FitCaption.h"
+#include "ui/common/FormSupport.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/wizard/JobWizzardHost.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+enum class Kind { Caption, Label, BoldLabel, CheckBox, Button, Field, Area, Calendar };
+
+struct ControlRow {
+    const char* name;
+    Kind kind;
+    QRect place;
+    const char* text; // layout text
+    int tabIndex;
+};
+
+// The controls in the order of creation; a later one lies above an earlier one.
+const ControlRow kControls[] = {
+    {"stJobName", Kind::Caption, {4, 12, 79, 16}, "Jobname:", 0},
+    {"stClipping", Kind::Caption, {4, 39, 79, 16}, "Freisteller:", 1},
+    {"stComposing", Kind::Caption, {4, 119, 79, 16}, "Retusche:", 2},
+    {"stJobInfo", Kind::Caption, {118, 39, 47, 16}, "Jobinfo:", 3},
+    {"cbClipping", Kind::CheckBox, {89, 37, 20, 20}, "", 4},
+    {"stUploadTimeInfo", Kind::Label, {89, 216, 137, 16}, "(zzgl. Uploadzeit)", 5},
+    {"BevelButton1", Kind::Button, {203, 203, 20, 15}, "\xE2\x80\xA6", 6},
+    {"Calendar1", Kind::Calendar, {487, 206, 150, 165}, "", 7},
+    {"stAlphaMask", Kind::Caption, {4, 79, 79, 16}, "Alphamaske:", 8},
+    {"cbAlphaMask", Kind::CheckBox, {89, 77, 20, 20}, "", 9},
+    {"stRequestedDeliverInfo", Kind::Label, {649, 238, 153, 165}, "", 10},
+    {"cbMasking", Kind::CheckBox, {89, 57, 20, 20}, "", 11},
+    {"stDeliverDate", Kind::Caption, {4, 202, 79, 16}, "Liefertermin:", 12},
+    {"cbColorCorrection", Kind::CheckBox, {89, 97, 20, 20}, "", 13},
+    {"cbComposing", Kind::CheckBox, {89, 116, 20, 20}, "", 14},
+    {"efJobNameValue", Kind::Field, {89, 11, 349, 18}, "", 15},
+    {"efJobInfoValue", Kind::Area, {173, 40, 265, 110}, "", 16},
+    {"stFileCount", Kind::Caption, {4, 162, 79, 16}, "Anzahl:", 17},
+    {"stDeliverDateValue", Kind::BoldLabel, {89, 202, 110, 16}, "", 19},
+    {"stTotalFileSize", Kind::Caption, {4, 182, 79, 16}, "Upload:", 20},
+    {"stTotalFileSizeValue", Kind::BoldLabel, {89, 182, 177, 16}, "", 21},
+    {"stMasking", Kind::Caption, {4, 59, 79, 16}, "Maskieren:", 24},
+    {"stColorCorrection", Kind::Caption, {4, 99, 79, 16}, "Farbkorr.:", 25},
+    {"efFileCountValue", Kind::Field, {89, 161, 35, 18}, "", 26},
+    {"cbVectorization", Kind::CheckBox, {89, 135, 20, 20}, "", 27},
+    {"stVectorization", Kind::Caption, {4, 138, 79, 16}, "Vektorisieren:", 28},
+    {"stFileCountValue", Kind::BoldLabel, {130, 162, 106, 16}, "Abbildung(en)", 18},
+    {"bbOrder", Kind::Button, {361, 216, 77, 18}, "Order", 29},
+    {"bbCancel", Kind::Button, {361, 190, 77, 18}, "Cancel", 30},
+};
+
+// Captions set at opening, in this order.
+const std::pair<const char*, const char*> kCaptions[] = {
+    {"stJobName", "Label_TextName"},
+    {"stJobInfo", "Label_TextInfo"},
+    {"stFileCount", "Label_TextQuantity"},
+    {"stClipping", "Label_TextClipping"},
+    {"stMasking", "Label_TextMasking"},
+    {"stAlphaMask", "Label_TextAlphaMask"},
+    {"stColorCorrection", "Label_TextColorCorrection"},
+    {"stComposing", "Label_TextComposing"},
+    {"stDeliverDate", "Label_Delivery"},
+    {"stUploadTimeInfo", "Label_AddUploadTime"},
+    {"stFileCountValue", "Label_TextQuantityInfo"},
+    {"stVectorization", "Label_TextVectorizing"},
+};
+
+// The operation boxes and the labels that show their verdict, in reading order.
+const std::pair<const char*, const char*> kOperations[] = {
+    {"cbClipping", "stClipping"},   {"cbMasking", "stMasking"},     {"cbAlphaMask", "stAlphaMask"},
+    {"cbColorCorrection", "stColorCorrection"}, {"cbComposing", "stComposing"}, {"cbVectorization", "stVectorization"},
+};
+
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kWhite = 0xFFFFFF;
+constexpr QRgb kFailure = 0xAF180F;
+constexpr QRgb kFailureDark = 0xFC5153;
+
+QString Text(const char* key)
+{
+    return FormSupport::DisplayText(QString::fromLatin1(key));
+}
+
+CustomerPtr Base()
+{
+    return Globals::Customers()->BaseCustomer();
+}
+
+OrderPtr BaseOrder()
+{
+    const CustomerPtr base = Base();
+    return base ? base->BaseOrder() : nullptr;
+}
+
+} // namespace
+
+QPointer<FormJobWizzard> FormJobWizzard::Open(JobWizzardHost& host)
+{
+    QPointer<FormJobWizzard> window = new FormJobWizzard(host);
+    window->show();
+    // The calendar asks the service for its time here and events run meanwhile.
+    window->Event_Open();
+    return window;
+}
+
+FormJobWizzard::FormJobWizzard(JobWizzardHost& host)
+    : QDialog(host.HostWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                     Qt::WindowCloseButtonHint),
+      mHost(host)
+{
+    setObjectName(QStringLiteral("FormJobWizzard"));
+    setAttribute(Qt::WA_DeleteOnClose, false); // deleted by CloseWizard, never under a running call
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(kWidth, kHeight);
+    setSizeGripEnabled(false);
+    setWindowTitle(QStringLiteral("Job-Wizzard"));
+    setFont(FormSupport::SystemFont(10));
+    BuildControls();
+}
+
+void FormJobWizzard::BuildControls()
+{
+    for (const ControlRow& row : kControls) {
+        QWidget* control = nullptr;
+        const QString text = QString::fromUtf8(row.text);
+        switch (row.kind) {
+        case Kind::Caption:
+        case Kind::Label:
+        case Kind::BoldLabel: {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(FormSupport::SystemFont(10, row.kind != Kind::Label));
+            label->setAlignment(row.kind == Kind::Caption ? Qt::AlignRight | Qt::AlignVCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+            FormSupport::SetTextColour(*label, QColor::fromRgb(kBlack));
+            control = label;
+            break;
+        }
+        case Kind::CheckBox: {
+            auto* box = new QCheckBox(this);
+            connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+            control = box;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(text, this);
+            // Neither button is the default or the cancel button: Return and Escape press none.
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            control = button;
+            break;
+        }
+        case Kind::Field: {
+            auto* field = new QLineEdit(this);
+            field->setFrame(true);
+            connect(field, &QLineEdit::textChanged, this, [this] { Changed(); });
+            control = field;
+            break;
+        }
+        case Kind::Area: {
+            mJobInfo = new QPlainTextEdit(this);
+            mJobInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            mJobInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            mJobInfo->setTabChangesFocus(true);
+            control = mJobInfo;
+            break;
+        }
+        case Kind::Calendar:
+            mCalendar = new Calendar(this);
+            mCalendar->SetDateSelectedHandler(
+                [this](Calendar& /*calendar*/, const CustomDateTimePtr& date) { CheckProductionTime(date); });
+            control = mCalendar;
+            break;
+        }
+        control->setObjectName(QString::fromLatin1(row.name));
+        control->setFont(row.kind == Kind::Caption || row.kind == Kind::BoldLabel ? FormSupport::SystemFont(10, true)
+                                                                                   : FormSupport::SystemFont(10));
+        control->setGeometry(row.place);
+        mControls.append(control);
+        mByName.insert(control->objectName(), control);
+    }
+    mJobName = qobject_cast<QLineEdit*>(mByName.value(QStringLiteral("efJobNameValue")));
+    mFileCount = qobject_cast<QLineEdit*>(mByName.value(QStringLiteral("efFileCountValue")));
+    for (QWidget* field : {static_cast<QWidget*>(mJobName), static_cast<QWidget*>(mFileCount),
+                           static_cast<QWidget*>(mJobInfo)}) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        field->setPalette(palette);
+    }
+
+    auto* info = stRequestedDeliverInfo();
+    info->setWordWrap(true);
+    info->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    info->setPalette(palette());
+
+    connect(BevelButton1(), &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
+    connect(bbOrder(), &QPushButton::clicked, this, [this] { bbOrder_Action(); });
+    bbOrder()->setText(Text("Label_Finish")); // bbOrder_Open
+    connect(bbCancel(), &QPushButton::clicked, this, [this] { bbCancel_Action(); });
+    bbCancel()->setText(Text("Label_Cancel")); // bbCancel_Open
+
+    // The focus follows the tab indexes of the layout, not the places on screen.
+    std::vector<std::pair<int, QWidget*>> order;
+    for (qsizetype i = 0; i < mControls.size(); ++i)
+        if (mControls[i]->focusPolicy() != Qt::NoFocus)
+            order.emplace_back(kControls[i].tabIndex, mControls[i]);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1].second, order[i].second);
+}
+
+QLabel* FormJobWizzard::Label(const char* name) const
+{
+    return qobject_cast<QLabel*>(mByName.value(QString::fromLatin1(name)));
+}
+
+QCheckBox* FormJobWizzard::Box(const char* name) const
+{
+    return qobject_cast<QCheckBox*>(mByName.value(QString::fromLatin1(name)));
+}
+
+QPushButton* FormJobWizzard::Button(const char* name) const
+{
+    return qobject_cast<QPushButton*>(mByName.value(QString::fromLatin1(name)));
+}
+
+void FormJobWizzard::Place()
+{
+    FormSupport::PlaceOverMainWindow(*this);
+}
+
+ProductionTimeRules::OrderTimes FormJobWizzard::Times(bool forCheck) const
+{
+    ProductionTimeRules::OrderTimes times;
+    if (const OrderPtr order = mHost.WizzardOrder())
+        times = ProductionTimeRules::ReadTimes(*order);
+    // The weekend days, and the wish hour of a check, come from the customer's template,
+    // of which the wizard's order is a copy.
+    if (const OrderPtr base = BaseOrder()) {
+        const ProductionTimeRules::OrderTimes template_ = ProductionTimeRules::ReadTimes(*base);
+        times.DeliverOnSaturday = template_.DeliverOnSaturday;
+        times.DeliverOnSunday = template_.DeliverOnSunday;
+        if (forCheck)
+            times.ProductionWishTime = template_.ProductionWishTime;
+    }
+    return times;
+}
+
+void FormJobWizzard::Event_Open()
+{
+    // A dialog carries no menu bar to remove.
+    setWindowTitle(Text("Titel_JobWizzard"));
+    Place();
+    m_NowDate = CustomDateTime::Now();
+    m_ReleaseDate = m_NowDate;
+
+    for (const auto& [name, key] : kCaptions)
+        FitCaption(Label(name), Text(key));
+
+    const OrderPtr order = mHost.WizzardOrder();
+    if (order) {
+        cbClipping()->setChecked(order->Clipping());
+        cbMasking()->setChecked(order->Masking());
+        cbAlphaMask()->setChecked(order->AlphaMask());
+        cbColorCorrection()->setChecked(order->ColorCorrection());
+        cbComposing()->setChecked(order->Composing());
+        cbVectorization()->setChecked(order->Vectorization());
+    }
+
+    const CustomDateTime proposed = ProductionTimeRules::DefaultRequestedDeliver(Times(false), m_NowDate);
+    m_ReleaseDate = proposed;
+    QPointer<FormJobWizzard> self(this);
+    mCalendar->INIT(std::make_shared<CustomDateTime>(proposed));
+    if (!self)
+        return;
+    stDeliverDateValue()->setText(m_ReleaseDate.DateTimeDisplayString());
+
+    mJobName->setText(mHost.WizzardJobName());
+    mFileCount->setText(QString::number(mHost.WizzardFileCount()));
+    stTotalFileSizeValue()->setText(Globals::ByteFormat(mHost.WizzardTotalFileSize()));
+    CheckValues();
+}
+
+double FormJobWizzard::CountValue(const QString& text)
+{
+    return SettingsText::LeadingNumber(text);
+}
+
+void FormJobWizzard::CheckValues()
+{
+    const bool dark = DarkMode::IsDarkMode();
+    const QColor good = QColor::fromRgb(dark ? kWhite : kBlack);
+    const QColor bad = QColor::fromRgb(dark ? kFailureDark : kFailure);
+    const char* judged[] = {"stJobName",         "stFileCount", "stClipping",      "stMasking",    "stAlphaMask",
+                            "stColorCorrection", "stComposing", "stVectorization", "stDeliverDate"};
+    for (const char* name : judged)
+        FormSupport::SetTextColour(*Label(name), good);
+    bool failed = false;
+
+    const OrderPtr base = BaseOrder();
+    if (!base || !base->CheckOrderName(mJobName->text())) {
+        FormSupport::SetTextColour(*stJobName(), bad);
+        failed = true;
+    }
+    if (!(CountValue(mFileCount->text()) >= 1)) {
+        FormSupport::SetTextColour(*stFileCount(), bad);
+        failed = true;
+    }
+    if (!m_RealeaseDateValidate) {
+        FormSupport::SetTextColour(*stDeliverDate(), bad);
+        failed = true;
+    }
+    const bool anyOperation = std::any_of(std::begin(kOperations), std::end(kOperations),
+                                          [this](const auto& op) { return Box(op.first)->isChecked(); });
+    if (!anyOperation) {
+        for (const auto& op : kOperations)
+            FormSupport::SetTextColour(*Label(op.second), bad);
+        failed = true;
+    }
+    bbOrder()->setEnabled(!failed && !mBusy);
+}
+
+void FormJobWizzard::CheckProductionTime(const CustomDateTimePtr& chosen)
+{
+    const OrderPtr order = mHost.WizzardOrder();
+    if (!chosen || !order)
+        return;
+    using namespace ProductionTimeRules;
+    m_ReleaseDate = *chosen;
+    const OrderTimes times = Times(true);
+    const CheckResult result = Check(times, m_NowDate, *chosen);
+    order->Express(result.Express);
+    QLabel* info = stRequestedDeliverInfo();
+    const std::optional<QRgb> colour = LabelColour(result.verdict, Window::JobWizzard, DarkMode::IsDarkMode());
+    if (colour)
+        FormSupport::SetTextColour(*info, QColor::fromRgb(*colour));
+    else
+        info->setPalette(palette());
+    info->setText(TextDictionary::ForDisplay(LabelText(result.verdict, times, Window::JobWizzard)));
+    m_RealeaseDateValidate = result.verdict != Verdict::TooShort;
+    CheckValues();
+}
+
+void FormJobWizzard::Changed()
+{
+    if (!mBusy)
+        CheckValues();
+}
+
+void FormJobWizzard::BevelButton1_Action()
+{
+    if (mBusy || !BevelButton1()->isVisible())
+        return;
+    BevelButton1()->setVisible(false);
+    stDeliverDateValue()->setVisible(false);
+    setFixedSize(width(), kHeight + kRevealGrowth);
+    for (QWidget* control : {static_cast<QWidget*>(stUploadTimeInfo()), static_cast<QWidget*>(bbCancel()),
+                             static_cast<QWidget*>(bbOrder())})
+        control->move(control->x(), control->y() + kRevealGrowth);
+    mCalendar->move(81, mCalendar->y());
+    stRequestedDeliverInfo()->move(255, stRequestedDeliverInfo()->y());
+    stRequestedDeliverInfo()->setText(QString());
+}
+
+void FormJobWizzard::bbCancel_Action()
+{
+    if (mBusy || mClosing)
+        return;
+    mHost.WizzardOrder(nullptr);
+    mHost.JobWizzardResume();
+}
+
+void FormJobWizzard::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* control : std::as_const(mControls))
+        if (control->focusPolicy() != Qt::NoFocus)
+            control->setEnabled(enabled);
+}
+
+void FormJobWizzard::bbOrder_Action()
+{
+    if (mBusy || mClosing || !bbOrder()->isEnabled())
+        return;
+    QPointer<FormJobWizzard> self(this);
+    mBusy = true;
+    SetInputsEnabled(false);
+    const bool created = CreateOrder();
+    if (!self)
+        return;
+    mBusy = false;
+    if (!created) {
+        // Nothing was created: the user may try again or cancel.
+        SetInputsEnabled(true);
+        CheckValues();
+        return;
+    }
+    mHost.JobWizzardResume();
+}
+
+bool FormJobWizzard::CreateOrder()
+{
+    const OrderPtr order = mHost.WizzardOrder();
+    const CustomerPtr base = Base();
+    const auto service = WebServices::OrderService();
+    if (!order || !base || !service)
+        return false;
+    QPointer<FormJobWizzard> self(this);
+
+    NewJobOrder::Input input;
+    input.name = mJobName->text();
+    input.info = mJobInfo->toPlainText();
+    input.quantity = mFileCount->text();
+    input.clipping = cbClipping()->isChecked();
+    input.masking = cbMasking()->isChecked();
+    input.alphaMask = cbAlphaMask()->isChecked();
+    input.colorCorrection = cbColorCorrection()->isChecked();
+    input.composing = cbComposing()->isChecked();
+    input.vectorization = cbVectorization()->isChecked();
+    NewJobOrder::FillIn(*order, input);
+
+    const CustomDateTimePtr now = service->GetServerUTCTime();
+    if (!self)
+        return false;
+    if (!now || !now->IsSet()) {
+        MessageDialog::Inform(Text("MessageBox_JobNoServerTime"), MessageBoxRequest::Icon::Warning);
+        return false;
+    }
+    order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
+    order->CreatedByID()->SetValue(base->UserID()->Text());
+
+    const int number = service->CreateOrder(order);
+    if (!self)
+        return true;
+    if (number < 1) {
+        MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);
+        ProgramQuit::Quit(0);
+        return true;
+    }
+    NewJobOrder::Created(*order, number, m_ReleaseDate);
+
+    // A customer without a file store gets the order without an upload.
+    if (base->FTPLocalPath()->Text().isEmpty())
+        return true;
+    const QString folder = order->SubfolderNew();
+    const auto files = WebServices::FileTransferService();
+    const bool folderThere = files && files->FileExists(base->CustomerID()->Text(), folder);
+    if (!self)
+        return true;
+    if (!folderThere) {
+        MessageDialog::Inform(QStringLiteral("Fehler -210"), MessageBoxRequest::Icon::Critical);
+        ProgramQuit::Quit(0);
+        return true;
+    }
+    BuildUploadList(folder);
+    return true;
+}
+
+void FormJobWizzard::BuildUploadList(const QString& folder)
+{
+    Q_UNUSED(folder);
+}
+
+void FormJobWizzard::CloseWizard()
+{
+    mClosing = true;
+    hide();
+    deleteLater();
+}
+
+void FormJobWizzard::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the window: only its buttons and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FormJobWizzard::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    // The close box is Cancel; while the order is being created it waits for the end.
+    if (!mClosing && !mBusy)
+        bbCancel_Action();
+}

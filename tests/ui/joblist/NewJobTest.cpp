@@ -1,0 +1,339 @@
+#include "JobListFixture.h"
+
+#include "common/AppFlags.h"
+#include "common/Globals.h"
+#include "common/JobWizzardFiles.h"
+#include "common/WorkingFlags.h"
+#include "orders/NewJobOrder.h"
+#include "orders/SellerMail.h"
+#include "services/wsFileTransferService.h"
+#include "support/FakeMessageDialog.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/wizard/FormJobWizzard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
+}
+
+class NewJob : public JobListFixture {
+  protected:
+    void SetUp() override
+    {
+        JobListFixture::SetUp();
+        WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+        ProgramQuit::SetHandler([this](int code) { quits << code; });
+        JobListPanel::SetNewJobQuestion([this] {
+            ++questions;
+            return answer;
+        });
+        LogInAs("bergmann");
+        Service().ClearLog();
+    }
+    void TearDown() override
+    {
+        JobListPanel::SetNewJobQuestion({});
+        ProgramQuit::SetHandler({});
+        JobListFixture::TearDown();
+    }
+
+    QString Write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QString Zip(const QString& name, const QStringList& entries)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+        for (const QString& entry : entries) {
+            zip_fileinfo info{};
+            zipOpenNewFileInZip64(zip, entry.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+            zipWriteInFileInZip(zip, "data", 4);
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+        return path;
+    }
+
+    // Files dropped on the main window as the desktop delivers them.
+    void Drop(const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        const QPointF at(350, 250);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window(), &drop);
+    }
+
+    FormJobWizzard* Wizard() { return Window()->formJobWizzard(); }
+    static bool Busy() { return Globals::Working || Globals::JobWizzardRunning(); }
+
+    // (propertyName, propertyValue) of every UpdateOrder in order.
+    QList<std::pair<QString, QString>> Updates()
+    {
+        QList<std::pair<QString, QString>> out;
+        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
+            out.append({Param(e, "propertyName"), Param(e, "propertyValue")});
+        return out;
+    }
+    static QString Param(const FakeLogEntry& e, const char* name)
+    {
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[^>]*>([^<]*)<").arg(QLatin1String(name)));
+        const auto m = re.match(QString::fromUtf8(e.body));
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+    QList<FakeMail> Mails()
+    {
+        QList<FakeMail> out;
+        WithData([&](FakeData& d) { out = d.mails; });
+        return out;
+    }
+
+    // A job made of one picture, created through the wizard; its upload list is empty.
+    OrderPtr CreateJob()
+    {
+        Drop({Write("Shoot/a.jpg", "0123456789")});
+        FormJobWizzard* w = Wizard();
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return nullptr;
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        return Window()->WizzardOrder();
+    }
+
+    FakeMessageDialog messages;
+    QTemporaryDir dir;
+    QList<int> quits;
+    int questions = 0;
+    bool answer = true;
+};
+
+TEST_F(NewJob, ADroppedFolderBecomesAJobInTheWizardAndThenInTheList)
+{
+    const QString shoot = dir.filePath("Shoot");
+    const qint64 sizes =
+        QFileInfo(Write("Shoot/x.jpg", "0123456789")).size() +
+        QFileInfo(Write("Shoot/sub/y.jpg", "abc")).size() +
+        QFileInfo(Zip("Shoot/sub/z.zip", {"1.jpg", "2.jpg", "dir/", "__MACOSX/._1.jpg"})).size();
+    Write("Shoot/empty.jpg", "");
+    const int rowsBefore = List()->RowCount();
+
+    Drop({shoot});
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("message_FileToSmall").replace("{filename}", "empty.jpg"));
+    FormJobWizzard* w = Wizard();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Busy());
+    EXPECT_EQ(w->efJobNameValue()->text(), "Shoot");
+    EXPECT_EQ(w->efFileCountValue()->text(), "4");
+    EXPECT_EQ(w->stTotalFileSizeValue()->text(), Globals::ByteFormat(sizes));
+
+    // A second drop while the wizard is open changes nothing.
+    Drop({Write("other.jpg", "x")});
+    EXPECT_EQ(Wizard(), w);
+    EXPECT_EQ(Window()->WizzardJobName(), "Shoot");
+
+    QTest::keyClicks(w->efJobNameValue(), " 2026");
+    QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    const OrderPtr order = Window()->WizzardOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+    ASSERT_EQ(List()->RowCount(), rowsBefore + 1);
+    EXPECT_EQ(List()->RowOrder(0), order) << "the new job heads the list";
+    EXPECT_EQ(order->Name()->Text(), "Shoot 2026");
+    EXPECT_FALSE(Busy());
+    EXPECT_TRUE(Window()->WizzardFis().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Wizard(), nullptr) << "the wizard is closed";
+}
+
+TEST_F(NewJob, WhatCannotStartAJobLeavesNothingBehind)
+{
+    // Only a zero-length file: its message, no wizard.
+    Drop({Write("a.jpg", "")});
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(Wizard(), nullptr);
+    EXPECT_EQ(Window()->WizzardOrder(), nullptr);
+    EXPECT_FALSE(Busy());
+
+    // The question answered no.
+    answer = false;
+    Drop({Write("b.jpg", "x")});
+    EXPECT_EQ(Wizard(), nullptr);
+    EXPECT_FALSE(Busy());
+    answer = true;
+
+    // A list load running, or a job dragged out of the list and dropped back.
+    Globals::Working = true;
+    Drop({Write("c.jpg", "x")});
+    EXPECT_EQ(Wizard(), nullptr);
+    Globals::Working = false;
+    AppFlags::JobDrag() = true;
+    Drop({Write("d.jpg", "x")});
+    EXPECT_EQ(Wizard(), nullptr);
+    EXPECT_FALSE(AppFlags::JobDrag()) << "the flag is cleared by the drop";
+
+    // On the order detail page a drop only forgets the items.
+    Window()->ppOrderView()->setCurrentIndex(1);
+    Drop({Write("e.jpg", "x")});
+    EXPECT_EQ(Wizard(), nullptr);
+    EXPECT_TRUE(Window()->WizzardFis().isEmpty());
+    EXPECT_FALSE(Busy());
+}
+
+TEST_F(NewJob, QueuedFilesStartAJobWithoutTheQuestion)
+{
+    JobWizzardFiles::Queue().GetJobWizzardFiles() << QFileInfo(Write("q.jpg", "queued"));
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Wizard() != nullptr; }, 3000));
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(Wizard()->efJobNameValue()->text(), "q.jpg");
+    EXPECT_TRUE(JobWizzardFiles::Queue().GetJobWizzardFiles().isEmpty());
+}
+
+TEST_F(NewJob, CancelEndsTheJobAtOnce)
+{
+    Drop({Write("a.jpg", "x")});
+    ASSERT_NE(Wizard(), nullptr);
+    QTest::mouseClick(Wizard()->bbCancel(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(Window()->WizzardOrder(), nullptr);
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    Drop({Write("b.jpg", "x")});
+    EXPECT_NE(Wizard(), nullptr) << "the next job starts straight away";
+}
+
+TEST_F(NewJob, TheReleaseSendsTheDeliveryMovedByTheUploadAndMailsTheSeller)
+{
+    const OrderPtr order = CreateJob();
+    ASSERT_NE(order, nullptr);
+    const QString stored = order->StrRequestedDeliver()->Text();
+    ASSERT_FALSE(order->ProductionReleaseValide()) << "skipped: nothing touched";
+    Service().ClearLog();
+
+    // The upload took 10 minutes and 30 seconds on the computer's clock.
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    QDateTime clock = start;
+    CustomDateTime::SetClock([&clock] { return clock; });
+    Window()->WizzardStartUploadDate(CustomDateTime::UtcNow());
+    clock = start.addSecs(630);
+    Globals::Working = true;
+    Globals::JobWizzardRunning() = true;
+    Window()->JobWizzardRelease(false);
+
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    const QString delivery = NewJobOrder::ReleasedDelivery(stored, 10).ToDBDateTimeString();
+    const QString release = order->StrProductionRelease()->Text();
+    const QString user = Globals::Customers()->BaseCustomer()->UserID()->Text();
+    const QList<std::pair<QString, QString>> expected = {
+        {"Express", order->StrExpress()->Text()},
+        {"RequestedDeliver", delivery},
+        {"ProductionRelease", release},
+        {"ProductionReleaseBy", user},
+        {"Sighted", release},
+        {"SightedBy", user},
+    };
+    EXPECT_EQ(Updates(), expected);
+    EXPECT_TRUE(order->ProductionReleaseValide());
+
+    const QList<FakeMail> mails = Mails();
+    ASSERT_EQ(mails.size(), 1);
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    EXPECT_EQ(mails[0].sallerGuid.toLower(), base->SallerID()->Text().toLower());
+    EXPECT_EQ(mails[0].toAddress, base->NewMailToSeller()->Text());
+    const QString number = order->Number()->Text();
+    EXPECT_EQ(mails[0].subject, "Vantorel - New Job - BFG - " + number + " - a.jpg");
+    const QChar cr(13);
+    EXPECT_EQ(mails[0].body,
+              "Number:   " + number + cr + "Name:     a.jpg" + cr + "Amount:   1" + cr +
+                  "Send:     " + CustomDateTime(release).AddGMTOffset().DateTimeDisplayString() + cr +
+                  "Delivery: " + CustomDateTime(delivery).AddGMTOffset().DateTimeDisplayString() + cr +
+                  "Todo:     Clipping, Colorcorrection" + cr +
+                  "Link:     " + SellerMail::SellerPageAddress(order->OrderID()->Text()));
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_FALSE(Busy());
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(NewJob, WithoutTheServiceTimeTheJobIsListedUnreleasedAndTheUserTold)
+{
+    const OrderPtr order = CreateJob();
+    ASSERT_NE(order, nullptr);
+    const QString stored = order->StrRequestedDeliver()->Text();
+    Service().ClearLog();
+    FakeInjection fault = FakeInjection::Fault(QStringLiteral("no clock"));
+    fault.action = QStringLiteral("GetServerUTCTime");
+    Service().Inject(fault);
+    Globals::Working = true;
+    Globals::JobWizzardRunning() = true;
+    Window()->JobWizzardRelease(false);
+
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    EXPECT_TRUE(Mails().isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNoServerTime"));
+    EXPECT_FALSE(order->ProductionReleaseValide());
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_FALSE(Busy());
+}
+
+TEST_F(NewJob, ARefusedReleaseStepIsToldAndTheJobStaysNew)
+{
+    const OrderPtr order = CreateJob();
+    ASSERT_NE(order, nullptr);
+    Service().ClearLog();
+    FakeInjection refuse = FakeInjection::Fault(QStringLiteral("refused"));
+    refuse.action = QStringLiteral("UpdateOrder");
+    Service().Inject(refuse);
+    Globals::Working = true;
+    Globals::JobWizzardRunning() = true;
+    Window()->JobWizzardRelease(false);
+
+    EXPECT_EQ(Requests("UpdateOrder").size(), 1) << "the sequence stops at the first refusal";
+    EXPECT_TRUE(Mails().isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_EQ(order->StrProductionRelease()->Text(), QString());
+    EXPECT_EQ(order->Status(), "NEW");
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_FALSE(Busy());
+}
+
+} // namespace

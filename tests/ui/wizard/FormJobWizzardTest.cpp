@@ -1,0 +1,495 @@
+#include "ui/wizard/FormJobWizzard.h"
+
+#include "common/Globals.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
+#include "orders/NewJobOrder.h"
+#include "orders/Order.h"
+#include "services/wsFileTransferService.h"
+#include "support/DuringNextCall.h"
+#include "support/FakeMessageDialog.h"
+#include "support/LocalClientFixture.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/calendar/Calendar.h"
+#include "ui/common/ProgramQuit.h"
+#include "ui/wizard/JobWizzardHost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
+}
+
+// A caption shortened to fit keeps the whole text as its tool tip.
+QString Caption(const QLabel* label)
+{
+    return label->text().endsWith(QChar(0x2026)) ? label->toolTip() : label->text();
+}
+
+// The main window's part in a new job, as the wizard sees it.
+class TestHost final : public JobWizzardHost {
+  public:
+    OrderPtr WizzardOrder() const override { return order; }
+    void WizzardOrder(const OrderPtr& o) override { order = o; }
+    QString WizzardJobName() const override { return name; }
+    qint64 WizzardFileCount() const override { return count; }
+    qint64 WizzardTotalFileSize() const override { return size; }
+    const QList<QFileInfo>& WizzardFis() const override { return fis; }
+    void JobWizzardResume() override
+    {
+        ++resumes;
+        if (wizard) {
+            files = wizard->Files();
+            wizard->CloseWizard();
+        }
+    }
+    QWidget* HostWindow() override { return &window; }
+
+    OrderPtr order;
+    QString name = QStringLiteral("Sommerkatalog");
+    qint64 count = 12;
+    qint64 size = 5 * 1024 * 1024;
+    QList<QFileInfo> fis;
+    int resumes = 0;
+    QList<FileClassPtr> files;
+    QPointer<FormJobWizzard> wizard;
+    QWidget window;
+};
+
+class JobWizzard : public LocalClientFixture {
+  protected:
+    void SetUp() override
+    {
+        LocalClientFixture::SetUp();
+        WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+        ProgramQuit::SetHandler([this](int code) { quits << code; });
+        host.window.setGeometry(100, 120, 700, 500);
+        host.window.show();
+    }
+    void TearDown() override
+    {
+        delete host.wizard;
+        ProgramQuit::SetHandler({});
+        LocalClientFixture::TearDown();
+    }
+
+    FormJobWizzard* OpenAs(const char* uid)
+    {
+        const QString userID = WebServices::UserService()->Login(QLatin1String(uid), kPassword);
+        EXPECT_TRUE(Globals::Customers()->LoadCustomersByUserID(userID));
+        host.order = Order::Create();
+        EXPECT_NE(host.order, nullptr);
+        host.wizard = FormJobWizzard::Open(host);
+        Service().ClearLog();
+        return host.wizard;
+    }
+    FormJobWizzard* W() { return host.wizard; }
+
+    static void Type(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }
+    static QColor Colour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+    QList<QCheckBox*> Boxes()
+    {
+        return {W()->cbClipping(),  W()->cbMasking(),  W()->cbAlphaMask(), W()->cbColorCorrection(),
+                W()->cbComposing(), W()->cbVectorization()};
+    }
+    QList<QLabel*> OperationLabels()
+    {
+        return {W()->stClipping(),  W()->stMasking(),  W()->stAlphaMask(), W()->stColorCorrection(),
+                W()->stComposing(), W()->stVectorization()};
+    }
+    // Sets the six boxes as bits 0..5 say, by clicking the ones that differ.
+    void SetOperations(int bits)
+    {
+        for (int i = 0; i < 6; ++i)
+            if (Boxes()[i]->isChecked() != bool(bits & (1 << i)))
+                Click(Boxes()[i]);
+    }
+    QString Stored(const QString& orderID, const char* field)
+    {
+        QString value;
+        WithData([&](FakeData& d) {
+            if (const FakeRecord* o = d.Order(orderID))
+                value = o->Get(QLatin1String(field));
+        });
+        return value;
+    }
+
+    TestHost host;
+    FakeMessageDialog messages;
+    QList<int> quits;
+    static inline const QColor kBlack = QColor::fromRgb(0x000000);
+    static inline const QColor kRed = QColor::fromRgb(0xAF180F);
+};
+
+TEST_F(JobWizzard, OpensWithItsControlsWhereTheLayoutPutsThem)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* name;
+        QRect place;
+    } layout[] = {
+        {"stJobName", {4, 12, 79, 16}},           {"stClipping", {4, 39, 79, 16}},
+        {"stComposing", {4, 119, 79, 16}},        {"stJobInfo", {118, 39, 47, 16}},
+        {"cbClipping", {89, 37, 20, 20}},         {"stUploadTimeInfo", {89, 216, 137, 16}},
+        {"BevelButton1", {203, 203, 20, 15}},     {"Calendar1", {487, 206, 150, 165}},
+        {"stAlphaMask", {4, 79, 79, 16}},         {"cbAlphaMask", {89, 77, 20, 20}},
+        {"stRequestedDeliverInfo", {649, 238, 153, 165}}, {"cbMasking", {89, 57, 20, 20}},
+        {"stDeliverDate", {4, 202, 79, 16}},      {"cbColorCorrection", {89, 97, 20, 20}},
+        {"cbComposing", {89, 116, 20, 20}},       {"efJobNameValue", {89, 11, 349, 18}},
+        {"efJobInfoValue", {173, 40, 265, 110}},  {"stFileCount", {4, 162, 79, 16}},
+        {"stDeliverDateValue", {89, 202, 110, 16}}, {"stTotalFileSize", {4, 182, 79, 16}},
+        {"stTotalFileSizeValue", {89, 182, 177, 16}}, {"stMasking", {4, 59, 79, 16}},
+        {"stColorCorrection", {4, 99, 79, 16}},   {"efFileCountValue", {89, 161, 35, 18}},
+        {"cbVectorization", {89, 135, 20, 20}},   {"stVectorization", {4, 138, 79, 16}},
+        {"stFileCountValue", {130, 162, 106, 16}}, {"bbOrder", {361, 216, 77, 18}},
+        {"bbCancel", {361, 190, 77, 18}},
+    };
+    ASSERT_EQ(w->Controls().size(), 29);
+    for (int i = 0; i < 29; ++i) {
+        EXPECT_EQ(w->Controls()[i]->objectName(), QLatin1String(layout[i].name)) << i;
+        EXPECT_EQ(w->Controls()[i]->geometry(), layout[i].place) << layout[i].name;
+    }
+    EXPECT_EQ(w->size(), QSize(448, 243));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), Text("Titel_JobWizzard"));
+    // Over the main window: 23 below its top, centred (100 + (700 - 448) / 2).
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(226, 143));
+
+    const std::pair<QLabel*, const char*> captions[] = {
+        {w->stJobName(), "Label_TextName"},       {w->stJobInfo(), "Label_TextInfo"},
+        {w->stFileCount(), "Label_TextQuantity"}, {w->stClipping(), "Label_TextClipping"},
+        {w->stMasking(), "Label_TextMasking"},    {w->stAlphaMask(), "Label_TextAlphaMask"},
+        {w->stColorCorrection(), "Label_TextColorCorrection"}, {w->stComposing(), "Label_TextComposing"},
+        {w->stDeliverDate(), "Label_Delivery"},   {w->stUploadTimeInfo(), "Label_AddUploadTime"},
+        {w->stFileCountValue(), "Label_TextQuantityInfo"}, {w->stVectorization(), "Label_TextVectorizing"},
+    };
+    for (const auto& [label, key] : captions)
+        EXPECT_EQ(Caption(label), Text(key)) << key;
+    EXPECT_EQ(w->stTotalFileSize()->text(), "Upload:");
+    EXPECT_EQ(w->BevelButton1()->text(), QString(QChar(0x2026)));
+    EXPECT_EQ(w->bbOrder()->text(), "Fertig");
+    EXPECT_EQ(w->bbCancel()->text(), "Abbrechen");
+
+    // The values of the job and of the template order (clipping and colour correction).
+    EXPECT_EQ(w->efJobNameValue()->text(), "Sommerkatalog");
+    EXPECT_EQ(w->efFileCountValue()->text(), "12");
+    EXPECT_EQ(w->stTotalFileSizeValue()->text(), Globals::ByteFormat(5 * 1024 * 1024));
+    EXPECT_EQ(w->efJobInfoValue()->toPlainText(), QString());
+    QList<bool> checked;
+    for (QCheckBox* b : Boxes())
+        checked << b->isChecked();
+    EXPECT_EQ(checked, QList<bool>({true, false, false, true, false, false}));
+
+    // The default date went through the calendar and the check before the user can act.
+    ASSERT_NE(w->Calendar1()->SelectedDate(), nullptr);
+    EXPECT_EQ(*w->Calendar1()->SelectedDate(), w->mReleaseDate());
+    EXPECT_EQ(w->stDeliverDateValue()->text(), w->mReleaseDate().DateTimeDisplayString());
+    EXPECT_TRUE(w->mRealeaseDateValidate());
+    EXPECT_GT(w->mReleaseDate(), w->mNowDate());
+    EXPECT_TRUE(w->bbOrder()->isEnabled());
+    EXPECT_FALSE(w->bbOrder()->isDefault() || w->bbOrder()->autoDefault());
+    EXPECT_FALSE(w->bbCancel()->isDefault() || w->bbCancel()->autoDefault());
+
+    // The focus follows the layout's tab indexes.
+    const QList<QWidget*> tabs = {w->cbClipping(),       w->BevelButton1(),    w->Calendar1(),
+                                  w->cbAlphaMask(),      w->cbMasking(),       w->cbColorCorrection(),
+                                  w->cbComposing(),      w->efJobNameValue(),  w->efJobInfoValue(),
+                                  w->efFileCountValue(), w->cbVectorization(), w->bbOrder(),
+                                  w->bbCancel()};
+    const auto nextTab = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (int i = 1; i < tabs.size(); ++i)
+        EXPECT_EQ(nextTab(tabs[i - 1]), tabs[i]) << tabs[i]->objectName().toStdString();
+
+    // Return and Escape press neither button.
+    w->efJobNameValue()->setFocus();
+    QTest::keyClick(w->efJobNameValue(), Qt::Key_Return);
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(host.resumes, 0);
+}
+
+TEST_F(JobWizzard, EveryRuleMarksItsLabelsAndTheOrderButtonFollowsThemAll)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* name;
+        const char* count;
+        int operations;
+        bool nameFails, countFails, operationsFail;
+    } cases[] = {
+        {"Katalog", "12", 0b000001, false, false, false},
+        {"", "12", 0b000001, true, false, false},
+        {" ", "12", 0b000001, false, false, false}, // blanks are a name for an ordinary customer
+        {"K", "1.5", 0b100000, false, false, false},
+        {"K", "3 Bilder", 0b010000, false, false, false},
+        {"K", "2abc", 0b000100, false, false, false},
+        {"K", "abc", 0b000001, false, true, false},
+        {"K", "", 0b000001, false, true, false},
+        {"K", "0", 0b000001, false, true, false},
+        {"K", "0.9", 0b000001, false, true, false},
+        {"K", "-2", 0b000001, false, true, false},
+        {"K", "1", 0b000000, false, false, true},
+        {"", "x", 0b000000, true, true, true}, // everything at once
+        {"K", "1", 0b111111, false, false, false},
+    };
+    for (const auto& c : cases) {
+        Type(w->efJobNameValue(), QString::fromUtf8(c.name));
+        Type(w->efFileCountValue(), QString::fromUtf8(c.count));
+        SetOperations(c.operations);
+        const std::string row = std::string(c.name) + " / " + c.count + " / " + std::to_string(c.operations);
+        EXPECT_EQ(Colour(w->stJobName()), c.nameFails ? kRed : kBlack) << row;
+        EXPECT_EQ(Colour(w->stFileCount()), c.countFails ? kRed : kBlack) << row;
+        for (QLabel* label : OperationLabels())
+            EXPECT_EQ(Colour(label), c.operationsFail ? kRed : kBlack) << row;
+        EXPECT_EQ(Colour(w->stDeliverDate()), kBlack) << row;
+        EXPECT_EQ(w->bbOrder()->isEnabled(), !(c.nameFails || c.countFails || c.operationsFail)) << row;
+    }
+    // Typing in the info area judges nothing.
+    Type(w->efJobNameValue(), "");
+    QTest::keyClicks(w->efJobInfoValue(), "info");
+    EXPECT_EQ(Colour(w->stJobName()), kRed);
+}
+
+TEST_F(JobWizzard, TheInHouseSellersCustomersNameJobsBetweenHashes)
+{
+    FormJobWizzard* w = OpenAs("harbor");
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* name;
+        bool passes;
+    } cases[] = {
+        {"#abcdef#", true}, {"#abcdef#x", true}, {"#abcdefg", false},
+        {"#abcde#", false}, {"abcdefgh", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        Type(w->efJobNameValue(), QLatin1String(c.name));
+        EXPECT_EQ(Colour(w->stJobName()), c.passes ? kBlack : kRed) << c.name;
+        EXPECT_EQ(w->bbOrder()->isEnabled(), c.passes) << c.name;
+    }
+}
+
+TEST_F(JobWizzard, ADateTooShortMarksTheDeliveryAndAnAcceptedOneClearsIt)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    const OrderPtr order = host.order;
+    // 24 hours is the minimum, 48 the default production time.
+    w->CheckProductionTime(std::make_shared<CustomDateTime>(w->mNowDate().AddSeconds(3600)));
+    EXPECT_EQ(Colour(w->stDeliverDate()), kRed);
+    EXPECT_FALSE(w->bbOrder()->isEnabled());
+    EXPECT_FALSE(w->mRealeaseDateValidate());
+    EXPECT_EQ(Colour(w->stRequestedDeliverInfo()), QColor::fromRgb(0xDD0000));
+    EXPECT_EQ(order->StrExpress()->Text(), "t");
+
+    const CustomDateTime later = w->mNowDate().AddDays(10);
+    w->CheckProductionTime(std::make_shared<CustomDateTime>(later));
+    EXPECT_EQ(Colour(w->stDeliverDate()), kBlack);
+    EXPECT_TRUE(w->bbOrder()->isEnabled());
+    EXPECT_EQ(w->mReleaseDate(), later);
+    EXPECT_EQ(w->stRequestedDeliverInfo()->text(), QString());
+    EXPECT_EQ(order->StrExpress()->Text(), "f");
+}
+
+TEST_F(JobWizzard, TheDotsRevealTheCalendarOnce)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    Click(w->BevelButton1());
+    EXPECT_EQ(w->size(), QSize(448, 398));
+    EXPECT_FALSE(w->BevelButton1()->isVisible());
+    EXPECT_FALSE(w->stDeliverDateValue()->isVisible());
+    EXPECT_EQ(w->Calendar1()->geometry(), QRect(81, 206, 150, 165));
+    EXPECT_EQ(w->stRequestedDeliverInfo()->geometry(), QRect(255, 238, 153, 165));
+    EXPECT_EQ(w->stRequestedDeliverInfo()->text(), QString());
+    EXPECT_EQ(w->stUploadTimeInfo()->pos(), QPoint(89, 371));
+    EXPECT_EQ(w->bbCancel()->pos(), QPoint(361, 345));
+    EXPECT_EQ(w->bbOrder()->pos(), QPoint(361, 371));
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(226, 143)) << "it grows downwards";
+}
+
+TEST_F(JobWizzard, InDarkModeAcceptedLabelsAreWhite)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Colour(w->stJobName()), QColor::fromRgb(0xFFFFFF));
+    Type(w->efJobNameValue(), "");
+    EXPECT_EQ(Colour(w->stJobName()), QColor::fromRgb(0xFC5153));
+    QApplication::setPalette(before);
+}
+
+TEST_F(JobWizzard, CancelAndTheCloseBoxDropTheOrder)
+{
+    for (const bool closeBox : {false, true}) {
+        host.resumes = 0;
+        FormJobWizzard* w = OpenAs("bergmann");
+        ASSERT_NE(w, nullptr);
+        if (closeBox)
+            w->close();
+        else
+            Click(w->bbCancel());
+        EXPECT_EQ(host.order, nullptr) << closeBox;
+        EXPECT_EQ(host.resumes, 1) << closeBox;
+        EXPECT_TRUE(host.files.isEmpty());
+        EXPECT_FALSE(host.wizard && host.wizard->isVisible());
+        EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(host.wizard, nullptr) << "closed for good";
+    }
+}
+
+TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    Type(w->efJobNameValue(), "  Herbst 2026 ");
+    Type(w->efFileCountValue(), "2abc");
+    QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
+    SetOperations(0b100010);
+    const CustomDateTime chosen = w->mReleaseDate();
+    Click(w->bbOrder());
+
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    EXPECT_EQ(host.resumes, 1);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    const OrderPtr order = host.order;
+    ASSERT_NE(order, nullptr);
+    EXPECT_TRUE(order->IsPersistend());
+    EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+    const QString id = order->OrderID()->Text();
+    EXPECT_EQ(Stored(id, "Name"), "  Herbst 2026 ");
+    EXPECT_EQ(Stored(id, "Info"), "Bitte freistellen");
+    EXPECT_EQ(Stored(id, "Quantity"), "2");
+    EXPECT_EQ(Stored(id, "StrMasking"), "t");
+    EXPECT_EQ(Stored(id, "StrVectorization"), "t");
+    EXPECT_EQ(Stored(id, "StrClipping"), "f");
+    EXPECT_EQ(Stored(id, "CreatedByID").toLower(), Globals::Customers()->BaseCustomer()->UserID()->Text().toLower());
+    // The chosen date waits in the order, in UTC, for the release after the upload.
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), NewJobOrder::StoredDelivery(chosen));
+    EXPECT_EQ(Requests("FileExists").size(), 1);
+    EXPECT_TRUE(quits.isEmpty());
+}
+
+TEST_F(JobWizzard, WithoutTheServiceTimeNothingIsCreatedAndTheWizardStaysOpen)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    FakeInjection fault = FakeInjection::Fault(QStringLiteral("no clock"));
+    fault.action = QStringLiteral("GetServerUTCTime");
+    fault.times = 1;
+    Service().Inject(fault);
+    Click(w->bbOrder());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_JobNoServerTime"));
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    EXPECT_EQ(host.resumes, 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->bbOrder()->isEnabled());
+    EXPECT_TRUE(w->bbCancel()->isEnabled());
+    EXPECT_TRUE(w->efJobNameValue()->isEnabled());
+
+    Click(w->bbOrder()); // the retry goes through
+    EXPECT_EQ(Requests("CreateOrder").size(), 1);
+    EXPECT_EQ(host.resumes, 1);
+}
+
+TEST_F(JobWizzard, ARefusedOrderOrAMissingFolderEndsTheProgram)
+{
+    struct Case {
+        const char* action;
+        const char* message;
+        bool numbered;
+    };
+    for (const Case c : {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
+        messages.shown.clear();
+        quits.clear();
+        host.resumes = 0;
+        FormJobWizzard* w = OpenAs("bergmann");
+        ASSERT_NE(w, nullptr);
+        FakeInjection refuse = QLatin1String(c.action) == QLatin1String("FileExists")
+                                   ? FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"))
+                                   : FakeInjection::Fault(QStringLiteral("refused"));
+        refuse.action = QLatin1String(c.action);
+        refuse.times = 1;
+        Service().Inject(refuse);
+        Click(w->bbOrder());
+        ASSERT_EQ(messages.shown.size(), 1) << c.action;
+        EXPECT_EQ(messages.shown[0].text, QLatin1String(c.message));
+        EXPECT_EQ(quits, QList<int>({0})) << c.action;
+        EXPECT_EQ(host.resumes, 1) << "the wizard still hands back";
+        EXPECT_EQ(host.order->Number()->Value().toLongLong() > 0, c.numbered) << c.action;
+        EXPECT_TRUE(host.files.isEmpty());
+        delete host.wizard;
+    }
+}
+
+TEST_F(JobWizzard, ACustomerWithoutAFileStoreGetsTheOrderWithoutAnUpload)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    Globals::Customers()->BaseCustomer()->FTPLocalPath()->SetValue(QString());
+    Click(w->bbOrder());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(Requests("FileExists").isEmpty());
+    EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
+    EXPECT_EQ(host.resumes, 1);
+    EXPECT_TRUE(quits.isEmpty());
+}
+
+TEST_F(JobWizzard, WhileTheOrderIsCreatedEveryInputWaits)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = QStringLiteral("GetServerUTCTime");
+    slow.times = 1;
+    Service().Inject(slow);
+    bool cancelEnabled = true;
+    DuringNextCall early([&] {
+        cancelEnabled = w->bbCancel()->isEnabled();
+        Click(w->bbCancel());
+        Click(w->cbVectorization());
+        w->close();
+        Click(w->bbOrder());
+    });
+    Click(w->bbOrder());
+    EXPECT_TRUE(early.RanDuringCall());
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_EQ(Requests("CreateOrder").size(), 1) << "no second order";
+    EXPECT_EQ(host.resumes, 1);
+    ASSERT_NE(host.order, nullptr) << "Cancel did not drop the order under the running action";
+    EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
+}
+
+} // namespace
