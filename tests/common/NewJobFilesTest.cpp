@@ -40,8 +40,8 @@ class NewJobFilesTest : public ::testing::Test {
         for (const QString& entry : entries) {
             const QByteArray entryName = entry.toUtf8();
             zip_fileinfo info{};
-            EXPECT_EQ(zipOpenNewFileInZip64(zip, entryName.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                            Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+            EXPECT_EQ(zipOpenNewFileInZip64(zip, entryName.constData(), &info, nullptr, 0, nullptr, 0,
+                                            nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
                       ZIP_OK);
             if (!entry.endsWith('/')) {
                 const QByteArray content = "content of " + entryName;
@@ -119,10 +119,9 @@ TEST_F(NewJobFilesTest, TheFirstUsableItemNamesTheJobAndZeroLengthFilesAreToldAn
     const QString upper = Zip("PHOTOS.ZIP", {"1.jpg", "2.jpg"});
     const QString bak = Write("photos.zip.bak", "not an archive");
 
-    ASSERT_TRUE(NewJobFiles::CheckFiles(
-        {QFileInfo(hidden), QFileInfo(Path("gone.jpg")), QFileInfo(empty), QFileInfo(ten), QFileInfo(upper),
-         QFileInfo(bak)},
-        count, tell));
+    ASSERT_TRUE(NewJobFiles::CheckFiles({QFileInfo(hidden), QFileInfo(Path("gone.jpg")), QFileInfo(empty),
+                                         QFileInfo(ten), QFileInfo(upper), QFileInfo(bak)},
+                                        count, tell));
     EXPECT_EQ(count.JobName, "a.jpg") << "the zero-length file is the first usable item";
     EXPECT_EQ(count.FileCount, 1 + 2 + 1);
     EXPECT_EQ(count.TotalFileSize, 10 + Size(upper) + Size(bak));
@@ -136,7 +135,8 @@ TEST_F(NewJobFilesTest, NothingUsableGivesNoJob)
     const QString emptyFolder = Folder("Nothing");
 
     EXPECT_FALSE(NewJobFiles::CheckFiles({}, count, tell));
-    EXPECT_FALSE(NewJobFiles::CheckFiles({QFileInfo(empty), QFileInfo(hidden), QFileInfo(emptyFolder)}, count, tell));
+    EXPECT_FALSE(
+        NewJobFiles::CheckFiles({QFileInfo(empty), QFileInfo(hidden), QFileInfo(emptyFolder)}, count, tell));
     EXPECT_EQ(count.FileCount, 0);
     EXPECT_EQ(count.JobName, QString()) << "no job name without a counted file";
     EXPECT_EQ(tooSmall, QStringList({"a.jpg"}));

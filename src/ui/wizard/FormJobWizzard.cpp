@@ -91,8 +91,9 @@ const std::pair<const char*, const char*> kCaptions[] = {
 
 // The operation boxes and the labels that show their verdict, in reading order.
 const std::pair<const char*, const char*> kOperations[] = {
-    {"cbClipping", "stClipping"},   {"cbMasking", "stMasking"},     {"cbAlphaMask", "stAlphaMask"},
-    {"cbColorCorrection", "stColorCorrection"}, {"cbComposing", "stComposing"}, {"cbVectorization", "stVectorization"},
+    {"cbClipping", "stClipping"},   {"cbMasking", "stMasking"},
+    {"cbAlphaMask", "stAlphaMask"}, {"cbColorCorrection", "stColorCorrection"},
+    {"cbComposing", "stComposing"}, {"cbVectorization", "stVectorization"},
 };
 
 constexpr QRgb kBlack = 0x000000;
@@ -198,8 +199,9 @@ void FormJobWizzard::BuildControls()
             break;
         }
         control->setObjectName(QString::fromLatin1(row.name));
-        control->setFont(row.kind == Kind::Caption || row.kind == Kind::BoldLabel ? FormSupport::SystemFont(10, true)
-                                                                                   : FormSupport::SystemFont(10));
+        control->setFont(row.kind == Kind::Caption || row.kind == Kind::BoldLabel
+                             ? FormSupport::SystemFont(10, true)
+                             : FormSupport::SystemFont(10));
         control->setGeometry(row.place);
         mControls.append(control);
         mByName.insert(control->objectName(), control);
@@ -317,8 +319,9 @@ void FormJobWizzard::CheckValues()
     const bool dark = DarkMode::IsDarkMode();
     const QColor good = QColor::fromRgb(dark ? kWhite : kBlack);
     const QColor bad = QColor::fromRgb(dark ? kFailureDark : kFailure);
-    const char* judged[] = {"stJobName",         "stFileCount", "stClipping",      "stMasking",    "stAlphaMask",
-                            "stColorCorrection", "stComposing", "stVectorization", "stDeliverDate"};
+    const char* judged[] = {"stJobName",   "stFileCount",     "stClipping",
+                            "stMasking",   "stAlphaMask",     "stColorCorrection",
+                            "stComposing", "stVectorization", "stDeliverDate"};
     for (const char* name : judged)
         FormSupport::SetTextColour(*Label(name), good);
     bool failed = false;
@@ -357,7 +360,8 @@ void FormJobWizzard::CheckProductionTime(const CustomDateTimePtr& chosen)
     const CheckResult result = Check(times, m_NowDate, *chosen);
     order->Express(result.Express);
     QLabel* info = stRequestedDeliverInfo();
-    const std::optional<QRgb> colour = LabelColour(result.verdict, Window::JobWizzard, DarkMode::IsDarkMode());
+    const std::optional<QRgb> colour =
+        LabelColour(result.verdict, Window::JobWizzard, DarkMode::IsDarkMode());
     if (colour)
         FormSupport::SetTextColour(*info, QColor::fromRgb(*colour));
     else

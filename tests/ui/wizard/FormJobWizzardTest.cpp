@@ -76,6 +76,7 @@ class JobWizzard : public LocalClientFixture {
         LocalClientFixture::SetUp();
         WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
         ProgramQuit::SetHandler([this](int code) { quits << code; });
+        host.window.setObjectName(QStringLiteral("FormJobList")); // the window others are placed over
         host.window.setGeometry(100, 120, 700, 500);
         host.window.show();
     }
@@ -108,13 +109,13 @@ class JobWizzard : public LocalClientFixture {
     static QColor Colour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
     QList<QCheckBox*> Boxes()
     {
-        return {W()->cbClipping(),  W()->cbMasking(),  W()->cbAlphaMask(), W()->cbColorCorrection(),
-                W()->cbComposing(), W()->cbVectorization()};
+        return {W()->cbClipping(),        W()->cbMasking(),   W()->cbAlphaMask(),
+                W()->cbColorCorrection(), W()->cbComposing(), W()->cbVectorization()};
     }
     QList<QLabel*> OperationLabels()
     {
-        return {W()->stClipping(),  W()->stMasking(),  W()->stAlphaMask(), W()->stColorCorrection(),
-                W()->stComposing(), W()->stVectorization()};
+        return {W()->stClipping(),        W()->stMasking(),   W()->stAlphaMask(),
+                W()->stColorCorrection(), W()->stComposing(), W()->stVectorization()};
     }
     // Sets the six boxes as bits 0..5 say, by clicking the ones that differ.
     void SetOperations(int bits)
@@ -148,20 +149,34 @@ TEST_F(JobWizzard, OpensWithItsControlsWhereTheLayoutPutsThem)
         const char* name;
         QRect place;
     } layout[] = {
-        {"stJobName", {4, 12, 79, 16}},           {"stClipping", {4, 39, 79, 16}},
-        {"stComposing", {4, 119, 79, 16}},        {"stJobInfo", {118, 39, 47, 16}},
-        {"cbClipping", {89, 37, 20, 20}},         {"stUploadTimeInfo", {89, 216, 137, 16}},
-        {"BevelButton1", {203, 203, 20, 15}},     {"Calendar1", {487, 206, 150, 165}},
-        {"stAlphaMask", {4, 79, 79, 16}},         {"cbAlphaMask", {89, 77, 20, 20}},
-        {"stRequestedDeliverInfo", {649, 238, 153, 165}}, {"cbMasking", {89, 57, 20, 20}},
-        {"stDeliverDate", {4, 202, 79, 16}},      {"cbColorCorrection", {89, 97, 20, 20}},
-        {"cbComposing", {89, 116, 20, 20}},       {"efJobNameValue", {89, 11, 349, 18}},
-        {"efJobInfoValue", {173, 40, 265, 110}},  {"stFileCount", {4, 162, 79, 16}},
-        {"stDeliverDateValue", {89, 202, 110, 16}}, {"stTotalFileSize", {4, 182, 79, 16}},
-        {"stTotalFileSizeValue", {89, 182, 177, 16}}, {"stMasking", {4, 59, 79, 16}},
-        {"stColorCorrection", {4, 99, 79, 16}},   {"efFileCountValue", {89, 161, 35, 18}},
-        {"cbVectorization", {89, 135, 20, 20}},   {"stVectorization", {4, 138, 79, 16}},
-        {"stFileCountValue", {130, 162, 106, 16}}, {"bbOrder", {361, 216, 77, 18}},
+        {"stJobName", {4, 12, 79, 16}},
+        {"stClipping", {4, 39, 79, 16}},
+        {"stComposing", {4, 119, 79, 16}},
+        {"stJobInfo", {118, 39, 47, 16}},
+        {"cbClipping", {89, 37, 20, 20}},
+        {"stUploadTimeInfo", {89, 216, 137, 16}},
+        {"BevelButton1", {203, 203, 20, 15}},
+        {"Calendar1", {487, 206, 150, 165}},
+        {"stAlphaMask", {4, 79, 79, 16}},
+        {"cbAlphaMask", {89, 77, 20, 20}},
+        {"stRequestedDeliverInfo", {649, 238, 153, 165}},
+        {"cbMasking", {89, 57, 20, 20}},
+        {"stDeliverDate", {4, 202, 79, 16}},
+        {"cbColorCorrection", {89, 97, 20, 20}},
+        {"cbComposing", {89, 116, 20, 20}},
+        {"efJobNameValue", {89, 11, 349, 18}},
+        {"efJobInfoValue", {173, 40, 265, 110}},
+        {"stFileCount", {4, 162, 79, 16}},
+        {"stDeliverDateValue", {89, 202, 110, 16}},
+        {"stTotalFileSize", {4, 182, 79, 16}},
+        {"stTotalFileSizeValue", {89, 182, 177, 16}},
+        {"stMasking", {4, 59, 79, 16}},
+        {"stColorCorrection", {4, 99, 79, 16}},
+        {"efFileCountValue", {89, 161, 35, 18}},
+        {"cbVectorization", {89, 135, 20, 20}},
+        {"stVectorization", {4, 138, 79, 16}},
+        {"stFileCountValue", {130, 162, 106, 16}},
+        {"bbOrder", {361, 216, 77, 18}},
         {"bbCancel", {361, 190, 77, 18}},
     };
     ASSERT_EQ(w->Controls().size(), 29);
@@ -177,12 +192,18 @@ TEST_F(JobWizzard, OpensWithItsControlsWhereTheLayoutPutsThem)
     EXPECT_EQ(w->geometry().topLeft(), QPoint(226, 143));
 
     const std::pair<QLabel*, const char*> captions[] = {
-        {w->stJobName(), "Label_TextName"},       {w->stJobInfo(), "Label_TextInfo"},
-        {w->stFileCount(), "Label_TextQuantity"}, {w->stClipping(), "Label_TextClipping"},
-        {w->stMasking(), "Label_TextMasking"},    {w->stAlphaMask(), "Label_TextAlphaMask"},
-        {w->stColorCorrection(), "Label_TextColorCorrection"}, {w->stComposing(), "Label_TextComposing"},
-        {w->stDeliverDate(), "Label_Delivery"},   {w->stUploadTimeInfo(), "Label_AddUploadTime"},
-        {w->stFileCountValue(), "Label_TextQuantityInfo"}, {w->stVectorization(), "Label_TextVectorizing"},
+        {w->stJobName(), "Label_TextName"},
+        {w->stJobInfo(), "Label_TextInfo"},
+        {w->stFileCount(), "Label_TextQuantity"},
+        {w->stClipping(), "Label_TextClipping"},
+        {w->stMasking(), "Label_TextMasking"},
+        {w->stAlphaMask(), "Label_TextAlphaMask"},
+        {w->stColorCorrection(), "Label_TextColorCorrection"},
+        {w->stComposing(), "Label_TextComposing"},
+        {w->stDeliverDate(), "Label_Delivery"},
+        {w->stUploadTimeInfo(), "Label_AddUploadTime"},
+        {w->stFileCountValue(), "Label_TextQuantityInfo"},
+        {w->stVectorization(), "Label_TextVectorizing"},
     };
     for (const auto& [label, key] : captions)
         EXPECT_EQ(Caption(label), Text(key)) << key;
@@ -394,7 +415,8 @@ TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
     EXPECT_EQ(Stored(id, "StrMasking"), "t");
     EXPECT_EQ(Stored(id, "StrVectorization"), "t");
     EXPECT_EQ(Stored(id, "StrClipping"), "f");
-    EXPECT_EQ(Stored(id, "CreatedByID").toLower(), Globals::Customers()->BaseCustomer()->UserID()->Text().toLower());
+    EXPECT_EQ(Stored(id, "CreatedByID").toLower(),
+              Globals::Customers()->BaseCustomer()->UserID()->Text().toLower());
     // The chosen date waits in the order, in UTC, for the release after the upload.
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), NewJobOrder::StoredDelivery(chosen));
     EXPECT_EQ(Requests("FileExists").size(), 1);
@@ -431,7 +453,8 @@ TEST_F(JobWizzard, ARefusedOrderOrAMissingFolderEndsTheProgram)
         const char* message;
         bool numbered;
     };
-    for (const Case c : {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
+    for (const Case c :
+         {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
         messages.shown.clear();
         quits.clear();
         host.resumes = 0;
