@@ -337,7 +337,9 @@ CURLcode CurlEasy::ApplyOptions()
         mHeaders = grown;
     }
     set(CURLOPT_HTTPHEADER, mHeaders);
-    if (mPostBody) {
+    if (mMimePost) {
+        set(CURLOPT_MIMEPOST, mMimePost);
+    } else if (mPostBody) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mPostBody->size()));
         set(CURLOPT_POSTFIELDS, mPostBody->constData());
@@ -349,6 +351,14 @@ CURLcode CurlEasy::ApplyOptions()
     set(CURLOPT_FRESH_CONNECT, mFreshConnect ? 1L : 0L);
     set(CURLOPT_LOW_SPEED_LIMIT, mLowSpeedBytes);
     set(CURLOPT_LOW_SPEED_TIME, mLowSpeedSeconds);
+    // libcurl refuses a new size while the handle still holds its buffer from an earlier transfer.
+    if (mReceiveBufferSize > 0 && mReceiveBufferSize != mAppliedReceiveBufferSize) {
+        set(CURLOPT_BUFFERSIZE, mReceiveBufferSize);
+        if (set.Result() == CURLE_OK)
+            mAppliedReceiveBufferSize = mReceiveBufferSize;
+    }
+    if (mUploadBufferSize > 0)
+        set(CURLOPT_UPLOAD_BUFFERSIZE, mUploadBufferSize);
     if (mDebug) {
         set(CURLOPT_DEBUGFUNCTION, &CurlEasy::DebugCallback);
         set(CURLOPT_DEBUGDATA, this);

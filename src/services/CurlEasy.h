@@ -53,6 +53,15 @@ class CurlEasy {
     void SetHeaders(const QStringList& lines);
     // A POST with this body (copied).
     void SetPostBody(const QByteArray& body);
+    // A multipart form POST (made on Handle(), owned by the caller, valid until the transfer has
+    // ended); it goes before a body set with SetPostBody. nullptr for none.
+    void SetMimePost(curl_mime* mime) { mMimePost = mime; }
+    // libcurl's receive and upload buffer sizes in bytes; 0 keeps libcurl's default.
+    void SetBufferSizes(long receive, long upload)
+    {
+        mReceiveBufferSize = receive;
+        mUploadBufferSize = upload;
+    }
     // Limit of the whole transfer in milliseconds; 0 for none.
     void SetTimeoutMs(qint64 milliseconds);
     // How many redirects libcurl follows by itself (https only); 0 (the default) follows none.
@@ -120,6 +129,10 @@ class CurlEasy {
     QStringList mHeaderLines;
     curl_slist* mHeaders = nullptr;
     std::optional<QByteArray> mPostBody;
+    curl_mime* mMimePost = nullptr;
+    long mReceiveBufferSize = 0;
+    long mUploadBufferSize = 0;
+    long mAppliedReceiveBufferSize = 0;
     qint64 mTimeoutMs = 0;
     int mFollowRedirects = 0;
     std::optional<CurlProxy> mProxy;

@@ -2,6 +2,7 @@
 
 #include "fakeservice/FakeFileService.h"
 #include "fakeservice/FakeOrderService.h"
+#include "fakeservice/FakeTransferPages.h"
 #include "fakeservice/FakeUpdateService.h"
 #include "fakeservice/FakeUserService.h"
 #include "fakeservice/FakeVersionService.h"
@@ -13,6 +14,7 @@ FakeLocalService::FakeLocalService(FakeData data) : m_data(std::move(data))
     FakeFileService::Register(m_service, m_data);
     FakeVersionService::Register(m_service, m_data);
     FakeUpdateService::Register(m_service);
+    FakeTransferPages::Register(m_service, m_data, m_contents);
 }
 
 void FakeLocalService::WithData(const std::function<void(FakeData&)>& action)

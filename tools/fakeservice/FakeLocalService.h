@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeservice/FakeData.h"
+#include "fakeservice/FakeFileContents.h"
 #include "fakeservice/FakeService.h"
 
 #include <functional>
@@ -18,6 +19,8 @@ class FakeLocalService {
     FakeService& Service() { return m_service; }
     // The records; while the service runs, touch them only inside WithData.
     FakeData& Data() { return m_data; }
+    // The bytes of uploaded files.
+    FakeFileContents& Contents() { return m_contents; }
     void WithData(const std::function<void(FakeData&)>& action);
 
     QString BaseUrl() const { return m_service.BaseUrl(); }
@@ -25,5 +28,6 @@ class FakeLocalService {
 
   private:
     FakeData m_data;
+    FakeFileContents m_contents;
     FakeService m_service;
 };

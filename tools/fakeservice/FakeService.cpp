@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -253,6 +254,97 @@ FakeInjection FakeInjection::Raw(const QByteArray& body, int status)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Method, path, query and headers of a page request.
+FakeHttpRequest PageRequest(const httplib::Request& req, const FakeLogEntry& entry)
+{
+    FakeHttpRequest request;
+    request.method = entry.method;
+    request.path = entry.path;
+    const QString target = Q(req.target);
+    const int q = target.indexOf('?');
+    request.rawQuery = q >= 0 ? target.mid(q + 1) : QString();
+    for (const auto& [k, v] : req.params)
+        request.query.insert(Q(k), Q(v));
+    request.headers = entry.headers;
+    return request;
+}
+
+// A reply body from the page's source, announced whole; with cutAfter >= 0 the connection
+// ends after that many bytes.
+void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter)
+{
+    const auto source = response.stream;
+    res.set_content_provider(static_cast<size_t>(response.streamLength), S(response.contentType),
+                             [source, cutAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 qint64 max = static_cast<qint64>(qMin<size_t>(length, 256 * 1024));
+                                 if (cutAfter >= 0) {
+                                     if (static_cast<qint64>(offset) >= cutAfter)
+                                         return false;
+                                     max = qMin(max, cutAfter - static_cast<qint64>(offset));
+                                 }
+                                 QByteArray chunk;
+                                 if (!source(static_cast<qint64>(offset), max, chunk) || chunk.isEmpty())
+                                     return false;
+                                 return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+                             });
+}
+
+// The body of a streaming page's request, read through httplib's content reader once.
+class BodyReader : public FakeBodyReader {
+  public:
+    BodyReader(const httplib::Request& req, const httplib::ContentReader& reader) : mReq(req), mReader(reader)
+    {
+    }
+
+    bool ReadParts(const std::function<bool(const FakeUploadPart& head)>& part,
+                   const std::function<bool(const char* data, size_t size)>& data) override
+    {
+        if (mRead || !mReq.is_multipart_form_data())
+            return false;
+        mRead = true;
+        return mReader(
+            [&](const httplib::MultipartFormData& head) {
+                return part(FakeUploadPart{Q(head.name), Q(head.filename), Q(head.content_type), {}});
+            },
+            [&](const char* bytes, size_t size) { return Counted(size) && data(bytes, size); });
+    }
+
+    void Drain() override
+    {
+        if (mRead)
+            return;
+        mRead = true;
+        if (mReq.is_multipart_form_data())
+            mReader([](const httplib::MultipartFormData&) { return true; },
+                    [](const char*, size_t) { return true; });
+        else
+            mReader([](const char*, size_t) { return true; });
+    }
+
+    void CutAfter(qint64 bytes) { mCutAfter = bytes; }
+    bool WasCut() const { return mCut; }
+
+  private:
+    bool Counted(size_t size)
+    {
+        mCount += static_cast<qint64>(size);
+        if (mCutAfter >= 0 && mCount > mCutAfter)
+            mCut = true;
+        return !mCut;
+    }
+
+    const httplib::Request& mReq;
+    const httplib::ContentReader& mReader;
+    bool mRead = false;
+    qint64 mCutAfter = -1;
+    qint64 mCount = 0;
+    bool mCut = false;
+};
+
+} // namespace
+
 struct FakeService::Impl {
     std::unique_ptr<RunCertificates> certificates;
     std::unique_ptr<httplib::SSLServer> server;
@@ -272,11 +364,14 @@ struct FakeService::Impl {
 
     QMap<QString, QMap<QString, Operation>> operations; // page -> action -> operation
     QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
+    QMap<QString, FakeStreamPageHandler> streamPages;   // "/path" -> handler (POST)
     QList<FakeInjection> injections;
     QList<FakeLogEntry> log;
     FakeReplyStyle replyStyle;
 
     void Handle(const httplib::Request& req, httplib::Response& res);
+    void HandleStream(const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& reader, const FakeStreamPageHandler& handler);
     QString CheckSoap(const httplib::Request& req, const QString& page, FakeSoapRequest& out,
                       QString& action) const;
     bool TakeInjection(const QString& page, const QString& action, FakeInjection& out);
@@ -391,6 +486,18 @@ bool FakeService::Start(const FakeServiceOptions& options)
         return false;
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->Handle(req, res); };
     d->server->set_tcp_nodelay(true);
+    QMap<QString, FakeStreamPageHandler> streamPages;
+    {
+        std::lock_guard lock(d->stateMutex);
+        streamPages = d->streamPages;
+    }
+    for (auto it = streamPages.cbegin(); it != streamPages.cend(); ++it) {
+        const FakeStreamPageHandler page = it.value();
+        d->server->Post(
+            S(QRegularExpression::escape(it.key())),
+            [this, page](const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) { d->HandleStream(req, res, reader, page); });
+    }
     d->server->Get(".*", handler);
     d->server->Post(".*", handler);
     d->server->Put(".*", handler);
@@ -469,6 +576,12 @@ void FakeService::AddPage(const QString& method, const QString& path, FakePageHa
     std::lock_guard lock(d->stateMutex);
     const QString p = path.startsWith('/') ? path : '/' + path;
     d->pages[method.toUpper() + ' ' + p] = std::move(handler);
+}
+
+void FakeService::AddStreamPage(const QString& path, FakeStreamPageHandler handler)
+{
+    std::lock_guard lock(d->stateMutex);
+    d->streamPages[path.startsWith('/') ? path : '/' + path] = std::move(handler);
 }
 
 void FakeService::SetReplyStyle(const FakeReplyStyle& style)
@@ -753,15 +866,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
         return;
     }
 
-    FakeHttpRequest request;
-    request.method = entry.method;
-    request.path = entry.path;
-    const QString target = Q(req.target);
-    const int q = target.indexOf('?');
-    request.rawQuery = q >= 0 ? target.mid(q + 1) : QString();
-    for (const auto& [k, v] : req.params)
-        request.query.insert(Q(k), Q(v));
-    request.headers = entry.headers;
+    FakeHttpRequest request = PageRequest(req, entry);
     request.body = entry.body;
     for (const auto& [k, f] : req.files)
         request.parts << FakeUploadPart{Q(f.name), Q(f.filename), Q(f.content_type),
@@ -775,6 +880,71 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
         response.status = 500;
         response.body = "Internal error";
     }
+    if (entry.error.isEmpty() && !response.error.isEmpty())
+        entry.error = QStringLiteral("%1 %2: %3").arg(entry.method, entry.path, response.error);
+    for (auto it = response.headers.cbegin(); it != response.headers.cend(); ++it)
+        res.set_header(S(it.key()), S(it.value()));
+    if (response.stream && response.streamLength >= 0) {
+        res.status = response.status;
+        entry.status = response.status;
+        SetStreamedBody(res, response, inj.cutAfter);
+        Append(entry);
+        return;
+    }
+    answer(response.status, response.body, response.contentType);
+    Append(entry);
+}
+
+void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader,
+                                     const FakeStreamPageHandler& handler)
+{
+    FakeLogEntry entry;
+    entry.method = Q(req.method);
+    entry.path = Q(req.path);
+    for (const auto& [k, v] : req.headers)
+        entry.headers.insert(Q(k).toLower(), Q(v));
+    const QString page = entry.path.mid(1);
+    auto answer = [&](int status, const QByteArray& body, const QString& contentType) {
+        res.status = status;
+        res.set_content(body.toStdString(), S(contentType));
+        entry.status = status;
+        entry.reply = body;
+    };
+
+    BodyReader body(req, reader);
+    FakeInjection inj;
+    if (TakeInjection(page, QString(), inj)) {
+        if (inj.delayMs > 0)
+            Wait(inj.delayMs);
+        if (inj.status != 0) {
+            body.Drain();
+            for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)
+                res.set_header(S(it.key()), S(it.value()));
+            answer(inj.status, inj.body, inj.contentType);
+            Append(entry);
+            return;
+        }
+        body.CutAfter(inj.cutAfter);
+    }
+
+    FakeHttpRequest request = PageRequest(req, entry);
+    FakeHttpResponse response;
+    try {
+        response = handler(request, body);
+    } catch (const std::exception& e) {
+        response = FakeHttpResponse();
+        response.status = 500;
+        response.body = "Internal error";
+        entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(entry.method, entry.path, e.what());
+    }
+    if (entry.error.isEmpty() && !response.error.isEmpty())
+        entry.error = QStringLiteral("%1 %2: %3").arg(entry.method, entry.path, response.error);
+    if (body.WasCut())
+        entry.error =
+            QStringLiteral("%1 %2: cut after %3 bytes").arg(entry.method, entry.path).arg(inj.cutAfter);
+    else
+        body.Drain();
     for (auto it = response.headers.cbegin(); it != response.headers.cend(); ++it)
         res.set_header(S(it.key()), S(it.value()));
     answer(response.status, response.body, response.contentType);

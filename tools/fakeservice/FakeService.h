@@ -121,9 +121,33 @@ struct FakeHttpResponse {
     QString contentType = QStringLiteral("text/plain; charset=utf-8");
     QByteArray body;
     QMap<QString, QString> headers;
+    QString error; // why the strict checks refused the request; kept in the log's errors
+    // A body too large to hold (a download): its announced length, and a source that puts up
+    // to `max` bytes from `offset` into `chunk`; false ends the connection early. Used
+    // instead of `body` when set; runs after the handler, outside the handler lock.
+    qint64 streamLength = -1;
+    std::function<bool(qint64 offset, qint64 max, QByteArray& chunk)> stream;
 };
 
 using FakePageHandler = std::function<FakeHttpResponse(const FakeHttpRequest&)>;
+
+// The body of a request to a streaming page, read piece by piece (a large upload).
+class FakeBodyReader {
+  public:
+    virtual ~FakeBodyReader() = default;
+    // Reads a multipart form: `part` when a part begins (its content empty), `data` with the
+    // part's bytes in pieces. False when the body is no multipart form, a callback answered
+    // false, the connection failed or a forced cut stopped the reading.
+    virtual bool ReadParts(const std::function<bool(const FakeUploadPart& head)>& part,
+                           const std::function<bool(const char* data, size_t size)>& data) = 0;
+    // Reads and drops the rest of the body.
+    virtual void Drain() = 0;
+};
+
+// A streaming page runs without the handler lock (take it with FakeService::Locked for the
+// shared data) and reads its body through the reader; `request.body` stays empty.
+using FakeStreamPageHandler =
+    std::function<FakeHttpResponse(const FakeHttpRequest& request, FakeBodyReader& body)>;
 
 // A reply the test forces on matching requests instead of the normal answer.
 struct FakeInjection {
@@ -135,6 +159,9 @@ struct FakeInjection {
     QByteArray body; // body sent with that status
     QString contentType = QStringLiteral("text/xml; charset=utf-8");
     QMap<QString, QString> headers; // extra headers (Location, ...)
+    // With status 0: the normal exchange breaks off after this many body bytes: a streamed
+    // reply ends short of its announced length, a streamed upload is not read further.
+    qint64 cutAfter = -1;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
@@ -211,6 +238,8 @@ class FakeService {
     void AddOperation(const QString& page, const QString& action, const QList<FakeParamRule>& params,
                       FakeSoapHandler handler);
     void AddPage(const QString& method, const QString& path, FakePageHandler handler);
+    // A POST page that reads its body as a stream; call before Start.
+    void AddStreamPage(const QString& path, FakeStreamPageHandler handler);
 
     // The shape of the normal replies from now on.
     void SetReplyStyle(const FakeReplyStyle& style);

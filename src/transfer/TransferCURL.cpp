@@ -1,0 +1,290 @@
+#include "transfer/TransferCURL.h"
+
+#include "common/PathComponent.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
+#include "platform/ReplacingFile.h"
+#include "services/WebServices.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+using TransferModule::enumTransferStatus;
+using TransferModule::enumTransferType;
+
+namespace {
+
+// The reply of a successful upload is empty; more than this is not kept.
+constexpr qint64 kMaxUploadReply = 64 * 1024;
+// Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
+constexpr long kReceiveBuffer = 512 * 1024;
+constexpr long kUploadBuffer = 1024 * 1024;
+
+size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
+{
+    const qint64 n = static_cast<QFile*>(source)->read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+// libcurl rewinds the part when it sends the body again (a redirect, an authentication round).
+int SeekPart(void* source, curl_off_t offset, int origin)
+{
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    return static_cast<QFile*>(source)->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+CustomerPtr BaseCustomer()
+{
+    return Globals::Customers()->BaseCustomer();
+}
+
+// A download writes only to a file named by one plain name in an existing folder.
+bool IsAllowedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isAbsolute() && Globals::IsPathComponent(info.fileName()) &&
+           QFileInfo(info.absolutePath()).isDir();
+}
+
+QString ErrorCode(qint64 result)
+{
+    return QStringLiteral("Errorcode: ") + QString::number(result);
+}
+
+QString ErrorCode(qint64 result, qint64 status)
+{
+    return ErrorCode(result) + QStringLiteral(", ") + QString::number(status);
+}
+
+} // namespace
+
+TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display)
+{
+    SetProxy(WebServices::CurrentProxy());
+    SetFollowRedirects(kMaxRedirects);
+    SetBufferSizes(kReceiveBuffer, kUploadBuffer);
+}
+
+TransferCURL::~TransferCURL() = default;
+
+void TransferCURL::Report(const Pair& pair)
+{
+    if (mDisplay)
+        mDisplay->UpdateControls(pair);
+}
+
+void TransferCURL::Transfer(const TransferStatusPtr& run)
+{
+    if (!run)
+        return;
+    mTransferStatus = run;
+    run->Status(enumTransferStatus::Running);
+    const QList<TransferFilePtr> items = run->GetTransferFiles();
+    for (const TransferFilePtr& item : items) {
+        if (!item)
+            continue;
+        run->TotalTranferFiles(run->TotalTranferFiles() + 1);
+        const FileClassPtr file = item->File();
+        switch (run->Type()) {
+        case enumTransferType::Upload:
+            run->CurrentTransferFileName(file ? QFileInfo(file->LocalFileRef()).fileName() : QString());
+            run->CurrentByteToTransfer(file ? QFileInfo(file->LocalFileRef()).size() : 0);
+            run->CurrentTransferByte(0);
+            Upload(item);
+            break;
+        case enumTransferType::Download:
+            run->CurrentTransferFileName(file ? file->Name()->Text() : QString());
+            run->CurrentByteToTransfer(file ? file->Size()->Value().toLongLong() : 0);
+            run->CurrentTransferByte(0);
+            Download(item);
+            break;
+        }
+        Report({TransferModule::kKindTransferFile, item});
+        if (item->Status() == enumTransferStatus::Failed) {
+            run->Status(enumTransferStatus::Failed);
+            run->ErrorMessage(item->ErrorMessage());
+            break;
+        }
+        if (item->Status() == enumTransferStatus::Canceled) {
+            run->Status(enumTransferStatus::Canceled);
+            break;
+        }
+    }
+    if (run->Status() == enumTransferStatus::Running)
+        run->Status(enumTransferStatus::Completed);
+    Report({TransferModule::kKindTransferStatus, run});
+}
+
+void TransferCURL::Upload(const TransferFilePtr& item)
+{
+    const FileClassPtr file = item->File();
+    const QString local = file ? file->LocalFileRef() : QString();
+    // Only a regular file: opening a pipe or a device could block or never end.
+    QFile data(local);
+    if (local.isEmpty() || !QFileInfo(local).isFile() ||
+        !data.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        item->Status(enumTransferStatus::Failed);
+        item->ErrorMessage(FileNotReadText());
+        return;
+    }
+    for (qint64 attempt = 1; UploadProcess(item, data, attempt); ++attempt) {
+    }
+}
+
+bool TransferCURL::UploadProcess(const TransferFilePtr& item, QFile& data, qint64 attempt)
+{
+    mLastResponseTransferBytes = 0;
+    std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(Handle()));
+    curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
+    const bool built =
+        part && data.seek(0) && curl_mime_name(part, "myfile") == CURLE_OK &&
+        curl_mime_filename(part, QFileInfo(data.fileName()).fileName().toUtf8().constData()) == CURLE_OK &&
+        curl_mime_data_cb(part, data.size(), &ReadPart, &SeekPart, nullptr, &data) == CURLE_OK;
+    CURLcode result = CURLE_OUT_OF_MEMORY;
+    if (built) {
+        SetUrl(item->TransferUrl());
+        SetMimePost(form.get());
+        SetWriteFunction({});
+        SetMaxBodyBytes(kMaxUploadReply);
+        result = Perform();
+        SetMimePost(nullptr);
+    }
+    const qint64 status = GetInfoResponseCode();
+
+    if (result == CURLE_OK && Body().isEmpty() && status == 200) {
+        const CustomerPtr customer = BaseCustomer();
+        const auto service = WebServices::FileTransferService();
+        const bool there = customer && service &&
+                           service->FileExists(customer->CustomerID()->Text(), item->File()->StrPath());
+        item->Status(there ? enumTransferStatus::Completed : enumTransferStatus::Failed);
+        if (!there)
+            item->ErrorMessage(FileNotOnServerText());
+        return false;
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK && mCancel) {
+        item->Status(enumTransferStatus::Canceled);
+        return false;
+    }
+    if (attempt < kMaxAttempts)
+        return true;
+    item->Status(enumTransferStatus::Failed);
+    item->ErrorMessage(ErrorCode(result, status));
+    return false;
+}
+
+void TransferCURL::Download(const TransferFilePtr& item)
+{
+    mLastResponseTransferBytes = 0;
+    const FileClassPtr file = item->File();
+    const QString local = file ? file->LocalFileRef() : QString();
+    ReplacingFile target;
+    if (!IsAllowedTarget(local) || !target.Open(local)) {
+        item->Status(enumTransferStatus::Failed);
+        item->ErrorMessage(FileNotCreatedText());
+        return;
+    }
+    mBinaryStream = &target;
+    SetUrl(item->TransferUrl());
+    SetMimePost(nullptr);
+    SetWriteFunction([this](const char* bytes, size_t size) {
+        return Event_Write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    });
+    CURLcode result = CURLE_FAILED_INIT;
+    try {
+        result = Perform();
+    } catch (...) {
+        mBinaryStream = nullptr;
+        throw;
+    }
+    mBinaryStream = nullptr;
+    const qint64 status = GetInfoResponseCode();
+
+    if (result == CURLE_OK && status >= 200 && status < 300) {
+        if (target.Commit()) {
+            item->Status(enumTransferStatus::Completed);
+        } else {
+            item->Status(enumTransferStatus::Failed);
+            item->ErrorMessage(FileNotCreatedText());
+        }
+        return;
+    }
+    target.Discard();
+    if (result == CURLE_ABORTED_BY_CALLBACK && mCancel) {
+        item->Status(enumTransferStatus::Canceled);
+        return;
+    }
+    item->Status(enumTransferStatus::Failed);
+    item->ErrorMessage(result != CURLE_OK ? ErrorCode(result) : ErrorCode(result, status));
+}
+
+bool TransferCURL::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)
+{
+    if (mCancel)
+        return true;
+    Event_Progress(downloadTotal, downloaded, uploadTotal, uploaded, 0.0);
+    // The display's event pump may have asked to stop.
+    return mCancel;
+}
+
+bool TransferCURL::Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal,
+                                  qint64 uploadNow, double)
+{
+    const TransferStatusPtr run = mTransferStatus;
+    if (!run)
+        return false;
+    qint64 total = 0;
+    qint64 now = 0;
+    curl_off_t speed = 0;
+    switch (run->Type()) {
+    case enumTransferType::Upload:
+        total = uploadTotal;
+        now = uploadNow;
+        curl_easy_getinfo(Handle(), CURLINFO_SPEED_UPLOAD_T, &speed);
+        break;
+    case enumTransferType::Download:
+        total = downloadTotal;
+        now = downloadNow;
+        curl_easy_getinfo(Handle(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+        break;
+    default:
+        return false;
+    }
+    if (now <= 0)
+        return false;
+    run->CurrentTransferByte(now);
+    run->CurrentByteToTransfer(total);
+    run->TransferSpeed(static_cast<double>(speed));
+    run->TotalTransferByte(run->TotalTransferByte() + now - mLastResponseTransferBytes);
+    mLastResponseTransferBytes = now;
+    Report({TransferModule::kKindTransferStatus, run});
+    return false;
+}
+
+qint64 TransferCURL::Event_Write(const char* data, qint64 length)
+{
+    if (!mTransferStatus || mTransferStatus->Type() != enumTransferType::Download)
+        return length;
+    if (!mBinaryStream)
+        return 0;
+    return mBinaryStream->Write(data, length) ? length : 0;
+}
+
+qint64 TransferCURL::GetInfoResponseCode() const
+{
+    const long response = ResponseCode();
+    if (response != 0)
+        return response;
+    const long tunnel = ConnectCode();
+    return tunnel >= 200 && tunnel < 300 ? 0 : tunnel;
+}

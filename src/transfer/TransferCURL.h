@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services/CurlEasy.h"
+#include "transfer/TransferDisplay.h"
+#include "transfer/TransferFile.h"
+#include "transfer/TransferStatus.h"
+
+#include <QString>
+
+class QFile;
+class ReplacingFile;
+
+// Performs one transfer run: moves its items one after the other over HTTPS on the shared
+// curl layer, sets each item's state and error text, keeps the run's counters current and
+// reports every change to the display it was given. Transfer() returns when the run has
+// ended; meanwhile the event loop keeps running (the display's buttons may set Cancel).
+//
+// An upload streams the local file from disk as the one part "myfile" of a form post, tried
+// at most four times, and then asks the file service whether the file arrived. A download
+// streams into a temporary file beside the local target, which replaces the target only
+// after a complete transfer answered with 2xx.
+//
+// The display must outlive Transfer(). One engine serves one run.
+class TransferCURL : public CurlEasy {
+  public:
+    static constexpr int kMaxAttempts = 4;
+    static constexpr int kMaxRedirects = 3;
+
+    // Fixed texts of a failed item.
+    static QString FileNotReadText() { return QStringLiteral("File could not be read."); }
+    static QString FileNotOnServerText() { return QStringLiteral("File not exists on Server."); }
+    static QString FileNotCreatedText() { return QStringLiteral("The file could not be created."); }
+
+    // Takes the proxy of the HTTPS entry of the proxy list when it is enabled.
+    explicit TransferCURL(TransferDisplay* display);
+    ~TransferCURL() override;
+
+    // Runs the whole run; the outcome is in the run's and the items' Status and ErrorMessage.
+    virtual void Transfer(const TransferStatusPtr& run);
+
+    // Once set, the request in progress ends with CURLE_ABORTED_BY_CALLBACK and the run ends
+    // canceled at the latest with the next item. Stays set.
+    bool Cancel() const { return mCancel; }
+    void Cancel(bool cancel) { mCancel = mCancel || cancel; }
+
+    // libcurl's progress, counted into the run and reported; always false (go on).
+    virtual bool Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal,
+                                qint64 uploadNow, double percent);
+    // A piece of a download's body, written to the temporary file; the bytes handled (fewer
+    // when the disk refused them, which stops the transfer).
+    virtual qint64 Event_Write(const char* data, qint64 length);
+    // The HTTP status of the last request's final response; a proxy's refusal of the tunnel
+    // when no response came; 0 when neither came.
+    qint64 GetInfoResponseCode() const;
+
+  protected:
+    virtual void Upload(const TransferFilePtr& item);
+    virtual void Download(const TransferFilePtr& item);
+    bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
+
+  private:
+    // One request of an upload; true when it should be tried again.
+    bool UploadProcess(const TransferFilePtr& item, QFile& data, qint64 attempt);
+    void Report(const Pair& pair);
+
+    TransferDisplay* mDisplay;
+    TransferStatusPtr mTransferStatus;
+    ReplacingFile* mBinaryStream = nullptr; // the download in progress
+    qint64 mLastResponseTransferBytes = 0;
+    bool mCancel = false;
+};
