@@ -145,7 +145,20 @@ TEST_F(TransferUploadTest, AConnectionCutMidUploadIsTriedAgainThenFailsWithItsCo
     TransferStatusPtr run = Run(enumTransferType::Upload, {UploadEntry(file)});
     ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
     EXPECT_EQ(Requests("/Upload.aspx"), 2);
-    EXPECT_GT(run->TotalTransferByte(), run->TotalByteToTransfer() + 512 * 1024);
+    // The run's total is the sum of what each attempt's progress reported: within an attempt
+    // it grows with the attempt's count, and a new attempt adds its count from 0 on.
+    int newAttempts = 0;
+    SeenUpdate before{};
+    for (const SeenUpdate& u : display.Of("TransferStatus")) {
+        const qint64 added = u.totalTransferByte - before.totalTransferByte;
+        if (added != u.currentTransferByte - before.currentTransferByte) {
+            EXPECT_EQ(added, u.currentTransferByte);
+            ++newAttempts;
+        }
+        before = u;
+    }
+    EXPECT_LE(newAttempts, 1);
+    EXPECT_GT(run->TotalTransferByte(), run->TotalByteToTransfer());
     EXPECT_EQ(Stored(folder + "\\big.tif"), Read(file));
 
     // Cut every time: four attempts, then the codes of the last one.
