@@ -7,7 +7,9 @@
 #include "ui/transfer/FormTransferProcess.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -17,8 +19,8 @@ class TransferWindowDriver {
   public:
     using Step = std::function<void(FormTransferProcess&)>;
 
-    // atShow runs once the window is shown, before the run's first tick. whileOpen runs about
-    // every millisecond while the window is open, also nested inside the run's requests; it
+    // atShow runs once the window is shown, before the run's first tick. whileOpen runs at every
+    // pass of the event loop while the window is open, also nested inside the run's reports; it
     // may click and type, and should do each thing once.
     explicit TransferWindowDriver(Step atShow = {}, Step whileOpen = {}, int timeoutMs = 30000)
         : m_atShow(std::move(atShow)), m_whileOpen(std::move(whileOpen))
@@ -30,7 +32,7 @@ class TransferWindowDriver {
             if (m_atShow)
                 m_atShow(window);
             QTimer poll;
-            poll.setInterval(1);
+            poll.setInterval(0);
             QObject::connect(&poll, &QTimer::timeout, [this, w] {
                 if (w && w->isVisible() && m_whileOpen)
                     m_whileOpen(*w);
@@ -38,7 +40,11 @@ class TransferWindowDriver {
             poll.start();
             closed = QTest::qWaitFor([w] { return !w || !w->isVisible(); }, timeoutMs);
             if (!closed) {
-                ADD_FAILURE() << "the transfer window did not close";
+                ADD_FAILURE() << "the transfer window did not close: "
+                              << (w ? (w->lbTotalTranferFiles()->text() + " | " +
+                                       w->btnTransferAction()->text() + " | " + QString::number(w->height()))
+                                          .toStdString()
+                                    : std::string());
                 if (w)
                     w->done(0);
             }

@@ -4,6 +4,7 @@
 #include "model/FileClass.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "transfer/TransferCURL.h"
 #include "transfer/TransferDisplayText.h"
 #include "transfer/TransferFile.h"
 #include "transfer/TransferStatus.h"

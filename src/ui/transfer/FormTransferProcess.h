@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TransferCURL;
 template <class W> class ModalWindowSlot;
 
 // The progress window of one upload or download run: the direction with the items started
@@ -105,6 +106,7 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     QTimer* m_TransferTimer = nullptr;
 
     QPointer<TreeView_ListBox> mFileBrowser;
+    std::unique_ptr<TransferCURL> mTransferCURL;
     bool mInClose = false;
     bool mJobWizzardUpload = false;
     QList<std::shared_ptr<TransferFile>> m_TransferFiles;

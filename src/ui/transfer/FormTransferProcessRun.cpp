@@ -11,6 +11,7 @@
 #include "services/WebServices.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "transfer/TransferCURL.h"
 #include "transfer/TransferFile.h"
 #include "transfer/TransferStatus.h"
 #include "ui/common/FormSupport.h"
@@ -83,7 +84,7 @@ void FormTransferProcess::Init(const QList<FileClassPtr>& items, TreeView_ListBo
 
 void FormTransferProcess::TransferTimer_Action()
 {
-    if (m_TransferFiles.isEmpty() || !m_TransferStatus || RunHasEnded())
+    if (m_TransferFiles.isEmpty() || !m_TransferStatus || mTransferCURL || RunHasEnded())
         return;
     if (mCancelRequested) {
         // Canceled before the run began: nothing is sent, and the run ends canceled.
@@ -91,10 +92,9 @@ void FormTransferProcess::TransferTimer_Action()
         UpdateControls(Pair{TransferModule::kKindTransferStatus, m_TransferStatus});
         return;
     }
-    // The engine takes the run here; until it is in place a run ends as failed.
-    m_TransferStatus->Status(Status::Failed);
-    m_TransferStatus->ErrorMessage(QStringLiteral("No transfer engine."));
-    UpdateControls(Pair{TransferModule::kKindTransferStatus, m_TransferStatus});
+    // The whole run happens here; the engine's reports show it and end it.
+    mTransferCURL = std::make_unique<TransferCURL>(this);
+    mTransferCURL->Transfer(m_TransferStatus);
 }
 
 bool FormTransferProcess::RunHasEnded() const
@@ -121,6 +121,8 @@ void FormTransferProcess::btnTransferAction_Action()
 void FormTransferProcess::Cancel(bool keepOpen)
 {
     mCancelRequested = true;
+    if (mTransferCURL)
+        mTransferCURL->Cancel(true);
     m_lbTotalTranferFiles->setText(Globals::TextItems().GetText(QStringLiteral("Label_Canceled")));
     SetCaption("Label_Finish");
     AppFlags::DisableAction() = false;

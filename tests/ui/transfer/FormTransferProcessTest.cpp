@@ -24,12 +24,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using Status = TransferModule::enumTransferStatus;

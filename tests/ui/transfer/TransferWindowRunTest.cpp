@@ -1,0 +1,227 @@
+// Runs of the transfer window against the local service over HTTPS, as the file browser
+// starts them: what the user sees while the run goes, how it ends, and the tree afterwards.
+
+#include "TransferWindowFixture.h"
+
+#include "common/AppFlags.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/filebrowser/TreeView_Node.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the user saw while the window was open.
+struct Seen {
+    QStringList totals; // the first line, each new text once
+    QStringList bytes;  // the byte line, each new text once
+    QStringList captions;
+    int largestCurrentBar = 0;
+
+    void Record(FormTransferProcess& w)
+    {
+        Add(totals, w.lbTotalTranferFiles()->text());
+        Add(bytes, w.lbCurrentTransferStatus()->text());
+        Add(captions, w.btnTransferAction()->text());
+        largestCurrentBar = qMax(largestCurrentBar, w.pbCurrentTransferProcess()->value());
+    }
+    static void Add(QStringList& list, const QString& text)
+    {
+        if (list.isEmpty() || list.last() != text)
+            list << text;
+    }
+};
+
+class TransferWindowRun : public TransferWindowFixture {
+  protected:
+    void SetUp() override
+    {
+        TransferWindowFixture::SetUp();
+        tree.resize(500, 300);
+        tree.INIT();
+        ASSERT_TRUE(tree.ReloadRoot(folder));
+        sub = tree.GetNodeByFilePath(folder + "\\Sub");
+        ASSERT_NE(sub, nullptr);
+    }
+
+    TreeView_NodePtr TopNodeOf(const FileClassPtr& file) const
+    {
+        for (const TreeView_NodePtr& node : tree.GetRoot()->Children())
+            if (node->FileClass() == file)
+                return node;
+        return nullptr;
+    }
+    static bool Keeps(const FileClassPtr& folderEntry, const QString& path)
+    {
+        for (const FileClassPtr& child : folderEntry->KeptChildren())
+            if (child->StrPath().compare(path, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    QString Of() const { return Text("Label_From"); }
+
+    TreeView_ListBox tree;
+    TreeView_NodePtr sub;
+};
+
+} // namespace
+
+TEST_F(TransferWindowRun, UploadFromTheFileBrowserShowsEachStepClosesByItselfAndFillsTheTree)
+{
+    Seen seen;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) { seen.Record(w); });
+    const FileClassPtr top = UploadEntry(MakeFile("top.psd", 3 * 1024 * 1024));
+    const FileClassPtr inSub = UploadEntry(MakeFile("inSub.psd", 2000), sub->FileClass());
+    WithData([&](FakeData& d) { ASSERT_TRUE(d.MakeFolder(kBergmann, folder + "\\Unshown")); });
+    auto unshown = std::make_shared<FileClass>(QFileInfo(dir.path()), folder, nullptr);
+    unshown->StrPath(folder + "\\Unshown");
+    const FileClassPtr inUnshown = UploadEntry(MakeFile("inUnshown.psd", 10), unshown);
+    AppFlags::DisableAction() = true;
+
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({top, inSub, inUnshown}, &tree, false, Type::Upload);
+
+    EXPECT_TRUE(driver.closed) << "no press needed";
+    ASSERT_TRUE(w) << "deleted only later";
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Completed);
+    EXPECT_TRUE(OnServer("top.psd"));
+    EXPECT_TRUE(OnServer("Sub\\inSub.psd"));
+    EXPECT_TRUE(OnServer("Unshown\\inUnshown.psd"));
+
+    // What the user saw, in order.
+    const QString upload = QStringLiteral("Upload %1") + Of() + QStringLiteral("3");
+    EXPECT_EQ(seen.totals, QStringList({"Uploading...", upload.arg(1), upload.arg(2), upload.arg(3)}));
+    EXPECT_EQ(seen.captions.first(), Text("Label_Cancel"));
+    EXPECT_GT(seen.bytes.size(), 3) << "the byte line moves while a file goes up";
+    const QRegularExpression byteLine(QStringLiteral("^[0-9.]+ (Bytes|KB|MB)") +
+                                      QRegularExpression::escape(Of()) +
+                                      QStringLiteral("[0-9.]+ (Bytes|KB|MB) - [0-9.]+ (Bytes|KB|MB)/s$"));
+    for (const QString& text : seen.bytes.mid(1))
+        EXPECT_TRUE(byteLine.match(text).hasMatch()) << text.toStdString();
+    EXPECT_GT(seen.largestCurrentBar, 0);
+    // The last report before the close.
+    EXPECT_EQ(w->lbTotalTranferFiles()->text(), upload.arg(3));
+    EXPECT_EQ(w->lbCurrentTransferFileName()->text(), "inUnshown.psd");
+    EXPECT_EQ(w->pbTotalTransfereProcess()->value(), 100);
+    EXPECT_EQ(w->btnTransferAction()->text(), Text("Label_Finish"));
+    EXPECT_EQ(w->height(), 130);
+
+    // Sizes are the local lengths; the tree holds what it can place.
+    EXPECT_EQ(top->Size()->Text(), QString::number(3 * 1024 * 1024));
+    EXPECT_EQ(inSub->Size()->Text(), "2000");
+    EXPECT_NE(TopNodeOf(top), nullptr) << "uploaded into the root: a new top row";
+    EXPECT_TRUE(Keeps(sub->FileClass(), folder + "\\Sub\\inSub.psd"));
+    EXPECT_TRUE(sub->FileClass()->Expand());
+    EXPECT_EQ(TopNodeOf(inUnshown), nullptr) << "its folder has no row";
+    EXPECT_FALSE(unshown->Expand());
+    EXPECT_TRUE(AppFlags::DisableAction()) << "only a press clears it";
+    EXPECT_TRUE(Globals::JobWizzardRunning()) << "not a new job's run";
+}
+
+TEST_F(TransferWindowRun, DownloadWritesTheFilesAndClosesByItself)
+{
+    Seen seen;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) { seen.Record(w); });
+    const QString first = dir.filePath("first.tif");
+    const QString second = dir.filePath("second.tif");
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init(
+        {DownloadEntry("first.tif", 2 * 1024 * 1024 + 5, first), DownloadEntry("second.tif", 700, second)},
+        nullptr, false, Type::Download);
+    EXPECT_TRUE(driver.closed);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Completed);
+    EXPECT_EQ(QFileInfo(first).size(), 2 * 1024 * 1024 + 5);
+    EXPECT_EQ(QFileInfo(second).size(), 700);
+    const QString download = QStringLiteral("Download %1") + Of() + QStringLiteral("2");
+    EXPECT_EQ(seen.totals, QStringList({"Downloading...", download.arg(1), download.arg(2)}));
+    EXPECT_TRUE(w->lbCurrentTransferStatus()->text().startsWith(QStringLiteral("700 Bytes") + Of() +
+                                                                QStringLiteral("700 Bytes - ")))
+        << w->lbCurrentTransferStatus()->text().toStdString();
+    EXPECT_EQ(w->pbCurrentTransferProcess()->value(), 100);
+    EXPECT_EQ(w->pbTotalTransfereProcess()->value(), 100);
+}
+
+TEST_F(TransferWindowRun, AFailedRunKeepsItsErrorOnScreenUntilThePress)
+{
+    Service().Inject(FakeInjection::HttpError(500));
+    QString error;
+    QSize failedSize;
+    bool pressed = false;
+    QElapsedTimer failedFor;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (w.height() != 240 || pressed)
+            return;
+        if (!failedFor.isValid()) {
+            failedFor.start();
+            error = w.taErrorMessage()->toPlainText();
+            failedSize = w.size();
+            EXPECT_FALSE(w.taErrorMessage()->visibleRegion().isEmpty());
+            QTest::keyClick(&w, Qt::Key_Escape);
+        } else if (failedFor.elapsed() > 300) {
+            EXPECT_TRUE(w.isVisible());
+            pressed = true;
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+        }
+    });
+    AppFlags::DisableAction() = true;
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    const FileClassPtr second = UploadEntry(MakeFile("b.psd", 10));
+    w->Init({UploadEntry(MakeFile("a.psd", 1000)), second}, &tree, false, Type::Upload);
+    EXPECT_TRUE(driver.closed);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(error, "Errorcode: 0, 500");
+    EXPECT_EQ(failedSize, QSize(550, 240));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->ErrorMessage(), "Errorcode: 0, 500");
+    EXPECT_EQ(w->mTransferFiles()[1]->Status(), Status::Waiting) << "the run stopped at the failed item";
+    EXPECT_FALSE(AppFlags::DisableAction()) << "the press clears it";
+    EXPECT_EQ(TopNodeOf(second), nullptr);
+    EXPECT_TRUE(Globals::JobWizzardRunning()) << "not a new job's run";
+}
+
+TEST_F(TransferWindowRun, CancelDuringADownload)
+{
+    const QString big = dir.filePath("big.tif");
+    const QString small = dir.filePath("small.tif");
+    ASSERT_TRUE(QFile(big).open(QIODevice::WriteOnly));
+    bool canceled = false;
+    QStringList afterPress;
+    bool keptOpenAfterSecondPress = false;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (canceled || w.pbCurrentTransferProcess()->value() < 1)
+            return;
+        canceled = true;
+        QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+        afterPress << w.lbTotalTranferFiles()->text() << w.btnTransferAction()->text();
+        // A second press while the run is still ending does nothing.
+        if (w.btnTransferAction()->text() == Text("Label_Finish")) {
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+            keptOpenAfterSecondPress = w.isVisible();
+        }
+    });
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({DownloadEntry("big.tif", 256LL * 1024 * 1024, big), DownloadEntry("small.tif", 10, small)},
+            nullptr, false, Type::Download);
+    EXPECT_TRUE(driver.closed);
+    ASSERT_TRUE(canceled);
+    EXPECT_EQ(afterPress, QStringList({Text("Label_Canceled"), Text("Label_Finish")}));
+    EXPECT_TRUE(keptOpenAfterSecondPress);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled);
+    EXPECT_EQ(w->mTransferFiles()[0]->Status(), Status::Canceled);
+    EXPECT_EQ(w->mTransferFiles()[1]->Status(), Status::Waiting);
+    EXPECT_EQ(w->lbTotalTranferFiles()->text(), Text("Label_Canceled"));
+    EXPECT_EQ(QFileInfo(big).size(), 0) << "the old file stays as it was";
+    EXPECT_FALSE(QFileInfo::exists(small));
+}
