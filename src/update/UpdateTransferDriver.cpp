@@ -96,3 +96,12 @@ int UpdateTransferDriver::Pending()
     const Driver& d = State();
     return static_cast<int>(d.running.size() + d.refused.size());
 }
+
+void UpdateTransferDriver::Reset()
+{
+    Driver& d = State();
+    for (const std::shared_ptr<UpdateTransfer>& transfer : std::as_const(d.running))
+        curl_multi_remove_handle(d.multi, transfer->Handle());
+    d.running.clear();
+    d.refused.clear();
+}

@@ -29,4 +29,6 @@ class UpdateTransferDriver {
     static bool Ticking();
     // Transfers added and not yet reported.
     static int Pending();
+    // Drops every transfer without reporting it, as a fresh process has none (tests).
+    static void Reset();
 };

@@ -4,6 +4,7 @@
 #include "app/AppInstallation.h"
 #include "support/ProcessReset.h"
 #include "support/TestEnvironment.h"
+#include "ui/joblist/FormJobList.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
-    vt::test::ResetAroundEveryTest();
+    vt::test::ResetAroundEveryTest([] {
+        // The program's start makes the main window follow the base customer; a test that
+        // started it must not bring the window up in later tests.
+        FormJobList::StopFollowingBaseCustomer();
+        delete FormJobList::Existing();
+    });
     return RUN_ALL_TESTS();
 }

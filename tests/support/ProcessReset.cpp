@@ -15,9 +15,12 @@
 #include "services/WebServicesStartup.h"
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
+#include "update/UpdateTransferDriver.h"
+#include "update/UpdaterEngine.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vt::test {
 
@@ -49,20 +52,36 @@ void ResetProcessState()
 
     SetSharedPreferences(nullptr);
     SetSharedProfileOLD(nullptr);
+
+    // An update check a test started must not offer its window inside a later test.
+    UpdateTransferDriver::Reset();
+    UpdaterEngine::Reset();
 }
 
 namespace {
 
 class ResetListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { ResetProcessState(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { ResetProcessState(); }
+  public:
+    explicit ResetListener(std::function<void()> alsoReset) : mAlsoReset(std::move(alsoReset)) {}
+
+  private:
+    void OnTestStart(const ::testing::TestInfo&) override { Reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { Reset(); }
+    void Reset()
+    {
+        ResetProcessState();
+        if (mAlsoReset)
+            mAlsoReset();
+    }
+
+    std::function<void()> mAlsoReset;
 };
 
 } // namespace
 
-void ResetAroundEveryTest()
+void ResetAroundEveryTest(std::function<void()> alsoReset)
 {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener(std::move(alsoReset)));
 }
 
 } // namespace vt::test

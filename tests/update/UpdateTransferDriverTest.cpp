@@ -74,6 +74,22 @@ TEST_F(UpdateTransferDriverTest, StoppedTransfersEndWithAbortedByCallback)
     EXPECT_EQ(finished[1].second, CURLE_ABORTED_BY_CALLBACK);
 }
 
+TEST_F(UpdateTransferDriverTest, AResetDropsTheTransfersUnreportedAndTheDriverGoesOn)
+{
+    Start("downloads/Vantorel-2.4.0-setup.exe");
+    Start("nothing-here");
+    UpdateTransferDriver::Reset();
+    EXPECT_EQ(UpdateTransferDriver::Pending(), 0);
+    WaitFor([] { return false; }, 100);
+    EXPECT_TRUE(finished.isEmpty()) << "a check of an earlier test reports nothing later";
+
+    auto next = Start("downloads/Vantorel-2.4.0-setup.exe");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].first, next.get());
+    EXPECT_EQ(finished[0].second, CURLE_OK);
+}
+
 TEST_F(UpdateTransferDriverTest, RedirectsAreBoundedAndHttpsOnly)
 {
     const QString base = local->BaseUrl();
