@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ class NewJob : public JobListFixture {
             return answer;
         });
         LogInAs("bergmann");
+        // The queue check 100 ms after the login empties the dropped files when it fires while
+        // a drop's job start waits on the service; the tests start it themselves.
+        Window()->JobWizzardTimer()->stop();
         Service().ClearLog();
     }
     void TearDown() override
@@ -220,7 +224,7 @@ TEST_F(NewJob, WhatCannotStartAJobLeavesNothingBehind)
 TEST_F(NewJob, QueuedFilesStartAJobWithoutTheQuestion)
 {
     JobWizzardFiles::Queue().GetJobWizzardFiles() << QFileInfo(Write("q.jpg", "queued"));
-    QTest::qWait(0);
+    Window()->JobWizzardTimer()->start(); // as the login started it
     ASSERT_TRUE(QTest::qWaitFor([this] { return Wizard() != nullptr; }, 3000));
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(Wizard()->efJobNameValue()->text(), "q.jpg");
