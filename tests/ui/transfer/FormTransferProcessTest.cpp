@@ -148,6 +148,8 @@ TEST_F(FormTransferProcessTest, LayoutAsCreated)
     EXPECT_EQ(error->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(error->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_TRUE(error->visibleRegion().isEmpty()) << "below the window until a run fails";
+    // Dark text on the white field in a dark desktop too.
+    EXPECT_EQ(error->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(w->TransferTimer()->interval(), 100);
     EXPECT_TRUE(w->TransferTimer()->isSingleShot());
 }
@@ -423,7 +425,11 @@ TEST_F(FormTransferProcessTest, CancelBeforeTheFirstTickAndASecondPress)
     int finishedPressesWhileOpen = 0;
     TransferWindowDriver driver(
         [&](FormTransferProcess& w) {
-            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+            // Return presses nothing; the focused button takes Space.
+            QTest::keyClick(&w, Qt::Key_Return);
+            EXPECT_EQ(w.btnTransferAction()->text(), "Cancel");
+            w.btnTransferAction()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.btnTransferAction(), Qt::Key_Space);
             EXPECT_FALSE(AppFlags::DisableAction()) << "every press clears it";
             EXPECT_EQ(w.lbTotalTranferFiles()->text(), "Canceled");
             EXPECT_EQ(w.btnTransferAction()->text(), "Finished");
