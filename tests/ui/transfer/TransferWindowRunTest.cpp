@@ -120,6 +120,7 @@ TEST_F(TransferWindowRun, UploadFromTheFileBrowserShowsEachStepClosesByItselfAnd
     EXPECT_EQ(top->Size()->Text(), QString::number(3 * 1024 * 1024));
     EXPECT_EQ(inSub->Size()->Text(), "2000");
     EXPECT_NE(TopNodeOf(top), nullptr) << "uploaded into the root: a new top row";
+    EXPECT_NE(tree.GetNodeByFilePath(folder + "\\top.psd"), nullptr) << "shown";
     EXPECT_TRUE(Keeps(sub->FileClass(), folder + "\\Sub\\inSub.psd"));
     EXPECT_TRUE(sub->FileClass()->Expand());
     EXPECT_EQ(TopNodeOf(inUnshown), nullptr) << "its folder has no row";
