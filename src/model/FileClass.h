@@ -98,6 +98,29 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // The kept list as it stands, in the order of adding; does not load.
     const QList<FileClassPtr>& KeptChildren() const { return m_SubFileClasses; }
 
+    // --- checks before a rename, an upload and a download ---
+    // Whether the item may be renamed to newName, newPath being its path afterwards: the
+    // path limits for the item, or for a folder with loaded children for the longest path
+    // below it.
+    bool CanRenameTo(const QString& newName, const QString& newPath);
+    // For a local file or folder to be uploaded to Path: the path limits, no empty file, the
+    // replace question for an item already on the server (accepting lets the upload
+    // overwrite a file and merges a folder). A folder's server folder is created here.
+    bool CheckToUpload(bool showMessages);
+    // Sets LocalFileRef to the entry Name directly inside targetFolder. True for a file to
+    // be downloaded there. A folder answers false: its local folder is prepared (an old one
+    // the user replaces goes to the trash) and its contents are walked into it.
+    bool CheckToDownload(const QString& targetFolder);
+    // Appends the files below this folder that pass CheckToDownload against the folder's
+    // local counterpart, depth first, in kept order.
+    void GetSubFileForDownload(QList<FileClassPtr>& list);
+    // Walks the local folder of parent (a local-item entry) into the upload list: visible
+    // files that pass CheckToUpload, sub-folders created on the server and walked in turn.
+    // Links to folders are skipped; a linked file is taken only when it leads to a place
+    // inside parent's folder.
+    static void CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages);
+    void ClearLocalFileRef() { m_LocalFileRef.clear(); }
+
     // Number text of SizeToString: whole numbers with group separators, others with two
     // decimals.
     static QString SizeFormat(double number);

@@ -37,6 +37,10 @@ TreeView_ListBox::TreeView_ListBox(QWidget* parent)
     // an arrow key open and close folders.
     setExpandsOnDoubleClick(false);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    setDropIndicatorShown(false);
+    // Local files may be dropped on the list; rows are never dragged out of it.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setMouseTracking(false);
     connect(this, &QTreeView::expanded, this, &TreeView_ListBox::Event_ExpandRow);
     connect(this, &QTreeView::collapsed, this, &TreeView_ListBox::Event_CollapseRow);

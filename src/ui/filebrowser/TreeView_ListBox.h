@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QTreeView>
+#include <QUrl>
 #include <functional>
 
 class TreeView_Model;
@@ -82,6 +83,11 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     qint64 DisplayRowAt(int viewportY) const;
     // The stripe of the row, with the selection highlight over it.
     void PaintRowBackground(QPainter& g, const QRect& cell, qint64 row, bool selected) const;
+    // The node's name cell in viewport coordinates, after the indentation; empty when the
+    // node has no row.
+    QRect NameCellRect(const TreeView_NodePtr& node) const;
+    // Shows the node's row (scrolling as needed).
+    void ScrollToNode(const TreeView_NodePtr& node);
     // How many tree walks the row lookups have made (the painting makes none).
     qint64 WalkCount() const { return m_walks; }
 
@@ -90,12 +96,20 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     void NoSelectedNode();
     void MouseDownEvent();
     void OpenContextMenu();
+    // Local files and folders were dropped on the list (the drop's URLs, in order).
+    void DropObject(const QList<QUrl>& urls);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Files dragged over the list select the folder a drop would go into; nothing is ever
+    // dragged out of it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
   private:
@@ -107,6 +121,7 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     // that row, or -1.
     qint64 Walk(const std::function<bool(const TreeView_NodePtr&, qint64)>& stop) const;
     void ForgetTopLevel();
+    void DragOverRow(qint64 row);
 
     TreeView_Model* m_model;
     TreeView_Delegate* m_delegate;

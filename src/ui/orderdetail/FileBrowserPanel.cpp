@@ -1,62 +1,342 @@
 #include "ui/orderdetail/FileBrowserPanel.h"
 
 #include "common/AppFlags.h"
+#include "common/Globals.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileBrowserRules.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/FitCaption.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+
+// Deeper than any order folder; a listing that goes on beyond it is not followed.
+constexpr int kMaxDepth = 64;
+
+constexpr int kButtonTop = 3;
+constexpr int kButtonHeight = 19;
+constexpr int kTreeTop = 25;
+
+// Caption, left, width (-1: unchanged) and visibility of a button in one mode.
+struct ButtonLook {
+    const char* key;
+    int left;
+    int width;
+    bool visible;
+};
+
+constexpr ButtonLook kUploadLook[4] = {
+    {"Label_UpdateFolderView", 5, 95, true},
+    {"Label_DeleteSelection", 105, 95, true},
+    {"Label_CreateNewFolder", 205, 95, true},
+    {"Label_AddNewFiles", 305, 95, true},
+};
+constexpr ButtonLook kDownloadLook[4] = {
+    {"Label_Refresh", 5, 95, true},
+    {"Label_SaveOnDesktop", 105, 120, true},
+    {"Label_SaveInFolder", 230, 100, true},
+    {nullptr, 320, -1, false},
+};
+
+QString Text(const char* key)
+{
+    return Globals::TextItems().GetText(QLatin1String(key));
+}
+
+bool IsFolder(const TreeView_NodePtr& node)
+{
+    return node && node->FileClass() && node->FileClass()->Directory();
+}
+
+} // namespace
 
 FileBrowserPanel::FileBrowserPanel(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 6, 10, 6);
-    m_stFolder = new QLabel(this);
-    m_stFolder->setObjectName(QStringLiteral("stFolder"));
-    m_stFolder->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_stFolder);
-    layout->addStretch(1);
+    resize(kDesignWidth, kDesignHeight);
+    CreateControls();
+}
+
+FileBrowserPanel::~FileBrowserPanel()
+{
+    // The rename's guard puts the busy flag back as it found it.
+    mRenameBusy.reset();
+}
+
+void FileBrowserPanel::CreateControls()
+{
+    QFont font10 = font();
+    font10.setPointSize(10);
+
+    m_fileBrowser = new TreeView_ListBox(this);
+    m_fileBrowser->setObjectName(QStringLiteral("fileBrowser"));
+    m_fileBrowser->setFont(font10);
+    m_fileBrowser->SetRowHeight();
+    m_fileBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fileBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_fileBrowser->setGeometry(0, kTreeTop, kDesignWidth, kDesignHeight - kTreeTop);
+    connect(m_fileBrowser, &TreeView_ListBox::NoSelectedNode, this, &FileBrowserPanel::fileBrowser_NoSelectedNode);
+    connect(m_fileBrowser, &TreeView_ListBox::SelectedNode, this, &FileBrowserPanel::fileBrowser_SelectedNode);
+    connect(m_fileBrowser, &TreeView_ListBox::DropObject, this, &FileBrowserPanel::fileBrowser_DropObject);
+    connect(m_fileBrowser, &QAbstractItemView::doubleClicked, this, [this] { fileBrowser_DoubleClick(); });
+
+    // Armed once per accepted drop; the upload runs 500 ms later.
+    m_DropFileStarter = new QTimer(this);
+    m_DropFileStarter->setSingleShot(true);
+    m_DropFileStarter->setInterval(500);
+    connect(m_DropFileStarter, &QTimer::timeout, this, &FileBrowserPanel::DropFileStarter_Action);
+
+    QWidget* previous = m_fileBrowser;
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QStringLiteral("pbControl"), this);
+        button->setObjectName(QStringLiteral("pbControl%1").arg(i));
+        button->setFont(font10);
+        button->setGeometry(5 + 100 * i, kButtonTop, 95, kButtonHeight);
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, i] { pbControl_Action(i); });
+        setTabOrder(previous, button);
+        previous = button;
+        m_pbControl.at(std::size_t(i)) = button;
+    }
+}
+
+void FileBrowserPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The buttons keep their place at the top left; the tree fills the rest.
+    m_fileBrowser->setGeometry(0, kTreeTop, width(), std::max(0, height() - kTreeTop));
+    if (m_RenameEditor && mRenameNode)
+        m_RenameEditor->setGeometry(m_fileBrowser->NameCellRect(mRenameNode));
+}
+
+QString FileBrowserPanel::CustomerID() const
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    return customer ? customer->CustomerID()->Text() : QString();
+}
+
+qint64 FileBrowserPanel::PanelState() const
+{
+    return m_ParentPanel ? m_ParentPanel->OrderStatus() : 0;
 }
 
 void FileBrowserPanel::INIT(OrderDetailPanel* parentPanel)
 {
-    mParentPanel = parentPanel;
-    mRootFolder.clear();
+    ++mGeneration;
+    EndRename(false);
+    m_ParentPanel = parentPanel;
+    m_CurrentRootFolder.clear();
     AppFlags::DisableAction() = false;
-    const qint64 state = parentPanel ? parentPanel->OrderStatus() : 0;
+    // A drop meant for the order shown before goes nowhere.
+    m_DropFileStarter->stop();
+    mDropFiles.clear();
+    const qint64 state = PanelState();
     mUploadMode = state == 4 || state == 1;
-    m_stFolder->clear();
+    const ButtonLook* looks = mUploadMode ? kUploadLook : kDownloadLook;
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* button = pbControl(i);
+        const ButtonLook& look = looks[i];
+        button->setGeometry(look.left, kButtonTop, look.width < 0 ? button->width() : look.width, kButtonHeight);
+        FitCaption(button, look.key ? Text(look.key) : QString());
+        button->setVisible(look.visible);
+    }
+    // No row, selection or enabled button of the order shown before survives.
+    m_fileBrowser->ReloadRoot(QString());
 }
 
 void FileBrowserPanel::RootLoad()
 {
-    if (!mParentPanel || !mParentPanel->Order())
+    if (!m_ParentPanel || !m_ParentPanel->Order())
         return;
-    const OrderPtr order = mParentPanel->Order();
+    const quint64 generation = mGeneration;
+    const OrderPtr order = m_ParentPanel->Order();
     const QString word = order->Status();
     if (word.compare(QLatin1String("NEW"), Qt::CaseInsensitive) == 0)
-        mRootFolder = order->SubfolderNew();
+        m_CurrentRootFolder = order->SubfolderNew();
     else if (word.compare(QLatin1String("PARTIAL"), Qt::CaseInsensitive) == 0 ||
              word.compare(QLatin1String("READY"), Qt::CaseInsensitive) == 0 ||
              word.compare(QLatin1String("PROOFED"), Qt::CaseInsensitive) == 0)
-        mRootFolder = order->SubfolderReady();
-    const qint64 state = mParentPanel->OrderStatus();
+        m_CurrentRootFolder = order->SubfolderReady();
+    QPointer<FileBrowserPanel> self(this);
+    const auto service = WebServices::FileTransferService();
+    const QString folder = m_CurrentRootFolder;
+    const bool exists = service && !folder.isEmpty() && service->FileExists(CustomerID(), folder);
+    if (!self || !Same(generation))
+        return;
+    if (!exists)
+        m_CurrentRootFolder.clear();
+    const qint64 state = PanelState();
     if (state == 1 || state == 4 || state == 6 || state == 8) {
         ++mRootLoads;
-        m_stFolder->setText(mRootFolder);
+        m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
+    }
+}
+
+void FileBrowserPanel::ActionsSet(bool b0, bool b1, bool b2, bool b3)
+{
+    pbControl(0)->setEnabled(b0);
+    pbControl(1)->setEnabled(b1);
+    pbControl(2)->setEnabled(b2);
+    pbControl(3)->setEnabled(mUploadMode && b3);
+}
+
+void FileBrowserPanel::fileBrowser_NoSelectedNode()
+{
+    const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(),
+                                                   FileBrowserRules::Selection::None);
+    ActionsSet(on[0], on[1], on[2], on[3]);
+}
+
+void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& nodes)
+{
+    using FileBrowserRules::Selection;
+    if (nodes.isEmpty())
+        return;
+    const Selection selection = nodes.size() > 1        ? Selection::Several
+                                : IsFolder(nodes.first()) ? Selection::OneFolder
+                                                          : Selection::OneFile;
+    const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
+    ActionsSet(on[0], on[1], on[2], on[3]);
+}
+
+void FileBrowserPanel::ApplySelection()
+{
+    const QList<TreeView_NodePtr> nodes = m_fileBrowser->GetSelectedNodes();
+    if (nodes.isEmpty())
+        fileBrowser_NoSelectedNode();
+    else
+        fileBrowser_SelectedNode(nodes);
+}
+
+void FileBrowserPanel::pbControl_Action(int index)
+{
+    if (index < 0 || index > 3 || AppFlags::DisableAction())
+        return;
+    ScopedFlag busy(AppFlags::DisableAction());
+    switch (index) {
+    case 0:
+        m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
+        break;
+    case 1:
+        if (mUploadMode)
+            ActionDeleteFileFolder();
+        else
+            ActionSaveSelection(true);
+        break;
+    case 2:
+        if (mUploadMode)
+            ActionCreateNewFolder();
+        else
+            ActionSaveSelection(false);
+        break;
+    default:
+        if (mUploadMode)
+            ActionAddFileFolder();
+        break;
     }
 }
 
 void FileBrowserPanel::GetCountFiles(const QString& path, qint64& count)
 {
-    // The stand-in lists no folder: the count stays as it is.
-    Q_UNUSED(path);
-    Q_UNUSED(count);
+    const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
+    if (folder.isEmpty())
+        return;
+    const auto service = WebServices::FileTransferService();
+    if (!service)
+        return;
+    const QString id = CustomerID();
+    std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
+        if (depth > kMaxDepth)
+            return;
+        for (const FileClassPtr& entry : service->GetFilesList(id, at)) {
+            if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(at))
+                continue;
+            if (entry->Directory())
+                walk(entry->Path(), depth + 1);
+            else
+                ++count;
+        }
+    };
+    walk(folder, 0);
 }
 
 QString FileBrowserPanel::NewFilesList(const QString& path)
 {
-    Q_UNUSED(path);
-    return {};
+    const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
+    if (folder.isEmpty())
+        return {};
+    const auto service = WebServices::FileTransferService();
+    if (!service)
+        return {};
+    const QString id = CustomerID();
+    const QString root = m_CurrentRootFolder;
+    QString text;
+    std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
+        if (depth > kMaxDepth)
+            return;
+        for (const FileClassPtr& entry : service->GetFilesList(id, at)) {
+            if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(at))
+                continue;
+            if (entry->Directory()) {
+                walk(entry->Path(), depth + 1);
+                continue;
+            }
+            QString line = entry->Path();
+            const qsizetype at0 = root.isEmpty() ? -1 : line.indexOf(root, 0, Qt::CaseInsensitive);
+            if (at0 >= 0)
+                line.remove(at0, root.size());
+            text += line + QStringLiteral("\r\n");
+        }
+    };
+    walk(folder, 0);
+    return text;
+}
+
+void FileBrowserPanel::CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages)
+{
+    FileClass::CheckSubItems(parent, list, showMessages);
+}
+
+QList<TreeView_NodePtr> FileBrowserPanel::GetFolderNodesOfArray(const QList<TreeView_NodePtr>& nodes)
+{
+    QList<TreeView_NodePtr> folders;
+    for (const TreeView_NodePtr& node : nodes)
+        if (IsFolder(node))
+            folders.append(node);
+    return folders;
+}
+
+bool FileBrowserPanel::IsNodeSubOfDirectory(const TreeView_NodePtr& node, const QList<TreeView_NodePtr>& folders)
+{
+    int depth = 0;
+    for (TreeView_NodePtr up = node ? node->Parent() : nullptr; up && depth <= kMaxDepth; up = up->Parent(), ++depth)
+        if (folders.contains(up))
+            return true;
+    return false;
+}
+
+QList<FileClassPtr> FileBrowserPanel::NodesToDownload(const QList<TreeView_NodePtr>& nodes)
+{
+    const QList<TreeView_NodePtr> folders = GetFolderNodesOfArray(nodes);
+    QList<FileClassPtr> files;
+    for (const TreeView_NodePtr& node : nodes) {
+        if (!node || !node->FileClass() || IsNodeSubOfDirectory(node, folders))
+            continue;
+        files.append(node->FileClass());
+    }
+    return files;
 }

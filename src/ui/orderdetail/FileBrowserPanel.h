@@ -1,41 +1,132 @@
 #pragma once
 
+#include "common/ScopedFlag.h"
+#include "model/ModelTypes.h"
+#include "ui/filebrowser/TreeView_Node.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 class OrderDetailPanel;
-class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TreeView_ListBox;
 
-// The order's server folder on the order detail page. This stand-in has the interface the
-// order detail uses (INIT, RootLoad, GetCountFiles, NewFilesList, UploadMode) and shows the
-// root folder as a line of text; the tree comes with the file browser.
+// The order's server folder on the order detail page: the tree list with four buttons.
+// Upload mode (a new order): refresh, delete, new folder, add files; files dropped on the
+// tree and names edited in place. Download mode (every other order): refresh and saving the
+// selection on the desktop or in a chosen folder.
+//
+// One action at a time: every action tests App.DisableAction first and holds it through a
+// scoped guard for its whole length, modal dialogs and the transfer window included.
 class FileBrowserPanel : public QWidget {
     Q_OBJECT
 
   public:
     explicit FileBrowserPanel(QWidget* parent = nullptr);
+    ~FileBrowserPanel() override;
 
-    // Keeps the parent panel, forgets the root folder, clears App.DisableAction and takes
-    // upload mode in the parent's states 1 and 4.
+    static constexpr int kDesignWidth = 500;
+    static constexpr int kDesignHeight = 200;
+
+    // Prepares the panel for the order the page shows: mode from the page's state, no root
+    // folder, the tree emptied (no row of the order shown before survives).
     void INIT(OrderDetailPanel* parentPanel);
-    // The root folder from the parent's order (NEW folder, or READY folder for PARTIAL,
-    // READY and PROOFED).
+    // The root folder from the order's status word, checked on the file service, loaded
+    // into the tree in the page's states 1, 4, 6 and 8.
     void RootLoad();
-    // Adds the number of files below the folder (empty: the root folder) to count.
+    // Adds the number of visible files below the folder (empty: the root folder) to count.
     void GetCountFiles(const QString& path, qint64& count);
-    // One line per file below the folder (empty: the root folder), each ended by CR LF.
+    // One line per visible file below the folder (empty: the root folder), relative to the
+    // root folder, each ended by CR LF.
     QString NewFilesList(const QString& path);
+
+    // Enables the four buttons; in download mode the fourth stays disabled.
+    void ActionsSet(bool b0, bool b1, bool b2, bool b3);
+
+    // The upload walk of a local folder, shared with the job wizard (no panel needed).
+    static void CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages);
+    // The entries of the selected nodes, leaving out those inside another selected folder.
+    static QList<FileClassPtr> NodesToDownload(const QList<TreeView_NodePtr>& nodes);
+    static QList<TreeView_NodePtr> GetFolderNodesOfArray(const QList<TreeView_NodePtr>& nodes);
+    static bool IsNodeSubOfDirectory(const TreeView_NodePtr& node, const QList<TreeView_NodePtr>& folders);
 
     bool UploadMode() const { return mUploadMode; }
     void UploadMode(bool value) { mUploadMode = value; }
-    QString RootFolder() const { return mRootFolder; }
-    // How often the root folder was loaded (RootLoad), for the page's own checks.
+    QString RootFolder() const { return m_CurrentRootFolder; }
+    // How often the root folder was loaded into the tree (RootLoad in states 1, 4, 6, 8).
     int RootLoads() const { return mRootLoads; }
 
+    TreeView_ListBox* fileBrowser() const { return m_fileBrowser; }
+    QPushButton* pbControl(int index) const { return m_pbControl.at(std::size_t(index)); }
+    QTimer* DropFileStarter() const { return m_DropFileStarter; }
+    // The name editor of a rename in place; nullptr while none is open.
+    QLineEdit* RenameEditor() const { return m_RenameEditor; }
+    // The dropped items waiting for DropFileStarter.
+    const QList<QFileInfo>& DropFiles() const { return mDropFiles; }
+
+    // The handlers, public so that the page and the tests reach them as the controls do.
+    void pbControl_Action(int index);
+    void fileBrowser_DropObject(const QList<QUrl>& urls);
+    void DropFileStarter_Action();
+    void fileBrowser_DoubleClick();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
-    OrderDetailPanel* mParentPanel = nullptr;
-    QString mRootFolder;
+    void CreateControls();
+    void fileBrowser_NoSelectedNode();
+    void fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& nodes);
+    // Sets the buttons from the current selection (after a rename that did not reload).
+    void ApplySelection();
+
+    void ActionAddFileFolder();
+    void ActionCreateNewFolder();
+    void ActionDeleteFileFolder();
+    void ActionSaveSelection(bool toDesktop);
+    QList<QFileInfo> FilesSelect();
+    void FilesUpload(const QList<FileClassPtr>& list);
+    void FilesDownload(const QList<FileClassPtr>& list, const QString& folder);
+    // Runs the transfer window over the list: an upload adds each file to the tree.
+    void StartTransfer(const QList<FileClassPtr>& list, bool upload);
+    // Adds the local items under the target (the selected writable folder, else the root).
+    void AddLocalItems(const QList<QFileInfo>& items, const FileClassPtr& parent, const QString& targetPath,
+                       QList<FileClassPtr>& list);
+    // Opens the folders down to path (a folder inside the root) and answers its node.
+    TreeView_NodePtr OpenFolderPath(const QString& path);
+
+    // The rename in place: the edit field over the name cell; commit, or end without one.
+    void StartRename(const TreeView_NodePtr& node);
+    void fileBrowser_CellAction(const QString& typed);
+    void EndRename(bool commit);
+
+    // Whether the panel still shows the order it was showing when an action began.
+    bool Same(quint64 generation) const { return generation == mGeneration; }
+    QString CustomerID() const;
+    qint64 PanelState() const;
+
+    QList<QFileInfo> mDropFiles;
     bool mUploadMode = false;
+    QString m_CurrentRootFolder;
+    QPointer<OrderDetailPanel> m_ParentPanel;
     int mRootLoads = 0;
-    QLabel* m_stFolder = nullptr;
+    quint64 mGeneration = 0; // counts INIT calls
+
+    TreeView_ListBox* m_fileBrowser = nullptr;
+    QTimer* m_DropFileStarter = nullptr;
+    std::array<QPushButton*, 4> m_pbControl{};
+
+    QLineEdit* m_RenameEditor = nullptr;
+    TreeView_NodePtr mRenameNode;
+    std::optional<ScopedFlag> mRenameBusy;
+    quint64 mRenameGeneration = 0;
 };

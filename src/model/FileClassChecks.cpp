@@ -1,0 +1,224 @@
+// The checks of a server file before a rename, an upload and a download, and the walks
+// that build upload and download lists from them.
+#include "common/Globals.h"
+#include "common/LocalChildPath.h"
+#include "common/MessageDialog.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
+#include "model/ServerFileService.h"
+#include "platform/Trash.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <functional>
+
+namespace {
+
+// Deeper than any order folder; a walk that goes on beyond it is not followed.
+constexpr int kMaxDepth = 64;
+
+QString CustomerID()
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    return customer ? customer->CustomerID()->Text() : QString();
+}
+
+QString Text(const char* key, const char* placeholder, const QString& name)
+{
+    QString text = Globals::TextItems().GetText(QLatin1String(key));
+    return text.replace(QLatin1String(placeholder), name);
+}
+
+void Show(bool showMessages, const QString& text)
+{
+    if (showMessages)
+        MessageDialog::Inform(text);
+}
+
+bool ServerHas(const QString& path)
+{
+    const auto service = ServerFileService::Current();
+    return service && service->FileExists(CustomerID(), path);
+}
+
+// Whether path lies strictly inside the folder root (both canonical).
+bool Inside(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+}
+
+struct UploadWalk {
+    QString root; // canonical path of the folder the user chose
+    bool showMessages = false;
+    QSet<QString> visited;
+
+    void Folder(const FileClassPtr& parent, QList<FileClassPtr>& list, int depth)
+    {
+        const QString canonical = QFileInfo(parent->LocalFileRef()).canonicalFilePath();
+        if (canonical.isEmpty() || depth > kMaxDepth || visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+        // The number of entries is taken once, before the walk.
+        const QFileInfoList entries =
+            QDir(parent->LocalFileRef())
+                .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (Eligible(entry)) {
+                auto item = std::make_shared<FileClass>(entry, parent->StrPath(), parent);
+                if (entry.isDir()) {
+                    if (item->CheckToUpload(showMessages))
+                        Folder(item, list, depth + 1);
+                } else if (item->CheckToUpload(showMessages)) {
+                    list.append(item);
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+    bool Eligible(const QFileInfo& entry) const
+    {
+        if (!entry.exists() || entry.isHidden())
+            return false;
+        if (!entry.isSymLink())
+            return entry.isDir() || entry.isFile();
+        // A link: never into a folder, and a file only when it stays inside the chosen folder.
+        return !entry.isDir() && entry.isFile() && Inside(entry.canonicalFilePath(), root);
+    }
+};
+
+} // namespace
+
+bool FileClass::CanRenameTo(const QString& newName, const QString& newPath)
+{
+    if (newName.isEmpty())
+        return false;
+    if (!Directory())
+        return Globals::PathLengthAllowed(newPath, newName, false);
+    if (m_SubFileClasses.isEmpty())
+        return Globals::PathLengthAllowed(newPath, newName, true);
+    FileClassPtr self = weak_from_this().lock();
+    if (!self)
+        self = FileClassPtr(FileClassPtr(), this); // not owned by a pointer: borrowed
+
+    const FileClassPtr longest = Globals::GetFileWithLongestPath(self, self);
+    if (!longest)
+        return false;
+    QString path = longest->Path();
+    path.replace(Path(), newPath);
+    return Globals::PathLengthAllowed(path, longest->StrName(), longest->Directory());
+}
+
+bool FileClass::CheckToUpload(bool showMessages)
+{
+    const QString id = CustomerID();
+    if (m_LocalFileRef.isEmpty() || m_NameRefused)
+        return false;
+    const QFileInfo local(m_LocalFileRef);
+    const bool folder = local.isDir();
+    if (!Globals::PathLengthAllowed(Path(), m_Name.Text(), folder)) {
+        Show(showMessages, folder ? Text("message_FolderPathToLong", "{folderName}", m_Name.Text())
+                                  : Text("message_FilePathToLong", "{fileName}", m_Name.Text()));
+        return false;
+    }
+    const QString question = Text("message_FileExistsOnServer", "{filename}", m_Name.Text());
+    if (!folder) {
+        if (local.size() == 0) {
+            Show(showMessages, Text("message_FileToSmall", "{filename}", m_Name.Text()));
+            return false;
+        }
+        // Replacing a file lets the upload overwrite it: the old one stays until the new
+        // one has arrived.
+        return !ServerHas(Path()) || Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question);
+    }
+    // Replacing a folder merges the local contents into it.
+    if (ServerHas(Path()) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
+        return false;
+    const auto service = ServerFileService::Current();
+    if (!service)
+        return false;
+    service->CreateFolder(id, Path());
+    return service->FileExists(id, Path());
+}
+
+bool FileClass::CheckToDownload(const QString& targetFolder)
+{
+    // A target of an earlier save must not survive a check that finds none now.
+    m_LocalFileRef.clear();
+    const QString name = m_Name.Text();
+    const QString path = Globals::LocalChildPath(targetFolder, name);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo existing(path);
+    const bool present = Globals::LocalPresent(path);
+    if (present &&
+        !Globals::ReplaceFileMsgBox(QStringLiteral("Download"), Text("message_FileExists", "{filename}", name))) {
+        // The contents of a kept folder are checked one by one against it; a link or a file
+        // in its place is no folder to walk into.
+        if (Directory() && existing.isDir() && !existing.isSymLink())
+            m_LocalFileRef = path;
+        return false;
+    }
+    if (!Directory()) {
+        // A link in the target's place is replaced as the link: the download never writes
+        // through it.
+        if (existing.isSymLink() && !QFile::remove(path))
+            return false;
+        m_LocalFileRef = path;
+        return true;
+    }
+    if (present) {
+        const QString aside = Globals::LocalChildPath(targetFolder, name + QLatin1Char('_') + Globals::NewGuid());
+        if (aside.isEmpty() || !QDir().rename(path, aside))
+            return false;
+        if (!Trash::Instance().MoveToTrash(aside) || Globals::LocalPresent(aside)) {
+            // Nothing of the user's is lost: the folder goes back and is skipped.
+            QDir().rename(aside, path);
+            MessageDialog::Inform(Text("message_CanNotMoveToTrash", "{folderName}", name),
+                                  MessageBoxRequest::Icon::Warning);
+            return false;
+        }
+    }
+    if (!QDir().mkdir(path))
+        return false;
+    m_LocalFileRef = path;
+    return false;
+}
+
+void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list)
+{
+    QSet<const FileClass*> visited;
+    std::function<void(FileClass&, int)> walk = [&](FileClass& folder, int depth) {
+        if (!folder.Directory() || depth > kMaxDepth || visited.contains(&folder))
+            return;
+        visited.insert(&folder);
+        // No local folder of its own: nothing below it has a place to go.
+        if (folder.m_LocalFileRef.isEmpty() || folder.SubFileClassesCount() == 0)
+            return;
+        const QList<FileClassPtr> children = folder.m_SubFileClasses;
+        for (const FileClassPtr& child : children) {
+            if (child->CheckToDownload(folder.m_LocalFileRef))
+                list.append(child);
+            walk(*child, depth + 1);
+            QCoreApplication::processEvents();
+        }
+    };
+    walk(*this, 0);
+}
+
+void FileClass::CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages)
+{
+    if (!parent || parent->LocalFileRef().isEmpty())
+        return;
+    UploadWalk walk;
+    walk.root = QFileInfo(parent->LocalFileRef()).canonicalFilePath();
+    walk.showMessages = showMessages;
+    walk.Folder(parent, list, 0);
+}

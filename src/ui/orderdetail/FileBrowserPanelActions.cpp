@@ -1,0 +1,247 @@
+// The file browser's button actions: add local images or a folder, create a folder, delete
+// the selection, save the selection on the desktop or in a chosen folder.
+#include "common/AppFlags.h"
+#include "common/ExtendedMenuItem.h"
+#include "common/FileChooser.h"
+#include "model/FileClass.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+QString Text(const char* key)
+{
+    return Globals::TextItems().GetText(QLatin1String(key));
+}
+
+// Names tried for a new folder before giving up: far more than a folder ever holds.
+constexpr int kMaxNewFolderNames = 10000;
+
+} // namespace
+
+void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileClassPtr& parent,
+                                     const QString& targetPath, QList<FileClassPtr>& list)
+{
+    QPointer<FileBrowserPanel> self(this);
+    for (const QFileInfo& item : items) {
+        if (item.exists() && !item.isHidden()) {
+            auto entry = std::make_shared<FileClass>(item, targetPath, parent);
+            if (item.isDir()) {
+                if (entry->CheckToUpload(true))
+                    CheckSubItems(entry, list, true);
+            } else if (entry->CheckToUpload(true)) {
+                list.append(entry);
+            }
+        }
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+    }
+}
+
+QList<QFileInfo> FileBrowserPanel::FilesSelect()
+{
+    FileChooser::Options options;
+    options.title = Text("Label_FileSelection");
+    options.actionLabel = Text("Label_SelectFiles");
+    options.cancelLabel = Text("Label_Cancel");
+    QList<QFileInfo> chosen;
+    for (const QString& path : FileChooser::Instance().ChooseFiles(options))
+        chosen.append(QFileInfo(path));
+    return chosen;
+}
+
+void FileBrowserPanel::ActionAddFileFolder()
+{
+    if (m_CurrentRootFolder.isEmpty())
+        return;
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
+    QList<FileClassPtr> list;
+
+    auto menu = ExtendedMenuItem::Create();
+    menu->Append(Text("Label_Images"));
+    menu->Append(Text("Label_Folders"));
+    const QRect main = window()->geometry();
+    const QPushButton* add = pbControl(3);
+    const ExtendedMenuItemPtr chosen = menu->Open(main.left() + add->x(), main.top() + add->y() + 180);
+    if (!self || !chosen || !Same(generation))
+        return;
+
+    QList<QFileInfo> items;
+    if (chosen->Text().compare(Text("Label_Images"), Qt::CaseInsensitive) == 0) {
+        items = FilesSelect();
+    } else if (chosen->Text().compare(Text("Label_Folders"), Qt::CaseInsensitive) == 0) {
+        const QString folder = FileChooser::Instance().ChooseFolder({});
+        const QFileInfo info(folder);
+        if (!folder.isEmpty() && info.exists() && info.isDir())
+            items.append(info);
+    }
+    if (!self || items.isEmpty() || !Same(generation))
+        return;
+
+    // The target: the selected writable folder, opened; otherwise the root folder.
+    FileClassPtr parent;
+    QString target = m_CurrentRootFolder;
+    if (!selection.isEmpty() && m_fileBrowser->GetNodeRow(selection.first()) >= 0) {
+        const FileClassPtr file = selection.first()->FileClass();
+        if (file && file->Directory() && !file->ReadOnly()) {
+            parent = file;
+            target = file->StrPath();
+            m_fileBrowser->ExpandNode(selection.first());
+            if (!self)
+                return;
+            m_fileBrowser->viewport()->update();
+        }
+    }
+    AddLocalItems(items, parent, target, list);
+    if (self && Same(generation))
+        FilesUpload(list);
+}
+
+TreeView_NodePtr FileBrowserPanel::OpenFolderPath(const QString& path)
+{
+    const QString root = m_CurrentRootFolder;
+    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('\\'), Qt::CaseInsensitive))
+        return nullptr;
+    QPointer<FileBrowserPanel> self(this);
+    const quint64 generation = mGeneration;
+    QString at = root;
+    TreeView_NodePtr node;
+    for (const QString& part : path.mid(root.size() + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('\\') + part;
+        node = m_fileBrowser->GetNodeByFilePath(at);
+        if (!node)
+            return nullptr;
+        m_fileBrowser->ExpandNode(node);
+        if (!self || !Same(generation))
+            return nullptr;
+    }
+    return node;
+}
+
+void FileBrowserPanel::ActionCreateNewFolder()
+{
+    if (m_CurrentRootFolder.isEmpty())
+        return;
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    const QString id = CustomerID();
+    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
+    QString base;
+    bool inFolder = false;
+    if (selection.isEmpty()) {
+        base = m_CurrentRootFolder;
+    } else if (selection.size() == 1 && selection.first()->FileClass() &&
+               selection.first()->FileClass()->Directory()) {
+        base = selection.first()->FileClass()->StrPath();
+        inFolder = true;
+    } else {
+        return;
+    }
+    const auto service = WebServices::FileTransferService();
+    if (!service)
+        return;
+    const QString name = Text("Label_NewFolder");
+    QString candidate = QLatin1Char('\\') + name;
+    for (int counter = 1; service->FileExists(id, base + candidate);) {
+        if (!self || ++counter > kMaxNewFolderNames)
+            return;
+        candidate = QLatin1Char('\\') + name + QString::number(counter);
+        QCoreApplication::processEvents();
+    }
+    if (!self || !service->CreateFolder(id, base + candidate))
+        return;
+    const FileClassPtr entry = service->GetFile(id, base + candidate);
+    if (!self || !entry || !Same(generation))
+        return;
+    // Read afresh from the server, then show the new folder where it was made.
+    m_fileBrowser->ReloadRoot();
+    if (inFolder && !OpenFolderPath(base))
+        return;
+    if (!self || !Same(generation))
+        return;
+    const TreeView_NodePtr made = m_fileBrowser->GetNodeByFilePath(entry->StrPath());
+    m_fileBrowser->ScrollToNode(made);
+    m_fileBrowser->SelectNode(made);
+}
+
+void FileBrowserPanel::ActionDeleteFileFolder()
+{
+    if (m_CurrentRootFolder.isEmpty())
+        return;
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    // Top to bottom: a selected folder goes before the selected items inside it.
+    for (const TreeView_NodePtr& node : m_fileBrowser->GetSelectedNodes()) {
+        if (const FileClassPtr file = node->FileClass())
+            file->Delete();
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+    }
+    if (Same(generation))
+        m_fileBrowser->ReloadRoot();
+}
+
+void FileBrowserPanel::ActionSaveSelection(bool toDesktop)
+{
+    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
+    if (selection.isEmpty())
+        return;
+    QString folder;
+    if (toDesktop) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    } else {
+        QPointer<FileBrowserPanel> self(this);
+        folder = FileChooser::Instance().ChooseFolder({});
+        if (!self)
+            return;
+    }
+    FilesDownload(NodesToDownload(selection), folder);
+}
+
+void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QString& folder)
+{
+    if (list.isEmpty())
+        return;
+    const QFileInfo target(folder);
+    if (folder.isEmpty() || !target.exists() || !target.isDir())
+        return;
+    QPointer<FileBrowserPanel> self(this);
+    QList<FileClassPtr> download;
+    for (const FileClassPtr& item : list) {
+        if (item->CheckToDownload(target.absoluteFilePath()))
+            download.append(item);
+        item->GetSubFileForDownload(download);
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+    }
+    if (download.isEmpty())
+        return;
+    StartTransfer(download, false);
+}
+
+void FileBrowserPanel::FilesUpload(const QList<FileClassPtr>& list)
+{
+    if (list.isEmpty())
+        return;
+    StartTransfer(list, true);
+}
+
+void FileBrowserPanel::StartTransfer(const QList<FileClassPtr>& list, bool upload)
+{
+    // The transfer window takes the list here once it is part of the program.
+    Q_UNUSED(list);
+    Q_UNUSED(upload);
+}

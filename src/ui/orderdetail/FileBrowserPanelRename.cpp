@@ -1,0 +1,221 @@
+// Renaming an entry in place and uploading files dropped on the tree. Both only for a
+// saved new order (panel state 4).
+#include "common/AppFlags.h"
+#include "common/Globals.h"
+#include "common/MessageDialog.h"
+#include "common/ServerNameValidator.h"
+#include "model/FileClass.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 kNewSaved = 4;
+constexpr int kDropDelayMs = 500;
+
+} // namespace
+
+void FileBrowserPanel::fileBrowser_DropObject(const QList<QUrl>& urls)
+{
+    if (AppFlags::DisableAction())
+        return;
+    Globals::ActivateMe();
+    if (PanelState() != kNewSaved || m_CurrentRootFolder.isEmpty())
+        return;
+    QList<QFileInfo> items;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo item(url.toLocalFile());
+        if (item.exists() && !item.isHidden())
+            items.append(item);
+    }
+    // A drop that brings nothing usable leaves an earlier one waiting.
+    if (items.isEmpty())
+        return;
+    mDropFiles = items;
+    m_DropFileStarter->start(kDropDelayMs);
+}
+
+void FileBrowserPanel::DropFileStarter_Action()
+{
+    if (mDropFiles.isEmpty())
+        return;
+    if (AppFlags::DisableAction()) {
+        // Another action runs: the dropped items wait for it.
+        m_DropFileStarter->start(kDropDelayMs);
+        return;
+    }
+    const QList<QFileInfo> items = std::exchange(mDropFiles, {});
+    const QString root = m_CurrentRootFolder;
+    if (PanelState() != kNewSaved || root.isEmpty() ||
+        root.left(4).compare(QLatin1String("NEW\\"), Qt::CaseInsensitive) != 0)
+        return;
+    ScopedFlag busy(AppFlags::DisableAction());
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    QList<FileClassPtr> list;
+    FileClassPtr parent;
+    QString target = root;
+    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
+    if (!selection.isEmpty()) {
+        const FileClassPtr file = selection.first()->FileClass();
+        if (file && file->Directory() && !file->ReadOnly()) {
+            parent = file;
+            target = file->StrPath();
+            m_fileBrowser->ExpandNode(selection.first());
+            if (!self)
+                return;
+            m_fileBrowser->viewport()->update();
+        }
+    }
+    AddLocalItems(items, parent, target, list);
+    if (!self || !Same(generation))
+        return;
+    m_fileBrowser->ReloadRoot();
+    FilesUpload(list);
+    if (self && Same(generation) && !m_CurrentRootFolder.isEmpty())
+        m_fileBrowser->setEnabled(true);
+}
+
+void FileBrowserPanel::fileBrowser_DoubleClick()
+{
+    if (AppFlags::DisableAction() || m_RenameEditor)
+        return;
+    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
+    if (PanelState() != kNewSaved || selection.size() != 1)
+        return;
+    const FileClassPtr file = selection.first()->FileClass();
+    if (!file || file->ReadOnly())
+        return;
+    StartRename(selection.first());
+}
+
+void FileBrowserPanel::StartRename(const TreeView_NodePtr& node)
+{
+    ActionsSet(false, false, false, false);
+    mRenameBusy.emplace(AppFlags::DisableAction(), true);
+    mRenameNode = node;
+    mRenameGeneration = mGeneration;
+    m_RenameEditor = new QLineEdit(m_fileBrowser->viewport());
+    m_RenameEditor->setObjectName(QStringLiteral("RenameEditor"));
+    m_RenameEditor->setFont(m_fileBrowser->font());
+    m_RenameEditor->setGeometry(m_fileBrowser->NameCellRect(node));
+    m_RenameEditor->setText(node->FileClass()->Name()->Text());
+    m_RenameEditor->selectAll();
+    m_RenameEditor->installEventFilter(this);
+    m_RenameEditor->show();
+    m_RenameEditor->setFocus(Qt::OtherFocusReason);
+}
+
+bool FileBrowserPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_RenameEditor || !m_RenameEditor)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EndRename(true);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            EndRename(false);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving the field ends the edit without a commit.
+        QTimer::singleShot(0, this, [this, editor = QPointer<QLineEdit>(m_RenameEditor)] {
+            if (editor && editor == m_RenameEditor)
+                EndRename(false);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileBrowserPanel::EndRename(bool commit)
+{
+    if (!m_RenameEditor)
+        return;
+    QLineEdit* editor = m_RenameEditor;
+    m_RenameEditor = nullptr;
+    const QString typed = editor->text();
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    QPointer<FileBrowserPanel> self(this);
+    if (commit)
+        fileBrowser_CellAction(typed);
+    else
+        ApplySelection();
+    if (!self)
+        return;
+    mRenameNode.reset();
+    mRenameBusy.reset();
+}
+
+void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
+{
+    const FileClassPtr file = mRenameNode ? mRenameNode->FileClass() : nullptr;
+    if (!file) {
+        ApplySelection();
+        return;
+    }
+    const QString oldName = file->Name()->Text();
+    const ServerNameValidator::Result name = ServerNameValidator::Check(typed);
+    // Nothing typed, or the name as it was: no service call, no reload.
+    if (Globals::RemoveForbiddenCharsOfFileSystem(typed).isEmpty() ||
+        (name.accepted && name.name.compare(oldName, Qt::CaseInsensitive) == 0)) {
+        ApplySelection();
+        return;
+    }
+    const QString path = file->StrPath();
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    const QString newPath = path.left(cut + 1) + name.name;
+    if (!name.accepted || !file->CanRenameTo(name.name, newPath)) {
+        MessageDialog::Inform(Globals::TextItems().GetText(QStringLiteral("message_CanNotRename")));
+        ApplySelection();
+        return;
+    }
+    const auto service = WebServices::FileTransferService();
+    if (!service) {
+        ApplySelection();
+        return;
+    }
+    const QString id = CustomerID();
+    QPointer<FileBrowserPanel> self(this);
+    if (service->FileExists(id, newPath)) {
+        if (!self)
+            return;
+        MessageBoxRequest request;
+        request.icon = MessageBoxRequest::Icon::Warning;
+        request.text = QStringLiteral("Der Name \"") + name.name +
+                       QStringLiteral("\" wird bereits verwendet. Bitte wählen Sie einen anderen Namen.");
+        MessageDialog::Instance().Show(request);
+        if (self)
+            ApplySelection();
+        return;
+    }
+    if (!self)
+        return;
+    const bool ok = service->Rename(id, path, name.name);
+    if (!self)
+        return;
+    if (ok) {
+        file->Name()->SetValue(name.name);
+        file->UpdatePath(newPath);
+    }
+    // The tree shows the server's state; an order shown meanwhile keeps its own tree.
+    if (Same(mRenameGeneration))
+        m_fileBrowser->ReloadRoot();
+    else
+        ApplySelection();
+}
