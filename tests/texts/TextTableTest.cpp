@@ -341,6 +341,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"message_FileToSmall", "{filename}"},
         {"message_FilePathToLong", "{fileName}"},
         {"message_FolderPathToLong", "{folderName}"},
+        {"message_CanNotMoveToTrash", "{folderName}"},
         {"Label_JobCreateWarning", "{customerName}"},
         {"Message_ProductionTimeWarning", "{DefaultProductionTime}"},
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
