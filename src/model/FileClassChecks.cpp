@@ -68,7 +68,7 @@ struct UploadWalk {
         const QFileInfoList entries =
             QDir(parent->LocalFileRef())
                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                               QDir::Name);
+                               QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& entry : entries) {
             if (Eligible(entry)) {
                 auto item = std::make_shared<FileClass>(entry, parent->StrPath(), parent);
