@@ -158,8 +158,8 @@ bool FileClass::CheckToDownload(const QString& targetFolder)
         return false;
     const QFileInfo existing(path);
     const bool present = Globals::LocalPresent(path);
-    if (present &&
-        !Globals::ReplaceFileMsgBox(QStringLiteral("Download"), Text("message_FileExists", "{filename}", name))) {
+    if (present && !Globals::ReplaceFileMsgBox(QStringLiteral("Download"),
+                                               Text("message_FileExists", "{filename}", name))) {
         // The contents of a kept folder are checked one by one against it; a link or a file
         // in its place is no folder to walk into.
         if (Directory() && existing.isDir() && !existing.isSymLink())
@@ -175,7 +175,8 @@ bool FileClass::CheckToDownload(const QString& targetFolder)
         return true;
     }
     if (present) {
-        const QString aside = Globals::LocalChildPath(targetFolder, name + QLatin1Char('_') + Globals::NewGuid());
+        const QString aside =
+            Globals::LocalChildPath(targetFolder, name + QLatin1Char('_') + Globals::NewGuid());
         if (aside.isEmpty() || !QDir().rename(path, aside))
             return false;
         if (!Trash::Instance().MoveToTrash(aside) || Globals::LocalPresent(aside)) {

@@ -49,7 +49,8 @@ bool Usable(const QString& trash, bool create)
     const QFileInfo info(trash);
     if (!info.isDir() || info.isSymLink())
         return false;
-    return MakePrivateDir(trash + QStringLiteral("/files")) && MakePrivateDir(trash + QStringLiteral("/info"));
+    return MakePrivateDir(trash + QStringLiteral("/files")) &&
+           MakePrivateDir(trash + QStringLiteral("/info"));
 }
 
 QString HomeTrash()
@@ -70,8 +71,8 @@ QString VolumeTrash(const QString& item)
     const QString uid = QString::number(::getuid());
     const QString shared = top + QStringLiteral("/.Trash");
     struct stat st {};
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
-        Usable(shared + QLatin1Char('/') + uid, true))
+    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) && Usable(shared + QLatin1Char('/') + uid, true))
         return shared + QLatin1Char('/') + uid;
     const QString own = top + QStringLiteral("/.Trash-") + uid;
     return Usable(own, true) ? own : QString();
@@ -99,14 +100,15 @@ class DesktopTrash final : public Trash {
     static bool MoveInto(const QString& source, const QString& trash)
     {
         const QString base = QFileInfo(source).fileName();
-        const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") +
-                                "\nDeletionDate=" +
-                                QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+        const QByteArray info =
+            "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") +
+            "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
         for (int n = 1; n < 1000; ++n) {
             const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
             const QString infoPath = trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
             // The info file is created exclusively: it reserves the name.
-            const int fd = ::open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+            const int fd = ::open(QFile::encodeName(infoPath).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;

@@ -234,9 +234,9 @@ TEST_F(FileChecks, TheUploadWalkTakesVisibleFilesDepthFirstAndFollowsNoLinks)
     QList<FileClassPtr> list;
     FileClass::CheckSubItems(top, list, false);
 
-    EXPECT_EQ(UploadPaths(list), QStringList({kJob + "\\Pick\\a.jpg", kJob + "\\Pick\\B\\b1.jpg",
-                                              kJob + "\\Pick\\B\\C\\c1.jpg", kJob + "\\Pick\\d.jpg",
-                                              kJob + "\\Pick\\linkInside.jpg"}));
+    EXPECT_EQ(UploadPaths(list),
+              QStringList({kJob + "\\Pick\\a.jpg", kJob + "\\Pick\\B\\b1.jpg", kJob + "\\Pick\\B\\C\\c1.jpg",
+                           kJob + "\\Pick\\d.jpg", kJob + "\\Pick\\linkInside.jpg"}));
     EXPECT_TRUE(OnServer(kJob + "\\Pick\\B\\C")) << "folders are created on the way";
     EXPECT_TRUE(OnServer(kJob + "\\Pick\\Empty")) << "an empty folder is created, nothing uploaded";
     EXPECT_FALSE(OnServer(kJob + "\\Pick\\.HiddenFolder"));
@@ -264,8 +264,8 @@ TEST_F(FileChecks, HostileServerNamesNeverBecomeAPathOutsideTheChosenFolder)
 {
     const QString target = MakeDir("Target");
     MakeFile("victim.txt", "keep");
-    const char* names[] = {"..", ".", "", "../victim.txt", "..\\victim.txt", "a/b", "/etc/passwd",
-                           "C:evil", "tab\there", " .. "};
+    const char* names[] = {"..",  ".",           "",       "../victim.txt", "..\\victim.txt",
+                           "a/b", "/etc/passwd", "C:evil", "tab\there",     " .. "};
     for (const char* name : names) {
         for (bool folder : {false, true}) {
             auto item = ServerItem(kJob + "\\x", folder);

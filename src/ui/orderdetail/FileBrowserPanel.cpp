@@ -89,8 +89,10 @@ void FileBrowserPanel::CreateControls()
     m_fileBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fileBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_fileBrowser->setGeometry(0, kTreeTop, kDesignWidth, kDesignHeight - kTreeTop);
-    connect(m_fileBrowser, &TreeView_ListBox::NoSelectedNode, this, &FileBrowserPanel::fileBrowser_NoSelectedNode);
-    connect(m_fileBrowser, &TreeView_ListBox::SelectedNode, this, &FileBrowserPanel::fileBrowser_SelectedNode);
+    connect(m_fileBrowser, &TreeView_ListBox::NoSelectedNode, this,
+            &FileBrowserPanel::fileBrowser_NoSelectedNode);
+    connect(m_fileBrowser, &TreeView_ListBox::SelectedNode, this,
+            &FileBrowserPanel::fileBrowser_SelectedNode);
     connect(m_fileBrowser, &TreeView_ListBox::DropObject, this, &FileBrowserPanel::fileBrowser_DropObject);
     connect(m_fileBrowser, &QAbstractItemView::doubleClicked, this, [this] { fileBrowser_DoubleClick(); });
 
@@ -150,7 +152,8 @@ void FileBrowserPanel::INIT(OrderDetailPanel* parentPanel)
     for (int i = 0; i < 4; ++i) {
         QPushButton* button = pbControl(i);
         const ButtonLook& look = looks[i];
-        button->setGeometry(look.left, kButtonTop, look.width < 0 ? button->width() : look.width, kButtonHeight);
+        button->setGeometry(look.left, kButtonTop, look.width < 0 ? button->width() : look.width,
+                            kButtonHeight);
         FitCaption(button, look.key ? Text(look.key) : QString());
         button->setVisible(look.visible);
     }
@@ -206,7 +209,7 @@ void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& n
     using FileBrowserRules::Selection;
     if (nodes.isEmpty())
         return;
-    const Selection selection = nodes.size() > 1        ? Selection::Several
+    const Selection selection = nodes.size() > 1          ? Selection::Several
                                 : IsFolder(nodes.first()) ? Selection::OneFolder
                                                           : Selection::OneFile;
     const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
@@ -250,59 +253,46 @@ void FileBrowserPanel::pbControl_Action(int index)
     }
 }
 
-void FileBrowserPanel::GetCountFiles(const QString& path, qint64& count)
+void FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file)
 {
     const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
-    if (folder.isEmpty())
-        return;
     const auto service = WebServices::FileTransferService();
-    if (!service)
+    if (folder.isEmpty() || !service)
         return;
     const QString id = CustomerID();
     std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
         if (depth > kMaxDepth)
             return;
         for (const FileClassPtr& entry : service->GetFilesList(id, at)) {
+            // Hidden and missing entries, and whatever lies inside them, do not count.
             if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(at))
                 continue;
             if (entry->Directory())
                 walk(entry->Path(), depth + 1);
             else
-                ++count;
+                file(entry);
         }
     };
     walk(folder, 0);
 }
 
+void FileBrowserPanel::GetCountFiles(const QString& path, qint64& count)
+{
+    WalkFiles(path, [&](const FileClassPtr&) { ++count; });
+}
+
 QString FileBrowserPanel::NewFilesList(const QString& path)
 {
-    const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
-    if (folder.isEmpty())
-        return {};
-    const auto service = WebServices::FileTransferService();
-    if (!service)
-        return {};
-    const QString id = CustomerID();
+    // Every line is relative to the root folder, also below a given folder.
     const QString root = m_CurrentRootFolder;
     QString text;
-    std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
-        if (depth > kMaxDepth)
-            return;
-        for (const FileClassPtr& entry : service->GetFilesList(id, at)) {
-            if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(at))
-                continue;
-            if (entry->Directory()) {
-                walk(entry->Path(), depth + 1);
-                continue;
-            }
-            QString line = entry->Path();
-            const qsizetype at0 = root.isEmpty() ? -1 : line.indexOf(root, 0, Qt::CaseInsensitive);
-            if (at0 >= 0)
-                line.remove(at0, root.size());
-            text += line + QStringLiteral("\r\n");
-        }
-    };
-    walk(folder, 0);
+    WalkFiles(path, [&](const FileClassPtr& entry) {
+        QString line = entry->Path();
+        const qsizetype at = root.isEmpty() ? -1 : line.indexOf(root, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            line.remove(at, root.size());
+        text += line + QStringLiteral("\r\n");
+    });
     return text;
 }
 
@@ -320,10 +310,12 @@ QList<TreeView_NodePtr> FileBrowserPanel::GetFolderNodesOfArray(const QList<Tree
     return folders;
 }
 
-bool FileBrowserPanel::IsNodeSubOfDirectory(const TreeView_NodePtr& node, const QList<TreeView_NodePtr>& folders)
+bool FileBrowserPanel::IsNodeSubOfDirectory(const TreeView_NodePtr& node,
+                                            const QList<TreeView_NodePtr>& folders)
 {
     int depth = 0;
-    for (TreeView_NodePtr up = node ? node->Parent() : nullptr; up && depth <= kMaxDepth; up = up->Parent(), ++depth)
+    for (TreeView_NodePtr up = node ? node->Parent() : nullptr; up && depth <= kMaxDepth;
+         up = up->Parent(), ++depth)
         if (folders.contains(up))
             return true;
     return false;

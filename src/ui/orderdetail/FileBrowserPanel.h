@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 class OrderDetailPanel;
@@ -101,6 +102,13 @@ class FileBrowserPanel : public QWidget {
     // Adds the local items under the target (the selected writable folder, else the root).
     void AddLocalItems(const QList<QFileInfo>& items, const FileClassPtr& parent, const QString& targetPath,
                        QList<FileClassPtr>& list);
+    // Calls file for every visible file below the folder (empty: the root folder), depth
+    // first in the order of the listings.
+    void WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file);
+    // The target of added or dropped items: the first selected node's folder when it is
+    // writable (opened), else the root folder with no parent entry. False when the panel
+    // went away meanwhile.
+    bool AddTarget(const QList<TreeView_NodePtr>& selection, FileClassPtr& parent, QString& target);
     // Opens the folders down to path (a folder inside the root) and answers its node.
     TreeView_NodePtr OpenFolderPath(const QString& path);
 

@@ -89,23 +89,33 @@ void FileBrowserPanel::ActionAddFileFolder()
     if (!self || items.isEmpty() || !Same(generation))
         return;
 
-    // The target: the selected writable folder, opened; otherwise the root folder.
     FileClassPtr parent;
-    QString target = m_CurrentRootFolder;
-    if (!selection.isEmpty() && m_fileBrowser->GetNodeRow(selection.first()) >= 0) {
-        const FileClassPtr file = selection.first()->FileClass();
-        if (file && file->Directory() && !file->ReadOnly()) {
-            parent = file;
-            target = file->StrPath();
-            m_fileBrowser->ExpandNode(selection.first());
-            if (!self)
-                return;
-            m_fileBrowser->viewport()->update();
-        }
-    }
+    QString target;
+    if (!AddTarget(selection, parent, target))
+        return;
     AddLocalItems(items, parent, target, list);
     if (self && Same(generation))
         FilesUpload(list);
+}
+
+bool FileBrowserPanel::AddTarget(const QList<TreeView_NodePtr>& selection, FileClassPtr& parent,
+                                 QString& target)
+{
+    parent.reset();
+    target = m_CurrentRootFolder;
+    if (selection.isEmpty() || m_fileBrowser->GetNodeRow(selection.first()) < 0)
+        return true;
+    const FileClassPtr file = selection.first()->FileClass();
+    if (!file || !file->Directory() || file->ReadOnly())
+        return true;
+    parent = file;
+    target = file->StrPath();
+    QPointer<FileBrowserPanel> self(this);
+    m_fileBrowser->ExpandNode(selection.first());
+    if (!self)
+        return false;
+    m_fileBrowser->viewport()->update();
+    return true;
 }
 
 TreeView_NodePtr FileBrowserPanel::OpenFolderPath(const QString& path)

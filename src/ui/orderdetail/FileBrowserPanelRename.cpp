@@ -65,19 +65,9 @@ void FileBrowserPanel::DropFileStarter_Action()
     QPointer<FileBrowserPanel> self(this);
     QList<FileClassPtr> list;
     FileClassPtr parent;
-    QString target = root;
-    const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
-    if (!selection.isEmpty()) {
-        const FileClassPtr file = selection.first()->FileClass();
-        if (file && file->Directory() && !file->ReadOnly()) {
-            parent = file;
-            target = file->StrPath();
-            m_fileBrowser->ExpandNode(selection.first());
-            if (!self)
-                return;
-            m_fileBrowser->viewport()->update();
-        }
-    }
+    QString target;
+    if (!AddTarget(m_fileBrowser->GetSelectedNodes(), parent, target))
+        return;
     AddLocalItems(items, parent, target, list);
     if (!self || !Same(generation))
         return;

@@ -1,0 +1,529 @@
+#include "ui/joblist/JobListFixture.h"
+
+#include "common/AppFlags.h"
+#include "common/ScopedFlag.h"
+#include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kNew = QStringLiteral("NEW\\4701\\4701_BFG");
+const QString kReady = QStringLiteral("READY\\4703");
+
+QString Text(const char* key)
+{
+    return Globals::TextItems().GetText(QLatin1String(key));
+}
+
+// The whole caption: a caption shortened to fit keeps it as its tool tip.
+QString Caption(const QAbstractButton* b)
+{
+    return b->text().endsWith(QChar(0x2026)) ? b->toolTip() : b->text();
+}
+
+using Buttons = std::array<bool, 4>;
+
+// The file browser on the order detail page of the main window, against the local
+// service's file store of the sample customer Bergmann.
+class FileBrowser : public JobListFixture {
+  protected:
+    void SetUp() override
+    {
+        JobListFixture::SetUp();
+        WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        WebServices::SetFileTransferService(nullptr);
+        JobListFixture::TearDown();
+    }
+
+    FileBrowserPanel* Panel() { return Window()->OrderDetailPanel1()->FileBrowserPanel1(); }
+    TreeView_ListBox* Tree() { return Panel()->fileBrowser(); }
+
+    // The NEW folder of 4701: Sub (c.jpg), a.jpg, b.jpg.
+    void SampleNewFolder()
+    {
+        WithData([](FakeData& d) {
+            d.MakeFolder(kBergmann, kNew + "\\Sub");
+            d.AddFile(kBergmann, kNew + "\\a.jpg", 100);
+            d.AddFile(kBergmann, kNew + "\\b.jpg", 200);
+            d.AddFile(kBergmann, kNew + "\\Sub\\c.jpg", 300);
+            d.AddFile(kBergmann, kNew + "\\.DS_Store", 6);
+        });
+    }
+    void Open(const char* number, bool clearLog = true)
+    {
+        if (!Window())
+            LogInAs(QStringLiteral("bergmann"));
+        const int row = RowOf(QLatin1String(number));
+        ASSERT_GE(row, 0) << number;
+        if (!clearLog)
+            Service().ClearLog();
+        Window()->JobListPanel1_ShowOrderDetail(List()->RowOrder(row));
+        if (clearLog)
+            Service().ClearLog();
+    }
+    bool OnServer(const QString& path)
+    {
+        bool found = false;
+        WithData([&](FakeData& d) { found = d.Entry(kBergmann, path).has_value(); });
+        return found;
+    }
+
+    QStringList Rows()
+    {
+        QStringList names;
+        for (qint64 r = 0; r < Tree()->RowCount(); ++r)
+            names << Tree()->GetNodeAtRow(r)->GetName();
+        return names;
+    }
+    TreeView_NodePtr Row(const QString& name)
+    {
+        for (qint64 r = 0; r < Tree()->RowCount(); ++r)
+            if (Tree()->GetNodeAtRow(r)->GetName() == name)
+                return Tree()->GetNodeAtRow(r);
+        return nullptr;
+    }
+    QPoint PointOf(const QString& name)
+    {
+        const TreeView_NodePtr node = Row(name);
+        EXPECT_NE(node, nullptr) << name.toStdString();
+        return node ? Tree()->NameCellRect(node).center() : QPoint();
+    }
+    void ClickRow(const QString& name, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers, PointOf(name));
+    }
+    void DoubleClickRow(const QString& name)
+    {
+        ClickRow(name);
+        QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf(name));
+    }
+    QStringList Selected()
+    {
+        QStringList names;
+        for (const auto& n : Tree()->GetSelectedNodes())
+            names << n->GetName();
+        return names;
+    }
+    Buttons Enabled()
+    {
+        Buttons on{};
+        for (int i = 0; i < 4; ++i)
+            on[std::size_t(i)] = Panel()->pbControl(i)->isEnabled();
+        return on;
+    }
+    void Press(int index) { QTest::mouseClick(Panel()->pbControl(index), Qt::LeftButton); }
+
+    QString MakeFile(const QString& relative, const QByteArray& bytes = "image")
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // Drops the local items on the tree as the desktop does.
+    void Drop(const QStringList& paths, const QString& text = {})
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+        const QPointF at(10, 10);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Tree()->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Tree()->viewport(), &drop);
+    }
+    // Moves a file drag over the named row.
+    void DragOver(const QString& name)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path())});
+        QDragMoveEvent move(PointOf(name), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Tree()->viewport(), &move);
+    }
+    void DragEnter()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Tree()->viewport(), &enter);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FileBrowser, UploadModeShowsTheNewFolderWithButtonsBySelection)
+{
+    SampleNewFolder();
+    Open("4701");
+    EXPECT_TRUE(Panel()->UploadMode());
+    EXPECT_EQ(Panel()->RootFolder(), kNew);
+    const char* keys[] = {"Label_UpdateFolderView", "Label_DeleteSelection", "Label_CreateNewFolder",
+                          "Label_AddNewFiles"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Caption(Panel()->pbControl(i)), Text(keys[i])) << i;
+        EXPECT_TRUE(Panel()->pbControl(i)->isVisible()) << i;
+        EXPECT_EQ(Panel()->pbControl(i)->geometry(), QRect(5 + 100 * i, 3, 95, 19)) << i;
+    }
+    EXPECT_TRUE(Tree()->isEnabled());
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+
+    EXPECT_EQ(Enabled(), (Buttons{true, false, true, true})) << "nothing selected";
+    ClickRow("a.jpg");
+    EXPECT_EQ(Enabled(), (Buttons{true, true, false, true})) << "one file";
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), (Buttons{true, true, true, true})) << "one folder";
+    ClickRow("b.jpg", Qt::ControlModifier);
+    EXPECT_EQ(Enabled(), (Buttons{true, true, false, false})) << "two rows";
+}
+
+TEST_F(FileBrowser, DownloadModeShowsTheReadyFolderAndHidesTheFourthButton)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady + "\\JPG");
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    EXPECT_FALSE(Panel()->UploadMode());
+    EXPECT_EQ(Caption(Panel()->pbControl(0)), Text("Label_Refresh"));
+    EXPECT_EQ(Caption(Panel()->pbControl(1)), Text("Label_SaveOnDesktop"));
+    EXPECT_EQ(Caption(Panel()->pbControl(2)), Text("Label_SaveInFolder"));
+    EXPECT_EQ(Panel()->pbControl(1)->geometry(), QRect(105, 3, 120, 19));
+    EXPECT_EQ(Panel()->pbControl(2)->geometry(), QRect(230, 3, 100, 19));
+    EXPECT_TRUE(Panel()->pbControl(3)->isHidden());
+    EXPECT_EQ(Panel()->pbControl(3)->text(), QString());
+    EXPECT_EQ(Rows(), QStringList({"JPG", "x.pdf"}));
+    EXPECT_EQ(Enabled(), (Buttons{true, false, false, false}));
+    ClickRow("x.pdf");
+    EXPECT_EQ(Enabled(), (Buttons{true, true, true, false}));
+    Panel()->ActionsSet(true, true, true, true);
+    EXPECT_FALSE(Panel()->pbControl(3)->isEnabled()) << "the fourth button stays off in download mode";
+}
+
+TEST_F(FileBrowser, AnotherOrderNeverShowsThePreviousRowsAndAMissingFolderShowsNothing)
+{
+    SampleNewFolder();
+    Open("4701");
+    ClickRow("a.jpg");
+    ASSERT_EQ(Rows().size(), 3);
+
+    // In process: no root folder is loaded at all.
+    Open("4702");
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_FALSE(Tree()->isEnabled());
+    EXPECT_EQ(Enabled(), (Buttons{false, false, false, false}));
+
+    // READY with no READY folder on the file store: asked, found missing, nothing shown.
+    Open("4703", false);
+    EXPECT_EQ(Requests("FileExists").size(), 1);
+    EXPECT_TRUE(Panel()->RootFolder().isEmpty());
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_FALSE(Tree()->isEnabled());
+    EXPECT_EQ(Enabled(), (Buttons{false, false, false, false}));
+    EXPECT_TRUE(Requests("GetFilesList").isEmpty());
+}
+
+TEST_F(FileBrowser, CountAndListOfTheFilesBelowTheRoot)
+{
+    SampleNewFolder();
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kNew + "\\Sub\\Deeper");
+        d.AddFile(kBergmann, kNew + "\\Sub\\Deeper\\d.jpg", 5);
+        d.AddFile(kBergmann, kNew + "\\z.jpg", 5);
+    });
+    LogInAs(QStringLiteral("bergmann"));
+    qint64 count = 7;
+    Panel()->GetCountFiles(QString(), count);
+    EXPECT_EQ(count, 7) << "no root folder: the count stays";
+    EXPECT_EQ(Panel()->NewFilesList(QString()), QString());
+
+    Open("4701");
+    count = 0;
+    Panel()->GetCountFiles(QString(), count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(Panel()->NewFilesList(QString()),
+              "\\a.jpg\r\n\\b.jpg\r\n\\Sub\\c.jpg\r\n\\Sub\\Deeper\\d.jpg\r\n\\z.jpg\r\n");
+    EXPECT_EQ(Panel()->NewFilesList(kNew + "\\Sub"), "\\Sub\\c.jpg\r\n\\Sub\\Deeper\\d.jpg\r\n")
+        << "lines stay relative to the root folder";
+}
+
+TEST_F(FileBrowser, NewFolderTakesTheFirstFreeNameAndIsSelectedWhereItWasMade)
+{
+    SampleNewFolder();
+    LogInAs(QStringLiteral("bergmann"));
+    const QString name = Text("Label_NewFolder");
+    WithData([&](FakeData& d) {
+        d.MakeFolder(kBergmann, kNew + "\\" + name);
+        d.MakeFolder(kBergmann, kNew + "\\" + name + "3");
+    });
+    Open("4701");
+    Press(2);
+    EXPECT_TRUE(OnServer(kNew + "\\" + name + "2")) << "the gap is filled";
+    EXPECT_EQ(Selected(), QStringList{name + "2"});
+    EXPECT_FALSE(AppFlags::DisableAction());
+
+    ClickRow("Sub");
+    Press(2);
+    EXPECT_TRUE(OnServer(kNew + "\\Sub\\" + name));
+    EXPECT_EQ(Selected(), QStringList{name});
+    EXPECT_EQ(Tree()->GetSelectedNodes().first()->FileClass()->StrPath(), kNew + "\\Sub\\" + name);
+    EXPECT_TRUE(Rows().contains("c.jpg")) << "the folder is open again";
+}
+
+TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingAndTheButtonsAnswerAgain)
+{
+    SampleNewFolder();
+    Open("4701");
+    FakeInjection down = FakeInjection::Fault(QStringLiteral("down"));
+    down.action = QStringLiteral("CreateFolder");
+    Service().Inject(down);
+    Press(2);
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(AppFlags::DisableAction());
+    EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
+}
+
+TEST_F(FileBrowser, DeleteRemovesTheSelectionWithoutAQuestion)
+{
+    SampleNewFolder();
+    Open("4701");
+    ClickRow("a.jpg");
+    ClickRow("Sub", Qt::ControlModifier);
+    Press(1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(OnServer(kNew + "\\a.jpg"));
+    EXPECT_FALSE(OnServer(kNew + "\\Sub"));
+    EXPECT_EQ(Rows(), QStringList{"b.jpg"});
+    EXPECT_TRUE(Selected().isEmpty());
+    EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+TEST_F(FileBrowser, APressWhileAnActionRunsIsIgnored)
+{
+    SampleNewFolder();
+    Open("4701");
+    ClickRow("a.jpg");
+    {
+        ScopedFlag busy(AppFlags::DisableAction());
+        Press(1);
+        Press(2);
+    }
+    EXPECT_TRUE(OnServer(kNew + "\\a.jpg"));
+    EXPECT_TRUE(Requests("Delete").isEmpty());
+    EXPECT_TRUE(Requests("CreateFolder").isEmpty());
+}
+
+TEST_F(FileBrowser, RenameInPlaceCommitsWithReturn)
+{
+    SampleNewFolder();
+    Open("4701");
+    DoubleClickRow("Sub");
+    QLineEdit* editor = Panel()->RenameEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Sub");
+    EXPECT_TRUE(AppFlags::DisableAction());
+    EXPECT_EQ(Enabled(), (Buttons{false, false, false, false}));
+    editor->clear();
+    QTest::keyClicks(editor, " .Shoes/Left ");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+    EXPECT_TRUE(OnServer(kNew + "\\Shoes_Left\\c.jpg")) << "trimmed, leading dot dropped, slash replaced";
+    EXPECT_FALSE(OnServer(kNew + "\\Sub"));
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Shoes_Left"}));
+    EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+TEST_F(FileBrowser, RenameEndedWithoutACommitReleasesEverything)
+{
+    SampleNewFolder();
+    Open("4701");
+    Window()->activateWindow();
+    for (int way = 0; way < 2; ++way) {
+        DoubleClickRow("a.jpg");
+        QLineEdit* editor = Panel()->RenameEditor();
+        ASSERT_NE(editor, nullptr) << way;
+        QTest::keyClicks(editor, "other");
+        if (way == 0) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            // The focus goes elsewhere.
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(editor, &out);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(Panel()->RenameEditor(), nullptr) << way;
+        EXPECT_FALSE(AppFlags::DisableAction()) << way;
+        EXPECT_EQ(Enabled(), (Buttons{true, true, false, true})) << way << ": the buttons of the selection";
+    }
+    EXPECT_TRUE(Requests("Rename").isEmpty());
+    EXPECT_TRUE(OnServer(kNew + "\\a.jpg"));
+}
+
+TEST_F(FileBrowser, RefusedNamesAreNeverSentToTheService)
+{
+    SampleNewFolder();
+    Open("4701");
+    struct Case {
+        const char* typed;
+        bool message;
+    };
+    const Case cases[] = {
+        {"CON", true}, {"nul.txt", true}, {"...", true},    {"   ", false},
+        {"", false},   {"A.JPG", false},  {"a.jpg", false},
+    };
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        DoubleClickRow("a.jpg");
+        QLineEdit* editor = Panel()->RenameEditor();
+        ASSERT_NE(editor, nullptr) << c.typed;
+        editor->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(dialogs.shown.size(), c.message ? 1 : 0) << c.typed;
+        if (c.message && !dialogs.shown.isEmpty()) {
+            EXPECT_EQ(dialogs.shown[0].text, Text("message_CanNotRename")) << c.typed;
+        }
+        EXPECT_FALSE(AppFlags::DisableAction()) << c.typed;
+        EXPECT_EQ(Enabled(), (Buttons{true, true, false, true})) << c.typed;
+    }
+    EXPECT_TRUE(Requests("Rename").isEmpty());
+    EXPECT_TRUE(Requests("FileExists").isEmpty());
+}
+
+TEST_F(FileBrowser, ANameInUseIsRefusedWithItsMessage)
+{
+    SampleNewFolder();
+    Open("4701");
+    DoubleClickRow("a.jpg");
+    Panel()->RenameEditor()->setText("b.jpg");
+    QTest::keyClick(Panel()->RenameEditor(), Qt::Key_Return);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QString::fromUtf8(
+                  "Der Name \"b.jpg\" wird bereits verwendet. Bitte wählen Sie einen anderen Namen."));
+    EXPECT_EQ(dialogs.shown[0].title, QString());
+    EXPECT_TRUE(Requests("Rename").isEmpty());
+    EXPECT_TRUE(OnServer(kNew + "\\a.jpg"));
+}
+
+TEST_F(FileBrowser, RenameOnlyForASavedNewOrder)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady);
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    DoubleClickRow("x.pdf");
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+    EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+TEST_F(FileBrowser, DropsAreCollectedAndUploadedAfterTheDelay)
+{
+    SampleNewFolder();
+    Open("4701");
+    const QString photo = MakeFile("photo.jpg");
+    const QString folder = MakeFile("Shoot/inside.jpg");
+    const QString hidden = MakeFile(".hidden.jpg");
+
+    Drop({photo});
+    EXPECT_EQ(Panel()->DropFiles().size(), 1);
+    EXPECT_TRUE(Panel()->DropFileStarter()->isActive());
+    EXPECT_EQ(Panel()->DropFileStarter()->interval(), 500);
+
+    // Text only, or hidden files only: nothing taken, the earlier drop still waits.
+    Drop({}, QStringLiteral("just text"));
+    Drop({hidden});
+    EXPECT_EQ(Panel()->DropFiles().size(), 1);
+    {
+        ScopedFlag busy(AppFlags::DisableAction());
+        Drop({folder});
+    }
+    EXPECT_EQ(Panel()->DropFiles().size(), 1) << "a drop while busy is not taken";
+
+    Drop({QFileInfo(folder).path(), photo});
+    ASSERT_EQ(Panel()->DropFiles().size(), 2);
+    // While another action runs, the timer waits again.
+    {
+        ScopedFlag busy(AppFlags::DisableAction());
+        Panel()->DropFileStarter_Action();
+        EXPECT_TRUE(Panel()->DropFileStarter()->isActive());
+        EXPECT_EQ(Panel()->DropFiles().size(), 2);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty(), 3000);
+    EXPECT_TRUE(OnServer(kNew + "\\Shoot")) << "a dropped folder is made on the server";
+    EXPECT_FALSE(AppFlags::DisableAction());
+    EXPECT_TRUE(Tree()->isEnabled());
+}
+
+TEST_F(FileBrowser, DropsAreRefusedOutsideASavedNewOrder)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady);
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    ASSERT_FALSE(Panel()->RootFolder().isEmpty());
+    Drop({MakeFile("photo.jpg")});
+    EXPECT_TRUE(Panel()->DropFiles().isEmpty());
+    EXPECT_FALSE(Panel()->DropFileStarter()->isActive());
+}
+
+TEST_F(FileBrowser, DraggingFilesSelectsTheFolderADropWouldGoInto)
+{
+    SampleNewFolder();
+    WithData([](FakeData& d) { d.MakeFolder(kBergmann, kNew + "\\Sub\\Inner"); });
+    Open("4701");
+    ClickRow("a.jpg");
+    ClickRow("b.jpg", Qt::ControlModifier);
+    DragEnter();
+    EXPECT_TRUE(Selected().isEmpty()) << "entering clears the selection";
+    DragOver("Sub");
+    EXPECT_EQ(Selected(), QStringList{"Sub"});
+    DragOver("a.jpg");
+    EXPECT_TRUE(Selected().isEmpty()) << "a top-level file: the root";
+    Tree()->ExpandNode(Row("Sub"));
+    DragOver("c.jpg");
+    EXPECT_EQ(Selected(), QStringList{"Sub"}) << "a file inside a folder: that folder";
+    DragOver("Inner");
+    EXPECT_EQ(Selected(), QStringList{"Inner"});
+    {
+        ScopedFlag busy(AppFlags::DisableAction());
+        DragEnter();
+        DragOver("Sub");
+        EXPECT_TRUE(Selected().isEmpty()) << "no target while an action runs";
+    }
+}
+
+} // namespace
