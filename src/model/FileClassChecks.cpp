@@ -25,8 +25,7 @@ constexpr int kMaxDepth = 64;
 
 QString CustomerID()
 {
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    return customer ? customer->CustomerID()->Text() : QString();
+    return Globals::Customers()->BaseCustomerID();
 }
 
 QString Text(const char* key, const char* placeholder, const QString& name)

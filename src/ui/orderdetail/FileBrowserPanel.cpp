@@ -127,8 +127,7 @@ void FileBrowserPanel::resizeEvent(QResizeEvent* event)
 
 QString FileBrowserPanel::CustomerID() const
 {
-    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
-    return customer ? customer->CustomerID()->Text() : QString();
+    return Globals::Customers()->BaseCustomerID();
 }
 
 qint64 FileBrowserPanel::PanelState() const
@@ -256,17 +255,13 @@ void FileBrowserPanel::pbControl_Action(int index)
 void FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file)
 {
     const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
-    const auto service = WebServices::FileTransferService();
-    if (folder.isEmpty() || !service)
+    if (folder.isEmpty())
         return;
-    const QString id = CustomerID();
     std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
         if (depth > kMaxDepth)
             return;
-        for (const FileClassPtr& entry : service->GetFilesList(id, at)) {
-            // Hidden and missing entries, and whatever lies inside them, do not count.
-            if (!entry || entry->Hidden() || !entry->Exists() || !entry->IsEntryOf(at))
-                continue;
+        // Hidden and missing entries, and whatever lies inside them, do not count.
+        for (const FileClassPtr& entry : FileClass::ShownEntriesOf(at)) {
             if (entry->Directory())
                 walk(entry->Path(), depth + 1);
             else

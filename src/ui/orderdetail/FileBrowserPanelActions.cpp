@@ -10,6 +10,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/transfer/FormTransferProcess.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -251,7 +252,9 @@ void FileBrowserPanel::FilesUpload(const QList<FileClassPtr>& list)
 
 void FileBrowserPanel::StartTransfer(const QList<FileClassPtr>& list, bool upload)
 {
-    // The transfer window takes the list here once it is part of the program.
-    Q_UNUSED(list);
-    Q_UNUSED(upload);
+    // Uploads are added to the tree as they arrive; downloads leave it as it is. The window
+    // runs modally and returns when it has closed.
+    FormTransferProcess::Instance()->Init(list, upload ? m_fileBrowser : nullptr, false,
+                                          upload ? TransferModule::enumTransferType::Upload
+                                                 : TransferModule::enumTransferType::Download);
 }

@@ -4,8 +4,12 @@
 #include "common/ScopedFlag.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/FakeFileChooser.h"
+#include "support/FakePopupMenu.h"
+#include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "transfer/TransferFile.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
@@ -16,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,8 +61,33 @@ class FileBrowser : public JobListFixture {
     }
     void TearDown() override
     {
+        TransferWindowDriver::ReleaseWindows();
         WebServices::SetFileTransferService(nullptr);
         JobListFixture::TearDown();
+    }
+
+    // What the transfer window was handed, run by run; each run is then finished.
+    struct Handed {
+        TransferModule::enumTransferType type;
+        QStringList serverPaths;
+        QStringList localFiles;
+    };
+    std::unique_ptr<TransferWindowDriver> RecordTransfers(QList<Handed>& runs)
+    {
+        return std::make_unique<TransferWindowDriver>(
+            [&runs](FormTransferProcess& w) {
+                Handed h{TransferModule::enumTransferType::Upload, {}, {}};
+                for (const auto& item : w.mTransferFiles()) {
+                    h.type = item->TransferType();
+                    h.serverPaths << item->File()->StrPath();
+                    h.localFiles << item->File()->LocalFileRef();
+                }
+                runs << h;
+            },
+            [](FormTransferProcess& w) {
+                if (w.btnTransferAction()->text() == Text("Label_Finish"))
+                    QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+            });
     }
 
     FileBrowserPanel* Panel() { return Window()->OrderDetailPanel1()->FileBrowserPanel1(); }
@@ -481,7 +511,12 @@ TEST_F(FileBrowser, DropsAreCollectedAndUploadedAfterTheDelay)
         EXPECT_TRUE(Panel()->DropFileStarter()->isActive());
         EXPECT_EQ(Panel()->DropFiles().size(), 2);
     }
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
     QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 1, 3000);
+    EXPECT_EQ(runs[0].serverPaths, QStringList({kNew + "\\Shoot\\inside.jpg", kNew + "\\photo.jpg"}));
+    EXPECT_EQ(runs[0].localFiles, QStringList({folder, photo}));
     EXPECT_TRUE(OnServer(kNew + "\\Shoot")) << "a dropped folder is made on the server";
     EXPECT_FALSE(AppFlags::DisableAction());
     EXPECT_TRUE(Tree()->isEnabled());
@@ -524,6 +559,128 @@ TEST_F(FileBrowser, DraggingFilesSelectsTheFolderADropWouldGoInto)
         DragOver("Sub");
         EXPECT_TRUE(Selected().isEmpty()) << "no target while an action runs";
     }
+}
+
+TEST_F(FileBrowser, AddedImagesGoIntoTheSelectedFolderAndOnToTheTransferWindow)
+{
+    SampleNewFolder();
+    Open("4701");
+    FakePopupMenu menu;
+    FakeFileChooser chooser;
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    const QString photo = MakeFile("photo.jpg");
+    chooser.files = {photo, MakeFile(".hidden.jpg"), dir.filePath("gone.jpg"), MakeFile("empty.jpg", "")};
+
+    ClickRow("Sub");
+    menu.ChooseCaption(Text("Label_Images"));
+    Press(3);
+    ASSERT_EQ(menu.calls.size(), 1);
+    EXPECT_EQ(menu.calls[0].captions, QStringList({Text("Label_Images"), Text("Label_Folders")}));
+    const QRect main = Window()->geometry();
+    EXPECT_EQ(menu.calls[0].x, main.left() + 305);
+    EXPECT_EQ(menu.calls[0].y, main.top() + 3 + 180);
+    ASSERT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(chooser.asked[0].title, Text("Label_FileSelection"));
+    EXPECT_EQ(chooser.asked[0].actionLabel, Text("Label_SelectFiles"));
+    EXPECT_EQ(chooser.asked[0].cancelLabel, Text("Label_Cancel"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, Text("message_FileToSmall").replace("{filename}", "empty.jpg"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].type, TransferModule::enumTransferType::Upload);
+    EXPECT_EQ(runs[0].serverPaths, QStringList{kNew + "\\Sub\\photo.jpg"});
+    EXPECT_EQ(runs[0].localFiles, QStringList{photo});
+    EXPECT_TRUE(Rows().contains("c.jpg")) << "the folder was opened";
+    EXPECT_FALSE(AppFlags::DisableAction());
+
+    // A selected file: the root folder; the question for a file on the server comes first.
+    ClickRow("a.jpg");
+    chooser.files = {MakeFile("a.jpg")};
+    menu.ChooseCaption(Text("Label_Images"));
+    dialogs.shown.clear();
+    dialogs.answers = {0};
+    Press(3);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[1].serverPaths, QStringList{kNew + "\\a.jpg"});
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(OnServer(kNew + "\\a.jpg")) << "replaced by the upload, not deleted before";
+}
+
+TEST_F(FileBrowser, AnAddedFolderIsMadeOnTheServerAndItsFilesUploaded)
+{
+    SampleNewFolder();
+    Open("4701");
+    FakePopupMenu menu;
+    FakeFileChooser chooser;
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    const QString one = MakeFile("Shoot/1.jpg");
+    const QString two = MakeFile("Shoot/Detail/2.jpg");
+    MakeFile("Shoot/.thumbs/t.jpg");
+    chooser.folder = dir.filePath("Shoot");
+    menu.ChooseCaption(Text("Label_Folders"));
+    Press(3);
+    EXPECT_TRUE(OnServer(kNew + "\\Shoot\\Detail"));
+    EXPECT_FALSE(OnServer(kNew + "\\Shoot\\.thumbs"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].serverPaths, QStringList({kNew + "\\Shoot\\1.jpg", kNew + "\\Shoot\\Detail\\2.jpg"}));
+    EXPECT_EQ(runs[0].localFiles, QStringList({one, two}));
+
+    // Dismissed menu, cancelled dialogs, a file given as the folder: nothing at all.
+    menu.Dismiss();
+    Press(3);
+    menu.ChooseCaption(Text("Label_Images"));
+    chooser.files.clear();
+    Press(3);
+    menu.ChooseCaption(Text("Label_Folders"));
+    chooser.folder = one;
+    Press(3);
+    EXPECT_EQ(runs.size(), 1);
+    EXPECT_FALSE(AppFlags::DisableAction());
+    EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
+}
+
+TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady + "\\JPG");
+        d.AddFile(kBergmann, kReady + "\\JPG\\1.jpg", 10);
+        d.AddFile(kBergmann, kReady + "\\JPG\\2.jpg", 10);
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    FakeFileChooser chooser;
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_TRUE(desktop.startsWith(home.path()));
+    QDir().mkpath(desktop);
+
+    Tree()->ExpandNode(Row("JPG"));
+    ClickRow("JPG");
+    ClickRow("1.jpg", Qt::ControlModifier);
+    ClickRow("x.pdf", Qt::ControlModifier);
+    Press(1);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].type, TransferModule::enumTransferType::Download);
+    EXPECT_EQ(runs[0].serverPaths,
+              QStringList({kReady + "\\JPG\\1.jpg", kReady + "\\JPG\\2.jpg", kReady + "\\x.pdf"}));
+    EXPECT_EQ(runs[0].localFiles,
+              QStringList({desktop + "/JPG/1.jpg", desktop + "/JPG/2.jpg", desktop + "/x.pdf"}));
+    EXPECT_TRUE(QFileInfo(desktop + "/JPG").isDir()) << "folders are made, never transferred";
+
+    // In a chosen folder; cancelled, or a file given as the folder: nothing.
+    chooser.folder = dir.path();
+    ClickRow("x.pdf");
+    Press(2);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[1].localFiles, QStringList{dir.filePath("x.pdf")});
+    chooser.folder.clear();
+    Press(2);
+    chooser.folder = MakeFile("not-a-folder");
+    Press(2);
+    EXPECT_EQ(runs.size(), 2);
+    EXPECT_FALSE(AppFlags::DisableAction());
 }
 
 } // namespace
