@@ -3,8 +3,10 @@
 #include "app/App.h"
 #include "services/CoreInstallation.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/settings/FormProxySettings.h"
+#include "ui/transfer/FormTransferProcess.h"
 #include "ui/update/FormForceUpdate.h"
 #include "ui/update/UpdateWindow.h"
 #include "update/UpdaterEngine.h"
@@ -21,6 +23,10 @@ void Install()
     UpdaterEngineExtension::InstallVersionRule();
     UpdaterEngine::SetOfferWindow(&UpdateWindow::Offer);
     UpdaterEngineExtension::SetForceUpdateWindow(&FormForceUpdate::ShowInstance);
+    TransferStarter::Install([](const QList<FileClassPtr>& items, TreeView_ListBox* tree,
+                                bool jobWizardUpload, TransferModule::enumTransferType type) {
+        FormTransferProcess::Instance()->Init(items, tree, jobWizardUpload, type);
+    });
     JobListPanel::SetNewJobQuestion([] { return App::AutologinMandantorAlert(); });
 }
 

@@ -8,9 +8,9 @@
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
-#include "ui/transfer/FormTransferProcess.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -254,7 +254,7 @@ void FileBrowserPanel::StartTransfer(const QList<FileClassPtr>& list, bool uploa
 {
     // Uploads are added to the tree as they arrive; downloads leave it as it is. The window
     // runs modally and returns when it has closed.
-    FormTransferProcess::Instance()->Init(list, upload ? m_fileBrowser : nullptr, false,
-                                          upload ? TransferModule::enumTransferType::Upload
-                                                 : TransferModule::enumTransferType::Download);
+    TransferStarter::Start(list, upload ? m_fileBrowser : nullptr, false,
+                           upload ? TransferModule::enumTransferType::Upload
+                                  : TransferModule::enumTransferType::Download);
 }

@@ -1,0 +1,29 @@
+#include "ui/common/TransferStarter.h"
+
+namespace TransferStarter {
+
+namespace {
+
+Starter& Installed()
+{
+    static Starter starter;
+    return starter;
+}
+
+} // namespace
+
+void Install(Starter starter)
+{
+    Installed() = std::move(starter);
+}
+
+void Start(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWizardUpload,
+           TransferModule::enumTransferType type)
+{
+    // A copy: the run may install another starter meanwhile.
+    const Starter starter = Installed();
+    if (starter)
+        starter(items, tree, jobWizardUpload, type);
+}
+
+} // namespace TransferStarter
