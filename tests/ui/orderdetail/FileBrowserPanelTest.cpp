@@ -517,7 +517,8 @@ TEST_F(FileBrowser, DropsAreCollectedAndUploadedAfterTheDelay)
     QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 1, 3000);
     EXPECT_EQ(runs[0].serverPaths, QStringList({kNew + "\\Shoot\\inside.jpg", kNew + "\\photo.jpg"}));
     EXPECT_EQ(runs[0].localFiles, QStringList({folder, photo}));
-    EXPECT_TRUE(OnServer(kNew + "\\Shoot")) << "a dropped folder is made on the server";
+    EXPECT_TRUE(OnServer(kNew + "\\Shoot\\inside.jpg"));
+    EXPECT_TRUE(OnServer(kNew + "\\photo.jpg"));
     EXPECT_FALSE(AppFlags::DisableAction());
     EXPECT_TRUE(Tree()->isEnabled());
 }
@@ -591,19 +592,22 @@ TEST_F(FileBrowser, AddedImagesGoIntoTheSelectedFolderAndOnToTheTransferWindow)
     EXPECT_EQ(runs[0].serverPaths, QStringList{kNew + "\\Sub\\photo.jpg"});
     EXPECT_EQ(runs[0].localFiles, QStringList{photo});
     EXPECT_TRUE(Rows().contains("c.jpg")) << "the folder was opened";
+    EXPECT_TRUE(OnServer(kNew + "\\Sub\\photo.jpg")) << "uploaded";
     EXPECT_FALSE(AppFlags::DisableAction());
 
     // A selected file: the root folder; the question for a file on the server comes first.
     ClickRow("a.jpg");
-    chooser.files = {MakeFile("a.jpg")};
+    chooser.files = {MakeFile("a.jpg"), MakeFile("new.jpg")};
     menu.ChooseCaption(Text("Label_Images"));
     dialogs.shown.clear();
     dialogs.answers = {0};
     Press(3);
     ASSERT_EQ(runs.size(), 2);
-    EXPECT_EQ(runs[1].serverPaths, QStringList{kNew + "\\a.jpg"});
+    EXPECT_EQ(runs[1].serverPaths, QStringList({kNew + "\\a.jpg", kNew + "\\new.jpg"}));
     EXPECT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(OnServer(kNew + "\\a.jpg")) << "replaced by the upload, not deleted before";
+    EXPECT_TRUE(Requests("Delete").isEmpty()) << "replaced by the upload, not deleted before";
+    EXPECT_TRUE(OnServer(kNew + "\\new.jpg"));
+    EXPECT_TRUE(Rows().contains("new.jpg")) << "a new top-level file is shown";
 }
 
 TEST_F(FileBrowser, AnAddedFolderIsMadeOnTheServerAndItsFilesUploaded)
@@ -620,7 +624,7 @@ TEST_F(FileBrowser, AnAddedFolderIsMadeOnTheServerAndItsFilesUploaded)
     chooser.folder = dir.filePath("Shoot");
     menu.ChooseCaption(Text("Label_Folders"));
     Press(3);
-    EXPECT_TRUE(OnServer(kNew + "\\Shoot\\Detail"));
+    EXPECT_TRUE(OnServer(kNew + "\\Shoot\\Detail\\2.jpg"));
     EXPECT_FALSE(OnServer(kNew + "\\Shoot\\.thumbs"));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].serverPaths, QStringList({kNew + "\\Shoot\\1.jpg", kNew + "\\Shoot\\Detail\\2.jpg"}));
@@ -668,6 +672,8 @@ TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
     EXPECT_EQ(runs[0].localFiles,
               QStringList({desktop + "/JPG/1.jpg", desktop + "/JPG/2.jpg", desktop + "/x.pdf"}));
     EXPECT_TRUE(QFileInfo(desktop + "/JPG").isDir()) << "folders are made, never transferred";
+    for (const QString& file : runs[0].localFiles)
+        EXPECT_EQ(QFileInfo(file).size(), 10) << file.toStdString();
 
     // In a chosen folder; cancelled, or a file given as the folder: nothing.
     chooser.folder = dir.path();
