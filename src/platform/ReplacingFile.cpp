@@ -10,9 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kNameAttempts = 16;
+// Written bytes are handed to the disk in pieces of this size while the file grows, so that the
+// final sync before the rename has little left to do and does not stall the caller.
+constexpr qint64 kWritebackPiece = 8 * 1024 * 1024;
+// How much FlushStep waits for at a time.
+constexpr qint64 kFlushPiece = 2 * 1024 * 1024;
+// How much of a replaced file ReleaseOldFile frees at a time.
+constexpr qint64 kReleasePiece = 32 * 1024 * 1024;
 
 QByteArray TemporaryName()
 {
@@ -77,30 +86,101 @@ bool ReplacingFile::Write(const char* data, qint64 length)
         }
         data += n;
         length -= n;
+        mWritten += n;
+    }
+    if (mWritten - mWrittenBack >= kWritebackPiece) {
+        // Only started here, never waited for: the wait is FlushStep's, in small pieces.
+        ::sync_file_range(mFd, mWrittenBack, mWritten - mWrittenBack, SYNC_FILE_RANGE_WRITE);
+        mWrittenBack = mWritten;
     }
     return true;
+}
+
+bool ReplacingFile::FlushStep()
+{
+    if (mFd < 0 || mFlushed >= mWritten)
+        return false;
+    const qint64 piece = qMin(kFlushPiece, mWritten - mFlushed);
+    if (::sync_file_range(mFd, mFlushed, piece,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+        0) {
+        mFlushFailed = true;
+        return false;
+    }
+    mFlushed += piece;
+    return mFlushed < mWritten;
 }
 
 bool ReplacingFile::Commit()
 {
     if (mFd < 0)
         return false;
-    const bool synced = ::fsync(mFd) == 0;
+    while (FlushStep()) {
+    }
+    // Every byte is on the disk before the new name is: a journaling file system then never
+    // shows the new name with less than the whole file, and a crash before it keeps the old
+    // file. (A full fsync would add the journal's commit, which can stall for long on a busy
+    // disk, for durability the replaced file does not need.)
+    const bool flushed = !mFlushFailed && mFlushed >= mWritten;
     const bool closed = ::close(mFd) == 0;
     mFd = -1;
+    // The old file is held open over the rename: freeing a large file's blocks takes long,
+    // and ReleaseOldFile does it in pieces instead of the rename at once.
+    HoldOldFile();
     // rename replaces the directory entry itself, whatever it has become meanwhile.
-    if (!synced || !closed || ::renameat(mDirFd, mTempName.constData(), mDirFd, mName.constData()) != 0) {
+    if (!flushed || !closed || ::renameat(mDirFd, mTempName.constData(), mDirFd, mName.constData()) != 0) {
         Discard();
         return false;
     }
     mTempName.clear();
-    ::fsync(mDirFd); // the new name on the disk as well; a failure here loses nothing
+    struct stat st {};
+    // Another name of the old file keeps its bytes: then they are not ours to free.
+    if (mOldFd >= 0 && (::fstat(mOldFd, &st) != 0 || st.st_nlink != 0 || !mOldWritable)) {
+        ::close(mOldFd);
+        mOldFd = -1;
+    }
+    const int old = std::exchange(mOldFd, -1);
     Discard();
+    mOldFd = old;
     return true;
+}
+
+bool ReplacingFile::ReleaseOldFile()
+{
+    if (mOldFd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(mOldFd, &st) != 0 || st.st_size == 0 ||
+        ::ftruncate(mOldFd, st.st_size - qMin<qint64>(st.st_size, kReleasePiece)) != 0 ||
+        st.st_size <= kReleasePiece) {
+        ::close(mOldFd);
+        mOldFd = -1;
+        return false;
+    }
+    return true;
+}
+
+void ReplacingFile::HoldOldFile()
+{
+    mOldWritable = true;
+    mOldFd = ::openat(mDirFd, mName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (mOldFd < 0) {
+        mOldWritable = false;
+        mOldFd = ::openat(mDirFd, mName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    struct stat st {};
+    if (mOldFd >= 0 && (::fstat(mOldFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(mOldFd);
+        mOldFd = -1;
+    }
 }
 
 void ReplacingFile::Discard()
 {
+    if (mOldFd >= 0) {
+        ::close(mOldFd);
+        mOldFd = -1;
+    }
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
@@ -112,6 +192,10 @@ void ReplacingFile::Discard()
         mDirFd = -1;
     }
     mTempName.clear();
+    mWritten = 0;
+    mWrittenBack = 0;
+    mFlushed = 0;
+    mFlushFailed = false;
 }
 
 QString ReplacingFile::TemporaryPath() const

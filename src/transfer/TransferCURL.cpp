@@ -10,6 +10,7 @@
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ namespace {
 // The reply of a successful upload is empty; more than this is not kept.
 constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
-constexpr long kReceiveBuffer = 512 * 1024;
+constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
 
 size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
@@ -211,7 +212,12 @@ void TransferCURL::Download(const TransferFilePtr& item)
     const qint64 status = GetInfoResponseCode();
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
+        while (target.FlushStep())
+            QCoreApplication::processEvents();
         if (target.Commit()) {
+            // Freeing a large old file's blocks in one go would stall the windows.
+            while (target.ReleaseOldFile())
+                QCoreApplication::processEvents();
             item->Status(enumTransferStatus::Completed);
         } else {
             item->Status(enumTransferStatus::Failed);

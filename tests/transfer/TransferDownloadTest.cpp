@@ -1,8 +1,10 @@
 #include "transfer/TransferFixture.h"
 
 #include "fakeservice/FakeFileContents.h"
+#include "support/FileSizeLimit.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TransferModule::enumTransferStatus;
 using TransferModule::enumTransferType;
@@ -49,6 +51,22 @@ TEST_F(TransferDownloadTest, FilesAreWrittenAsServedAndReplaceOldOnes)
     EXPECT_EQ(first.path, "/FileDownload.aspx");
 }
 
+TEST_F(TransferDownloadTest, AReplacedFileWithAnotherNameKeepsItsBytesThere)
+{
+    const QString target = LocalPath("small.jpg");
+    const QByteArray old(3 * 1024 * 1024, 'o');
+    Write(target, old);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("kept"));
+    const QString other = LocalPath("kept/same.jpg");
+    ASSERT_EQ(::link(target.toLocal8Bit().constData(), other.toLocal8Bit().constData()), 0);
+
+    const TransferStatusPtr run =
+        Run(enumTransferType::Download, {DownloadEntry(Server("small.jpg"), target)});
+    ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
+    EXPECT_EQ(Read(target), FakeFileContents::Pattern(0, 700));
+    EXPECT_EQ(Read(other), old);
+}
+
 struct BadDownload {
     const char* name;
     FakeInjection injection;
@@ -91,6 +109,22 @@ TEST_F(TransferDownloadTest, AFailedDownloadLeavesTheOldFileAndNoTemporaryFile)
         EXPECT_EQ(Read(target), "old bytes") << c.name;
         EXPECT_EQ(Entries(), QStringList({"IMG 1+2.tif"})) << c.name;
     }
+}
+
+TEST_F(TransferDownloadTest, AWriteTheDiskRefusesFailsTheItemAndKeepsTheOldFile)
+{
+    const QString target = LocalPath("IMG 1+2.tif");
+    Write(target, "old bytes");
+    TransferStatusPtr run;
+    {
+        const FileSizeLimit limit(100 * 1024);
+        ASSERT_TRUE(limit.Active());
+        run = Run(enumTransferType::Download, {DownloadEntry(Server("IMG 1+2.tif"), target)});
+    }
+    EXPECT_EQ(run->Status(), enumTransferStatus::Failed);
+    EXPECT_EQ(run->ErrorMessage(), "Errorcode: 23");
+    EXPECT_EQ(Read(target), "old bytes");
+    EXPECT_EQ(Entries(), QStringList({"IMG 1+2.tif"}));
 }
 
 TEST_F(TransferDownloadTest, AFileTheServerDoesNotHaveIsNotFound)

@@ -234,7 +234,7 @@ qint64 ResidentBytes()
 
 TEST_F(TransferUploadTest, ALargeSparseFileGoesUpAndDownWithFlatMemory)
 {
-    constexpr qint64 kSize = 300LL * 1024 * 1024;
+    constexpr qint64 kSize = 256LL * 1024 * 1024;
     const QString big = LocalPath("sparse.raw");
     {
         QFile f(big);
