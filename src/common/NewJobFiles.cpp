@@ -13,6 +13,14 @@ bool NewJobFiles::Usable(const QFileInfo& item)
     return item.exists() && !item.isHidden();
 }
 
+bool NewJobFiles::IsLinkedFileInside(const QFileInfo& item, const QString& root)
+{
+    // As the upload takes it: a link to a file that stays inside the chosen folder.
+    if (!item.isSymLink() || item.isHidden() || !item.isFile() || root.isEmpty())
+        return false;
+    return item.canonicalFilePath().startsWith(root + QLatin1Char('/'));
+}
+
 bool NewJobFiles::IsZipName(const QString& name)
 {
     return name.right(4).compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0;
@@ -29,7 +37,7 @@ bool NewJobFiles::CheckFiles(const QList<QFileInfo>& items, Count& count, const 
         if (jobName.isEmpty())
             jobName = item.fileName();
         if (item.isDir())
-            Walk(item, count, tooSmall, visited);
+            Walk(item, item.canonicalFilePath(), count, tooSmall, visited);
         else
             AddFile(item, count, tooSmall);
     }
@@ -42,11 +50,11 @@ bool NewJobFiles::CheckFiles(const QList<QFileInfo>& items, Count& count, const 
 void NewJobFiles::CheckFolder(const QFileInfo& folder, Count& count, const ZeroLengthFile& tooSmall)
 {
     QSet<QString> visited;
-    Walk(folder, count, tooSmall, visited);
+    Walk(folder, folder.canonicalFilePath(), count, tooSmall, visited);
 }
 
-void NewJobFiles::Walk(const QFileInfo& folder, Count& count, const ZeroLengthFile& tooSmall,
-                       QSet<QString>& visited)
+void NewJobFiles::Walk(const QFileInfo& folder, const QString& root, Count& count,
+                       const ZeroLengthFile& tooSmall, QSet<QString>& visited)
 {
     const QString key = folder.canonicalFilePath();
     if (key.isEmpty() || visited.contains(key))
@@ -59,10 +67,14 @@ void NewJobFiles::Walk(const QFileInfo& folder, Count& count, const ZeroLengthFi
             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& listed : children) {
         const QFileInfo child(listed.filePath());
+        if (IsLinkedFileInside(child, root)) {
+            AddFile(child, count, tooSmall);
+            continue;
+        }
         if (!Usable(child))
             continue;
         if (child.isDir())
-            Walk(child, count, tooSmall, visited);
+            Walk(child, root, count, tooSmall, visited);
         else
             AddFile(child, count, tooSmall);
     }

@@ -11,8 +11,10 @@
 // entry of a zip archive as one file) and summed up, and the name proposed for the job.
 // Only metadata and the archives' lists of entries are read, never file contents.
 //
-// The walks follow no symbolic link: a linked file or folder is left out wherever it
-// stands, and a folder met a second time (through a bind mount, say) is not walked again.
+// The walks follow no link to a folder, and a folder met a second time (through a bind
+// mount, say) is not walked again. A chosen item that is a link is left out; inside a
+// chosen folder a link counts only when it leads to a file inside that folder, as the
+// upload takes it.
 class NewJobFiles {
   public:
     struct Count {
@@ -36,11 +38,13 @@ class NewJobFiles {
 
     // An item the walks take: present, visible (not hidden) and no symbolic link.
     static bool Usable(const QFileInfo& item);
+    // A link to a file inside the chosen folder root (canonical path).
+    static bool IsLinkedFileInside(const QFileInfo& item, const QString& root);
     // Whether the name marks a zip archive (".zip" in any case at its end).
     static bool IsZipName(const QString& name);
 
   private:
     static void AddFile(const QFileInfo& file, Count& count, const ZeroLengthFile& tooSmall);
-    static void Walk(const QFileInfo& folder, Count& count, const ZeroLengthFile& tooSmall,
-                     QSet<QString>& visited);
+    static void Walk(const QFileInfo& folder, const QString& root, Count& count,
+                     const ZeroLengthFile& tooSmall, QSet<QString>& visited);
 };

@@ -156,10 +156,16 @@ TEST_F(NewJobFilesTest, LinksAreNotFollowedAndNoFolderIsWalkedTwice)
     ASSERT_TRUE(QFile::link(root, Path("Root/loop")));
     ASSERT_TRUE(QFile::link(outside.path(), Path("Root/elsewhere")));
     ASSERT_TRUE(QFile::link(big.fileName(), Path("Root/linked.jpg")));
+    // A link to a file inside the chosen folder is taken, as the upload takes it.
+    Write("Root/sub/inner.jpg", "123");
+    ASSERT_TRUE(QFile::link(Path("Root/sub/inner.jpg"), Path("Root/inside.jpg")));
 
     ASSERT_TRUE(NewJobFiles::CheckFiles({QFileInfo(root), QFileInfo(root)}, count, tell));
-    EXPECT_EQ(count.FileCount, 1) << "the root chosen twice is walked once; links are left out";
-    EXPECT_EQ(count.TotalFileSize, 5);
+    EXPECT_EQ(count.FileCount, 3) << "the root chosen twice is walked once; links out are left out";
+    EXPECT_EQ(count.TotalFileSize, 5 + 3 + 3);
+    count = {};
+    EXPECT_FALSE(NewJobFiles::CheckFiles({QFileInfo(Path("Root/inside.jpg"))}, count, tell))
+        << "a chosen link is left out";
     EXPECT_FALSE(NewJobFiles::Usable(QFileInfo(Path("Root/loop"))));
 }
 

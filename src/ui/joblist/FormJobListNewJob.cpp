@@ -18,6 +18,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/wizard/FormJobWizzard.h"
@@ -196,7 +197,12 @@ void FormJobList::JobWizzardResume()
         JobWizzardRelease(true);
         return;
     }
-    JobWizzardRelease(true);
+    const QPointer<FormJobList> self(this);
+    // The transfer window ends the job when the upload ends; a run that closed without
+    // doing so must not leave the next job locked out.
+    TransferStarter::Start(m_WizzardFiles, nullptr, true, TransferModule::enumTransferType::Upload);
+    if (self && Globals::JobWizzardRunning())
+        JobWizzardRelease(true);
 }
 
 void FormJobList::JobWizzardRelease(bool skipRelease)
