@@ -224,6 +224,8 @@ void FormJobWizzard::BuildControls()
     connect(BevelButton1(), &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
     connect(bbOrder(), &QPushButton::clicked, this, [this] { bbOrder_Action(); });
     bbOrder()->setText(Text("Label_Finish")); // bbOrder_Open
+    // Nothing can be ordered before the opening has judged the fields.
+    bbOrder()->setEnabled(false);
     connect(bbCancel(), &QPushButton::clicked, this, [this] { bbCancel_Action(); });
     bbCancel()->setText(Text("Label_Cancel")); // bbCancel_Open
 

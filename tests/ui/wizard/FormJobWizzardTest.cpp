@@ -87,12 +87,16 @@ class JobWizzard : public LocalClientFixture {
         LocalClientFixture::TearDown();
     }
 
-    FormJobWizzard* OpenAs(const char* uid)
+    void LogIn(const char* uid)
     {
         const QString userID = WebServices::UserService()->Login(QLatin1String(uid), kPassword);
         EXPECT_TRUE(Globals::Customers()->LoadCustomersByUserID(userID));
         host.order = Order::Create();
         EXPECT_NE(host.order, nullptr);
+    }
+    FormJobWizzard* OpenAs(const char* uid)
+    {
+        LogIn(uid);
         host.wizard = FormJobWizzard::Open(host);
         Service().ClearLog();
         return host.wizard;
@@ -513,6 +517,29 @@ TEST_F(JobWizzard, WhileTheOrderIsCreatedEveryInputWaits)
     EXPECT_EQ(host.resumes, 1);
     ASSERT_NE(host.order, nullptr) << "Cancel did not drop the order under the running action";
     EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
+}
+
+TEST_F(JobWizzard, NothingCanBeOrderedWhileTheWizardOpens)
+{
+    LogIn("bergmann");
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = QStringLiteral("GetServerUTCTime"); // the calendar's today
+    slow.times = 1;
+    Service().Inject(slow);
+    bool enabled = true;
+    DuringNextCall during([&] {
+        FormJobWizzard* w = qobject_cast<FormJobWizzard*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        enabled = w->bbOrder()->isEnabled();
+        Click(w->bbOrder());
+    });
+    host.wizard = FormJobWizzard::Open(host);
+    EXPECT_TRUE(during.RanDuringCall());
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    EXPECT_EQ(host.resumes, 0);
+    ASSERT_NE(W(), nullptr);
+    EXPECT_TRUE(W()->bbOrder()->isEnabled()) << "once opened, the fields decide";
 }
 
 } // namespace
