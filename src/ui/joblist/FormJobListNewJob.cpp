@@ -55,6 +55,9 @@ FormJobWizzard* FormJobList::formJobWizzard() const
 
 void FormJobList::JobListPanel1_JobWizzard(const QList<QFileInfo>& files)
 {
+    // A running job keeps its chosen items.
+    if (Globals::Working || Globals::JobWizzardRunning())
+        return;
     m_WizzardFis = files;
     JobWizzardStart();
 }
@@ -99,6 +102,10 @@ void FormJobList::Event_DropObject(const QList<QFileInfo>& items)
 
 void FormJobList::JobWizzardTimer_Action()
 {
+    // A job started in the meantime keeps its chosen items; the queue waits for the next
+    // start of the window.
+    if (Globals::Working || Globals::JobWizzardRunning())
+        return;
     m_WizzardFis.clear();
     JobWizzardFiles& queue = JobWizzardFiles::Queue();
     m_WizzardFis.append(queue.GetJobWizzardFiles());

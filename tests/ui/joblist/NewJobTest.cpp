@@ -45,6 +45,8 @@ class NewJob : public JobListFixture {
         JobListFixture::SetUp();
         WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
         ProgramQuit::SetHandler([this](int code) { quits << code; });
+        // Only the tests that drive the transfer window upload; the others list the job.
+        FormJobList::SetNewJobUpload({});
         JobListPanel::SetNewJobQuestion([this] {
             ++questions;
             return answer;
@@ -58,6 +60,7 @@ class NewJob : public JobListFixture {
     void TearDown() override
     {
         JobListPanel::SetNewJobQuestion({});
+        FormJobList::SetNewJobUpload({});
         ProgramQuit::SetHandler({});
         JobListFixture::TearDown();
     }
@@ -229,6 +232,21 @@ TEST_F(NewJob, QueuedFilesStartAJobWithoutTheQuestion)
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(Wizard()->efJobNameValue()->text(), "q.jpg");
     EXPECT_TRUE(JobWizzardFiles::Queue().GetJobWizzardFiles().isEmpty());
+}
+
+TEST_F(NewJob, ARunningJobKeepsItsItemsFromTheQueueAndTheMenu)
+{
+    const QString chosen = Write("a.jpg", "x");
+    Drop({chosen});
+    ASSERT_NE(Wizard(), nullptr);
+    const QString queued = Write("q.jpg", "queued");
+    JobWizzardFiles::Queue().GetJobWizzardFiles() << QFileInfo(queued);
+    Window()->JobWizzardTimer()->start(0);
+    QTest::qWait(20);
+    emit Panel()->JobWizzard({QFileInfo(Write("m.jpg", "menu"))});
+    ASSERT_EQ(Window()->WizzardFis().size(), 1);
+    EXPECT_EQ(Window()->WizzardFis()[0].filePath(), chosen);
+    EXPECT_EQ(JobWizzardFiles::Queue().GetJobWizzardFiles().size(), 1) << "the queue waits";
 }
 
 TEST_F(NewJob, CancelEndsTheJobAtOnce)
