@@ -2,8 +2,10 @@
 
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
+#include "common/NewJobFiles.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
+#include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
@@ -21,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -489,7 +492,26 @@ bool FormJobWizzard::CreateOrder()
 
 void FormJobWizzard::BuildUploadList(const QString& folder)
 {
-    Q_UNUSED(folder);
+    const QPointer<FormJobWizzard> self(this);
+    // A copy: the host's list may change while the checks let events run.
+    const QList<QFileInfo> items = mHost.WizzardFis();
+    for (const QFileInfo& chosen : items) {
+        const QFileInfo item(chosen.filePath()); // as the disk holds it now
+        if (NewJobFiles::Usable(item)) {
+            const auto entry = std::make_shared<FileClass>(item, folder, nullptr);
+            // A folder is created on the file service by its check and walked; it is no
+            // entry of the list itself.
+            if (item.isDir()) {
+                if (entry->CheckToUpload(false))
+                    FileClass::CheckSubItems(entry, mFiles, false);
+            } else if (entry->CheckToUpload(false)) {
+                mFiles.append(entry);
+            }
+        }
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+    }
 }
 
 void FormJobWizzard::CloseWizard()

@@ -8,9 +8,11 @@
 #include "orders/SellerMail.h"
 #include "services/wsFileTransferService.h"
 #include "support/FakeMessageDialog.h"
+#include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/ProgramQuit.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/wizard/FormJobWizzard.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -46,7 +49,7 @@ class NewJob : public JobListFixture {
         WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
         ProgramQuit::SetHandler([this](int code) { quits << code; });
         // Only the tests that drive the transfer window upload; the others list the job.
-        FormJobList::SetNewJobUpload({});
+        TransferStarter::Install({});
         JobListPanel::SetNewJobQuestion([this] {
             ++questions;
             return answer;
@@ -60,7 +63,8 @@ class NewJob : public JobListFixture {
     void TearDown() override
     {
         JobListPanel::SetNewJobQuestion({});
-        FormJobList::SetNewJobUpload({});
+        UploadThroughTheTransferWindow(); // as start-up installs it for the other tests
+        TransferWindowDriver::ReleaseWindows();
         ProgramQuit::SetHandler({});
         JobListFixture::TearDown();
     }
@@ -107,6 +111,27 @@ class NewJob : public JobListFixture {
     }
 
     FormJobWizzard* Wizard() { return Window()->formJobWizzard(); }
+
+    // The transfer window's start as the application installs it.
+    static void UploadThroughTheTransferWindow()
+    {
+        TransferStarter::Install([](const QList<FileClassPtr>& items, TreeView_ListBox* tree,
+                                    bool jobWizardUpload, TransferModule::enumTransferType type) {
+            FormTransferProcess::Instance()->Init(items, tree, jobWizardUpload, type);
+        });
+    }
+    // The size of a file in the base customer's store; -1 when it holds none there, -2 for
+    // a folder.
+    qint64 StoredSize(const QString& path)
+    {
+        qint64 size = -1;
+        const QString id = Globals::Customers()->BaseCustomer()->CustomerID()->Text();
+        WithData([&](FakeData& d) {
+            if (const auto entry = d.Entry(id, path))
+                size = entry->directory ? -2 : entry->size;
+        });
+        return size;
+    }
     static bool Busy() { return Globals::Working || Globals::JobWizzardRunning(); }
 
     // (propertyName, propertyValue) of every UpdateOrder in order.
@@ -356,6 +381,74 @@ TEST_F(NewJob, ARefusedReleaseStepIsToldAndTheJobStaysNew)
     EXPECT_EQ(order->Status(), "NEW");
     EXPECT_EQ(List()->RowOrder(0), order);
     EXPECT_FALSE(Busy());
+}
+
+TEST_F(NewJob, FromDroppedImagesToAnUploadedReleasedOrder)
+{
+    UploadThroughTheTransferWindow();
+    QString shownError;
+    // A failed run waits for the press: the test records its text and ends it.
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (w.mTransferStatus()->Status() == TransferModule::enumTransferStatus::Failed &&
+            shownError.isEmpty()) {
+            shownError = w.mTransferStatus()->ErrorMessage() + QLatin1Char(' ');
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+        }
+    });
+    Write("Shoot/x.jpg", "0123456789");
+    Write("Shoot/sub/y.jpg", "abc");
+    const qint64 zipSize = QFileInfo(Zip("Shoot/sub/z.zip", {"1.jpg", "2.jpg"})).size();
+    Write("Shoot/empty.jpg", "");
+    Write("Shoot/empty/.keep", "hidden");
+
+    Drop({dir.filePath("Shoot")});
+    ASSERT_NE(Wizard(), nullptr);
+    EXPECT_EQ(Wizard()->efFileCountValue()->text(), "4");
+    QTest::mouseClick(Wizard()->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+    EXPECT_EQ(shownError, QString()) << shownError.toStdString();
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_TRUE(driver.closed);
+    const OrderPtr order = Window()->WizzardOrder();
+    ASSERT_NE(order, nullptr);
+    const QString number = order->Number()->Text();
+    const QString folder = "NEW\\" + number + "\\" + number + "_BFG\\Shoot";
+    EXPECT_EQ(StoredSize(folder + "\\x.jpg"), 10);
+    EXPECT_EQ(StoredSize(folder + "\\sub\\y.jpg"), 3);
+    EXPECT_EQ(StoredSize(folder + "\\sub\\z.zip"), zipSize);
+    EXPECT_EQ(StoredSize(folder + "\\empty.jpg"), -1) << "a zero-length file is left out";
+    EXPECT_EQ(StoredSize(folder + "\\empty"), -2) << "an empty folder is created all the same";
+
+    // Released: the release fields went to the service and the seller was mailed.
+    QStringList names;
+    for (const auto& u : Updates())
+        names << u.first;
+    EXPECT_EQ(names, QStringList({"Express", "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy",
+                                  "Sighted", "SightedBy"}));
+    ASSERT_EQ(Mails().size(), 1);
+    EXPECT_EQ(Mails()[0].subject, "Vantorel - New Job - BFG - " + number + " - Shoot");
+    EXPECT_TRUE(Mails()[0].body.startsWith("Number:   " + number + QChar(13) + "Name:     Shoot" + QChar(13) +
+                                           "Amount:   4" + QChar(13)));
+    EXPECT_TRUE(order->ProductionReleaseValide());
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_FALSE(Busy());
+}
+
+TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
+{
+    UploadThroughTheTransferWindow();
+    TransferWindowDriver driver(
+        [](FormTransferProcess& w) { QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton); });
+    const OrderPtr order = CreateJob();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    EXPECT_TRUE(Mails().isEmpty());
+    EXPECT_FALSE(order->ProductionReleaseValide());
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_FALSE(Busy());
+    EXPECT_FALSE(AppFlags::DisableAction());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
+#include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
@@ -18,10 +19,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -517,6 +521,56 @@ TEST_F(JobWizzard, WhileTheOrderIsCreatedEveryInputWaits)
     EXPECT_EQ(host.resumes, 1);
     ASSERT_NE(host.order, nullptr) << "Cancel did not drop the order under the running action";
     EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
+}
+
+TEST_F(JobWizzard, TheUploadListHoldsTheFilesToSendIntoTheOrdersFolder)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    };
+    write("Shoot/1.jpg", "1");
+    write("Shoot/2.jpg", "22");
+    write("Shoot/3.jpg", "333");
+    QDir().mkpath(dir.filePath("Shoot/Leer"));
+    write("Other/Shoot/4.jpg", "4444"); // a second folder of the same name
+    host.fis = {QFileInfo(write("a.jpg", "a")),
+                QFileInfo(write(".hidden.jpg", "h")),
+                QFileInfo(dir.filePath("gone.jpg")),
+                QFileInfo(write("empty.jpg", "")),
+                QFileInfo(write("photos.zip", "not read")),
+                QFileInfo(dir.filePath("Shoot")),
+                QFileInfo(dir.filePath("Other/Shoot"))};
+    messages.answers = {1}; // the second Shoot meets the first on the service: cancel
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    Click(w->bbOrder());
+
+    const QString number = host.order->Number()->Text();
+    const QString folder = "NEW\\" + number + "\\" + number + "_BFG";
+    QStringList paths;
+    for (const FileClassPtr& f : host.files)
+        paths << f->StrPath();
+    EXPECT_EQ(paths, QStringList({folder + "\\a.jpg", folder + "\\photos.zip", folder + "\\Shoot\\1.jpg",
+                                  folder + "\\Shoot\\2.jpg", folder + "\\Shoot\\3.jpg"}));
+    ASSERT_EQ(host.files.size(), 5);
+    EXPECT_EQ(host.files[0]->ParentFolder(), nullptr);
+    ASSERT_NE(host.files[2]->ParentFolder(), nullptr);
+    EXPECT_EQ(host.files[2]->ParentFolder()->StrPath(), folder + "\\Shoot");
+    ASSERT_EQ(messages.shown.size(), 1) << "only the replace question, nothing for the left-out items";
+    EXPECT_EQ(messages.shown[0].title, "Upload");
+    bool emptyFolderCreated = false;
+    WithData([&](FakeData& d) {
+        const auto entry =
+            d.Entry(Globals::Customers()->BaseCustomer()->CustomerID()->Text(), folder + "\\Shoot\\Leer");
+        emptyFolderCreated = entry && entry->directory;
+    });
+    EXPECT_TRUE(emptyFolderCreated);
 }
 
 TEST_F(JobWizzard, NothingCanBeOrderedWhileTheWizardOpens)
