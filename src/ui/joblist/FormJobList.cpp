@@ -1,11 +1,14 @@
 #include "ui/joblist/FormJobList.h"
 
+#include "common/AppFlags.h"
+#include "common/ScopedFlag.h"
 #include "common/WinRectClass.h"
 #include "common/WorkingFlags.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "orders/OrderDownload.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
@@ -14,6 +17,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ProgramQuit.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
@@ -124,6 +128,9 @@ FormJobList::FormJobList()
             [this](qint64 count) { JobListPanel1_SetCountInfo(count); });
     connect(m_JobListPanel1, &JobListPanel::JobWizzard, this,
             [this](const QList<QFileInfo>& files) { JobListPanel1_JobWizzard(files); });
+    connect(
+        m_JobListPanel1, &JobListPanel::DownloadJob, this,
+        [this](const OrderPtr& order, const QString& folder) { JobListPanel1_DownloadJob(order, folder); });
     connect(m_JobListPanel1, &JobListPanel::ShowOrderDetail, this,
             [this](const OrderPtr& order) { JobListPanel1_ShowOrderDetail(order); });
     connect(m_OrderDetailPanel1, &OrderDetailPanel::ShowJobList, this,
@@ -188,6 +195,16 @@ void FormJobList::JobListPanel1_ShowOrderDetail(const OrderPtr& order)
     m_ppOrderView->setCurrentIndex(1);
     m_stBottonInfo->setVisible(false);
     m_OrderDetailPanel1->INIT(order, this);
+}
+
+void FormJobList::JobListPanel1_DownloadJob(const OrderPtr& order, const QString& folder)
+{
+    if (AppFlags::DisableAction())
+        return;
+    ScopedFlag busy(AppFlags::DisableAction());
+    const OrderDownload::Prepared prepared = OrderDownload::Prepare(order, folder);
+    if (prepared.run)
+        TransferStarter::Start(prepared.items, nullptr, false, TransferModule::enumTransferType::Download);
 }
 
 void FormJobList::OrderDetailPanel1_ShowJobList(const OrderPtr& order)

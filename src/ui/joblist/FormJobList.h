@@ -95,6 +95,9 @@ class FormJobList : public QWidget, public JobWizzardHost {
 
     void JobListPanel1_SetCountInfo(qint64 count);
     void JobListPanel1_ShowOrderDetail(const OrderPtr& order);
+    // The whole order's finished images into a new folder "Number - Name" inside folder,
+    // through the transfer window.
+    void JobListPanel1_DownloadJob(const OrderPtr& order, const QString& folder);
     void OrderDetailPanel1_ShowJobList(const OrderPtr& order);
 
   protected:

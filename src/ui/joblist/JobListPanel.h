@@ -73,6 +73,9 @@ class JobListPanel : public QWidget {
     void SetCountInfo(qint64 count);
     void ShowOrderDetail(const OrderPtr& order);
     void JobWizzard(const QList<QFileInfo>& files);
+    // The order's finished images into a new folder inside the given local folder. Declared
+    // for whoever offers it; no control of the panel raises it.
+    void DownloadJob(const OrderPtr& order, const QString& folder);
 
   private:
     void OrderListBox1_Order_Selected(const OrderPtr& order);

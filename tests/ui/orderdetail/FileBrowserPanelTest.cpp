@@ -7,6 +7,7 @@
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
 #include "support/TransferWindowDriver.h"
+#include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "transfer/TransferFile.h"
@@ -51,21 +52,8 @@ using Buttons = std::array<bool, 4>;
 
 // The file browser on the order detail page of the main window, against the local
 // service's file store of the sample customer Bergmann.
-class FileBrowser : public JobListFixture {
+class FileBrowser : public WithFileService<JobListFixture> {
   protected:
-    void SetUp() override
-    {
-        JobListFixture::SetUp();
-        WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override
-    {
-        TransferWindowDriver::ReleaseWindows();
-        WebServices::SetFileTransferService(nullptr);
-        JobListFixture::TearDown();
-    }
-
     // What the transfer window was handed, run by run; each run is then finished.
     struct Handed {
         TransferModule::enumTransferType type;
@@ -209,8 +197,6 @@ class FileBrowser : public JobListFixture {
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(Tree()->viewport(), &enter);
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(FileBrowser, UploadModeShowsTheNewFolderWithButtonsBySelection)

@@ -1,0 +1,84 @@
+#include "orders/OrderDownload.h"
+
+#include "common/Globals.h"
+#include "common/LocalChildPath.h"
+#include "common/MessageDialog.h"
+#include "common/PathComponent.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/FileClass.h"
+#include "model/ModelGlobals.h"
+#include "model/ServerFileService.h"
+#include "orders/Order.h"
+#include "platform/Trash.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace OrderDownload {
+
+namespace {
+
+QString Text(const char* key, const char* placeholder, const QString& name)
+{
+    QString text = Globals::TextItems().GetText(QLatin1String(key));
+    const qsizetype at = text.indexOf(QLatin1String(placeholder));
+    if (at >= 0)
+        text.replace(at, qsizetype(qstrlen(placeholder)), name);
+    return text;
+}
+
+} // namespace
+
+Prepared Prepare(const OrderPtr& order, const QString& folder)
+{
+    Prepared prepared;
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    const QString ftpLocalPath = customer ? customer->FTPLocalPath()->Text() : QString();
+    const QString id = Globals::Customers()->BaseCustomerID();
+    if (!order || ftpLocalPath.isEmpty() || folder.isEmpty())
+        return prepared;
+    const QFileInfo given(folder);
+    if (!given.exists() || given.isHidden() || !given.isDir())
+        return prepared;
+
+    // The order's name is the user's text: one path part, directly inside the folder.
+    const QString name =
+        Globals::PathComponent(order->Number()->Text() + QStringLiteral(" - ") + order->Name()->Text());
+    const QString target = Globals::LocalChildPath(given.absoluteFilePath(), name);
+    if (target.isEmpty())
+        return prepared;
+
+    // The server folder first: without it nothing of the user's is touched.
+    const QString serverFolder = ftpLocalPath + order->SubfolderReady();
+    const auto service = ServerFileService::Current();
+    if (!service || !service->FileExists(id, serverFolder))
+        return prepared;
+
+    if (Globals::LocalPresent(target)) {
+        if (!Globals::ReplaceFileMsgBox(QStringLiteral("Download"),
+                                        Text("message_FileExists", "{filename}", name)))
+            return prepared;
+        if (!Trash::Instance().MoveToTrash(target) || Globals::LocalPresent(target)) {
+            MessageDialog::Inform(Text("message_CanNotMoveToTrash", "{folderName}", name),
+                                  MessageBoxRequest::Icon::Warning);
+            return prepared;
+        }
+    }
+    if (!QDir().mkdir(target))
+        return prepared;
+
+    for (const FileClassPtr& entry : FileClass::ShownEntriesOf(serverFolder)) {
+        if (entry->CheckToDownload(target))
+            prepared.items.append(entry);
+        entry->GetSubFileForDownload(prepared.items);
+        QCoreApplication::processEvents();
+    }
+    prepared.run = true;
+    return prepared;
+}
+
+} // namespace OrderDownload
