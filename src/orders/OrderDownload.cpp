@@ -52,8 +52,10 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
     if (target.isEmpty())
         return prepared;
 
-    // The server folder first: without it nothing of the user's is touched.
-    const QString serverFolder = ftpLocalPath + order->SubfolderReady();
+    // The server folder first: without it nothing of the user's is touched. File service
+    // paths lie below the customer's store, as the file browser names this same folder; the
+    // store's own prefix belongs to the download page alone.
+    const QString serverFolder = order->SubfolderReady();
     const auto service = ServerFileService::Current();
     if (!service || !service->FileExists(id, serverFolder))
         return prepared;

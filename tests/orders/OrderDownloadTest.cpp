@@ -27,8 +27,8 @@ QString Text(const char* key)
     return Globals::TextItems().GetText(QLatin1String(key));
 }
 
-// The whole-order download of the sample order 4703 (READY) of Bergmann, whose file store
-// holds it below its FTPLocalPath, into real local folders.
+// The whole-order download of order 4703 (READY) of Bergmann, whose READY folder holds
+// JPG and TIFF folders, a delivery note and hidden entries, into real local folders.
 class WholeOrderDownload : public LocalServiceSuite<GlobalsFixture> {
   protected:
     void SetUp() override
@@ -42,6 +42,16 @@ class WholeOrderDownload : public LocalServiceSuite<GlobalsFixture> {
         order->Name()->SetValue(QStringLiteral("Onlineshop Taschen"));
         ASSERT_TRUE(dir.isValid());
         target = dir.filePath(QStringLiteral("4703 - Onlineshop Taschen"));
+        local->WithData([](FakeData& d) {
+            for (int i = 1; i <= 5; ++i) {
+                d.MakeFolder(kCustomer, kReady + "\\JPG");
+                d.MakeFolder(kCustomer, kReady + "\\TIFF");
+                d.AddFile(kCustomer, kReady + QStringLiteral("\\JPG\\IMG_%1.jpg").arg(2300 + i), 10);
+                d.AddFile(kCustomer, kReady + QStringLiteral("\\TIFF\\IMG_%1.tif").arg(2300 + i), 10);
+            }
+            d.AddFile(kCustomer, kReady + "\\Lieferschein.pdf", 10);
+            d.AddFile(kCustomer, kReady + "\\.DS_Store", 10);
+        });
     }
     void TearDown() override
     {
@@ -65,6 +75,7 @@ class WholeOrderDownload : public LocalServiceSuite<GlobalsFixture> {
     }
     bool OldFolderIntact() const { return QFile::exists(target + "/mine.tif"); }
 
+    static inline const QString kReady = QStringLiteral("READY\\4703");
     static inline const QString kCustomer = QStringLiteral("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c");
     CustomerPtr customer;
     OrderPtr order;
@@ -115,7 +126,7 @@ TEST_F(WholeOrderDownload, AMissingServerFolderLeavesTheOldFolderUntouched)
 {
     FakeTrash trash;
     OldFolder();
-    local->WithData([](FakeData& d) { d.Remove(kCustomer, "BFG\\READY\\4703"); });
+    local->WithData([](FakeData& d) { d.Remove(kCustomer, kReady); });
     dialogs.answers = {0};
     EXPECT_FALSE(OrderDownload::Prepare(order, dir.path()).run);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "not even asked";

@@ -16,6 +16,11 @@ using WholeOrderDownloadWindow = WithFileService<JobListFixture>;
 TEST_F(WholeOrderDownloadWindow, TheMainWindowDownloadsTheOrdersFinishedImages)
 {
     LogInAs(QStringLiteral("bergmann"));
+    WithData([this](FakeData& d) {
+        d.MakeFolder(kBergmann, "READY\\4703\\TIFF");
+        d.AddFile(kBergmann, "READY\\4703\\TIFF\\IMG_2301.tif", 10);
+        d.AddFile(kBergmann, "READY\\4703\\Lieferschein.pdf", 10);
+    });
     const OrderPtr order = List()->RowOrder(RowOf(QStringLiteral("4703")));
     ASSERT_NE(order, nullptr);
     int runs = 0;

@@ -4,6 +4,7 @@
 #include "common/ScopedFlag.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/DuringNextCall.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
 #include "support/TransferWindowDriver.h"
@@ -329,6 +330,31 @@ TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingAndTheButtonsAnswerA
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_FALSE(AppFlags::DisableAction());
     EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
+}
+
+TEST_F(FileBrowser, AnActionNeverReloadsIntoTheNextOrdersPanel)
+{
+    AddOrder(QStringLiteral("4701"), 4799);
+    SampleNewFolder();
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, "NEW\\4799\\4799_BFG");
+        d.AddFile(kBergmann, "NEW\\4799\\4799_BFG\\x.jpg", 10);
+    });
+    Open("4701");
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = QStringLiteral("CreateFolder");
+    Service().Inject(slow);
+    DuringNextCall other([&] {
+        Open("4799");
+        ClickRow("x.jpg");
+    });
+    Press(2);
+    EXPECT_TRUE(other.RanDuringCall());
+    EXPECT_TRUE(Requests("GetFilesList").isEmpty()) << "not read again for the earlier order's action";
+    EXPECT_EQ(Panel()->RootFolder(), "NEW\\4799\\4799_BFG");
+    EXPECT_EQ(Rows(), QStringList{"x.jpg"}) << "the other order's folder as it was loaded";
+    EXPECT_EQ(Selected(), QStringList{"x.jpg"});
+    EXPECT_FALSE(AppFlags::DisableAction());
 }
 
 TEST_F(FileBrowser, DeleteRemovesTheSelectionWithoutAQuestion)
