@@ -142,6 +142,9 @@ void FormJobList::JobWizzardStart()
         EndJob();
         return;
     }
+    // The last job's wizard, closed since, goes now.
+    if (m_formJobWizzard)
+        m_formJobWizzard->deleteLater();
     m_formJobWizzard = FormJobWizzard::Open(*this);
 }
 

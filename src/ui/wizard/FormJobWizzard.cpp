@@ -138,7 +138,9 @@ FormJobWizzard::FormJobWizzard(JobWizzardHost& host)
       mHost(host)
 {
     setObjectName(QStringLiteral("FormJobWizzard"));
-    setAttribute(Qt::WA_DeleteOnClose, false); // deleted by CloseWizard, never under a running call
+    // Closing only hides it: its order button's handler is still on the stack while the
+    // upload runs; the main window lets it go when the next job starts.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(kWidth, kHeight);
     setSizeGripEnabled(false);
@@ -518,7 +520,6 @@ void FormJobWizzard::CloseWizard()
 {
     mClosing = true;
     hide();
-    deleteLater();
 }
 
 void FormJobWizzard::keyPressEvent(QKeyEvent* event)

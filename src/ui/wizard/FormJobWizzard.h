@@ -45,7 +45,8 @@ class FormJobWizzard : public QDialog {
 
     // Whether the order button's action is running (every input waits meanwhile).
     bool Busy() const { return mBusy; }
-    // Closes the window for good (the host's resume does this).
+    // Closes the window for good (the host's resume does this); it stays hidden until its
+    // owner deletes it.
     void CloseWizard();
 
     const CustomDateTime& mNowDate() const { return m_NowDate; }

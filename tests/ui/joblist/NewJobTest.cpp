@@ -211,8 +211,13 @@ TEST_F(NewJob, ADroppedFolderBecomesAJobInTheWizardAndThenInTheList)
     EXPECT_EQ(order->Name()->Text(), "Shoot 2026");
     EXPECT_FALSE(Busy());
     EXPECT_TRUE(Window()->WizzardFis().isEmpty());
+    ASSERT_NE(Wizard(), nullptr);
+    EXPECT_FALSE(Wizard()->isVisible()) << "the wizard is closed";
+    const QPointer<FormJobWizzard> closed = Wizard();
+    Drop({Write("next.jpg", "x")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(Wizard(), nullptr) << "the wizard is closed";
+    EXPECT_EQ(closed, nullptr) << "the next job lets the last wizard go";
+    EXPECT_NE(Wizard(), nullptr);
 }
 
 TEST_F(NewJob, WhatCannotStartAJobLeavesNothingBehind)
@@ -283,7 +288,8 @@ TEST_F(NewJob, CancelEndsTheJobAtOnce)
     EXPECT_EQ(Window()->WizzardOrder(), nullptr);
     EXPECT_TRUE(Requests("CreateOrder").isEmpty());
     Drop({Write("b.jpg", "x")});
-    EXPECT_NE(Wizard(), nullptr) << "the next job starts straight away";
+    ASSERT_NE(Wizard(), nullptr);
+    EXPECT_TRUE(Wizard()->isVisible()) << "the next job starts straight away";
 }
 
 TEST_F(NewJob, TheReleaseSendsTheDeliveryMovedByTheUploadAndMailsTheSeller)
@@ -435,6 +441,35 @@ TEST_F(NewJob, FromDroppedImagesToAnUploadedReleasedOrder)
     EXPECT_FALSE(Busy());
 }
 
+TEST_F(NewJob, ARefusedOrderEndsTheJobAndAMissingFolderListsItUnreleased)
+{
+    struct Case {
+        const char* action;
+        const char* message;
+        bool listed;
+    };
+    for (const Case c :
+         {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
+        messages.shown.clear();
+        quits.clear();
+        const int rowsBefore = List()->RowCount();
+        FakeInjection refuse = QLatin1String(c.action) == QLatin1String("FileExists")
+                                   ? FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"))
+                                   : FakeInjection::Fault(QStringLiteral("refused"));
+        refuse.action = QLatin1String(c.action);
+        refuse.times = 1;
+        Service().Inject(refuse);
+        CreateJob();
+        ASSERT_EQ(messages.shown.size(), 1) << c.action;
+        EXPECT_EQ(messages.shown[0].text, QLatin1String(c.message));
+        EXPECT_EQ(quits, QList<int>({0})) << "the program is asked to end";
+        EXPECT_FALSE(Busy()) << c.action;
+        EXPECT_EQ(List()->RowCount(), rowsBefore + (c.listed ? 1 : 0)) << c.action;
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
 {
     UploadThroughTheTransferWindow();
@@ -443,6 +478,7 @@ TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
     const OrderPtr order = CreateJob();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(order->StrRequestedDeliver()->Text().size(), 14) << "the chosen date stays as stored";
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
     EXPECT_TRUE(Mails().isEmpty());
     EXPECT_FALSE(order->ProductionReleaseValide());

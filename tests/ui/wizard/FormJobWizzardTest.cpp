@@ -393,8 +393,9 @@ TEST_F(JobWizzard, CancelAndTheCloseBoxDropTheOrder)
         EXPECT_TRUE(host.files.isEmpty());
         EXPECT_FALSE(host.wizard && host.wizard->isVisible());
         EXPECT_TRUE(Requests("CreateOrder").isEmpty());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(host.wizard, nullptr) << "closed for good";
+        ASSERT_NE(host.wizard, nullptr);
+        EXPECT_FALSE(host.wizard->isVisible()) << "closed for good";
+        delete host.wizard;
     }
 }
 
