@@ -1,3 +1,4 @@
+#include "transfer/CuttingRelay.h"
 #include "transfer/TransferFixture.h"
 
 #include <QRegularExpression>
@@ -135,16 +136,24 @@ TEST_F(TransferUploadTest, ALocalFileThatCannotBeReadMakesNoRequest)
 TEST_F(TransferUploadTest, AConnectionCutMidUploadIsTriedAgainThenFailsWithItsCodes)
 {
     const QString file = MakeFile("big.tif", 4 * 1024 * 1024);
+    CuttingRelay relay(Service().Port());
+    ASSERT_TRUE(relay.Start());
+    // The uploads go through the relay; the file service is asked directly.
+    const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(relay.Port());
+    auto through = [&](const FileClassPtr& entry) {
+        auto item = std::make_shared<TransferFile>(
+            entry, TransferModule::UploadUrl(base, kCustomer, entry->StrPath()), enumTransferType::Upload);
+        auto run = std::make_shared<TransferStatus>(QList<TransferFilePtr>{item}, enumTransferType::Upload);
+        TransferCURL(&display).Transfer(run);
+        return run;
+    };
 
     // Cut once: the second attempt goes through, and the bytes of both count.
-    FakeInjection once;
-    once.page = "Upload.aspx";
-    once.cutAfter = 512 * 1024;
-    once.times = 1;
-    Service().Inject(once);
-    TransferStatusPtr run = Run(enumTransferType::Upload, {UploadEntry(file)});
+    relay.CutAfter(512 * 1024, 1);
+    TransferStatusPtr run = through(UploadEntry(file));
     ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
-    EXPECT_EQ(Requests("/Upload.aspx"), 2);
+    EXPECT_EQ(relay.Cuts(), 1);
+    EXPECT_EQ(Stored(folder + "\\big.tif"), Read(file));
     // The run's total is the sum of what each attempt's progress reported: within an attempt
     // it grows with the attempt's count, and a new attempt adds its count from 0 on.
     int newAttempts = 0;
@@ -159,20 +168,16 @@ TEST_F(TransferUploadTest, AConnectionCutMidUploadIsTriedAgainThenFailsWithItsCo
     }
     EXPECT_LE(newAttempts, 1);
     EXPECT_GT(run->TotalTransferByte(), run->TotalByteToTransfer());
-    EXPECT_EQ(Stored(folder + "\\big.tif"), Read(file));
 
     // Cut every time: four attempts, then the codes of the last one.
-    Service().ClearLog();
-    FakeInjection always = once;
-    always.times = -1;
-    Service().Inject(always);
-    run = Run(enumTransferType::Upload, {UploadEntry(file, "again.tif")});
+    relay.CutAfter(512 * 1024, -1);
+    run = through(UploadEntry(file, "again.tif"));
     EXPECT_EQ(run->Status(), enumTransferStatus::Failed);
-    EXPECT_EQ(Requests("/Upload.aspx"), 4);
-    const QRegularExpression codes("^Errorcode: (\\d+), (\\d+)$");
-    const auto m = codes.match(run->ErrorMessage());
-    ASSERT_TRUE(m.hasMatch()) << run->ErrorMessage().toStdString();
-    EXPECT_FALSE(m.captured(1) == "0" && m.captured(2) == "200") << run->ErrorMessage().toStdString();
+    EXPECT_EQ(relay.Cuts(), 1 + 4);
+    // A transfer error of libcurl (a send or receive failure), and the last status seen (the
+    // service's "100 Continue" before the body).
+    const auto m = QRegularExpression("^Errorcode: ([1-9]\\d*), (\\d+)$").match(run->ErrorMessage());
+    EXPECT_TRUE(m.hasMatch()) << run->ErrorMessage().toStdString();
     EXPECT_EQ(Stored(folder + "\\again.tif"), "(none)");
 }
 

@@ -308,7 +308,7 @@ class BodyReader : public FakeBodyReader {
             [&](const httplib::MultipartFormData& head) {
                 return part(FakeUploadPart{Q(head.name), Q(head.filename), Q(head.content_type), {}});
             },
-            [&](const char* bytes, size_t size) { return Counted(size) && data(bytes, size); });
+            data);
     }
 
     void Drain() override
@@ -323,24 +323,10 @@ class BodyReader : public FakeBodyReader {
             mReader([](const char*, size_t) { return true; });
     }
 
-    void CutAfter(qint64 bytes) { mCutAfter = bytes; }
-    bool WasCut() const { return mCut; }
-
   private:
-    bool Counted(size_t size)
-    {
-        mCount += static_cast<qint64>(size);
-        if (mCutAfter >= 0 && mCount > mCutAfter)
-            mCut = true;
-        return !mCut;
-    }
-
     const httplib::Request& mReq;
     const httplib::ContentReader& mReader;
     bool mRead = false;
-    qint64 mCutAfter = -1;
-    qint64 mCount = 0;
-    bool mCut = false;
 };
 
 } // namespace
@@ -925,7 +911,6 @@ void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Respo
             Append(entry);
             return;
         }
-        body.CutAfter(inj.cutAfter);
     }
 
     FakeHttpRequest request = PageRequest(req, entry);
@@ -940,11 +925,7 @@ void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Respo
     }
     if (entry.error.isEmpty() && !response.error.isEmpty())
         entry.error = QStringLiteral("%1 %2: %3").arg(entry.method, entry.path, response.error);
-    if (body.WasCut())
-        entry.error =
-            QStringLiteral("%1 %2: cut after %3 bytes").arg(entry.method, entry.path).arg(inj.cutAfter);
-    else
-        body.Drain();
+    body.Drain();
     for (auto it = response.headers.cbegin(); it != response.headers.cend(); ++it)
         res.set_header(S(it.key()), S(it.value()));
     answer(response.status, response.body, response.contentType);

@@ -137,7 +137,7 @@ class FakeBodyReader {
     virtual ~FakeBodyReader() = default;
     // Reads a multipart form: `part` when a part begins (its content empty), `data` with the
     // part's bytes in pieces. False when the body is no multipart form, a callback answered
-    // false, the connection failed or a forced cut stopped the reading.
+    // false or the connection failed.
     virtual bool ReadParts(const std::function<bool(const FakeUploadPart& head)>& part,
                            const std::function<bool(const char* data, size_t size)>& data) = 0;
     // Reads and drops the rest of the body.
@@ -159,8 +159,8 @@ struct FakeInjection {
     QByteArray body; // body sent with that status
     QString contentType = QStringLiteral("text/xml; charset=utf-8");
     QMap<QString, QString> headers; // extra headers (Location, ...)
-    // With status 0: the normal exchange breaks off after this many body bytes: a streamed
-    // reply ends short of its announced length, a streamed upload is not read further.
+    // With status 0: a streamed reply (a download) breaks off after this many bytes, short of
+    // its announced length.
     qint64 cutAfter = -1;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
