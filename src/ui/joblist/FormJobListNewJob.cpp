@@ -125,21 +125,24 @@ void FormJobList::JobWizzardStart()
     mWizzardTotalFileSize = 0;
 
     const QPointer<FormJobList> self(this);
+    const auto refused = [] {
+        // The chosen items stay as they are; only the flags fall.
+        Globals::Working = false;
+        Globals::JobWizzardRunning() = false;
+    };
     // The template order may be fetched from the service here; events run meanwhile.
     const OrderPtr order = Order::Create();
-    if (!self)
-        return;
-    mWizzardOrder = order;
-    if (!mWizzardOrder) {
-        EndJob();
+    if (self)
+        mWizzardOrder = order;
+    if (!self || !order) {
+        refused();
         return;
     }
     const bool counted = CheckFiles();
-    if (!self)
-        return;
-    if (!counted) {
-        mWizzardOrder = nullptr;
-        EndJob();
+    if (!self || !counted) {
+        if (self)
+            mWizzardOrder = nullptr;
+        refused();
         return;
     }
     // The last job's wizard, closed since, goes now.
