@@ -256,6 +256,12 @@ int main(int argc, char** argv)
     const qint64 memoryMB = argc > 2 ? QByteArray(argv[2]).toLongLong() : 2048;
     const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 2;
 
+    // Other work on the machine shows in every figure here: the load is printed with them.
+    auto load = [] {
+        QFile f(QStringLiteral("/proc/loadavg"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+    };
+    std::printf("load average at the start: %s\n", load().constData());
     Bench bench;
     if (!bench.Start()) {
         std::printf("the local service did not start\n");
@@ -325,6 +331,7 @@ int main(int argc, char** argv)
                     ok ? "PASS" : "FAIL");
         QFile::remove(big);
     }
+    std::printf("load average at the end: %s\n", load().constData());
     const bool gapOk = worstGap <= 50;
     pass = pass && gapOk;
     std::printf("longest gap between 10 ms ticks during the transfers: %lld ms (target <= 50 ms): %s\n",

@@ -21,7 +21,7 @@ constexpr qint64 kWritebackPiece = 8 * 1024 * 1024;
 // How much FlushStep waits for at a time.
 constexpr qint64 kFlushPiece = 2 * 1024 * 1024;
 // How much of a replaced file ReleaseOldFile frees at a time.
-constexpr qint64 kReleasePiece = 32 * 1024 * 1024;
+constexpr qint64 kReleasePiece = 16 * 1024 * 1024;
 
 QByteArray TemporaryName()
 {
