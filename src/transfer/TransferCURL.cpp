@@ -163,7 +163,11 @@ bool TransferCURL::UploadProcess(const TransferFilePtr& item, QFile& data, qint6
     }
     const qint64 status = GetInfoResponseCode();
 
-    if (result == CURLE_OK && Body().isEmpty() && status == 200) {
+    // A redirect may have turned the post into a GET: then nothing was uploaded.
+    char* method = nullptr;
+    const bool posted = curl_easy_getinfo(Handle(), CURLINFO_EFFECTIVE_METHOD, &method) == CURLE_OK &&
+                        method && qstrcmp(method, "POST") == 0;
+    if (result == CURLE_OK && Body().isEmpty() && status == 200 && posted) {
         const CustomerPtr customer = BaseCustomer();
         const auto service = WebServices::FileTransferService();
         const bool there = customer && service &&

@@ -59,6 +59,9 @@ TEST_F(TransferUploadTest, TheFormHasOnePartNamedMyfileWithTheLocalName)
     EXPECT_EQ(Stored(folder + "\\server.png"), Read(a));
 }
 
+QString emptyFileUser;
+QString emptyFilePath;
+
 struct RefusedUpload {
     const char* name;
     std::function<void(FakeService&)> inject;
@@ -68,6 +71,10 @@ struct RefusedUpload {
 
 TEST_F(TransferUploadTest, FailuresAfterFourAttemptsOrAtOnce)
 {
+    // An empty file at the upload's target: the file service knows the path before any upload.
+    emptyFileUser = userID;
+    emptyFilePath = root + folder + "\\x.tif";
+    local->WithData([this](FakeData& d) { ASSERT_TRUE(d.AddFile(kCustomer, folder + "\\x.tif", 0)); });
     const RefusedUpload cases[] = {
         {"server error", [](FakeService& s) { s.Inject(FakeInjection::HttpError(500)); },
          "^Errorcode: 0, 500$", 4},
@@ -85,6 +92,16 @@ TEST_F(TransferUploadTest, FailuresAfterFourAttemptsOrAtOnce)
              s.Inject(i);
          },
          "^Errorcode: 1, 302$", 4},
+        {"redirected to a page that answers a GET with nothing",
+         [](FakeService& s) {
+             FakeInjection i =
+                 FakeInjection::Redirect(s.BaseUrl() + "FileDownload.aspx?userID=" + emptyFileUser +
+                                             "&filePath=" + TransferModule::URLEncoding(emptyFilePath),
+                                         302);
+             i.page = "Upload.aspx";
+             s.Inject(i);
+         },
+         "^Errorcode: 0, 200$", 4},
         {"the file service does not know the file",
          [](FakeService& s) {
              FakeInjection i = FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"));
