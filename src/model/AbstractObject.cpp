@@ -11,6 +11,7 @@
 #include "model/XmlParse.h"
 
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <mutex>
 #include <vector>
 
@@ -132,11 +133,133 @@ bool AbstractObject::ReadPropertyNode(const QDomNode& node)
 {
     if (!node.isElement())
         return false;
-    Property_* property = FindProperty(node.nodeName());
+    return ReadPropertyText(node.nodeName(), NodeText(node));
+}
+
+bool AbstractObject::ReadPropertyText(const QString& name, const QString& text)
+{
+    Property_* property = FindProperty(name);
     if (!property)
         return false;
-    property->SetValue(Property_::OwnedText(NodeText(node)));
+    property->SetValue(Property_::OwnedText(text));
     return true;
+}
+
+namespace {
+
+// The node a token stands for in a document read from the same text: none for white space
+// alone (the document drops it), false for a token the document would hold otherwise.
+std::optional<bool> IsNodeToken(const QXmlStreamReader& reader)
+{
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::Characters:
+        return !reader.isWhitespace();
+    case QXmlStreamReader::Comment:
+    case QXmlStreamReader::ProcessingInstruction:
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The value of a token's node (NodeText of its parent when it is the first child).
+QString NodeValue(const QXmlStreamReader& reader)
+{
+    return reader.tokenType() == QXmlStreamReader::ProcessingInstruction
+               ? reader.processingInstructionData().toString()
+               : reader.text().toString();
+}
+
+// From an element's start to its end: the value of its first child node (none for an element).
+bool ReadElementText(QXmlStreamReader& reader, QString& text)
+{
+    bool first = true;
+    int depth = 1;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth == 1)
+                first = false;
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (--depth == 0)
+                return true;
+            break;
+        default: {
+            const std::optional<bool> node = IsNodeToken(reader);
+            if (!node)
+                return false;
+            if (*node && depth == 1 && first) {
+                first = false;
+                text = NodeValue(reader);
+            }
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<AbstractObjectPtr> AbstractObject::StreamToObject(const QString& className,
+                                                                QXmlStreamReader& reader) const
+{
+    AbstractObjectPtr entity = NewObject(className);
+    if (!entity) {
+        reader.skipCurrentElement();
+        return AbstractObjectPtr();
+    }
+    if (!entity->ReadsPlainNodes())
+        return std::nullopt;
+    entity->BeginUpdate();
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QString name = reader.qualifiedName().toString();
+            if (entity->HoldsEntities(name)) {
+                // As XMLtoObject reads each element child by its own name; other nodes give nothing.
+                QList<AbstractObjectPtr> held;
+                while (reader.readNext() != QXmlStreamReader::EndElement) {
+                    if (reader.tokenType() == QXmlStreamReader::StartElement) {
+                        const std::optional<AbstractObjectPtr> child =
+                            StreamToObject(reader.qualifiedName().toString(), reader);
+                        if (!child)
+                            return std::nullopt;
+                        if (*child)
+                            held.append(*child);
+                    } else if (!IsNodeToken(reader)) {
+                        return std::nullopt;
+                    }
+                }
+                entity->AddHeldEntities(name, held);
+            } else {
+                QString text;
+                if (!ReadElementText(reader, text))
+                    return std::nullopt;
+                entity->AddPlainProperty(name, text);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            entity->EndUpdate();
+            return entity;
+        default: {
+            const std::optional<bool> node = IsNodeToken(reader);
+            if (!node)
+                return std::nullopt;
+            if (*node)
+                entity->AddPlainNode();
+            break;
+        }
+        }
+        if (entity->XMLerr()) {
+            reader.skipCurrentElement();
+            return AbstractObjectPtr();
+        }
+    }
+    return std::nullopt;
 }
 
 AbstractObjectPtr AbstractObject::XMLtoObject(const QString& text) const

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class QXmlStreamReader;
+
 class Property_;
 
 // Base of every service entity: its typed properties by name, the entity factory by XML
@@ -49,6 +51,11 @@ class AbstractObject : public RefreshControl {
     // The same, for an entity of the class className read from the children of node, whatever
     // the node's own name (a reply's result element holding one entity's properties).
     AbstractObjectPtr XMLtoObject(const QString& className, const QDomNode& node) const;
+    // The same read straight from a reader that stands at the element's start, without
+    // building nodes; the reader then stands at the element's end. Nothing when the class does
+    // not read plainly (ReadsPlainNodes) or the reader meets what the document would not hold
+    // (the reader then stands anywhere inside the element).
+    std::optional<AbstractObjectPtr> StreamToObject(const QString& className, QXmlStreamReader& reader) const;
     // A new document whose root element rootName holds one element per property.
     QDomDocument ObjectToXML(const QString& rootName) const;
 
@@ -87,7 +94,28 @@ class AbstractObject : public RefreshControl {
     bool ReadPropertyNode(const QDomNode& node);
     // The text of a property node as the readers take it.
     static QString NodeText(const QDomNode& node);
+    // ReadPropertyNode for an element given as its name and text.
+    bool ReadPropertyText(const QString& name, const QString& text);
     void SetXMLerr(bool value) { m_XMLerr = value; }
+
+    // Reading without nodes. An entity whose AddProperty reads an element only through its
+    // name and its first child's value, and nothing of other nodes, says so here; the readers
+    // below then stand for AddProperty: an element that holds entities (HoldsEntities) comes
+    // with the entities its element children give, any other element with its name and text,
+    // another node as a mere call.
+    virtual bool ReadsPlainNodes() const { return false; }
+    virtual void AddPlainProperty(const QString& name, const QString& text) { ReadPropertyText(name, text); }
+    virtual void AddPlainNode() {}
+    virtual bool HoldsEntities(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return false;
+    }
+    virtual void AddHeldEntities(const QString& name, const QList<AbstractObjectPtr>& entities)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(entities);
+    }
 
   private:
     std::optional<::PropertyDictionary> m_PropertyDictionary;

@@ -13,6 +13,7 @@ class OrderOperationResponse : public AbstractObject {
 
     void AddProperty(const QDomNode& node) override { ReadPropertyNode(node); }
     using AbstractObject::AddProperty;
+    bool ReadsPlainNodes() const override { return true; }
 
     Property_* OperationQuantity() const { return const_cast<Property_*>(&m_OperationQuantity); }
     // Seconds from the run's start to its end (UTC instants, truncated toward zero);

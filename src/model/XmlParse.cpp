@@ -25,10 +25,11 @@ template <typename Input> bool WithinDepth(const Input& input)
     return !reader.hasError();
 }
 
-// The same check for UTF-8 (or other ASCII-based) bytes by a plain scan over the markup, many
-// times faster than tokenising a large reply. It never counts less than the parser will build:
-// comments, CDATA and processing instructions are skipped whole, quoted attribute values too.
-// Nothing when it cannot tell (UTF-16 text, a document type declaration that may define markup).
+} // namespace
+
+// Many times faster than tokenising a large reply. It never counts less than the parser will
+// build: comments, CDATA and processing instructions are skipped whole, quoted attribute values
+// too.
 std::optional<bool> ScanWithinDepth(const QByteArray& data)
 {
     const char* p = data.constData();
@@ -93,8 +94,6 @@ std::optional<bool> ScanWithinDepth(const QByteArray& data)
     }
     return true;
 }
-
-} // namespace
 
 bool ParseDocument(const QString& text, QDomDocument& doc)
 {

@@ -4,6 +4,8 @@
 #include <QDomDocument>
 #include <QString>
 
+#include <optional>
+
 namespace ModelXml {
 
 // Deepest element nesting a reply may have. The DOM frees its nodes recursively, so a
@@ -17,5 +19,9 @@ bool ParseDocument(const QString& text, QDomDocument& doc);
 // namespace processing: every node knows its namespace, and prefixes declared on an outer
 // element stay resolvable on the nodes inside it.
 bool ParseNamespacedDocument(const QByteArray& data, QDomDocument& doc);
+// Whether UTF-8 (or other ASCII-based) bytes nest within kMaxDepth, by a plain scan over the
+// markup; nothing when the scan cannot tell (UTF-16 text, a document type declaration, which
+// may define markup of its own).
+std::optional<bool> ScanWithinDepth(const QByteArray& data);
 
 } // namespace ModelXml

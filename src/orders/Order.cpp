@@ -152,14 +152,42 @@ void Order::InitProperties()
         AbstractObject::AddProperty(&p);
 }
 
+namespace {
+
+bool IsOperationResponses(const QString& name)
+{
+    return name.compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void Order::AddProperty(const QDomNode& node)
 {
     // Whatever the node, the order came from the service.
     m_isPersistend = true;
     if (ReadPropertyNode(node) || !node.isElement())
         return;
-    if (node.nodeName().compare(QLatin1String("OperationResponses"), Qt::CaseInsensitive) == 0)
+    if (IsOperationResponses(node.nodeName()))
         OperationResponses(node);
+}
+
+void Order::AddPlainProperty(const QString& name, const QString& text)
+{
+    m_isPersistend = true;
+    ReadPropertyText(name, text);
+}
+
+bool Order::HoldsEntities(const QString& name) const
+{
+    return IsOperationResponses(name) && !FindProperty(name);
+}
+
+void Order::AddHeldEntities(const QString&, const QList<AbstractObjectPtr>& entities)
+{
+    m_isPersistend = true;
+    for (const AbstractObjectPtr& entity : entities)
+        if (auto record = std::dynamic_pointer_cast<OrderOperationResponse>(entity))
+            m_OperationResponses.append(std::move(record));
 }
 
 void Order::OperationResponses(const QDomNode& node)

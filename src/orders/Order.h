@@ -33,6 +33,12 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     using AbstractObject::AddProperty;
     // Appends the operation records under an "OperationResponses" element.
     void OperationResponses(const QDomNode& node);
+    // The same reading without nodes.
+    bool ReadsPlainNodes() const override { return true; }
+    void AddPlainProperty(const QString& name, const QString& text) override;
+    void AddPlainNode() override { m_isPersistend = true; }
+    bool HoldsEntities(const QString& name) const override;
+    void AddHeldEntities(const QString& name, const QList<AbstractObjectPtr>& entities) override;
     const QList<OrderOperationResponsePtr>& OperationResponseList() const { return m_OperationResponses; }
 
     // The property object of a field; never null.

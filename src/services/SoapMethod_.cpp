@@ -1,6 +1,7 @@
 #include "services/SoapMethod_.h"
 
 #include "model/AbstractObject.h"
+#include "model/ModelGlobals.h"
 #include "model/XmlParse.h"
 #include "services/WebServices.h"
 #include "settings/LeadingInteger.h"
@@ -8,6 +9,7 @@
 #include <QDomDocument>
 #include <QTextStream>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <limits>
@@ -280,6 +282,8 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     mActionName = action;
     mHasSoapResult = false;
     mResultElement = QDomElement();
+    mItemsRead = false;
+    mItems.clear();
 
     SetFollowRedirects(0);
     SetPostBody(CreateSoap(action).toUtf8());
@@ -316,12 +320,83 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     return !mError;
 }
 
+void SoapMethod_::ReadItems(const QString& itemName)
+{
+    mItemName = itemName;
+}
+
+// ReadReply and ReadList in one pass of a token reader, for a reply without a fault: the
+// envelope and its first body by namespace and local name, the result as the first element
+// named after the action, its items read by AbstractObject::StreamToObject. False, with
+// nothing kept, for anything else; the document then decides.
+bool SoapMethod_::ReadReplyItems()
+{
+    const std::optional<bool> scanned = ModelXml::ScanWithinDepth(Body());
+    if (!scanned || !*scanned)
+        return false;
+    const QString resultName = mActionName + QStringLiteral("Result");
+    const AbstractObject* factory = Globals::StaticAbstractObject();
+    QList<AbstractObjectPtr> items;
+    QXmlStreamReader reader(Body());
+    int depth = 0;
+    int resultDepth = 0; // while inside the result
+    bool resultSeen = false;
+    enum class Place { Before, Inside, After } body = Place::Before;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == resultDepth)
+                resultDepth = 0;
+            if (depth == 2 && body == Place::Inside)
+                body = Place::After;
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const bool envelopeNs = reader.namespaceUri() == kEnvelopeNs;
+        if (depth == 1 && !(envelopeNs && reader.name() == QLatin1String("Envelope")))
+            return false;
+        if (depth == 2 && body == Place::Before && envelopeNs && reader.name() == QLatin1String("Body"))
+            body = Place::Inside;
+        else if (depth == 3 && body == Place::Inside && envelopeNs && reader.name() == QLatin1String("Fault"))
+            return false;
+        if (resultDepth && depth == resultDepth + 1) {
+            const QString name = reader.name().toString();
+            if (!mItemName->isEmpty() && name.compare(*mItemName, Qt::CaseInsensitive) != 0) {
+                reader.skipCurrentElement();
+            } else {
+                const std::optional<AbstractObjectPtr> item = factory->StreamToObject(name, reader);
+                if (!item)
+                    return false;
+                if (*item)
+                    items.append(*item);
+            }
+            --depth;
+            continue;
+        }
+        if (!resultSeen && reader.name().compare(resultName, Qt::CaseInsensitive) == 0) {
+            resultSeen = true;
+            resultDepth = depth;
+        }
+    }
+    if (reader.hasError() || body == Place::Before)
+        return false;
+    mHasSoapResult = true;
+    mItemsRead = true;
+    mItems = std::move(items);
+    return true;
+}
+
 // The reply as a namespace-aware document: the envelope and its fault by namespace and local
 // name (any prefix), the result element as a node of that document, so prefixes declared on
 // outer elements (xsi:nil, xsi:type) stay in scope and white space between elements does not
 // matter. A reply that is no well-formed SOAP envelope is a failure.
 void SoapMethod_::ReadReply()
 {
+    if (mItemName && ReadReplyItems())
+        return;
     QDomDocument document;
     const QDomElement envelope =
         ModelXml::ParseNamespacedDocument(Body(), document) ? document.documentElement() : QDomElement();

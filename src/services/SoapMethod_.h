@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // One parameter of a SOAP call: a plain value (name, xsi:type, text) or a ready element.
 class SoapParameter {
   public:
@@ -67,6 +69,16 @@ class SoapMethod_ : public CurlEasy {
     QDomElement ResultElement() const;
     // The text form of a result element, as Result gives it.
     static QString ResultText(const QDomElement& result);
+    // Asks the next calls to read the result's child elements whose local name equals
+    // itemName (ignoring case; every child when empty) as entities straight from the reply
+    // text, without a document: a list of ten thousand orders reads several times faster so.
+    // Replies the token reader cannot read exactly as the document would (a fault, a document
+    // type declaration, an entity class that does not read plainly) are read as before.
+    void ReadItems(const QString& itemName);
+    // Whether the last call read its items so, and those entities (the result element is then
+    // null).
+    bool ItemsRead() const { return mItemsRead; }
+    const QList<AbstractObjectPtr>& Items() const { return mItems; }
     // Whether a move of this call (301, 302) moves the service base URL; calls to pages that
     // are not the service's own (the version service on the update host) set False.
     void SetMovesServiceBase(bool value) { mMovesServiceBase = value; }
@@ -93,6 +105,7 @@ class SoapMethod_ : public CurlEasy {
     bool InvokeStep(const QString& action, int redirects, const QElapsedTimer& clock);
     bool Fail(const QString& message);
     void ReadReply();
+    bool ReadReplyItems();
     void AddElementParameter(const QString& name, const QDomElement& element, bool isObject);
 
     QString mWebserviceUrl;
@@ -107,4 +120,7 @@ class SoapMethod_ : public CurlEasy {
     bool mMovesServiceBase = true;
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
     QDomElement mResultElement;
+    std::optional<QString> mItemName; // set by ReadItems
+    bool mItemsRead = false;
+    QList<AbstractObjectPtr> mItems;
 };

@@ -34,6 +34,21 @@ std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
     return Reply{call.ResultElement()};
 }
 
+std::optional<QList<AbstractObjectPtr>> InvokeList(const QString& pageURL, const QString& action,
+                                                   const QString& childName,
+                                                   const std::function<void(SoapMethod_&)>& params)
+{
+    SoapMethod_ call(pageURL, nullptr);
+    if (params)
+        params(call);
+    call.ReadItems(childName);
+    if (!call.Invoke(action))
+        return std::nullopt;
+    if (call.ItemsRead())
+        return call.Items();
+    return ReadList(childName, call.ResultElement());
+}
+
 AbstractObjectPtr ReadEntity(const QString& className, const QDomElement& result)
 {
     if (result.isNull())

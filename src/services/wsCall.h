@@ -38,6 +38,12 @@ AbstractObjectPtr ReadEntity(const QString& className, const QDomElement& result
 // factory builds nothing from are skipped.
 QList<AbstractObjectPtr> ReadList(const QString& childName, const QDomElement& result);
 
+// The same call when its result is a list: the entities ReadList gives of the result's
+// children named childName, read straight from the reply where it can (SoapMethod_::ReadItems).
+std::optional<QList<AbstractObjectPtr>> InvokeList(const QString& pageURL, const QString& action,
+                                                   const QString& childName,
+                                                   const std::function<void(SoapMethod_&)>& params = {});
+
 // Entities of one class out of a list.
 template <typename T> QList<std::shared_ptr<T>> OfType(const QList<AbstractObjectPtr>& list)
 {

@@ -15,11 +15,12 @@
 
 namespace {
 
-QList<OrderPtr> ReadOrders(const std::optional<wsCall::Reply>& reply)
+// The orders of a list call.
+QList<OrderPtr> ListOrders(const QString& url, const QString& action,
+                           const std::function<void(SoapMethod_&)>& params)
 {
-    if (!reply)
-        return {};
-    return wsCall::OfType<Order>(wsCall::ReadList("Order", reply->result));
+    const auto list = wsCall::InvokeList(url, action, QStringLiteral("Order"), params);
+    return list ? wsCall::OfType<Order>(*list) : QList<OrderPtr>();
 }
 
 // A real yyyyMMddHHmmss time; the unset value 0001-01-01 00:00:00 is none.
@@ -77,20 +78,20 @@ OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
 QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
 {
     const int days = DeliveredDays(SharedPreferences().FinishJobList());
-    return ReadOrders(wsCall::Invoke(URL(), "GetOrdersByCustomerID", [&](SoapMethod_& call) {
+    return ListOrders(URL(), "GetOrdersByCustomerID", [&](SoapMethod_& call) {
         call.Parameter("customerID", customerID);
         call.Parameter("deliveredDays", days);
         call.Parameter("sortOrder", 17);
-    }));
+    });
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
                                                                   const QString& customerID)
 {
-    return ReadOrders(wsCall::Invoke(URL(), "GetOrdersBySearchStringCustomerID", [&](SoapMethod_& call) {
+    return ListOrders(URL(), "GetOrdersBySearchStringCustomerID", [&](SoapMethod_& call) {
         call.Parameter("searchString", searchString);
         call.Parameter("customerID", customerID);
-    }));
+    });
 }
 
 CustomDateTimePtr wsOrderService::GetServerUTCTime()

@@ -2,6 +2,8 @@
 #include "model/Customer.h"
 #include "model/User.h"
 #include "orders/Order.h"
+#include "services/SoapMethod_.h"
+#include "services/wsCall.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -44,6 +46,17 @@ class ReplyShapesTest : public wsServiceFixture {
         out << Describe(users.GetCustomersByCustomerID(kBergmann)).join('|');
         const QList<OrderPtr> list = orders.GetOrdersByCustomerID(kBergmann);
         out << QString::number(list.size()) << Describe(list).join('|');
+        // The list is read from the reply's tokens; the document gives the same orders.
+        const auto reply = wsCall::Invoke(orders.URL(), "GetOrdersByCustomerID", [](SoapMethod_& call) {
+            call.Parameter("customerID", kBergmann);
+            call.Parameter("deliveredDays", 15);
+            call.Parameter("sortOrder", 17);
+        });
+        EXPECT_TRUE(reply);
+        if (reply) {
+            EXPECT_EQ(Describe(wsCall::OfType<Order>(wsCall::ReadList("Order", reply->result))),
+                      Describe(list));
+        }
         for (const OrderPtr& order : list)
             out << QString::number(order->OperationResponseList().size());
         if (!list.isEmpty())
