@@ -1,6 +1,9 @@
 #include "model/CustomDateTime.h"
 
+#include <QHash>
 #include <QTimeZone>
+
+#include <limits>
 
 namespace {
 
@@ -131,11 +134,55 @@ CustomDateTime CustomDateTime::FromQDateTimeToSecond(const QDateTime& dt)
     return CustomDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
+namespace {
+
+struct QuarterOffsets {
+    int scopes = 0;
+    QHash<qint64, int> offsets; // seconds east of UTC by quarter hour since 1970
+};
+
+QuarterOffsets& Offsets()
+{
+    static QuarterOffsets offsets;
+    return offsets;
+}
+
+constexpr int kChanging = std::numeric_limits<int>::min();
+constexpr qint64 kQuarter = 15 * 60;
+
+} // namespace
+
+CustomDateTime::OffsetScope::OffsetScope()
+{
+    ++Offsets().scopes;
+}
+
+CustomDateTime::OffsetScope::~OffsetScope()
+{
+    if (--Offsets().scopes == 0)
+        Offsets().offsets.clear();
+}
+
 CustomDateTime CustomDateTime::AddGMTOffset() const
 {
     if (!IsSet())
         return *this;
-    return FromQDateTimeToSecond(QDateTime(m_date, m_time, Qt::UTC).toLocalTime());
+    const QDateTime utc(m_date, m_time, Qt::UTC);
+    QuarterOffsets& known = Offsets();
+    if (known.scopes == 0)
+        return FromQDateTimeToSecond(utc.toLocalTime());
+    const qint64 seconds = utc.toSecsSinceEpoch();
+    const qint64 quarter = seconds >= 0 ? seconds / kQuarter : (seconds - kQuarter + 1) / kQuarter;
+    auto it = known.offsets.constFind(quarter);
+    if (it == known.offsets.constEnd()) {
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(quarter * kQuarter, Qt::UTC);
+        const int first = start.toLocalTime().offsetFromUtc();
+        const int last = start.addSecs(kQuarter - 1).toLocalTime().offsetFromUtc();
+        it = known.offsets.insert(quarter, first == last ? first : kChanging);
+    }
+    if (*it == kChanging)
+        return FromQDateTimeToSecond(utc.toLocalTime());
+    return FromQDateTimeToSecond(utc.addSecs(*it));
 }
 
 CustomDateTime CustomDateTime::RemoveGTMOffset() const

@@ -54,6 +54,17 @@ class CustomDateTime {
     // second are dropped. The not-set value stays as it is.
     CustomDateTime AddGMTOffset() const;
     CustomDateTime RemoveGTMOffset() const;
+    // While one lives, AddGMTOffset asks the system for the offset of each quarter hour once
+    // and reuses it for every value in it (a quarter hour in which the offset changes is
+    // asked value by value): each system call reads the zone file's state anew, which made
+    // thousands of dates of a list slow. One thread; scopes nest.
+    class OffsetScope {
+      public:
+        OffsetScope();
+        ~OffsetScope();
+        OffsetScope(const OffsetScope&) = delete;
+        OffsetScope& operator=(const OffsetScope&) = delete;
+    };
     CustomDateTime ToLocalTime() const { return AddGMTOffset(); }
     CustomDateTime ToUTCTime() const { return RemoveGTMOffset(); }
 

@@ -2,8 +2,10 @@
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderOperationResponse.h"
+#include "support/LocalTimeZone.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -154,6 +156,35 @@ TEST_F(BerlinTime, OffsetMovesUseTheOffsetOfEachValuesOwnInstant)
         EXPECT_EQ(CustomDateTime(QStringLiteral("20260715120000")).AddGMTOffset().Hour(), 14);
         EXPECT_EQ(CustomDateTime(QStringLiteral("20260115120000")).AddGMTOffset().Hour(), 13);
     }
+}
+
+// A list's scope reuses the offset of each quarter hour and gives what each value alone gives,
+// also next to a change at a minute that is no quarter hour.
+TEST(CustomDateTimeOffsetScope, ValuesConvertAsWithoutTheScope)
+{
+    const char* const utcTexts[] = {"20260115120000", "20260715120000", "20260329005959", "20260329010000",
+                                    "20260329010659", "20260329010700", "20261025005959", "20261025010000",
+                                    "19700101000000", "19691231234500", "20260329011459", "20260329011500"};
+    for (const char* zone : {"Europe/Berlin", "XST-1XDT,M3.5.0/2:07,M10.5.0/3", "Asia/Kathmandu"}) {
+        LocalTimeZone tz(zone);
+        QStringList alone;
+        for (const char* text : utcTexts)
+            alone << CustomDateTime(QString::fromLatin1(text)).AddGMTOffset().ToDBDateTimeString();
+        QStringList scoped;
+        {
+            CustomDateTime::OffsetScope scope;
+            for (int round = 0; round < 2; ++round) // the second round from what the first kept
+                for (const char* text : utcTexts)
+                    scoped << CustomDateTime(QString::fromLatin1(text)).AddGMTOffset().ToDBDateTimeString();
+        }
+        EXPECT_EQ(scoped, alone + alone) << zone;
+    }
+    LocalTimeZone odd("XST-1XDT,M3.5.0/2:07,M10.5.0/3");
+    CustomDateTime::OffsetScope scope;
+    EXPECT_EQ(CustomDateTime(QStringLiteral("20260329010659")).AddGMTOffset().ToDBDateTimeString(),
+              QStringLiteral("20260329020659"));
+    EXPECT_EQ(CustomDateTime(QStringLiteral("20260329010700")).AddGMTOffset().ToDBDateTimeString(),
+              QStringLiteral("20260329030700"));
 }
 
 TEST_F(BerlinTime, NotSetValueStaysAsItIsAndFractionsAreDropped)

@@ -3,6 +3,7 @@
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "model/BaseCustomerRules.h"
+#include "model/CustomDateTime.h"
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "orders/JobListRules.h"
@@ -140,6 +141,7 @@ void OrderListBox::LoadOrders(const QList<OrderPtr>& orders)
     const bool seven = mModel->SevenColumns();
     std::vector<OrderListRow> rows;
     rows.reserve(size_t(orders.size()));
+    const CustomDateTime::OffsetScope offsets; // thousands of dates
     for (const OrderPtr& order : orders)
         if (order && Listed(*order))
             rows.push_back(OrderListRow::Write(order, seven));
