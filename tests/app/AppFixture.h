@@ -30,10 +30,15 @@ class AppFixture : public GlobalsFixture {
   protected:
     static void SetUpTestSuite()
     {
-        if (local)
-            return;
         local = new FakeLocalService(FakeData::Sample(QStringLiteral("demo")));
         ASSERT_TRUE(local->Start()) << "the local service did not start";
+    }
+
+    // The service's sockets and threads must be gone before the application object is.
+    static void TearDownTestSuite()
+    {
+        delete local;
+        local = nullptr;
     }
 
     void SetUp() override
