@@ -138,7 +138,7 @@ namespace {
 
 struct QuarterOffsets {
     int scopes = 0;
-    QHash<qint64, int> offsets; // seconds east of UTC by quarter hour since 1970
+    QHash<qint64, int> offsets; // seconds east of UTC by six hours since 1970
 };
 
 QuarterOffsets& Offsets()
@@ -148,7 +148,15 @@ QuarterOffsets& Offsets()
 }
 
 constexpr int kChanging = std::numeric_limits<int>::min();
-constexpr qint64 kQuarter = 15 * 60;
+// No zone is known to change its offset and back within six hours.
+constexpr qint64 kSpan = 6 * 60 * 60;
+
+// Seconds east of UTC at a UTC instant, from one local conversion.
+int LocalOffset(const QDateTime& utc)
+{
+    const QDateTime local = utc.toLocalTime();
+    return int(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch() - utc.toSecsSinceEpoch());
+}
 
 } // namespace
 
@@ -172,13 +180,13 @@ CustomDateTime CustomDateTime::AddGMTOffset() const
     if (known.scopes == 0)
         return FromQDateTimeToSecond(utc.toLocalTime());
     const qint64 seconds = utc.toSecsSinceEpoch();
-    const qint64 quarter = seconds >= 0 ? seconds / kQuarter : (seconds - kQuarter + 1) / kQuarter;
-    auto it = known.offsets.constFind(quarter);
+    const qint64 span = seconds >= 0 ? seconds / kSpan : (seconds - kSpan + 1) / kSpan;
+    auto it = known.offsets.constFind(span);
     if (it == known.offsets.constEnd()) {
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(quarter * kQuarter, Qt::UTC);
-        const int first = start.toLocalTime().offsetFromUtc();
-        const int last = start.addSecs(kQuarter - 1).toLocalTime().offsetFromUtc();
-        it = known.offsets.insert(quarter, first == last ? first : kChanging);
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(span * kSpan, Qt::UTC);
+        const int first = LocalOffset(start);
+        const int last = LocalOffset(start.addSecs(kSpan - 1));
+        it = known.offsets.insert(span, first == last ? first : kChanging);
     }
     if (*it == kChanging)
         return FromQDateTimeToSecond(utc.toLocalTime());

@@ -54,10 +54,10 @@ class CustomDateTime {
     // second are dropped. The not-set value stays as it is.
     CustomDateTime AddGMTOffset() const;
     CustomDateTime RemoveGTMOffset() const;
-    // While one lives, AddGMTOffset asks the system for the offset of each quarter hour once
-    // and reuses it for every value in it (a quarter hour in which the offset changes is
-    // asked value by value): each system call reads the zone file's state anew, which made
-    // thousands of dates of a list slow. One thread; scopes nest.
+    // While one lives, AddGMTOffset asks the system for the offset at the start and the end
+    // of each six hours once and, when they agree, reuses it for every value in them (six hours
+    // in which the offset changes are asked value by value): each system call reads the zone
+    // file's state anew, which made thousands of dates of a list slow. One thread; scopes nest.
     class OffsetScope {
       public:
         OffsetScope();

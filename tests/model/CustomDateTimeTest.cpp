@@ -158,8 +158,8 @@ TEST_F(BerlinTime, OffsetMovesUseTheOffsetOfEachValuesOwnInstant)
     }
 }
 
-// A list's scope reuses the offset of each quarter hour and gives what each value alone gives,
-// also next to a change at a minute that is no quarter hour.
+// A list's scope reuses the offset of each six hours and gives what each value alone gives,
+// also next to a change at an odd minute.
 TEST(CustomDateTimeOffsetScope, ValuesConvertAsWithoutTheScope)
 {
     const char* const utcTexts[] = {"20260115120000", "20260715120000", "20260329005959", "20260329010000",
