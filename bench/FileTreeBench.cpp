@@ -30,8 +30,8 @@
 namespace {
 
 const QString kCustomer = QStringLiteral("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c");
-const QString kTop = QStringLiteral("BFG\\NEW\\BIG");
-const QString kNested = QStringLiteral("BFG\\NEW\\NEST");
+const QString kTop = QStringLiteral("NEW\\BIG");
+const QString kNested = QStringLiteral("NEW\\NEST");
 
 template <class F> qint64 Best(int rounds, F&& run)
 {

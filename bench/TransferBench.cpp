@@ -157,7 +157,7 @@ class Bench {
             const FakeRecord* c = d.Customer(kCustomer);
             root = c->Get(QStringLiteral("FTPLocalPath"));
             userID = c->Get(QStringLiteral("UserID"));
-            folder = root + QStringLiteral("NEW\\9990\\9990_T");
+            folder = QStringLiteral("NEW\\9990\\9990_T");
             d.MakeFolder(kCustomer, folder);
         });
         auto customer = std::make_shared<Customer>();

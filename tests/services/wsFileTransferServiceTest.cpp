@@ -22,7 +22,7 @@ QString Prop(const AbstractObjectPtr& entry, const char* name)
 class wsFileTransferServiceTest : public wsServiceFixture {
   protected:
     wsFileTransferService client;
-    const QString ready = QStringLiteral("BFG\\READY\\4703");
+    const QString ready = QStringLiteral("READY\\4703");
 };
 
 TEST_F(wsFileTransferServiceTest, YesNoOperationsWorkOnTheStore)
@@ -44,7 +44,7 @@ TEST_F(wsFileTransferServiceTest, YesNoOperationsWorkOnTheStore)
     const auto renames = Requests("Rename");
     ASSERT_FALSE(renames.isEmpty());
     EXPECT_TRUE(renames[0].body.contains("<id xsi:type=\"xsd:string\">" + kBergmann.toUtf8() +
-                                         "</id><path xsi:type=\"xsd:string\">BFG\\READY\\4703\\Extra</path>"
+                                         "</id><path xsi:type=\"xsd:string\">READY\\4703\\Extra</path>"
                                          "<newName xsi:type=\"xsd:string\">Mehr</newName>"));
 }
 
@@ -67,7 +67,7 @@ TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
     EXPECT_FALSE(client.FileExists(kBergmann, ready));
     // A path the service refuses is a fault, and so no.
     Service().ClearInjections();
-    EXPECT_FALSE(client.FileExists(kBergmann, "BFG\\..\\HLI"));
+    EXPECT_FALSE(client.FileExists(kBergmann, "READY\\..\\..\\HLI"));
 }
 
 TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)

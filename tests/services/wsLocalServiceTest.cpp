@@ -64,12 +64,12 @@ TEST_F(wsLocalServiceTest, RefusesMalformedRequests)
         {"a path with slashes", "FileServices.asmx", "FileExists",
          [&](SoapMethod_& c) {
              c.Parameter("id", kBergmann);
-             c.Parameter("path", "BFG/READY");
+             c.Parameter("path", "READY/4703");
          }},
         {"a path leaving the store", "FileServices.asmx", "GetFilesList",
          [&](SoapMethod_& c) {
              c.Parameter("id", kBergmann);
-             c.Parameter("path", "BFG\\..\\..");
+             c.Parameter("path", "READY\\..\\..");
          }},
         {"an identifier that is no GUID", "UserServices.asmx", "GetUserByID",
          [&](SoapMethod_& c) { c.Parameter("userID", "bergmann"); }},
@@ -104,12 +104,12 @@ TEST_F(wsLocalServiceTest, SampleHoldsEveryStateAndTheFolders)
             states.insert(state);
             const FakeRecord* customer = d.Customer(o.Get("CustomerID"));
             ASSERT_TRUE(customer);
-            const QString root = customer->Get("FTPLocalPath");
+            // Store-relative, as the order names its folders.
             const QString number = o.Get("Number");
-            EXPECT_TRUE(d.Entry(o.Get("CustomerID"), root + "NEW\\" + number + "\\" + number + "_" +
-                                                         customer->Get("CompanyCode")));
+            EXPECT_TRUE(d.Entry(o.Get("CustomerID"),
+                                "NEW\\" + number + "\\" + number + "_" + customer->Get("CompanyCode")));
             if (state == "READY" || state == "PROOFED") {
-                EXPECT_FALSE(d.List(o.Get("CustomerID"), root + "READY\\" + number).isEmpty());
+                EXPECT_FALSE(d.List(o.Get("CustomerID"), "READY\\" + number).isEmpty());
             }
         }
         EXPECT_EQ(states,

@@ -84,7 +84,7 @@ class TransferFixture : public LocalServiceSuite<GlobalsFixture> {
             ASSERT_TRUE(c);
             root = c->Get("FTPLocalPath");
             userID = c->Get("UserID");
-            folder = root + "NEW\\9990\\9990_T";
+            folder = "NEW\\9990\\9990_T";
             ASSERT_TRUE(d.MakeFolder(kCustomer, folder));
         });
         auto customer = std::make_shared<Customer>();

@@ -715,9 +715,6 @@ FakeData FakeData::Sample(const QString& password)
     d.listedCustomers.insert(id.harbor.toLower(), {});
     d.listedCustomers.insert(id.atlantico.toLower(), {});
 
-    for (const auto& c : d.customers)
-        d.MakeFolder(c.Get("CustomerID"), c.Get("CompanyCode"));
-
     // Orders of every state. Each gets its number, dates relative to now and, once in
     // production, operation records.
     struct SampleOrder {
@@ -827,21 +824,21 @@ FakeData FakeData::Sample(const QString& password)
 
         const QString customerId = s.customer;
         const QString number = QString::number(s.number);
-        const QString root = s.code + "\\";
+        // Store-relative, as the file service and the order's folders name them.
         if (s.state == "NEW" || s.state == "STORNO") {
-            const QString folder = root + "NEW\\" + number + "\\" + number + "_" + s.code;
+            const QString folder = "NEW\\" + number + "\\" + number + "_" + s.code;
             d.MakeFolder(customerId, folder);
             if (s.state == "NEW")
                 for (int i = 1; i <= qMin(s.quantity, 6); ++i)
                     d.AddFile(customerId, folder + QStringLiteral("\\IMG_%1.jpg").arg(2300 + i),
                               2'400'000 + i * 73'511);
         } else {
-            const QString folder = root + "NEW\\" + number + "\\" + number + "_" + s.code;
+            const QString folder = "NEW\\" + number + "\\" + number + "_" + s.code;
             d.MakeFolder(customerId, folder);
             d.AddFile(customerId, folder + "\\Originale.zip", 58'112'004);
         }
         if (s.state == "READY" || s.state == "PROOFED" || s.state == "PARTIAL" || s.state == "FINISH") {
-            const QString ready = root + "READY\\" + number;
+            const QString ready = "READY\\" + number;
             d.MakeFolder(customerId, ready + "\\TIFF");
             d.MakeFolder(customerId, ready + "\\JPG");
             for (int i = 1; i <= qMin(s.quantity, 5); ++i) {

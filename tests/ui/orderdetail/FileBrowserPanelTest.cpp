@@ -55,6 +55,17 @@ using Buttons = std::array<bool, 4>;
 // service's file store of the sample customer Bergmann.
 class FileBrowser : public WithFileService<JobListFixture> {
   protected:
+    // Each test builds the folders of 4701 and 4703 it describes; the sample's own
+    // contents are shown by their own test.
+    void SetUp() override
+    {
+        WithFileService<JobListFixture>::SetUp();
+        WithData([](FakeData& d) {
+            d.Remove(kBergmann, kNew);
+            d.Remove(kBergmann, kReady);
+        });
+    }
+
     // What the transfer window was handed, run by run; each run is then finished.
     struct Handed {
         TransferModule::enumTransferType type;
@@ -223,6 +234,22 @@ TEST_F(FileBrowser, UploadModeShowsTheNewFolderWithButtonsBySelection)
     EXPECT_EQ(Enabled(), (Buttons{true, true, true, true})) << "one folder";
     ClickRow("b.jpg", Qt::ControlModifier);
     EXPECT_EQ(Enabled(), (Buttons{true, true, false, false})) << "two rows";
+}
+
+TEST_F(FileBrowser, TheSampleOrdersShowTheFilesOfTheirFolders)
+{
+    WithData([](FakeData& d) { d = FakeData::Sample(kPassword); });
+    Open("4701");
+    EXPECT_EQ(Panel()->RootFolder(), kNew);
+    EXPECT_TRUE(Tree()->isEnabled());
+    QStringList images;
+    for (int i = 2301; i <= 2306; ++i)
+        images << QStringLiteral("IMG_%1.jpg").arg(i);
+    EXPECT_EQ(Rows(), images);
+
+    Open("4703");
+    EXPECT_EQ(Panel()->RootFolder(), kReady);
+    EXPECT_EQ(Rows(), QStringList({"JPG", "Lieferschein.pdf", "TIFF"}));
 }
 
 TEST_F(FileBrowser, DownloadModeShowsTheReadyFolderAndHidesTheFourthButton)

@@ -34,12 +34,8 @@ class TransferWindowFixture : public JobListFixture {
         ASSERT_TRUE(dir.isValid());
         WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
         LogInAs(QStringLiteral("bergmann"));
-        WithData([this](FakeData& d) {
-            const FakeRecord* c = d.Customer(kBergmann);
-            ASSERT_TRUE(c);
-            folder = c->Get("FTPLocalPath") + "NEW\\90001\\90001_NORD";
-            ASSERT_TRUE(d.MakeFolder(kBergmann, folder + "\\Sub"));
-        });
+        folder = QStringLiteral("NEW\\90001\\90001_NORD");
+        WithData([this](FakeData& d) { ASSERT_TRUE(d.MakeFolder(kBergmann, folder + "\\Sub")); });
         order = Order::Create();
         ASSERT_NE(order, nullptr);
         order->Number()->SetValue(QStringLiteral("90001"));
