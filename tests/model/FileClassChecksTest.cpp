@@ -324,7 +324,7 @@ TEST_F(FileChecks, AReplacedLocalFolderGoesToTheTrashAndAFreshOneIsMade)
     const QString target = MakeDir("Target");
     MakeFile("Target/TIFF/old.tif", "old");
     dialogs.answers = {0};
-    auto folder = ServerItem("READY\\4703\\TIFF", true);
+    auto folder = ServerItem("READY\\4799\\TIFF", true);
     EXPECT_FALSE(folder->CheckToDownload(target)) << "folders are prepared, never transferred";
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Download");
@@ -344,9 +344,9 @@ TEST_F(FileChecks, WhenTheTrashFailsTheOldFolderStaysAndIsSkipped)
     trash.fail = true;
     const QString target = MakeDir("Target");
     MakeFile("Target/TIFF/old.tif", "old");
-    PutOnServer("READY\\4703\\TIFF\\new.tif", false);
+    PutOnServer("READY\\4799\\TIFF\\new.tif", false);
     dialogs.answers = {0};
-    auto folder = ServerItem("READY\\4703\\TIFF", true);
+    auto folder = ServerItem("READY\\4799\\TIFF", true);
     EXPECT_FALSE(folder->CheckToDownload(target));
     EXPECT_TRUE(folder->LocalFileRef().isEmpty());
     QList<FileClassPtr> list;
@@ -363,10 +363,10 @@ TEST_F(FileChecks, AKeptFolderHasItsContentsCheckedOneByOne)
 {
     const QString target = MakeDir("Target");
     MakeFile("Target/JPG/1.jpg", "old");
-    PutOnServer("READY\\4703\\JPG\\1.jpg", false);
-    PutOnServer("READY\\4703\\JPG\\2.jpg", false);
+    PutOnServer("READY\\4799\\JPG\\1.jpg", false);
+    PutOnServer("READY\\4799\\JPG\\2.jpg", false);
     dialogs.answers = {1, 1}; // keep the folder, keep 1.jpg
-    auto folder = ServerItem("READY\\4703\\JPG", true);
+    auto folder = ServerItem("READY\\4799\\JPG", true);
     EXPECT_FALSE(folder->CheckToDownload(target));
     EXPECT_EQ(folder->LocalFileRef(), Local("Target/JPG"));
     QList<FileClassPtr> list;
@@ -377,15 +377,15 @@ TEST_F(FileChecks, AKeptFolderHasItsContentsCheckedOneByOne)
 
 TEST_F(FileChecks, TheDownloadWalkListsFilesDepthFirstInKeptOrder)
 {
-    PutOnServer("READY\\4703\\1.jpg", false);
-    PutOnServer("READY\\4703\\B\\2.jpg", false);
-    PutOnServer("READY\\4703\\3.jpg", false);
+    PutOnServer("READY\\4799\\1.jpg", false);
+    PutOnServer("READY\\4799\\B\\2.jpg", false);
+    PutOnServer("READY\\4799\\3.jpg", false);
     const QString target = MakeDir("Target");
-    auto folder = ServerItem("READY\\4703", true);
+    auto folder = ServerItem("READY\\4799", true);
     // Kept order is the order of adding: 1, B, 3.
-    auto one = ServerItem("READY\\4703\\1.jpg", false);
-    auto b = ServerItem("READY\\4703\\B", true);
-    auto three = ServerItem("READY\\4703\\3.jpg", false);
+    auto one = ServerItem("READY\\4799\\1.jpg", false);
+    auto b = ServerItem("READY\\4799\\B", true);
+    auto three = ServerItem("READY\\4799\\3.jpg", false);
     folder->SubFileClasses({one, b, three});
     EXPECT_FALSE(folder->CheckToDownload(target));
     QList<FileClassPtr> list;
@@ -393,8 +393,8 @@ TEST_F(FileChecks, TheDownloadWalkListsFilesDepthFirstInKeptOrder)
     QStringList names;
     for (const auto& f : list)
         names << QDir(target).relativeFilePath(f->LocalFileRef());
-    EXPECT_EQ(names, QStringList({"4703/1.jpg", "4703/B/2.jpg", "4703/3.jpg"}));
-    EXPECT_TRUE(QFileInfo(Local("Target/4703/B")).isDir());
+    EXPECT_EQ(names, QStringList({"4799/1.jpg", "4799/B/2.jpg", "4799/3.jpg"}));
+    EXPECT_TRUE(QFileInfo(Local("Target/4799/B")).isDir());
 }
 
 TEST_F(FileChecks, TheDesktopTrashMovesALinkAsTheLink)
