@@ -1,6 +1,6 @@
 #include "JobListFixture.h"
 
-#include "common/FileChooser.h"
+#include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -16,26 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers the file and folder dialogs with scripted paths and records what they were asked.
-class ScriptedChooser final : public FileChooser {
-  public:
-    ScriptedChooser() { SetInstance(this); }
-    ~ScriptedChooser() override { SetInstance(nullptr); }
-    QStringList ChooseFiles(const Options& options) override
-    {
-        asked << options;
-        return files;
-    }
-    QString ChooseFolder(const Options& options) override
-    {
-        asked << options;
-        return folder;
-    }
-    QStringList files;
-    QString folder;
-    QList<Options> asked;
-};
 
 class NewJobMenu : public JobListFixture {
   protected:
@@ -76,7 +56,7 @@ class NewJobMenu : public JobListFixture {
     }
 
     FakePopupMenu menu;
-    ScriptedChooser chooser;
+    FakeFileChooser chooser;
     QTemporaryDir dir;
     int questions = 0;
     bool answer = true;
