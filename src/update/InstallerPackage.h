@@ -10,6 +10,10 @@ namespace InstallerPackage {
 
 enum class Verdict { Ok, TooFewBytes, TooManyBytes, NoChecksum, ChecksumMismatch };
 
+// The largest installer taken. It is held in memory whole, so the feed's claim alone may not
+// decide how much that is.
+inline constexpr qint64 kMaxInstallerBytes = 512LL * 1024 * 1024;
+
 // Length first, then the MD5 text (hex, letter case ignored). An installer without a
 // checksum is never taken.
 Verdict Verify(const QByteArray& content, qint64 expectedLength, const QString& expectedMd5);

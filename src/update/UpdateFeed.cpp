@@ -1,5 +1,6 @@
 #include "update/UpdateFeed.h"
 
+#include "model/XmlParse.h"
 #include "update/UpdaterEngine.h"
 
 #include <QDomDocument>
@@ -58,8 +59,9 @@ UpdateFeedReading Read(const QByteArray& feed, const QString& shortVersion, cons
     UpdateFeedReading reading;
     QDomDocument document;
     // Without namespace processing: names keep their prefixes and attributes are asked for
-    // by their qualified names.
-    if (!document.setContent(feed, false))
+    // by their qualified names. Nesting is bounded as in the service's replies: the feed is
+    // read at start-up, and a deep one would hold the program there.
+    if (!ModelXml::ParseDocument(feed, document))
         return reading;
     reading.wellFormed = true;
     const QString rss = QStringLiteral("rss");

@@ -1,9 +1,9 @@
 #include "update/UpdateTransfer.h"
 
-UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody)
+UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody) : mMaxBody(maxBody)
 {
     SetUrl(url);
-    SetMaxBodyBytes(maxBody);
+    SetWriteFunction([this](const char* data, size_t size) { return Keep(data, size); });
     // Sent headers may carry Authorization or Proxy-Authorization; data and TLS bytes are the
     // payload. Only libcurl's own text and what the server answered go into the trace.
     SetDebugFunction([this](curl_infotype type, const char* data, size_t size) {
@@ -12,12 +12,27 @@ UpdateTransfer::UpdateTransfer(const QString& url, qint64 maxBody)
     });
 }
 
+bool UpdateTransfer::Keep(const char* data, size_t size)
+{
+    long status = 0;
+    curl_easy_getinfo(Handle(), CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        mDropped += static_cast<qint64>(size);
+        return mDropped <= kMaxErrorPageBytes;
+    }
+    if (static_cast<qint64>(size) > mMaxBody - mBody.size()) {
+        mTooLarge = true;
+        return false;
+    }
+    mBody.append(data, static_cast<qsizetype>(size));
+    return true;
+}
+
 void UpdateTransfer::Finish(int result)
 {
     if (mFinishedCalled)
         return;
     mFinishedCalled = true;
-    mResult = result;
     // A handler may drop the last other reference to this transfer.
     const FinishedHandler handler = std::move(mFinished);
     mFinished = nullptr;

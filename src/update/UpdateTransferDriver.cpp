@@ -17,6 +17,7 @@ struct Driver {
     QList<std::shared_ptr<UpdateTransfer>> running;
     QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> refused;
     bool performing = false;
+    UpdateTransferDriver::MultiMaker makeMulti = &curl_multi_init;
 };
 
 Driver& State()
@@ -30,12 +31,13 @@ Driver& State()
 void UpdateTransferDriver::Run(std::shared_ptr<UpdateTransfer> transfer)
 {
     Driver& d = State();
-    if (!d.multi) {
-        d.multi = curl_multi_init();
+    if (!d.timer) {
         d.timer = new QTimer;
         d.timer->setInterval(kTickMs);
         QObject::connect(d.timer, &QTimer::timeout, d.timer, &UpdateTransferDriver::Tick);
     }
+    if (!d.multi)
+        d.multi = d.makeMulti();
     if (!d.timer->isActive())
         d.timer->start();
     const CURLcode prepared = transfer->Prepare();
@@ -50,10 +52,10 @@ void UpdateTransferDriver::Tick()
 {
     Driver& d = State();
     // libcurl may not be driven again from within one of its own callbacks.
-    if (!d.multi || d.performing)
+    if (!d.timer || d.performing)
         return;
     QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> ended = std::exchange(d.refused, {});
-    if (!d.running.isEmpty()) {
+    if (d.multi && !d.running.isEmpty()) {
         d.performing = true;
         int stillRunning = 0;
         curl_multi_perform(d.multi, &stillRunning);
@@ -104,4 +106,15 @@ void UpdateTransferDriver::Reset()
         curl_multi_remove_handle(d.multi, transfer->Handle());
     d.running.clear();
     d.refused.clear();
+    if (d.multi)
+        curl_multi_cleanup(d.multi);
+    d.multi = nullptr;
+    d.makeMulti = &curl_multi_init;
+    if (d.timer)
+        d.timer->stop();
+}
+
+void UpdateTransferDriver::SetMultiMaker(MultiMaker maker)
+{
+    State().makeMulti = maker ? maker : &curl_multi_init;
 }

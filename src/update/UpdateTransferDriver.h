@@ -1,12 +1,15 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <memory>
 
 class UpdateTransfer;
 
 // The one libcurl multi handle of the update engine and the repeating 20 ms timer that
 // drives it, both made with the first transfer and kept until the process ends. The timer
-// runs only while a transfer is pending.
+// runs only while a transfer is pending. When libcurl cannot make the multi handle, each
+// transfer ends at the next tick as failed, and the next start tries again.
 //
 // Each tick drives the handle once without waiting, then calls the finished handlers of the
 // transfers that ended, each exactly once and outside libcurl, so a handler may open a modal
@@ -29,6 +32,10 @@ class UpdateTransferDriver {
     static bool Ticking();
     // Transfers added and not yet reported.
     static int Pending();
-    // Drops every transfer without reporting it, as a fresh process has none (tests).
+    // Drops every transfer without reporting it and the multi handle, as a fresh process has
+    // none, and makes multi handles with libcurl again (tests).
     static void Reset();
+    // How the multi handle is made (tests: a maker that fails as libcurl does without memory).
+    using MultiMaker = CURLM* (*)();
+    static void SetMultiMaker(MultiMaker maker);
 };

@@ -182,9 +182,12 @@ void WriteLog(const UpdateTransfer& transfer)
     // A read-only log keeps its content: the failure is only diagnostics.
     QDir().mkpath(Preferences::UserPreferencesFolder());
     QFile file(LogFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Created private: the trace names hosts and paths, and is never readable by others
+    // for a moment either. One left from before is made private too.
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, own))
         return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(own);
     file.write(LogText(transfer.DebugTrace()).toUtf8());
     file.close();
 }
@@ -402,6 +405,16 @@ void SetSocketProxyWindows(SocketProxy& holder, const QString& text)
         holder.HTTPProxyAddress = host;
     if (port >= 1)
         holder.HTTPProxyPort = port;
+}
+
+std::optional<CurlProxy> InstallerProxy(const SocketProxy& holder)
+{
+    if (holder.HTTPProxyAddress.isEmpty())
+        return std::nullopt;
+    CurlProxy proxy;
+    proxy.host = holder.HTTPProxyAddress;
+    proxy.port = holder.HTTPProxyPort > 0 ? holder.HTTPProxyPort : kProxyPortWhenNoneGiven;
+    return proxy;
 }
 
 void SetOfferWindow(std::function<void(const UpdateOffer&)> window)

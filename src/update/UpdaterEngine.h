@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/CurlProxy.h"
 #include "update/UpdateFeed.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class UpdateTransfer;
 
@@ -106,6 +108,11 @@ struct SocketProxy {
 void SetSocketProxy(SocketProxy& holder);
 void SetSocketProxyWindows(SocketProxy& holder);
 void SetSocketProxyWindows(SocketProxy& holder, const QString& text);
+// The port libcurl takes for a proxy named without one.
+inline constexpr int kProxyPortWhenNoneGiven = 1080;
+// The installer download's proxy from the holder: none without an address; an address
+// without a port (0 or less) is passed alone, so libcurl's own port for it applies.
+std::optional<CurlProxy> InstallerProxy(const SocketProxy& holder);
 
 // The update window lives in the widget layer; it installs how an offer reaches it.
 void SetOfferWindow(std::function<void(const UpdateOffer&)> window);

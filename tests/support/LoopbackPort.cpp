@@ -39,10 +39,19 @@ int FreeLoopbackPort()
 
 bool LoopbackListening(int port)
 {
+    return LoopbackListening(port, QStringLiteral("127.0.0.1"));
+}
+
+bool LoopbackListening(int port, const QString& address)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
-    const sockaddr_in addr = Loopback(port);
+    sockaddr_in addr = Loopback(port);
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr) != 1) {
+        ::close(fd);
+        return false;
+    }
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;

@@ -21,16 +21,25 @@ bool TinyProxy::Installed()
 bool TinyProxy::Start(const QString& user, const QString& password)
 {
     mPort = FreeLoopbackPort();
-    if (mPort == 0)
-        return false;
+    return mPort != 0 && Run(QStringLiteral("127.0.0.1"), user, password);
+}
+
+bool TinyProxy::StartAt(const QString& address, int port)
+{
+    mPort = port;
+    return Run(address, {}, {});
+}
+
+bool TinyProxy::Run(const QString& address, const QString& user, const QString& password)
+{
     QFile config(mDir.filePath("tinyproxy.conf"));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\n"
-                                  "LogLevel Connect\nMaxClients 20\nAllow 127.0.0.1\n"
+    QString text = QStringLiteral("Port %1\nListen %2\nTimeout 30\nLogFile \"%3\"\n"
+                                  "LogLevel Connect\nMaxClients 20\nAllow 127.0.0.0/8\n"
                                   "DisableViaHeader Yes\n")
                        .arg(mPort)
-                       .arg(mDir.filePath("tinyproxy.log"));
+                       .arg(address, mDir.filePath("tinyproxy.log"));
     if (!user.isEmpty())
         text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
     config.write(text.toUtf8());
@@ -39,7 +48,7 @@ bool TinyProxy::Start(const QString& user, const QString& password)
     if (!mProcess.waitForStarted(3000))
         return false;
     for (const QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(20))
-        if (LoopbackListening(mPort))
+        if (LoopbackListening(mPort, address))
             return true;
     return false;
 }

@@ -19,11 +19,15 @@ class TinyProxy {
 
     // Starts it and waits until it accepts connections.
     bool Start(const QString& user = {}, const QString& password = {});
+    // Starts it on a given loopback address (any of 127.0.0.0/8) and port, without authentication.
+    bool StartAt(const QString& address, int port);
     int Port() const { return mPort; }
     // Its log: one "CONNECT host:port" line per tunnel.
     QString Log() const;
 
   private:
+    bool Run(const QString& address, const QString& user, const QString& password);
+
     QTemporaryDir mDir;
     QProcess mProcess;
     int mPort = 0;

@@ -1,4 +1,5 @@
 #include "update/UpdateFeed.h"
+#include "model/XmlParse.h"
 
 #include <QDomDocument>
 
@@ -136,6 +137,33 @@ TEST(UpdateFeed, LengthTexts)
                  {"9223372036854775807", 9223372036854775807LL}};
     for (const auto& c : cases)
         EXPECT_EQ(UpdateFeed::LengthValue(c.text), c.value) << c.text;
+}
+
+// The feed is read at start-up: nested as deep as a service reply may be it is read, deeper
+// it is refused before it is built (Qt's builder slows with the square of the depth, so a feed
+// within the size cap could hold the program for minutes).
+TEST(UpdateFeed, NestingIsBoundedAsInTheServiceReplies)
+{
+    // rss and channel are the two outer levels; the item offered comes first.
+    const auto nested = [](int depth) {
+        const int inner = depth - 2;
+        return FeedOf(Item("2.4.0") + QStringLiteral("<x>").repeated(inner) +
+                      QStringLiteral("</x>").repeated(inner));
+    };
+    const struct {
+        const char* name;
+        int depth;
+        bool read;
+    } cases[] = {
+        {"at the limit", ModelXml::kMaxDepth, true},
+        {"one deeper", ModelXml::kMaxDepth + 1, false},
+        {"a hundred thousand deep", 100'000, false},
+    };
+    for (const auto& c : cases) {
+        const UpdateFeedReading r = Read(nested(c.depth));
+        EXPECT_EQ(r.wellFormed, c.read) << c.name;
+        EXPECT_EQ(r.offer.has_value(), c.read) << c.name;
+    }
 }
 
 } // namespace

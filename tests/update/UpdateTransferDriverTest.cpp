@@ -1,5 +1,6 @@
 #include "support/UpdateFixture.h"
 
+#include "fakeservice/FakeUpdateService.h"
 #include "update/UpdateTransfer.h"
 
 namespace {
@@ -164,6 +165,56 @@ TEST_F(UpdateTransferDriverTest, RefusedTransferIsReportedAsFailed)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(calls, 1);
     EXPECT_NE(result, CURLE_OK);
+}
+
+// libcurl makes no multi handle when memory runs out: the transfers end at once as failed,
+// the timer rests, and a later start makes the handle after all.
+TEST_F(UpdateTransferDriverTest, WithoutAMultiHandleTransfersEndAtOnceAsFailed)
+{
+    UpdateTransferDriver::Reset();
+    UpdateTransferDriver::SetMultiMaker([]() -> CURLM* { return nullptr; });
+    Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
+    Start("downloads/Vantorel-2.4.0-setup.exe");
+    EXPECT_FALSE(UpdateTransferDriver::Started());
+    ASSERT_TRUE(WaitFor([] { return UpdateTransferDriver::Pending() == 0; }, 2000));
+    ASSERT_EQ(finished.size(), 2);
+    for (const auto& [transfer, result] : finished)
+        EXPECT_EQ(result, CURLE_FAILED_INIT);
+    EXPECT_FALSE(UpdateTransferDriver::Ticking());
+
+    UpdateTransferDriver::SetMultiMaker(nullptr);
+    auto later = Start("downloads/Vantorel-2.4.0-setup.exe");
+    EXPECT_TRUE(UpdateTransferDriver::Started());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_EQ(finished[2].second, CURLE_OK);
+    EXPECT_EQ(later->Body(), FakeUpdateService::Installer());
+}
+
+// Only a 200 reply's body is kept and held to the cap; an error page is dropped whatever its
+// length, and the transfer ends with result 0 and its status.
+TEST_F(UpdateTransferDriverTest, ErrorPagesAreDroppedNotCapped)
+{
+    FakeInjection page = FakeInjection::Raw(QByteArray(5000, 'e'), 404);
+    page.page = "downloads/Vantorel-2.4.0-setup.exe";
+    page.times = 1;
+    Service().Inject(page);
+    auto missing = Start("downloads/Vantorel-2.4.0-setup.exe", 10);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].second, CURLE_OK);
+    EXPECT_EQ(statuses[0], 404);
+    EXPECT_FALSE(missing->TooLarge());
+    EXPECT_TRUE(missing->Body().isEmpty());
+
+    // An endless error page is stopped all the same.
+    page.body = QByteArray(UpdateTransfer::kMaxErrorPageBytes + 1, 'e');
+    Service().Inject(page);
+    auto endless = Start("downloads/Vantorel-2.4.0-setup.exe", 10);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished[1].second, CURLE_WRITE_ERROR);
+    EXPECT_FALSE(endless->TooLarge());
 }
 
 } // namespace

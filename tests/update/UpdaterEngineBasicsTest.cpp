@@ -1,15 +1,19 @@
 #include "platform/SystemProxy.h"
 #include "platform/UpdaterSettingsStore.h"
+#include "settings/Preferences.h"
+#include "support/CreationWatch.h"
 #include "support/PrivateHome.h"
 #include "update/UpdateTransfer.h"
 #include "update/UpdaterEngine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -159,6 +163,27 @@ TEST_F(UpdaterEngineBasics, LogHoldsOnlyTheLatestTraceAndIsUserOnly)
     UpdaterEngine::WriteLog(first);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
+}
+
+// The trace names hosts and paths: the log is private from the moment it exists, created so
+// rather than made so afterwards, whatever the process's umask lets through.
+TEST_F(UpdaterEngineBasics, LogIsCreatedPrivate)
+{
+    const QString folder = Preferences::UserPreferencesFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    vt::test::CreationWatch watch(folder);
+    if (!watch.Active())
+        GTEST_SKIP() << "watching opens needs CAP_SYS_ADMIN";
+    UpdateTransfer failed(QStringLiteral("https://127.0.0.1:1/"), 10);
+    UpdaterEngine::CURLConfigure(failed);
+    failed.Perform();
+    const mode_t former = ::umask(022);
+    UpdaterEngine::WriteLog(failed);
+    ::umask(former);
+    EXPECT_EQ(watch.FirstOpenMode(QStringLiteral("Updater.log")), mode_t(0600));
+    EXPECT_EQ(QFileInfo(UpdaterEngine::LogFilePath()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup),
+              0);
 }
 
 TEST_F(UpdaterEngineBasics, DomainAndApplicationNames)

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserOpener.h"
 #include "services/CurlEasy.h"
+#include "services/WebServices.h"
 #include "update/UpdateTransfer.h"
 #include "update/UpdaterEngine.h"
 
@@ -57,6 +58,8 @@ void ReleaseNotesView::Load(const QString& url)
         if (result == CURLE_OK && t.ResponseCode() == 200)
             self->Show(t.Body(), LastContentType(t.HeaderText()));
     });
+    // The notes come from the feed's host: through the feed's proxy.
+    transfer->SetProxy(WebServices::CurrentProxy());
     UpdaterEngine::CURLConfigure(*transfer);
     UpdaterEngine::CURLRun(transfer);
     mTransfer = transfer;

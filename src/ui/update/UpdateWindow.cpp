@@ -269,6 +269,10 @@ void UpdateWindow::InstallButton_Action()
 void UpdateWindow::CURLStartDownload()
 {
     const Expected expected{mDownloadURL, mDownloadLength, mDownloadCheckSum};
+    if (expected.length > InstallerPackage::kMaxInstallerBytes) {
+        Tell(kWrongSize());
+        return;
+    }
     // One byte more than announced is enough to know the size is wrong.
     auto transfer = std::make_shared<UpdateTransfer>(expected.url, qMax<qint64>(expected.length, 0) + 1);
     QPointer<UpdateWindow> self(this);
@@ -284,12 +288,7 @@ void UpdateWindow::CURLStartDownload()
     transfer->SetProgressHandler([self](UpdateTransfer&, qint64, qint64, qint64, qint64, double percent) {
         return !self || self->CURLProgress(percent);
     });
-    if (!mSock.HTTPProxyAddress.isEmpty()) {
-        CurlProxy proxy;
-        proxy.host = mSock.HTTPProxyAddress;
-        proxy.port = qMax(mSock.HTTPProxyPort, 0);
-        transfer->SetProxy(proxy);
-    }
+    transfer->SetProxy(UpdaterEngine::InstallerProxy(mSock));
     UpdaterEngine::CURLConfigure(*transfer);
     UpdaterEngine::CURLRun(transfer);
     mCURLForDownload = transfer;
@@ -316,7 +315,8 @@ void UpdateWindow::CURLDownloadFinished(UpdateTransfer& transfer, int result, co
     UpdaterEngine::WriteLog(transfer);
     if (mClosed)
         return;
-    if (transfer.TooLarge()) {
+    // The status decides first: only a 200 reply's length is the installer's.
+    if (status == 200 && transfer.TooLarge()) {
         // More than announced came: stopped at once rather than held in memory.
         Tell(kWrongSize());
         return;

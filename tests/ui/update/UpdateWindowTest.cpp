@@ -2,10 +2,15 @@
 
 #include "fakeservice/FakeUpdateService.h"
 #include "platform/InstallerLauncher.h"
+#include "services/WebServices.h"
+#include "settings/ProxySettings.h"
 #include "support/FakeBrowserOpener.h"
+#include "support/FakeSystemProxy.h"
+#include "support/TinyProxy.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
 #include "ui/update/UpdateWindow.h"
+#include "update/InstallerPackage.h"
 #include "update/UpdateTransfer.h"
 
 #include <QDir>
@@ -13,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -386,6 +392,131 @@ TEST_F(UpdateWindowTest, OfferDuringTheDownloadChangesTheWindowNotTheDownload)
     ASSERT_TRUE(WaitFor([this] { return quits > 0; }));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << Shown().join('\n').toStdString();
     EXPECT_EQ(launcher.bytes, FakeUpdateService::Installer());
+}
+
+} // namespace
+
+namespace {
+
+using vt::test::TinyProxy;
+
+// An error page is told by its status, whatever its length against the announced one.
+TEST_F(UpdateWindowTest, ErrorPagesAreToldByTheirStatusNotTheirLength)
+{
+    const qint64 size = FakeUpdateService::Installer().size();
+    const QString network =
+        QStringLiteral("Download failed with a network error.\r\n\r\nResult: 0 Response: ");
+    const struct {
+        const char* name;
+        int status;
+        qint64 announced;
+        qint64 pageBytes;
+        QString message;
+    } cases[] = {
+        {"404 page two bytes longer than announced", 404, 100, 102,
+         network + "404\r\nFile not found on server."},
+        {"500 page, no length announced", 500, 0, 60, network + "500\r\nInternal Server Error."},
+        {"503 page longer than the installer", 503, size, size + 5000,
+         network + "503\r\nService Unavailable."},
+        {"410 page of one megabyte", 410, size, 1024 * 1024, network + "410\r\n"},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        FakeInjection page = FakeInjection::Raw(QByteArray(c.pageBytes, 'e'), c.status);
+        page.page = "downloads/Vantorel-2.4.0-setup.exe";
+        page.times = 1;
+        Service().Inject(page);
+        UpdateWindow* w = OfferInstaller(InstallerUrl(), c.announced, FakeUpdateService::InstallerMd5());
+        Install(w);
+        EXPECT_EQ(Shown(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString()) << c.name;
+        EXPECT_TRUE(Log().contains(QByteArray::number(c.status))) << c.name << ": the trace is logged";
+        EXPECT_TRUE(launcher.started.isEmpty()) << c.name;
+    }
+}
+
+// The installer is held in memory whole: an announced length beyond what an installer may
+// have is refused before anything is fetched, and the largest length the feed reads is no
+// special case.
+TEST_F(UpdateWindowTest, AnnouncedLengthBeyondTheInstallerLimitIsRefusedUnfetched)
+{
+    const struct {
+        const char* name;
+        qint64 announced;
+        bool fetched;
+        QString message;
+    } cases[] = {
+        {"at the limit", InstallerPackage::kMaxInstallerBytes, true,
+         "Failed to download file. We got less bytes than we should."},
+        {"one byte beyond", InstallerPackage::kMaxInstallerBytes + 1, false,
+         "The download has the wrong size."},
+        {"largest 64-bit length", std::numeric_limits<qint64>::max(), false,
+         "The download has the wrong size."},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        Service().ClearLog();
+        UpdateWindow* w = OfferInstaller(InstallerUrl(), c.announced, FakeUpdateService::InstallerMd5());
+        Install(w);
+        EXPECT_EQ(Shown(), QStringList{c.message}) << c.name;
+        bool fetched = false;
+        for (const FakeLogEntry& e : Service().Log())
+            fetched |= e.path == QLatin1String("/downloads/Vantorel-2.4.0-setup.exe");
+        EXPECT_EQ(fetched, c.fetched) << c.name;
+        EXPECT_FALSE(w->Downloading()) << c.name;
+        ExpectDownloadLook(w);
+        EXPECT_TRUE(launcher.started.isEmpty()) << c.name;
+    }
+}
+
+// https_proxy=http://<host>/ names the proxy without a port: the download goes through it on
+// the port libcurl takes for such a proxy.
+TEST_F(UpdateWindowTest, SystemProxyWithoutAPortCarriesTheDownload)
+{
+    if (!TinyProxy::Installed())
+        GTEST_SKIP() << "tinyproxy is not installed";
+    // A loopback address of this test's own, so the fixed port is free for it.
+    QRandomGenerator* random = QRandomGenerator::global();
+    const QString address = QStringLiteral("127.%1.%2.%3")
+                                .arg(random->bounded(1, 255))
+                                .arg(random->bounded(1, 255))
+                                .arg(random->bounded(2, 255));
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.StartAt(address, UpdaterEngine::kProxyPortWhenNoneGiven)) << address.toStdString();
+    FakeSystemProxy system;
+    system.setting = SystemProxy::FromEnvironmentValue("http://" + address + "/");
+    ASSERT_EQ(system.setting.proxyText, address);
+
+    UpdateWindow* w = OfferTheRealInstaller();
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return quits > 0 || !dialogs.shown.isEmpty(); }));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << Shown().join('\n').toStdString();
+    EXPECT_EQ(w->Sock().HTTPProxyAddress, address);
+    EXPECT_EQ(w->Sock().HTTPProxyPort, 0);
+    EXPECT_EQ(launcher.bytes, FakeUpdateService::Installer());
+    EXPECT_TRUE(proxy.Log().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(Service().Port())))
+        << proxy.Log().toStdString();
+}
+
+// Behind a proxy the feed arrives through it, and so do the notes of the version it offers.
+TEST_F(UpdateWindowTest, ReleaseNotesComeThroughTheFeedsProxy)
+{
+    if (!TinyProxy::Installed())
+        GTEST_SKIP() << "tinyproxy is not installed";
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
+                                                 ProxySettings::enumProtocolType::SecureWebProxy);
+    entry->SetEnable(true);
+    entry->SetAdress("127.0.0.1");
+    entry->SetPort(proxy.Port());
+    WebServices::GetProxySettingsList() = {entry};
+
+    UpdateWindow* w = OfferTheRealInstaller();
+    ASSERT_TRUE(WaitFor([w] { return w->Web()->toPlainText().contains("What is new in Vantorel 2.4.0"); }))
+        << w->Web()->toPlainText().toStdString();
+    EXPECT_EQ(proxy.Log().count(QStringLiteral("CONNECT 127.0.0.1:%1").arg(Service().Port())), 1)
+        << proxy.Log().toStdString();
 }
 
 } // namespace
