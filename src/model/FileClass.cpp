@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -176,8 +177,14 @@ FileIcon FileClass::Icon() const
 QString FileClass::SizeFormat(double number)
 {
     const QLocale locale;
-    if (number == std::round(number))
+    if (number == std::round(number)) {
+        // A size from the service may lie beyond 64 bits: held to the range, as quantities are.
+        if (number >= 9.2233720368547758e18)
+            return locale.toString(std::numeric_limits<qint64>::max());
+        if (number <= -9.2233720368547758e18)
+            return locale.toString(std::numeric_limits<qint64>::min());
         return locale.toString(qint64(number));
+    }
     return locale.toString(number, 'f', 2);
 }
 

@@ -9,20 +9,101 @@ namespace ModelXml {
 
 namespace {
 
-template <typename Input> bool WithinDepth(const Input& input)
+// Builds the document from the reader's tokens as QDomDocument::setContent does, with one
+// difference: text is left out only when the reader calls it white space. Qt's own builder
+// also leaves out text that trimming empties (&#13;, &#32;, a no-break space, U+3000, ...),
+// which is data, and which AbstractObject::StreamToObject reads from the same tokens.
+// Elements nested deeper than kMaxDepth end the build.
+bool Build(QXmlStreamReader& reader, bool namespaces, QDomDocument& doc)
 {
-    QXmlStreamReader reader(input);
+    reader.setNamespaceProcessing(namespaces);
+    doc = QDomDocument();
+    // The element being filled; null at the document's own level (a new document is a null
+    // node until its first node is made).
+    QDomNode parent;
+    const auto append = [&](const QDomNode& node) {
+        return parent.isNull() ? doc.appendChild(node) : parent.appendChild(node);
+    };
     int depth = 0;
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentVersion().isEmpty()) {
+                QString data = QStringLiteral("version='%1'").arg(reader.documentVersion());
+                if (!reader.documentEncoding().isEmpty())
+                    data += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
+                if (reader.isStandaloneDocument())
+                    data += QStringLiteral(" standalone='yes'");
+                append(doc.createProcessingInstruction(QStringLiteral("xml"), data));
+            }
+            break;
+        case QXmlStreamReader::DTD: {
+            // The type can only be given when the document is made; only the declaration
+            // comes before it.
+            const QDomNode declaration = doc.firstChild();
+            doc = QDomDocument(QDomImplementation().createDocumentType(reader.dtdName().toString(),
+                                                                       reader.dtdPublicId().toString(),
+                                                                       reader.dtdSystemId().toString()));
+            if (declaration.isProcessingInstruction())
+                doc.insertBefore(doc.importNode(declaration, false), doc.firstChild());
+            break;
+        }
+        case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth)
                 return false;
-        } else if (token == QXmlStreamReader::EndElement) {
+            QDomElement element = namespaces ? doc.createElementNS(reader.namespaceUri().toString(),
+                                                                   reader.qualifiedName().toString())
+                                             : doc.createElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                if (namespaces)
+                    element.setAttributeNS(attribute.namespaceUri().toString(),
+                                           attribute.qualifiedName().toString(),
+                                           attribute.value().toString());
+                else
+                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            }
+            parent = append(element);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
             --depth;
+            parent = parent.parentNode();
+            if (parent.isDocument())
+                parent = QDomNode();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isWhitespace() || parent.isNull())
+                break;
+            if (reader.isCDATA())
+                parent.appendChild(doc.createCDATASection(reader.text().toString()));
+            else
+                parent.appendChild(doc.createTextNode(reader.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            append(doc.createComment(reader.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            append(doc.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                   reader.processingInstructionData().toString()));
+            break;
+        case QXmlStreamReader::EntityReference:
+            append(doc.createEntityReference(reader.name().toString()));
+            break;
+        default:
+            break;
         }
     }
-    return !reader.hasError();
+    return !reader.hasError() && !doc.documentElement().isNull();
+}
+
+template <typename Input> bool Parse(const Input& input, bool namespaces, QDomDocument& doc)
+{
+    QXmlStreamReader reader(input);
+    if (!Build(reader, namespaces, doc)) {
+        doc = QDomDocument();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,23 +178,26 @@ std::optional<bool> ScanWithinDepth(const QByteArray& data)
 
 bool ParseDocument(const QString& text, QDomDocument& doc)
 {
-    doc = QDomDocument();
-    if (!WithinDepth(text) || !doc.setContent(text)) {
+    return Parse(text, false, doc);
+}
+
+bool ParseDocument(const QByteArray& data, QDomDocument& doc)
+{
+    // The plain scan refuses a deep document before any of it is built.
+    if (const std::optional<bool> scanned = ScanWithinDepth(data); scanned && !*scanned) {
         doc = QDomDocument();
         return false;
     }
-    return true;
+    return Parse(data, false, doc);
 }
 
 bool ParseNamespacedDocument(const QByteArray& data, QDomDocument& doc)
 {
-    doc = QDomDocument();
-    const std::optional<bool> scanned = ScanWithinDepth(data);
-    if (!(scanned ? *scanned : WithinDepth(data)) || !doc.setContent(data, true)) {
+    if (const std::optional<bool> scanned = ScanWithinDepth(data); scanned && !*scanned) {
         doc = QDomDocument();
         return false;
     }
-    return true;
+    return Parse(data, true, doc);
 }
 
 } // namespace ModelXml

@@ -13,8 +13,12 @@ namespace ModelXml {
 constexpr int kMaxDepth = 1000;
 
 // Parses text into doc. False (doc left empty) for text that is not well-formed XML or
-// nests elements deeper than kMaxDepth.
+// nests elements deeper than kMaxDepth. Text that is not XML white space is kept as a node
+// even where trimming would empty it, as the token readers keep it.
 bool ParseDocument(const QString& text, QDomDocument& doc);
+// The same for a document as received (encoding from its declaration, UTF-8 by default),
+// without namespace processing: names keep their prefixes.
+bool ParseDocument(const QByteArray& data, QDomDocument& doc);
 // The same for a document as received (encoding from its declaration, UTF-8 by default), with
 // namespace processing: every node knows its namespace, and prefixes declared on an outer
 // element stay resolvable on the nodes inside it.

@@ -1,10 +1,30 @@
 #include "settings/LeadingInteger.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#ifndef Q_OS_WIN
+#include <locale.h>
+#endif
+
 namespace {
+
+// strtod in the C locale: service numbers are written with a point, whatever the user's
+// locale (Qt's start-up applies it, and a German one reads "1.5" as 1). Its rounding and
+// its ends of range (an infinity above, 0 below) are strtod's.
+double CDouble(const QByteArray& number)
+{
+#ifdef Q_OS_WIN
+    static const _locale_t c = _create_locale(LC_NUMERIC, "C");
+    return _strtod_l(number.constData(), nullptr, c);
+#else
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    return strtod_l(number.constData(), nullptr, c);
+#endif
+}
 
 bool IsAsciiDigit(const QString& text, qsizetype i)
 {
@@ -71,10 +91,10 @@ qint64 LeadingInteger(const QString& text)
             return negative ? kMin : kMax;
         return negative ? -whole : whole;
     }
-    // strtod gives the nearest double, an infinity beyond its range and 0 below it; the
-    // text is plain ASCII by now.
+    // The nearest double, an infinity beyond its range and 0 below it; the text is plain
+    // ASCII by now.
     const QByteArray number = text.mid(start, i - start).toLatin1();
-    const double value = std::strtod(number.constData(), nullptr);
+    const double value = CDouble(number);
     if (std::isnan(value))
         return 0;
     const double truncated = std::trunc(value);
@@ -104,7 +124,7 @@ double LeadingNumber(const QString& text)
         return 0;
     i = ExponentEnd(text, i);
     const QByteArray number = text.mid(start, i - start).toLatin1();
-    const double value = std::strtod(number.constData(), nullptr);
+    const double value = CDouble(number);
     return std::isnan(value) ? 0 : value;
 }
 

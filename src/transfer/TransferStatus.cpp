@@ -4,7 +4,23 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 using TransferModule::enumTransferType;
+
+namespace {
+
+// Listed sizes come from the service: one below 0 counts as 0, and the total stops at the
+// largest 64-bit count instead of running over.
+qint64 SizeSum(qint64 total, qint64 size)
+{
+    if (size <= 0)
+        return total;
+    return size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                             : total + size;
+}
+
+} // namespace
 
 TransferStatus::TransferStatus(const QList<TransferFilePtr>& items, enumTransferType type)
     : mTransferFiles(items), mType(type), mTotalFiles(items.size())
@@ -14,9 +30,10 @@ TransferStatus::TransferStatus(const QList<TransferFilePtr>& items, enumTransfer
         if (!file)
             continue;
         if (type == enumTransferType::Upload)
-            mTotalByteToTransfer +=
-                file->LocalFileRef().isEmpty() ? 0 : QFileInfo(file->LocalFileRef()).size();
+            mTotalByteToTransfer =
+                SizeSum(mTotalByteToTransfer,
+                        file->LocalFileRef().isEmpty() ? 0 : QFileInfo(file->LocalFileRef()).size());
         else if (type == enumTransferType::Download)
-            mTotalByteToTransfer += file->Size()->Value().toLongLong();
+            mTotalByteToTransfer = SizeSum(mTotalByteToTransfer, file->Size()->Value().toLongLong());
     }
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -147,9 +148,17 @@ TEST(FileClass, SizeTextTable)
         {QString::number(GB), "1,024 MB"},
         {QString::number(GB + 1), "1.00 GB"},
         {QString::number(5 * GB * KB), "5,120 GB"},
+        // Sizes beyond 64 bits are held to the range.
+        {"-1e19", "-9,223,372,036,854,775,808 Bytes"},
+        {"1e308", "9,223,372,036,854,775,807 GB"},
+        {"1e28", "9,223,372,036,854,775,807 GB"},
+        {"9.8e27", "9,126,961,231,231,689,728 GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileAt("a\\b.jpg", false, c.size)->SizeToString(), c.text) << c.size.toStdString();
+    EXPECT_EQ(FileClass::SizeFormat(1e19), "9,223,372,036,854,775,807");
+    EXPECT_EQ(FileClass::SizeFormat(-1e19), "-9,223,372,036,854,775,808");
+    EXPECT_EQ(FileClass::SizeFormat(std::numeric_limits<double>::infinity()), "9,223,372,036,854,775,807");
     EXPECT_EQ(FileAt("a\\b", true, "2048")->SizeToString(), "--  ");
 
     const EnglishLocale german(QLocale::German, QLocale::Germany);

@@ -111,4 +111,46 @@ TEST(OrderStreamRead, OtherClassesAreLeftToTheDocumentOrSkipped)
     EXPECT_TRUE(unknown.readerAtItsEnd);
 }
 
+// Text that is not XML white space is data, though trimming would empty it: both readers keep
+// it as a value, and standing loose inside an order it counts as any other text does.
+TEST(OrderStreamRead, TextThatTrimmingEmptiesIsData)
+{
+    const struct {
+        const char* name;
+        QByteArray sent;
+        QString value;
+    } cases[] = {
+        {"space", "&#32;", QStringLiteral(" ")},
+        {"tab", "&#9;", QStringLiteral("\t")},
+        {"carriage return", "&#13;", QStringLiteral("\r")},
+        {"no-break space", "&#160;", QStringLiteral("\u00a0")},
+        {"no-break space as UTF-8", "\xc2\xa0", QStringLiteral("\u00a0")},
+        {"ideographic space", "&#12288;", QStringLiteral("\u3000")},
+        {"line separator", "&#8232;", QStringLiteral("\u2028")},
+        {"next line", "&#133;", QStringLiteral("\u0085")},
+        {"spaces around a no-break space", " &#160; ", QStringLiteral(" \u00a0 ")},
+    };
+    const Read looseText = ReadBothWays(QStringLiteral("Order"), "<Order>x<Number>1</Number></Order>");
+    for (const auto& c : cases) {
+        const QByteArray values = "<Order><Name>" + c.sent + "</Name><Info>" + c.sent + "</Info></Order>";
+        const Read read = ReadBothWays(QStringLiteral("Order"), values);
+        ASSERT_TRUE(read.stream.has_value()) << c.name;
+        EXPECT_EQ(read.stream->toStdString(), read.document.toStdString()) << c.name;
+
+        QDomDocument doc;
+        ASSERT_TRUE(ModelXml::ParseNamespacedDocument("<w>" + values + "</w>", doc)) << c.name;
+        const auto order = std::dynamic_pointer_cast<Order>(Globals::StaticAbstractObject()->XMLtoObject(
+            QStringLiteral("Order"), doc.documentElement().firstChildElement()));
+        ASSERT_NE(order, nullptr) << c.name;
+        EXPECT_EQ(order->Name()->Text(), c.value) << c.name;
+        EXPECT_EQ(order->Info()->Text(), c.value) << c.name;
+
+        const Read loose =
+            ReadBothWays(QStringLiteral("Order"), "<Order>" + c.sent + "<Number>1</Number></Order>");
+        ASSERT_TRUE(loose.stream.has_value()) << c.name;
+        EXPECT_EQ(loose.stream->toStdString(), loose.document.toStdString()) << c.name;
+        EXPECT_EQ(loose.document.toStdString(), looseText.document.toStdString()) << c.name;
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "settings/LeadingInteger.h"
+#include "support/GermanNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -66,6 +67,33 @@ TEST(LeadingNumber, RealValueOfTheLeadingNumber)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(SettingsText::LeadingNumber(QString::fromLatin1(c.text)), c.expected)
             << '"' << c.text << '"';
+}
+
+} // namespace
+
+namespace {
+
+// Service numbers are written with a point. Under a German locale, which Qt's start-up applies
+// to the C library, they read the same.
+TEST(LeadingNumber, ServiceNumbersReadTheSameUnderAGermanLocale)
+{
+    vt::test::GermanNumbers german;
+    ASSERT_TRUE(german.Active()) << "the C library does not read numbers as in Germany";
+    const struct {
+        const char* text;
+        qint64 integer;
+        double number;
+    } cases[] = {
+        {"1.5", 1, 1.5},       {"2.5e3", 2500, 2500}, {"1.5E2x", 150, 150},        {"-0.75e1", -7, -7.5},
+        {"1,5", 1, 1},         {"1e19", kMax, 1e19},  {"-1e400", kMin, -HUGE_VAL}, {"1e-400", 0, 0},
+        {".5e1 Bilder", 5, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsText::LeadingInteger(QString::fromLatin1(c.text)), c.integer)
+            << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(SettingsText::LeadingNumber(QString::fromLatin1(c.text)), c.number)
+            << '"' << c.text << '"';
+    }
 }
 
 } // namespace

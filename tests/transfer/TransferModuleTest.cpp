@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace TransferModule;
 
@@ -140,6 +141,19 @@ TEST(TransferStatusRecord, ConstructorSumsTheSizesOfItsDirection)
 
     const TransferStatus down(downloads, enumTransferType::Download);
     EXPECT_EQ(down.TotalByteToTransfer(), 600'000);
+
+    // Listed sizes come from the service: one below 0 counts as 0 and the total stays in range.
+    QList<TransferFilePtr> listed;
+    for (const char* size : {"9223372036854775807", "-5", "9223372036854775807", "12"}) {
+        auto entry = std::make_shared<FileClass>();
+        entry->Size()->SetValue(QString::fromLatin1(size));
+        listed.append(std::make_shared<TransferFile>(entry, "d", enumTransferType::Download));
+    }
+    EXPECT_EQ(TransferStatus(listed, enumTransferType::Download).TotalByteToTransfer(),
+              std::numeric_limits<qint64>::max());
+    listed.removeFirst();
+    listed.removeAt(1);
+    EXPECT_EQ(TransferStatus(listed, enumTransferType::Download).TotalByteToTransfer(), 12);
 
     const TransferStatus other(uploads, static_cast<enumTransferType>(5));
     EXPECT_EQ(other.TotalByteToTransfer(), 0);
