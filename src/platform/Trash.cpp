@@ -38,19 +38,28 @@ bool MakePrivateDir(const QString& path)
     return errno == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A trash folder with its files/ and info/ folders, made when missing; a link in its
-// place is not used.
+// A folder of this user's own: not a link, and not made by someone else (who could read
+// what is set aside in it).
+bool OwnDir(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
+// A trash folder with its files/ and info/ folders, made when missing; one that is a link or
+// belongs to someone else is not used.
 bool Usable(const QString& trash, bool create)
 {
     if (create && !QDir().mkpath(QFileInfo(trash).path()))
         return false;
     if (create && !MakePrivateDir(trash))
         return false;
-    const QFileInfo info(trash);
-    if (!info.isDir() || info.isSymLink())
+    if (!OwnDir(trash))
         return false;
-    return MakePrivateDir(trash + QStringLiteral("/files")) &&
-           MakePrivateDir(trash + QStringLiteral("/info"));
+    const QString files = trash + QStringLiteral("/files");
+    const QString info = trash + QStringLiteral("/info");
+    return MakePrivateDir(files) && OwnDir(files) && MakePrivateDir(info) && OwnDir(info);
 }
 
 QString HomeTrash()
@@ -61,21 +70,11 @@ QString HomeTrash()
     return data + QStringLiteral("/Trash");
 }
 
-// The trash on the item's own volume: $topdir/.Trash/$uid when the administrator made
-// .Trash (a sticky folder, no link), else $topdir/.Trash-$uid.
+// The trash on the item's own volume.
 QString VolumeTrash(const QString& item)
 {
     const QString top = QStorageInfo(QFileInfo(item).absolutePath()).rootPath();
-    if (top.isEmpty())
-        return {};
-    const QString uid = QString::number(::getuid());
-    const QString shared = top + QStringLiteral("/.Trash");
-    struct stat st {};
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        (st.st_mode & S_ISVTX) && Usable(shared + QLatin1Char('/') + uid, true))
-        return shared + QLatin1Char('/') + uid;
-    const QString own = top + QStringLiteral("/.Trash-") + uid;
-    return Usable(own, true) ? own : QString();
+    return top.isEmpty() ? QString() : Trash::VolumeTrashFolder(top);
 }
 
 class DesktopTrash final : public Trash {
@@ -130,6 +129,18 @@ class DesktopTrash final : public Trash {
 };
 
 } // namespace
+
+QString Trash::VolumeTrashFolder(const QString& topdir)
+{
+    const QString uid = QString::number(::getuid());
+    const QString shared = topdir + QStringLiteral("/.Trash");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) && Usable(shared + QLatin1Char('/') + uid, true))
+        return shared + QLatin1Char('/') + uid;
+    const QString own = topdir + QStringLiteral("/.Trash-") + uid;
+    return Usable(own, true) ? own : QString();
+}
 
 Trash& Trash::Default()
 {

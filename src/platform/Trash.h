@@ -17,4 +17,9 @@ class Trash : public Seam<Trash> {
     // Used while no other is installed: the freedesktop.org trash of the item's volume
     // (the home trash, or the volume's own trash folder).
     static Trash& Default();
+
+    // The trash folder of the volume mounted at topdir, made when missing: $topdir/.Trash/$uid
+    // when the administrator made .Trash (a sticky folder, no link), else $topdir/.Trash-$uid;
+    // each only when it is this user's own folder. Empty when neither can be used.
+    static QString VolumeTrashFolder(const QString& topdir);
 };

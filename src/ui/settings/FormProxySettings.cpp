@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -124,6 +126,12 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     m_lbTitleName->setText(QStringLiteral("Web Proxy Server"));
     m_tfAdress = Place<QLineEdit>(content, 304, 52, 200, 22);
     m_tfPort = Place<QLineEdit>(content, 524, 53, 50, 22);
+    // A key that would make the port larger than 65535 is refused where it is typed, rather
+    // than failing every later transfer.
+    m_tfPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(
+            QStringLiteral("6553[0-5]|655[0-2]\\d|65[0-4]\\d\\d|6[0-4]\\d{3}|[1-5]\\d{4}|\\d{1,4}")),
+        m_tfPort));
     m_tfUserName = Place<QLineEdit>(content, 409, 115, 165, 22);
     m_tfUserPassword = Place<QLineEdit>(content, 409, 147, 165, 22);
     m_tfUserPassword->setEchoMode(QLineEdit::Password);

@@ -156,6 +156,31 @@ TEST_F(FormProxySettingsTest, EditsActOnTheLiveEntryAndAreSavedOnClose)
     EXPECT_EQ(saved[0]->UserPassword(), "s3cret");
 }
 
+// No transfer takes a port above 65535: the field refuses the key that would make one.
+TEST_F(FormProxySettingsTest, PortAbove65535IsRefusedWhereItIsTyped)
+{
+    const ProxySettingsPtr entry = Entry();
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        const struct {
+            const char* typed;
+            const char* shown;
+            qint64 port;
+        } cases[] = {
+            {"65535", "65535", 65535},  {"65536", "6553", 6553}, {"99999", "9999", 9999},
+            {"655350", "65535", 65535}, {"1", "1", 1},
+        };
+        for (const auto& c : cases) {
+            w->tfPort()->selectAll();
+            QTest::keyClicks(w->tfPort(), c.typed);
+            EXPECT_EQ(w->tfPort()->text(), c.shown) << c.typed;
+            EXPECT_EQ(entry->Port(), c.port) << c.typed;
+        }
+    });
+    ASSERT_EQ(Saved().size(), 1);
+    EXPECT_EQ(Saved()[0]->Port(), 1);
+}
+
 TEST_F(FormProxySettingsTest, CredentialsGoWhenTheyAreNotNeeded)
 {
     const ProxySettingsPtr entry = Entry();
