@@ -2,6 +2,7 @@
 #include "platform/UpdaterSettingsStore.h"
 #include "settings/Preferences.h"
 #include "support/CreationWatch.h"
+#include "support/FakeSystemProxy.h"
 #include "support/PrivateHome.h"
 #include "update/UpdateTransfer.h"
 #include "update/UpdaterEngine.h"
@@ -211,14 +212,6 @@ TEST_F(UpdaterEngineBasics, DomainAndApplicationNames)
         EXPECT_EQ(UpdaterEngine::AppNameFromExecutable(c.file), QString::fromLatin1(c.name)) << c.file;
 }
 
-class FixedSystemProxy final : public SystemProxy {
-  public:
-    FixedSystemProxy() { SetInstance(this); }
-    ~FixedSystemProxy() override { SetInstance(nullptr); }
-    SystemProxySetting Query() override { return setting; }
-    SystemProxySetting setting;
-};
-
 TEST_F(UpdaterEngineBasics, SystemProxyForTheInstaller)
 {
     const struct {
@@ -238,7 +231,7 @@ TEST_F(UpdaterEngineBasics, SystemProxyForTheInstaller)
         {true, "", "", 0},
         {false, "h:8080", "", 0},
     };
-    FixedSystemProxy system;
+    FakeSystemProxy system;
     for (const auto& c : cases) {
         system.setting = {c.inUse, QString::fromLatin1(c.text)};
         UpdaterEngine::SocketProxy holder;
