@@ -38,14 +38,17 @@ bool Build(QXmlStreamReader& reader, bool namespaces, QDomDocument& doc)
             }
             break;
         case QXmlStreamReader::DTD: {
-            // The type can only be given when the document is made; only the declaration
-            // comes before it.
-            const QDomNode declaration = doc.firstChild();
+            // The type can only be given when the document is made; what came before it (the
+            // declaration, comments) moves into the new one.
+            QList<QDomNode> before;
+            for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling())
+                before.append(n);
             doc = QDomDocument(QDomImplementation().createDocumentType(reader.dtdName().toString(),
                                                                        reader.dtdPublicId().toString(),
                                                                        reader.dtdSystemId().toString()));
-            if (declaration.isProcessingInstruction())
-                doc.insertBefore(doc.importNode(declaration, false), doc.firstChild());
+            const QDomNode type = doc.firstChild();
+            for (const QDomNode& node : std::as_const(before))
+                doc.insertBefore(doc.importNode(node, true), type);
             break;
         }
         case QXmlStreamReader::StartElement: {

@@ -73,6 +73,8 @@ TEST(OrderStreamRead, EveryShapeOfAnOrderReadsAsTheDocumentReadsIt)
         "<Order>stray text<Number>1</Number></Order>",
         "<Order><!--only a comment--></Order>",
         "<Order>   </Order>",
+        "<Order>&#160;</Order>",
+        "<Order><Info>&#13;</Info><Name>&#32;</Name></Order>",
         "<Order/>",
         "<Order><a:Number>7</a:Number><NoSuchProperty>x</NoSuchProperty><number>8</number></Order>",
         "<Order><Number>1</Number><OperationResponses>\n  <orderOperationResponse>"

@@ -239,6 +239,22 @@ TEST_F(UpdaterEngineBasics, SystemProxyForTheInstaller)
         EXPECT_EQ(holder.HTTPProxyAddress, QString::fromLatin1(c.address)) << c.text;
         EXPECT_EQ(holder.HTTPProxyPort, c.port) << c.text;
     }
+    // The download's proxy: an address without a port goes alone, on libcurl's port for it.
+    const struct {
+        const char* address;
+        int port;
+        qint64 used; // 0: no proxy
+    } proxies[] = {{"", 8080, 0}, {"h", 8080, 8080}, {"h", 0, 1080}, {"h", -1, 1080}, {"h", 1, 1}};
+    for (const auto& c : proxies) {
+        const auto proxy = UpdaterEngine::InstallerProxy({QString::fromLatin1(c.address), c.port});
+        EXPECT_EQ(proxy.has_value(), c.used != 0) << c.address << ':' << c.port;
+        if (proxy) {
+            EXPECT_EQ(proxy->host, QString::fromLatin1(c.address));
+            EXPECT_EQ(proxy->port, c.used) << c.address << ':' << c.port;
+            EXPECT_FALSE(proxy->useCredentials);
+        }
+    }
+
     // What a text leaves out keeps its former value.
     UpdaterEngine::SocketProxy holder{"old", 99};
     UpdaterEngine::SetSocketProxyWindows(holder, ":x");

@@ -469,6 +469,22 @@ TEST_F(UpdateWindowTest, AnnouncedLengthBeyondTheInstallerLimitIsRefusedUnfetche
     }
 }
 
+// Without a multi handle (libcurl out of memory) the download ends at once as failed: the
+// window tells it instead of showing "Downloading" for ever.
+TEST_F(UpdateWindowTest, DownloadThatCannotStartEndsAsFailed)
+{
+    UpdateTransferDriver::Reset();
+    UpdateTransferDriver::SetMultiMaker([]() -> CURLM* { return nullptr; });
+    UpdateWindow* w = OfferTheRealInstaller();
+    QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([w] { return !w->Downloading(); }, 3000));
+    UpdateTransferDriver::SetMultiMaker(nullptr);
+    EXPECT_EQ(Shown(), QStringList{"Download failed with a network error.\r\n\r\nResult: 2 Response: 0\r\n"});
+    EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString());
+    EXPECT_FALSE(UpdateTransferDriver::Ticking());
+    ExpectDownloadLook(w);
+}
+
 // https_proxy=http://<host>/ names the proxy without a port: the download goes through it on
 // the port libcurl takes for such a proxy.
 TEST_F(UpdateWindowTest, SystemProxyWithoutAPortCarriesTheDownload)
