@@ -1,4 +1,4 @@
-#include "transfer/CuttingRelay.h"
+#include "support/CuttingRelay.h"
 #include "transfer/TransferFixture.h"
 
 #include <QRegularExpression>

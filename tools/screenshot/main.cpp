@@ -1,19 +1,56 @@
-// vantorel-screenshot: saves one window of an X display as a PNG file, so that a test can
-// keep a picture of the real program. Run: DISPLAY=:N vantorel-screenshot WINDOW-ID FILE
+// vantorel-screenshot: what the end-to-end tests need on an X display besides xdotool.
+//   DISPLAY=:N vantorel-screenshot WINDOW-ID FILE   saves one window as a PNG file
+//   DISPLAY=:N vantorel-screenshot --clipboard      prints the clipboard's text (UTF-8)
+//   DISPLAY=:N vantorel-screenshot --close WINDOW-ID
+//       asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW)
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Close(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--close") == 0)
+        return Close(std::strtoul(argv[2], nullptr, 0));
+
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--clipboard")) {
+        std::fputs(QGuiApplication::clipboard()->text().toUtf8().constData(), stdout);
+        return 0;
+    }
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: vantorel-screenshot WINDOW-ID FILE\n");
+        std::fprintf(stderr, "usage: vantorel-screenshot WINDOW-ID FILE | --clipboard | --close WINDOW-ID\n");
         return 2;
     }
     bool ok = false;

@@ -7,6 +7,7 @@
 #include "update/InstallerPackage.h"
 #include "update/UpdateTransfer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -203,6 +204,12 @@ void UpdateWindow::Init(const QString& version, const QString& releaseNotesUrl, 
     // A window left in its download look by a failed download offers afresh.
     if (!mCURLForDownload)
         ShowOfferState();
+    // Offered while a modal window runs (a check from the proxy window's menu), the window
+    // would take no input until that one closes: it becomes modal above it instead.
+    if (!isVisible()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
+    }
     show();
     raise();
     activateWindow();

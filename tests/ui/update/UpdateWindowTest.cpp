@@ -13,6 +13,7 @@
 #include "update/InstallerPackage.h"
 #include "update/UpdateTransfer.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -318,6 +319,29 @@ TEST_F(UpdateWindowTest, LaterEmptiesTheOfferedVersionSkipAndCloseKeepIt)
     }
 }
 
+TEST_F(UpdateWindowTest, OfferedUnderAModalWindowItTakesTheClicks)
+{
+    // A check from the proxy window's menu offers the update while that window runs modally.
+    QDialog settings;
+    settings.setWindowModality(Qt::ApplicationModal);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QPointer<UpdateWindow> w = OfferTheRealInstaller();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // Through the window system, where a window blocked by a modal one takes no input.
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                      w->LaterButton()->mapTo(w.data(), w->LaterButton()->rect().center()));
+    EXPECT_TRUE(WaitFor([&] { return w.isNull(); })) << "Remind Me Later closed the window";
+    EXPECT_TRUE(settings.isVisible());
+    settings.close();
+
+    // Without a modal window it stays an ordinary window.
+    w = OfferTheRealInstaller();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowModality(), Qt::NonModal);
+}
+
 TEST_F(UpdateWindowTest, InstallerThatCannotBeWrittenOrStarted)
 {
 #ifdef Q_OS_LINUX
@@ -383,7 +407,8 @@ TEST_F(UpdateWindowTest, OfferDuringTheDownloadChangesTheWindowNotTheDownload)
     UpdateWindow* w = OfferTheRealInstaller();
     QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
     ASSERT_TRUE(w->Downloading());
-    UpdateWindow::Offer({{"2.5.0", QString(), local->BaseUrl() + "downloads/other.exe", 12, "00"}, "Vantorel"});
+    UpdateWindow::Offer(
+        {{"2.5.0", QString(), local->BaseUrl() + "downloads/other.exe", 12, "00"}, "Vantorel"});
     EXPECT_EQ(UpdateWindow::Existing(), w);
     EXPECT_EQ(w->DownloadURL(), local->BaseUrl() + "downloads/other.exe");
     EXPECT_EQ(w->DownloadLength(), 12);

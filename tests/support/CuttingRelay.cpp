@@ -1,4 +1,4 @@
-#include "transfer/CuttingRelay.h"
+#include "support/CuttingRelay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,483 @@
+#include "app/RunningProgram.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+#include <optional>
+
+// One user's day with the real program, window after window in one process: log in (wrong
+// password first), work the job list, make a new job from images and a zip through the
+// wizard and its calendar up to the release, edit an order and its server folder, save a
+// finished file, finish and cancel orders, quit; start again with the stored login and look
+// for an update. After each step the service's records are checked, not only the screen.
+namespace {
+
+const QSize kLogin(300, 331);
+const QSize kMain(700, 500);
+
+class ProgramJourney : public RunningProgram {
+  protected:
+    QString CustomerOf(const QString& code)
+    {
+        QString id;
+        local.WithData([&](FakeData& d) {
+            for (const FakeRecord& c : d.customers)
+                if (c.Get("CompanyCode") == code)
+                    id = c.Get("CustomerID");
+        });
+        return id;
+    }
+
+    FakeRecord OrderNumbered(int number)
+    {
+        FakeRecord found;
+        local.WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                if (o.Get("Number") == QString::number(number))
+                    found = o;
+        });
+        return found;
+    }
+
+    QString MakeFile(const QString& relative, qint64 size)
+    {
+        const QString path = files.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray chunk(4096, Qt::Uninitialized);
+        for (qint64 at = 0; at < size; at += chunk.size()) {
+            for (int i = 0; i < chunk.size(); ++i)
+                chunk[i] = char((at + i) * 7 % 251);
+            f.write(chunk.constData(), qMin<qint64>(chunk.size(), size - at));
+        }
+        return path;
+    }
+
+    // Searches the job list for the text; the service is asked for it.
+    void Search(const QString& text)
+    {
+        const int from = LogSize();
+        Click(main, 620, 15);
+        Keys({"ctrl+a"});
+        Type(text);
+        Keys({"Return"});
+        ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", from));
+        QTest::qWait(300);
+    }
+
+    // Opens the list's first order with the Open button; its server folder is listed.
+    void OpenFirstRow(const QString& picture)
+    {
+        Click(main, 200, firstRow);
+        const int from = LogSize();
+        Click(main, 87, 15);
+        ASSERT_TRUE(WaitForRequest("GetFilesList", from)) << "the order's folder is listed";
+        QTest::qWait(500);
+        Grab(main, picture);
+    }
+
+    Window main;
+    int firstRow = -1;
+};
+
+TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
+{
+    const QString bergmann = CustomerOf("BFG");
+    const QString nord = CustomerOf("BFN");
+    ASSERT_FALSE(bergmann.isEmpty());
+
+    StartProgram();
+    // Start-up gate: the version and the file service are asked before the login shows.
+    Window login = WaitForWindow(kLogin, "Vantorel");
+    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
+    ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2)) << "the start-up check";
+    ExpectOnly({kLogin});
+    Grab(login, "journey-01-login");
+
+    // A wrong password first: the window stays, nothing opens.
+    int mark = LogSize();
+    Click(login, 150, 211);
+    Type("bergmann");
+    Click(login, 150, 241);
+    Type("wrong-password");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("Login", mark));
+    QTest::qWait(500);
+    EXPECT_EQ(CountRequests("GetOrdersByCustomerID", mark), 0);
+    ExpectOnly({kLogin});
+    Grab(login, "journey-02-login-refused");
+
+    // The right one, with "save login" ticked.
+    mark = LogSize();
+    Click(login, 150, 241);
+    Keys({"ctrl+a"});
+    Type("run-password");
+    Click(login, 72, 308);
+    Keys({"Return"});
+    main = WaitForWindow(kMain, "Vantorel");
+    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "GetOrdersByCustomerID") {
+            EXPECT_EQ(Param(e, "customerID").toLower(), bergmann.toLower());
+        }
+    QTest::qWait(300);
+    Grab(main, "journey-03-job-list");
+
+    // Sort by the name column, then back by the number: the rows move, no call is made.
+    mark = LogSize();
+    const QImage byNumber = Grab(main, "journey-04-sorted-by-number");
+    Click(main, 200, 38);
+    QTest::qWait(300);
+    const QImage byName = Grab(main, "journey-05-sorted-by-name");
+    EXPECT_NE(byNumber.copy(0, 50, 700, 200), byName.copy(0, 50, 700, 200)) << "the rows moved";
+    Click(main, 30, 38);
+    QTest::qWait(300);
+    // The same rows again (the first column may show the current cell's frame).
+    EXPECT_EQ(Grab(main, "journey-06-sorted-by-number-again").copy(62, 50, 630, 200),
+              byNumber.copy(62, 50, 630, 200));
+    EXPECT_EQ(LogSize(), mark) << "sorting is the list's own";
+
+    // Search, and the whole list again.
+    mark = LogSize();
+    Click(main, 620, 15);
+    Type("Taschen");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "GetOrdersBySearchStringCustomerID") {
+            EXPECT_EQ(Param(e, "searchString"), "%Taschen%");
+        }
+    QTest::qWait(300);
+    Grab(main, "journey-07-search");
+    mark = LogSize();
+    Click(main, 620, 15);
+    Keys({"ctrl+a", "BackSpace", "Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+
+    // Switch to another customer of the user and back.
+    mark = LogSize();
+    Click(main, 442, 15);
+    QTest::qWait(300);
+    // Menus are chosen from the bottom: none of their items is active when they open, and Up
+    // reaches the last one. This one lists Studio Nord, Studio Süd, then the user's own customer.
+    Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark)) << Describe();
+    QString listed;
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "GetOrdersByCustomerID") {
+            listed = Param(e, "customerID").toLower();
+        }
+    EXPECT_EQ(listed, nord.toLower()) << "another customer's list";
+    QTest::qWait(300);
+    Grab(main, "journey-08-other-customer");
+    mark = LogSize();
+    Click(main, 442, 15);
+    QTest::qWait(300);
+    Keys({"Up", "Return"}); // Bergmann Fotografie
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark)) << Describe();
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "GetOrdersByCustomerID") {
+            listed = Param(e, "customerID").toLower();
+        }
+    EXPECT_EQ(listed, bergmann.toLower()) << "back at the user's own customer";
+    ExpectOnly({kMain});
+
+    // A new job from two chosen images and a zip; the file chooser is answered by typing.
+    const QString imageA = MakeFile("Auftrag/Schuh_links.jpg", 300 * 1024 + 11);
+    const QString imageB = MakeFile("Auftrag/Schuh_rechts.jpg", 200 * 1024 + 7);
+    const QString zip = files.filePath("Auftrag/Details.zip");
+    {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys,zipfile\n"
+                                 "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                 "[z.writestr('detail_%d.jpg'%i, bytes(range(256))*40) for i in range(3)]\n"
+                                 "z.close()",
+                                 zip});
+        ASSERT_TRUE(python.waitForFinished(10000) && python.exitCode() == 0) << "python3 makes the zip";
+    }
+    FakeRecord templateOrder;
+    local.WithData([&](FakeData& d) {
+        const FakeRecord* c = d.Customer(bergmann);
+        if (const FakeRecord* t = c ? d.Order(c->Get("BaseOrderID")) : nullptr)
+            templateOrder = *t;
+    });
+    mark = LogSize();
+    Click(main, 33, 15);
+    QTest::qWait(300);
+    Keys({"Up", "Up", "Return"}); // "Bilder auswählen..."
+    Window chooser = WaitForChooser({kMain});
+    ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
+    Grab(chooser, "journey-09-file-chooser");
+    Type(files.filePath("Auftrag") + "/");
+    Keys({"Return"});
+    QTest::qWait(400);
+    Type("\"Schuh_links.jpg\" \"Schuh_rechts.jpg\" \"Details.zip\"");
+    Keys({"Return"});
+
+    const QSize wizardSize(448, 243);
+    Window wizard = WaitForWindow(wizardSize);
+    ASSERT_FALSE(wizard.id.isEmpty()) << "no job wizard; " << Describe();
+    QTest::qWait(400);
+    Grab(wizard, "journey-10-wizard");
+    // The name, one more operation, and the delivery date from the calendar.
+    Click(wizard, 260, 20);
+    Keys({"ctrl+a"});
+    Type("Journey Kollektion");
+    const bool clipping = templateOrder.Get("StrClipping") == "t";
+    if (!clipping)
+        Click(wizard, 99, 47);
+    Click(wizard, 213, 210); // "..." opens the calendar
+    wizard = WaitForWindow({448, 243 + 155});
+    ASSERT_FALSE(wizard.id.isEmpty()) << "the wizard did not show its calendar; " << Describe();
+    const QDate today = QDate::currentDate();
+    QDate delivery(today.addMonths(1).year(), today.addMonths(1).month(), 20);
+    while (delivery.dayOfWeek() > 5)
+        delivery = delivery.addDays(1);
+    ClickCalendarDay(wizard, {81, 206}, today, delivery);
+    QTest::qWait(300);
+    Grab(wizard, "journey-11-wizard-calendar");
+    Click(wizard, 399, 380); // order
+    ASSERT_TRUE(WaitForRequest("CreateOrder", mark)) << Describe();
+
+    // The transfer window uploads the three files, then the release and the seller's mail.
+    const QSize transferSize(550, 130);
+    const Window transfer = WaitForWindow(transferSize, QString(), 10000);
+    if (!transfer.id.isEmpty())
+        Grab(transfer, "journey-12-transfer");
+    ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    EXPECT_EQ(CountRequests("/Upload.aspx", mark), 3);
+    FakeRecord created;
+    int mails = 0;
+    local.WithData([&](FakeData& d) {
+        for (const FakeRecord& o : d.orders)
+            if (o.Get("Name") == "Journey Kollektion")
+                created = o;
+        mails = int(d.mails.size());
+    });
+    ASSERT_FALSE(created.Get("OrderID").isEmpty()) << "the order was created";
+    EXPECT_EQ(created.Get("StrClipping"), "t");
+    EXPECT_EQ(FakeData::StatusWord(created), "INPROCESS") << "released";
+    EXPECT_EQ(mails, 1) << "the seller's mail";
+    QDateTime deliver = QDateTime::fromString(created.Get("StrRequestedDeliver"), "yyyyMMddHHmmss");
+    deliver.setTimeZone(QTimeZone::utc());
+    EXPECT_EQ(deliver.toLocalTime().date(), delivery) << "the day chosen in the calendar";
+    const QString number = created.Get("Number");
+    const QString folder = "NEW\\" + number + "\\" + number + "_BFG\\";
+    for (const QString& path : {imageA, imageB, zip}) {
+        std::optional<FakeFile> stored;
+        local.WithData([&](FakeData& d) { stored = d.Entry(bergmann, folder + QFileInfo(path).fileName()); });
+        if (!stored) {
+            local.WithData([&](FakeData& d) {
+                for (const FakeFile& f : d.List(bergmann, "NEW\\" + number))
+                    fprintf(stderr, "L1 %s\n", qPrintable(f.path));
+                for (const FakeFile& f : d.List(bergmann, folder.chopped(1)))
+                    fprintf(stderr, "L2 %s\n", qPrintable(f.path));
+            });
+            for (const FakeLogEntry& e : LogSince(0))
+                if (e.path == "/Upload.aspx")
+                    fprintf(stderr, "U %s\n", e.body.left(300).constData());
+        }
+        ASSERT_TRUE(stored.has_value()) << path.toStdString();
+        QFile kept(local.Contents().StoredFile(stored->fileID));
+        QFile mine(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && mine.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == mine.readAll()) << "the bytes of " << path.toStdString();
+    }
+    QTest::qWait(300);
+    ExpectOnly({kMain});
+
+    // The new order heads the list (highest number first), chosen. A released order has no
+    // detail page: the page's steps follow on a saved new order and a finished one.
+    const QImage withNew = Grab(main, "journey-13-new-order-listed");
+    firstRow = FirstRow(withNew, 372, 32, 270, 15);
+    ASSERT_GT(firstRow, 0) << "no rows in the list";
+    const QRgb chosen = withNew.pixel(372, firstRow);
+    EXPECT_GT(qBlue(chosen), 150) << "the new order's row is the chosen one";
+    EXPECT_LT(qRed(chosen), 120);
+
+    // A new order of the sample: change its name and save it.
+    const QString shoesFolder = "NEW\\4701\\4701_BFG";
+    ASSERT_NO_FATAL_FAILURE(Search("Schuhe"));
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRow("journey-15-order-detail"));
+    Click(main, 360, 14); // change
+    QTest::qWait(300);
+    Click(main, 240, 44);
+    Keys({"ctrl+a"});
+    Type("Schuhe Fruehjahr final");
+    mark = LogSize();
+    Click(main, 90, 14); // save
+    ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
+    QTest::qWait(300);
+    EXPECT_EQ(OrderNumbered(4701).Get("Name"), "Schuhe Fruehjahr final");
+    Grab(main, "journey-16-order-saved");
+    ExpectOnly({kMain});
+
+    // Its server folder: a new folder, a file added into it, the folder renamed, a file deleted.
+    mark = LogSize();
+    Click(main, 255, 188);
+    ASSERT_TRUE(WaitForRequest("CreateFolder", mark)) << Describe();
+    QTest::qWait(300);
+    std::optional<FakeFile> entry;
+    local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Neuer Ordner"); });
+    ASSERT_TRUE(entry && entry->directory);
+    const QString detail = MakeFile("Detail.jpg", 150 * 1024 + 3);
+    mark = LogSize();
+    Click(main, 352, 188);
+    QTest::qWait(300);
+    Keys({"Up", "Up", "Return"}); // "Bilder..."
+    chooser = WaitForChooser({kMain});
+    ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
+    Type(detail);
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark, 20000)) << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    local.WithData(
+        [&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Neuer Ordner\\Detail.jpg"); });
+    ASSERT_TRUE(entry.has_value()) << "the file went into the new folder";
+    QTest::qWait(300);
+    const QImage added = Grab(main, "journey-17-file-added");
+
+    mark = LogSize();
+    // The folder is still selected: rename it in place.
+    int folderRow = -1;
+    for (const Band& b : Bands(added, 3, 222, 478))
+        if (qBlue(b.colour) > 150 && qRed(b.colour) < 120 && b.bottom - b.top >= 12)
+            folderRow = (b.top + b.bottom) / 2;
+    ASSERT_GE(folderRow, 0) << "no selected row in the tree";
+    DoubleClick(main, 150, folderRow);
+    QTest::qWait(300);
+    Keys({"ctrl+a"});
+    Type("Auswahl");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("Rename", mark)) << Describe();
+    QTest::qWait(300);
+    local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Auswahl\\Detail.jpg"); });
+    EXPECT_TRUE(entry.has_value()) << "renamed with its content";
+    Grab(main, "journey-18-folder-renamed");
+
+    mark = LogSize();
+    Click(main, 600, folderRow);
+    Keys({"End"});
+    Click(main, 150, 188); // delete
+    ASSERT_TRUE(WaitForRequest("Delete", mark)) << Describe();
+    QTest::qWait(300);
+    local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\IMG_2306.jpg"); });
+    EXPECT_FALSE(entry.has_value()) << "the last file is deleted";
+    local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\IMG_2305.jpg"); });
+    EXPECT_TRUE(entry.has_value()) << "only that one";
+    Grab(main, "journey-19-file-deleted");
+    ExpectOnly({kMain});
+    Click(main, 35, 14); // back
+    QTest::qWait(300);
+
+    // A finished order: save one file in a chosen folder.
+    ASSERT_NO_FATAL_FAILURE(Search("Taschen"));
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRow("journey-20-finished-order"));
+    Click(main, 600, 240);
+    Keys({"End", "Up"}); // Lieferschein.pdf, above the TIFF folder
+    const QString saved = files.filePath("Gespeichert");
+    ASSERT_TRUE(QDir().mkpath(saved));
+    mark = LogSize();
+    Click(main, 280, 188);
+    chooser = WaitForChooser({kMain});
+    ASSERT_FALSE(chooser.id.isEmpty()) << "no folder chooser; " << Describe();
+    Type(saved);
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark, 20000)) << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    QFile pdf(saved + "/Lieferschein.pdf");
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "the file was saved in the chosen folder";
+    EXPECT_TRUE(pdf.readAll() == FakeFileContents::Pattern(0, 84'311)) << "the service's bytes";
+    Click(main, 35, 14); // back
+    QTest::qWait(300);
+
+    // Finish that order, cancel the new one.
+    mark = LogSize();
+    Click(main, 200, firstRow);
+    Click(main, 215, 15);
+    ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
+    QTest::qWait(300);
+    EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4703)), "FINISH");
+    ASSERT_NO_FATAL_FAILURE(Search("Schuhe"));
+    Click(main, 200, firstRow);
+    mark = LogSize();
+    Click(main, 146, 15);
+    ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
+    QTest::qWait(300);
+    EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "STORNO");
+    Grab(main, "journey-21-finished-and-cancelled");
+    ExpectOnly({kMain});
+
+    // Quit with the close box.
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(10000), 0) << "the program ends cleanly";
+
+    // A second start fills the login from the credential store; a look for an update from
+    // the proxy window's menu bar finds the local feed's newer version.
+    mark = LogSize();
+    StartProgram();
+    login = WaitForWindow(kLogin, "Vantorel");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    ASSERT_TRUE(WaitForRequest("Ping", mark, 20000, 2));
+    QTest::qWait(500);
+    Grab(login, "journey-22-login-remembered");
+    const QSize updateSize(600, 400);
+    // From the second start on, the program looks for an update by itself.
+    if (!WaitForWindow(updateSize, QString(), 3000).id.isEmpty()) {
+        const Window offer = WaitForWindow(updateSize);
+        Grab(offer, "journey-23-update-at-start");
+        Click(offer, 315, 370); // later
+        ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
+    }
+    mark = LogSize();
+    Click(login, 223, 308); // settings picture
+    Window settings;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.geometry.width() == 594)
+                    settings = w;
+            return !settings.id.isEmpty();
+        },
+        10000))
+        << "no proxy window; " << Describe();
+    QTest::qWait(300);
+    Grab(settings, "journey-24-proxy-settings");
+    Click(settings, 20, (settings.geometry.height() - 220) / 2);
+    QTest::qWait(300);
+    Keys({"Up", "Up", "Up", "Return"}); // check for updates, above the settings and quit
+    ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", mark)) << Describe();
+    const Window offer = WaitForWindow(updateSize);
+    ASSERT_FALSE(offer.id.isEmpty()) << "no update window; " << Describe();
+    QTest::qWait(300);
+    Grab(offer, "journey-25-update-offer");
+    Click(offer, 315, 370); // later
+    QTest::qWait(300);
+    Click(settings, 529, settings.geometry.height() - 220 + 190); // close
+    ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
+
+    mark = LogSize();
+    Hover(login, 150, 150);
+    Keys({"Return"});
+    main = WaitForWindow(kMain, "Vantorel");
+    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the stored login; " << Describe();
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "Login") {
+            EXPECT_EQ(Param(e, "uid"), "bergmann");
+            EXPECT_EQ(Param(e, "pwd"), "run-password");
+        }
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(10000), 0);
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+} // namespace

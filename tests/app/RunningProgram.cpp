@@ -1,0 +1,354 @@
+#include "app/RunningProgram.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+void RunningProgram::SetUp()
+{
+    xvfb = QStandardPaths::findExecutable("Xvfb");
+    xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xvfb.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps installs them)";
+    const QString build = QCoreApplication::applicationDirPath() + "/..";
+    program = QDir(build).absoluteFilePath("src/Vantorel");
+    helper = QDir(build).absoluteFilePath("tools/screenshot/vantorel-screenshot");
+    artifacts = QDir(build).absoluteFilePath("artifacts");
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFile::exists(helper)) << helper.toStdString();
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(files.isValid());
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    ASSERT_TRUE(local.Start()) << "the local service did not start";
+    serviceUrl = local.BaseUrl();
+
+    // -displayfd picks a free display and tells its number.
+    server.setProgram(xvfb);
+    server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server.start();
+    ASSERT_TRUE(
+        WaitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 10000));
+    const QString number = QString::fromLatin1(server.readLine()).trimmed();
+    ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
+    display = ":" + number;
+
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    environment.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    environment.insert("LANG", "de_DE.UTF-8");
+    environment.insert("LANGUAGE", "de_DE");
+    environment.insert("VANTOREL_UPDATE_URL", local.BaseUrl().chopped(1));
+    environment.insert("VANTOREL_CA_FILE", local.CaFile());
+}
+
+void RunningProgram::TearDown()
+{
+    for (QProcess* p : {&vantorel, &server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000))
+            p->kill();
+        p->waitForFinished(3000);
+    }
+    local.Stop();
+}
+
+void RunningProgram::StartProgram()
+{
+    environment.insert("VANTOREL_SERVICE_URL", serviceUrl);
+    vantorel.setProcessEnvironment(environment);
+    vantorel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    vantorel.start(program, {});
+    ASSERT_TRUE(vantorel.waitForStarted(10000));
+}
+
+int RunningProgram::WaitForExit(int ms)
+{
+    if (!WaitFor([&] { return vantorel.state() == QProcess::NotRunning; }, ms))
+        return -1;
+    return vantorel.exitStatus() == QProcess::NormalExit ? vantorel.exitCode() : -1;
+}
+
+bool RunningProgram::WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QString RunningProgram::Xdo(const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(xdotool, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString RunningProgram::Helper(const QStringList& arguments, int* exitCode)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(helper, arguments);
+    const bool finished = p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = finished ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QList<RunningProgram::Window> RunningProgram::Windows()
+{
+    QList<Window> out;
+    if (vantorel.state() != QProcess::Running)
+        return out;
+    const QString pid = QString::number(vantorel.processId());
+    for (const QString& id : Xdo({"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts)) {
+        Window w;
+        w.id = id;
+        w.name = Xdo({"getwindowname", id});
+        if (w.name.isEmpty())
+            continue;
+        // "Window 123\n  Position: 10,20 (screen: 0)\n  Geometry: 300x331"
+        const QString text = Xdo({"getwindowgeometry", id});
+        const auto position = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
+        const auto geometry = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
+        if (!position.hasMatch() || !geometry.hasMatch())
+            continue;
+        w.geometry = QRect(position.captured(1).toInt(), position.captured(2).toInt(),
+                           geometry.captured(1).toInt(), geometry.captured(2).toInt());
+        out.append(w);
+    }
+    return out;
+}
+
+RunningProgram::Window RunningProgram::WaitForWindow(const QSize& size, const QString& name, int ms)
+{
+    Window found;
+    WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.geometry.size() == size && (name.isEmpty() || w.name == name)) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+bool RunningProgram::WaitForOnly(const QList<QSize>& sizes, int ms)
+{
+    return WaitFor(
+        [&] {
+            QList<QSize> seen;
+            for (const Window& w : Windows())
+                seen.append(w.geometry.size());
+            if (seen.size() != sizes.size())
+                return false;
+            for (const QSize& s : sizes)
+                if (!seen.removeOne(s))
+                    return false;
+            return true;
+        },
+        ms);
+}
+
+RunningProgram::Window RunningProgram::WaitForChooser(const QList<QSize>& known, int ms)
+{
+    Window found;
+    WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (!known.contains(w.geometry.size()) && w.geometry.height() > 200)
+                    found = w;
+            return !found.id.isEmpty();
+        },
+        ms);
+    if (found.id.isEmpty())
+        return found;
+    QTest::qWait(300);
+    Hover(found, found.geometry.width() / 2, found.geometry.height() / 2);
+    return found;
+}
+
+std::string RunningProgram::Describe()
+{
+    QStringList lines;
+    for (const Window& w : Windows())
+        lines << QStringLiteral("\"%1\" %2x%3").arg(w.name).arg(w.geometry.width()).arg(w.geometry.height());
+    return ("windows: " + lines.join(", ")).toStdString();
+}
+
+void RunningProgram::ExpectOnly(const QList<QSize>& sizes)
+{
+    for (const Window& w : Windows())
+        EXPECT_TRUE(sizes.contains(w.geometry.size()))
+            << "an unexpected window: \"" << w.name.toStdString() << "\" " << w.geometry.width() << "x"
+            << w.geometry.height() << (w.name == "Vantorel" ? " (a message box?)" : "");
+}
+
+void RunningProgram::Click(const Window& window, int x, int y)
+{
+    Xdo({"mousemove", "--window", window.id, QString::number(x), QString::number(y), "click", "1"});
+    QTest::qWait(60);
+}
+
+void RunningProgram::DoubleClick(const Window& window, int x, int y)
+{
+    Xdo({"mousemove", "--window", window.id, QString::number(x), QString::number(y), "click", "--repeat", "2",
+         "--delay", "80", "1"});
+    QTest::qWait(60);
+}
+
+void RunningProgram::Hover(const Window& window, int x, int y)
+{
+    Xdo({"mousemove", "--window", window.id, QString::number(x), QString::number(y)});
+}
+
+void RunningProgram::Type(const QString& text)
+{
+    Xdo({"type", "--delay", "12", text});
+    QTest::qWait(60);
+}
+
+void RunningProgram::Keys(const QStringList& keys)
+{
+    Xdo(QStringList{"key", "--delay", "60"} + keys);
+    QTest::qWait(60);
+}
+
+void RunningProgram::CloseBox(const Window& window)
+{
+    int code = -1;
+    Helper({"--close", window.id}, &code);
+    EXPECT_EQ(code, 0) << "could not ask the window to close";
+}
+
+void RunningProgram::ClickCalendarDay(const Window& window, const QPoint& origin, const QDate& shown,
+                                      const QDate& day)
+{
+    const int months = (day.year() * 12 + day.month()) - (shown.year() * 12 + shown.month());
+    for (int i = 0; i < months; ++i) {
+        Click(window, origin.x() + 142, origin.y() + 7);
+        QTest::qWait(150);
+    }
+    const QDate first(day.year(), day.month(), 1);
+    const int offset = day.day() - 1 + first.dayOfWeek() - 1;
+    const int column = offset % 7, row = offset / 7;
+    Click(window, origin.x() + 5 + 20 * column + 10, origin.y() + 34 + 18 * row + 9);
+}
+
+QImage RunningProgram::Grab(const Window& window, const QString& name)
+{
+    const QString file = artifacts + "/" + name + ".png";
+    QFile::remove(file);
+    int code = -1;
+    Helper({window.id, file}, &code);
+    EXPECT_EQ(code, 0) << file.toStdString();
+    return QImage(file);
+}
+
+QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, int ms)
+{
+    Window found;
+    const bool shown = WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (!known.contains(w.geometry.size())) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    if (!shown)
+        return QString();
+    if (box)
+        *box = found;
+    QTest::qWait(200); // the first paint and the focus
+    Hover(found, found.geometry.width() / 2, 8);
+    Keys({"ctrl+c"});
+    QString text;
+    WaitFor(
+        [&] {
+            text = Helper({"--clipboard"});
+            return !text.isEmpty();
+        },
+        5000);
+    return text;
+}
+
+int RunningProgram::LogSize() const
+{
+    return int(const_cast<FakeLocalService&>(local).Service().Log().size());
+}
+
+QList<FakeLogEntry> RunningProgram::LogSince(int from) const
+{
+    return const_cast<FakeLocalService&>(local).Service().Log().mid(from);
+}
+
+int RunningProgram::CountRequests(const QString& actionOrPath, int from) const
+{
+    int count = 0;
+    for (const FakeLogEntry& e : LogSince(from))
+        if (e.action == actionOrPath || e.path == actionOrPath)
+            ++count;
+    return count;
+}
+
+bool RunningProgram::WaitForRequest(const QString& actionOrPath, int from, int ms, int count)
+{
+    return WaitFor([&] { return CountRequests(actionOrPath, from) >= count; }, ms);
+}
+
+QString RunningProgram::Param(const FakeLogEntry& entry, const QString& name)
+{
+    const auto m = QRegularExpression(
+                       QStringLiteral("<(?:\\w+:)?%1\\b[^>]*>([^<]*)<").arg(QRegularExpression::escape(name)))
+                       .match(QString::fromUtf8(entry.body));
+    if (!m.hasMatch())
+        return QString();
+    QString text = m.captured(1);
+    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'");
+    return text.replace("&amp;", "&");
+}
+
+QList<RunningProgram::Band> RunningProgram::Bands(const QImage& picture, int x, int top, int bottom)
+{
+    QList<Band> out;
+    for (int y = qMax(0, top); y < qMin(bottom, picture.height()); ++y) {
+        const QRgb c = picture.pixel(x, y);
+        if (!out.isEmpty() && out.last().colour == c && out.last().bottom == y)
+            out.last().bottom = y + 1;
+        else
+            out.append({y, y + 1, c});
+    }
+    return out;
+}
+
+int RunningProgram::FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight)
+{
+    // Rows are striped, so the first row is the first of two bands of a row's height: the
+    // header's bands never are.
+    const QList<Band> bands = Bands(picture, x, top, bottom);
+    const auto rowLike = [&](const Band& b) { return qAbs((b.bottom - b.top) - rowHeight) <= 1; };
+    for (qsizetype i = 0; i + 1 < bands.size(); ++i)
+        if (rowLike(bands[i]) && rowLike(bands[i + 1]))
+            return (bands[i].top + bands[i].bottom) / 2;
+    return -1;
+}

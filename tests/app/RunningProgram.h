@@ -1,0 +1,117 @@
+#pragma once
+
+#include "fakeservice/FakeLocalService.h"
+
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The real program, started as scripts/run starts it, on a virtual X display (Xvfb, no window
+// manager) against the local service in this process, with a fresh home folder; the
+// credential store is the test session's keyring. The test drives it only as a user does:
+// real pointer and key events through xdotool, windows found by their names and sizes, and
+// pictures of them under build/artifacts.
+class RunningProgram : public ::testing::Test {
+  protected:
+    // A visible top-level window of the program.
+    struct Window {
+        QString id;
+        QString name;
+        QRect geometry;
+        bool operator==(const Window& other) const { return id == other.id; }
+    };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program against serviceUrl (the local service unless a test put a relay
+    // in front of it).
+    void StartProgram();
+    // Waits until the program ended by itself; its exit code, or -1.
+    int WaitForExit(int ms);
+
+    // Waits while pumping events (the local service answers on its own threads).
+    static bool WaitFor(const std::function<bool()>& done, int ms);
+
+    // xdotool on the display; its standard output.
+    QString Xdo(const QStringList& arguments);
+    // The helper tool on the display (screenshots, clipboard, close box).
+    QString Helper(const QStringList& arguments, int* exitCode = nullptr);
+
+    // The program's visible top-level windows that carry a title; pop-up menus and tool
+    // tips have none.
+    QList<Window> Windows();
+    // Waits for a titled window of that size (and title, when given) to be shown.
+    Window WaitForWindow(const QSize& size, const QString& name = QString(), int ms = 20000);
+    // Waits for the titled windows to be exactly these sizes (any order).
+    bool WaitForOnly(const QList<QSize>& sizes, int ms = 20000);
+    // The titled windows as a readable list, for failure messages.
+    std::string Describe();
+    // Fails when a titled window other than these shows, e.g. a message box.
+    void ExpectOnly(const QList<QSize>& sizes);
+
+    // A file or folder chooser (any window but these that is taller than a menu), shown and
+    // painted, with the pointer over it so that the keys typed next reach it.
+    Window WaitForChooser(const QList<QSize>& known, int ms = 10000);
+
+    // Pointer and keys. Coordinates are the window's own.
+    void Click(const Window& window, int x, int y);
+    void DoubleClick(const Window& window, int x, int y);
+    void Hover(const Window& window, int x, int y);
+    void Type(const QString& text);
+    void Keys(const QStringList& keys);
+    // Asks the window to close, as a window manager's close box does.
+    void CloseBox(const Window& window);
+
+    // Clicks `day` in a month calendar whose top-left corner is `origin` in the window and
+    // which shows the month of `shown`: the arrow to the next month as often as needed, then
+    // the day's cell (six week rows of seven days, Monday first).
+    void ClickCalendarDay(const Window& window, const QPoint& origin, const QDate& shown, const QDate& day);
+
+    // Keeps a picture of the window as build/artifacts/<name>.png and returns it.
+    QImage Grab(const Window& window, const QString& name);
+
+    // A message box of the program: waits for a titled window that is none of `known`,
+    // copies its text with Ctrl+C as a user can and returns it; the box stays open.
+    QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = 20000);
+
+    // The service's log since `from` (an index into the whole log).
+    int LogSize() const;
+    QList<FakeLogEntry> LogSince(int from) const;
+    // Waits for a request of that action (SOAP) or path (pages) after `from`.
+    bool WaitForRequest(const QString& actionOrPath, int from, int ms = 20000, int count = 1);
+    int CountRequests(const QString& actionOrPath, int from) const;
+    // A parameter's text in a SOAP request body.
+    static QString Param(const FakeLogEntry& entry, const QString& name);
+
+    // Horizontal bands of one colour along a column of a picture, top to bottom.
+    struct Band {
+        int top;
+        int bottom; // exclusive
+        QRgb colour;
+    };
+    static QList<Band> Bands(const QImage& picture, int x, int top, int bottom);
+    // The middle of the first row of a list along column x (choose one without the current
+    // cell's frame); -1 when there is none.
+    static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
+
+    QString xvfb, xdotool, program, helper, artifacts, display, serviceUrl;
+    QTemporaryDir home;
+    QTemporaryDir files; // the user's own files
+    FakeLocalService local{FakeData::Sample(QStringLiteral("run-password"))};
+    QProcess server, vantorel;
+    QProcessEnvironment environment;
+};
