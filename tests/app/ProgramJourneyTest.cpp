@@ -250,7 +250,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QSize transferSize(550, 130);
     const Window transfer = WaitForWindow(transferSize, QString(), 10000);
     if (!transfer.id.isEmpty())
-        Grab(transfer, "journey-12-transfer");
+        Grab(transfer, "journey-12-transfer", false);
     ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     EXPECT_EQ(CountRequests("/Upload.aspx", mark), 3);

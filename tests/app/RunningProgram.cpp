@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -114,22 +115,34 @@ QList<RunningProgram::Window> RunningProgram::Windows()
     QList<Window> out;
     if (vantorel.state() != QProcess::Running)
         return out;
-    const QString pid = QString::number(vantorel.processId());
-    for (const QString& id : Xdo({"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts)) {
+    // One xdotool for all: the names, one a line, then six lines of geometry per window.
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(xdotool, {"search", "--onlyvisible", "--pid", QString::number(vantorel.processId()), "",
+                      "getwindowname", "%@", "getwindowgeometry", "--shell", "%@"});
+    p.waitForFinished(10000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const qsizetype count = lines.size() / 7;
+    if (count == 0 || lines.size() != count * 7)
+        return out;
+    for (qsizetype i = 0; i < count; ++i) {
+        QMap<QString, int> values;
+        QString id;
+        for (qsizetype k = 0; k < 6; ++k) {
+            const QString line = lines[count + i * 6 + k];
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+            if (line.startsWith("WINDOW="))
+                id = line.section('=', 1);
+        }
         Window w;
         w.id = id;
-        w.name = Xdo({"getwindowname", id});
-        if (w.name.isEmpty())
-            continue;
-        // "Window 123\n  Position: 10,20 (screen: 0)\n  Geometry: 300x331"
-        const QString text = Xdo({"getwindowgeometry", id});
-        const auto position = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
-        const auto geometry = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
-        if (!position.hasMatch() || !geometry.hasMatch())
-            continue;
-        w.geometry = QRect(position.captured(1).toInt(), position.captured(2).toInt(),
-                           geometry.captured(1).toInt(), geometry.captured(2).toInt());
-        out.append(w);
+        w.name = lines[i];
+        w.geometry =
+            QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        if (!w.name.isEmpty() && !id.isEmpty())
+            out.append(w);
     }
     return out;
 }
@@ -252,13 +265,15 @@ void RunningProgram::ClickCalendarDay(const Window& window, const QPoint& origin
     Click(window, origin.x() + 5 + 20 * column + 10, origin.y() + 34 + 18 * row + 9);
 }
 
-QImage RunningProgram::Grab(const Window& window, const QString& name)
+QImage RunningProgram::Grab(const Window& window, const QString& name, bool required)
 {
     const QString file = artifacts + "/" + name + ".png";
     QFile::remove(file);
     int code = -1;
     Helper({window.id, file}, &code);
-    EXPECT_EQ(code, 0) << file.toStdString();
+    if (required) {
+        EXPECT_EQ(code, 0) << file.toStdString();
+    }
     return QImage(file);
 }
 

@@ -81,8 +81,9 @@ class RunningProgram : public ::testing::Test {
     // the day's cell (six week rows of seven days, Monday first).
     void ClickCalendarDay(const Window& window, const QPoint& origin, const QDate& shown, const QDate& day);
 
-    // Keeps a picture of the window as build/artifacts/<name>.png and returns it.
-    QImage Grab(const Window& window, const QString& name);
+    // Keeps a picture of the window as build/artifacts/<name>.png and returns it. A window
+    // that may close by itself meanwhile (the transfer window) is not `required`.
+    QImage Grab(const Window& window, const QString& name, bool required = true);
 
     // A message box of the program: waits for a titled window that is none of `known`,
     // copies its text with Ctrl+C as a user can and returns it; the box stays open.
