@@ -2,8 +2,10 @@
 
 #include "common/PathComponent.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // Process-wide helpers shared by every part of the client. Further members of the
 // namespace are declared next to their owners; the README's Development section lists
@@ -65,16 +67,29 @@ enum class OrderDetailStatus : qint64 {
     Partial = 8,
 };
 
+// Deeper than any order folder; the walk below does not list folders beyond it.
+constexpr int kLongestPathMaxDepth = 64;
+
 template <class P> P GetFileWithLongestPath(const P& first, const P& second)
 {
     P best = first;
-    if (!second)
-        return best;
-    if (!best || CharacterCount(second->Path()) > CharacterCount(best->Path()))
-        best = second;
-    const auto children = second->SubFileClasses();
-    for (const auto& child : children)
-        best = GetFileWithLongestPath<P>(best, child);
+    // A service that nests one folder per level, or lists a folder twice, cannot make the
+    // walk endless: each path is listed once, down to the bound.
+    QSet<QString> visited;
+    const std::function<void(const P&, int)> walk = [&](const P& item, int depth) {
+        if (!item)
+            return;
+        if (!best || CharacterCount(item->Path()) > CharacterCount(best->Path()))
+            best = item;
+        const QString key = item->Path().toCaseFolded();
+        if (depth >= kLongestPathMaxDepth || visited.contains(key))
+            return;
+        visited.insert(key);
+        const auto children = item->SubFileClasses();
+        for (const auto& child : children)
+            walk(child, depth + 1);
+    };
+    walk(second, 0);
     return best;
 }
 

@@ -1,6 +1,7 @@
 #include "common/ServerNameValidator.h"
 
 #include "common/PathComponent.h"
+#include "platform/Windows1252.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ bool OnlyDotsAndBlanks(const QString& text)
 
 } // namespace
 
-ServerNameValidator::Result ServerNameValidator::Check(const QString& name)
+ServerNameValidator::Result ServerNameValidator::Check(const QString& typed)
 {
+    const QString name = Windows1252::RoundTrip(typed);
     if (OnlyDotsAndBlanks(name))
         return {QString(), false};
     // The cleaner also turns control characters and '"' into "_".

@@ -12,8 +12,9 @@ class ServerNameValidator {
         bool accepted; // false: the name cannot be used on the file store
     };
 
-    // Cleans a name (Globals::RemoveForbiddenCharsOfFileSystem, then trailing dots and
-    // blanks stripped) and refuses an empty or dot-only name and a reserved device name.
+    // Passes a name through the Windows-1252 code page (the file store keeps no other
+    // characters), cleans it (Globals::RemoveForbiddenCharsOfFileSystem, then trailing dots
+    // and blanks stripped) and refuses an empty or dot-only name and a reserved device name.
     static Result Check(const QString& name);
 
     // One plain path component (Globals::IsPathComponent: not empty, not dots and blanks

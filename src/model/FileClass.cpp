@@ -6,7 +6,6 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
-#include "platform/Windows1252.h"
 
 #include <QLocale>
 #include <QSet>
@@ -48,9 +47,9 @@ FileClass::FileClass()
 FileClass::FileClass(const QFileInfo& local, const QString& parentPath, const FileClassPtr& parent)
     : FileClass()
 {
-    const QString path = Windows1252::RoundTrip(parentPath);
-    const ServerNameValidator::Result name =
-        ServerNameValidator::Check(Windows1252::RoundTrip(local.fileName()));
+    // The parent is a server path as the service listed it: it is used as it is.
+    const QString& path = parentPath;
+    const ServerNameValidator::Result name = ServerNameValidator::Check(local.fileName());
     m_NameRefused = !name.accepted;
     m_ParentKeep = parent;
     m_ParentFolder = parent;

@@ -25,8 +25,9 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
   public:
     FileClass();
     // A local file or folder to be put into the server folder parentPath (parent may be
-    // nullptr for a top-level entry). The name goes through the Windows-1252 code page and
-    // the server-name rule; NameRefused() tells when the rule refused it.
+    // nullptr for a top-level entry). The name goes through the server-name rule (which
+    // holds the Windows-1252 code page); NameRefused() tells when the rule refused it. The
+    // parent path is taken as it is: it names a folder that exists on the server.
     FileClass(const QFileInfo& local, const QString& parentPath, const FileClassPtr& parent);
     ~FileClass() override;
 
@@ -93,6 +94,8 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     qint64 SubFileClassesCount();
     void SubFileClassesExpand(bool expanded);
     void SubFileClassesRemove(const QString& fileID);
+    // Whether the folder's listing is being fetched from the file service right now.
+    bool ListingInProgress() const { return m_Listing; }
     // Whether the kept list holds anything; does not load.
     bool HasKeptChildren() const { return !m_SubFileClasses.isEmpty(); }
     // The kept list as it stands, in the order of adding; does not load.
@@ -105,15 +108,18 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     bool CanRenameTo(const QString& newName, const QString& newPath);
     // For a local file or folder to be uploaded to Path: the path limits, no empty file, the
     // replace question for an item already on the server (accepting lets the upload
-    // overwrite a file and merges a folder). A folder's server folder is created here.
+    // overwrite a file and merges a folder), no name that the server-name rule refuses. A
+    // folder's server folder is created here.
     bool CheckToUpload(bool showMessages);
     // Sets LocalFileRef to the entry Name directly inside targetFolder. True for a file to
     // be downloaded there. A folder answers false: its local folder is prepared (an old one
     // the user replaces goes to the trash) and its contents are walked into it.
-    bool CheckToDownload(const QString& targetFolder);
+    // taken: the local files that earlier items of the same download go to; such a name
+    // counts as existing (the replace question), and a file that passes is added to it.
+    bool CheckToDownload(const QString& targetFolder, QSet<QString>* taken = nullptr);
     // Appends the files below this folder that pass CheckToDownload against the folder's
     // local counterpart, depth first, in kept order.
-    void GetSubFileForDownload(QList<FileClassPtr>& list);
+    void GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* taken = nullptr);
     // Walks the local folder of parent (a local-item entry) into the upload list: visible
     // files that pass CheckToUpload, sub-folders created on the server and walked in turn.
     // Links to folders are skipped; a linked file is taken only when it leads to a place
@@ -148,6 +154,7 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     bool m_Deleted = false;
     bool m_Expand = false;
     bool m_NameRefused = false;
+    bool m_Listing = false;
     QString m_LocalFileRef;
     std::weak_ptr<FileClass> m_ParentFolder;
     FileClassPtr m_ParentKeep; // only while the parent does not keep this entry

@@ -118,9 +118,13 @@ bool FileClass::CanRenameTo(const QString& newName, const QString& newPath)
 bool FileClass::CheckToUpload(bool showMessages)
 {
     const QString id = CustomerID();
-    if (m_LocalFileRef.isEmpty() || m_NameRefused)
+    if (m_LocalFileRef.isEmpty())
         return false;
     const QFileInfo local(m_LocalFileRef);
+    if (m_NameRefused) {
+        Show(showMessages, Text("message_FileNameRefused", "{filename}", local.fileName()));
+        return false;
+    }
     const bool folder = local.isDir();
     if (!Globals::PathLengthAllowed(Path(), m_Name.Text(), folder)) {
         Show(showMessages, folder ? Text("message_FolderPathToLong", "{folderName}", m_Name.Text())
@@ -147,7 +151,7 @@ bool FileClass::CheckToUpload(bool showMessages)
     return service->FileExists(id, Path());
 }
 
-bool FileClass::CheckToDownload(const QString& targetFolder)
+bool FileClass::CheckToDownload(const QString& targetFolder, QSet<QString>* taken)
 {
     // A target of an earlier save must not survive a check that finds none now.
     m_LocalFileRef.clear();
@@ -156,7 +160,10 @@ bool FileClass::CheckToDownload(const QString& targetFolder)
     if (path.isEmpty())
         return false;
     const QFileInfo existing(path);
-    const bool present = Globals::LocalPresent(path);
+    // Two files of one name from different server folders would otherwise both go to one
+    // path, the second replacing the first unasked.
+    const bool takenBefore = !Directory() && taken && taken->contains(path);
+    const bool present = Globals::LocalPresent(path) || takenBefore;
     if (present && !Globals::ReplaceFileMsgBox(QStringLiteral("Download"),
                                                Text("message_FileExists", "{filename}", name))) {
         // The contents of a kept folder are checked one by one against it; a link or a file
@@ -171,6 +178,8 @@ bool FileClass::CheckToDownload(const QString& targetFolder)
         if (existing.isSymLink() && !QFile::remove(path))
             return false;
         m_LocalFileRef = path;
+        if (taken)
+            taken->insert(path);
         return true;
     }
     if (present) {
@@ -192,7 +201,7 @@ bool FileClass::CheckToDownload(const QString& targetFolder)
     return false;
 }
 
-void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list)
+void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* taken)
 {
     QSet<const FileClass*> visited;
     std::function<void(FileClass&, int)> walk = [&](FileClass& folder, int depth) {
@@ -204,7 +213,7 @@ void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list)
             return;
         const QList<FileClassPtr> children = folder.m_SubFileClasses;
         for (const FileClassPtr& child : children) {
-            if (child->CheckToDownload(folder.m_LocalFileRef))
+            if (child->CheckToDownload(folder.m_LocalFileRef, taken))
                 list.append(child);
             walk(*child, depth + 1);
             QCoreApplication::processEvents();

@@ -31,10 +31,19 @@ QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path)
 
 const QList<FileClassPtr>& FileClass::LoadedChildren()
 {
-    if (!m_SubFileClasses.isEmpty() || !Directory())
+    // One listing at a time: a read while it waits (another row of the folder opened, a
+    // walk) gets the list as it stands instead of a second listing that would be kept too.
+    if (!m_SubFileClasses.isEmpty() || !Directory() || m_Listing)
         return m_SubFileClasses;
-    for (const FileClassPtr& item : ShownEntriesOf(Path()))
-        AdoptChild(item);
+    // The listing lets events run: this entry stays alive until it has ended.
+    const FileClassPtr keep = weak_from_this().lock();
+    m_Listing = true;
+    const QList<FileClassPtr> shown = ShownEntriesOf(Path());
+    m_Listing = false;
+    if (m_SubFileClasses.isEmpty()) {
+        for (const FileClassPtr& item : shown)
+            AdoptChild(item);
+    }
     return m_SubFileClasses;
 }
 

@@ -155,7 +155,47 @@ TEST_F(FileChecks, RenameOfAnOpenedFolderIsJudgedByItsLongestPath)
     EXPECT_FALSE(folder->CanRenameTo("GH", kJob + "\\GH"));
 }
 
+// A service that nests one folder per level: the walk for the longest path stops at the
+// bound that the other walks keep.
+TEST_F(FileChecks, RenameOfADeepFolderListsNoDeeperThanTheBound)
+{
+    QString path = kJob + "\\F";
+    for (int level = 0; level < 200; ++level)
+        path += "\\d";
+    PutOnServer(path, true);
+    auto folder = ServerItem(kJob + "\\F", true);
+    ASSERT_EQ(folder->SubFileClasses().size(), 1);
+    Service().ClearLog();
+    folder->CanRenameTo("G", kJob + "\\G");
+    EXPECT_LE(Requests("GetFilesList").size(), 65);
+    EXPECT_GE(Requests("GetFilesList").size(), 60);
+}
+
 // --- upload ---
+
+// A name the file store cannot take is said, with messages on; the file stays off the list.
+TEST_F(FileChecks, UploadNamesAFileWhoseNameTheServiceRefuses)
+{
+    const char* names[] = {"CON.jpg", "...", "nul", "lpt1.tif"};
+    for (const char* name : names) {
+        const QString local = MakeFile(QString::fromLatin1(name));
+        dialogs.shown.clear();
+        EXPECT_FALSE(Upload(local)->CheckToUpload(false)) << name;
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << name;
+        EXPECT_FALSE(Upload(local)->CheckToUpload(true)) << name;
+        EXPECT_EQ(Texts(), QStringList{Text("message_FileNameRefused").replace("{filename}", name)}) << name;
+    }
+    // Inside a chosen folder too.
+    MakeFile("Shoot/CON.jpg");
+    const QString fine = MakeFile("Shoot/fine.jpg");
+    auto shoot = Upload(Local("Shoot"));
+    ASSERT_TRUE(shoot->CheckToUpload(true));
+    dialogs.shown.clear();
+    QList<FileClassPtr> list;
+    FileClass::CheckSubItems(shoot, list, true);
+    EXPECT_EQ(UploadPaths(list), QStringList{kJob + "\\Shoot\\fine.jpg"});
+    EXPECT_EQ(Texts(), QStringList{Text("message_FileNameRefused").replace("{filename}", "CON.jpg")});
+}
 
 TEST_F(FileChecks, UploadRefusesEmptyFilesAndLongPathsWithMessagesOnlyWhenAsked)
 {

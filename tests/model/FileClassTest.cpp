@@ -213,8 +213,9 @@ TEST(FileClass, LocalFileBecomesAnUploadEntry)
     EXPECT_TRUE(device.NameRefused());
 }
 
-// Characters outside the code page do not survive; what the code page holds does.
-TEST(FileClass, NamesAndParentPathsPassTheCodePage)
+// Characters outside the code page do not survive in a new name; what the code page holds
+// does. The parent path is a server folder as the service listed it and stays as it is.
+TEST(FileClass, NamesPassTheCodePageParentPathsStayAsListed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -228,7 +229,8 @@ TEST(FileClass, NamesAndParentPathsPassTheCodePage)
         {"Straße Œuvre™.tif", "NEW\\1", "Straße Œuvre™.tif", "NEW\\1\\Straße Œuvre™.tif"},
         {"日本.jpg", "NEW\\1", "__.jpg", "NEW\\1\\__.jpg"},
         {"a😀b.png", "NEW\\1", "a_b.png", "NEW\\1\\a_b.png"},
-        {"x.jpg", "NEW\\Ωmega", "x.jpg", "NEW\\?mega\\x.jpg"},
+        {"x.jpg", "NEW\\Ωmega", "x.jpg", "NEW\\Ωmega\\x.jpg"},
+        {"Łódź.jpg", "NEW\\Łódź", "_ód_.jpg", "NEW\\Łódź\\_ód_.jpg"},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.file);

@@ -112,6 +112,7 @@ const QStringList& ExpectedKeys()
         "button_replace",
         "message_FileToBig",
         "message_FileToSmall",
+        "message_FileNameRefused",
         "message_FileExistsOnServer",
         "Message_ProductionTimeWarning",
         "Message_ProductionTimeWrong",
@@ -267,8 +268,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 193);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 193);
+    ASSERT_EQ(ExpectedKeys().size(), 194);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 194);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -278,7 +279,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 193 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 194 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -288,7 +289,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 193);
+    ASSERT_EQ(entries.size(), 194);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -339,6 +340,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"message_FileExistsOnServer", "{filename}"},
         {"message_FileToBig", "{filename}"},
         {"message_FileToSmall", "{filename}"},
+        {"message_FileNameRefused", "{filename}"},
         {"message_FilePathToLong", "{fileName}"},
         {"message_FolderPathToLong", "{folderName}"},
         {"message_CanNotMoveToTrash", "{folderName}"},

@@ -18,9 +18,36 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr qint64 kMinRowHeight = 18;
+// Deeper than any order folder.
+constexpr qsizetype kMaxDepth = 64;
+
+// The child row of node that shows the entry at path.
+TreeView_NodePtr ChildShowing(const TreeView_NodePtr& node, const QString& path)
+{
+    for (const TreeView_NodePtr& child : node->Children()) {
+        const FileClassPtr file = child->FileClass();
+        if (file && file->StrPath().compare(path, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+// The folder at path among the folders that hold the entry.
+FileClassPtr EntryAt(const FileClassPtr& entry, const QString& path)
+{
+    FileClassPtr up = entry->ParentFolder();
+    for (qsizetype depth = 0; up && depth < kMaxDepth; up = up->ParentFolder(), ++depth) {
+        if (up->StrPath().compare(path, Qt::CaseInsensitive) == 0)
+            return up;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -183,22 +210,45 @@ void TreeView_ListBox::Append(const TreeView_NodePtr& node, bool rebuild)
 void TreeView_ListBox::Event_ExpandRow(const QModelIndex& index)
 {
     const TreeView_NodePtr node = m_model->NodePtrAt(index);
-    if (!node || m_expanding.contains(node.get()))
+    if (!node)
         return;
     const FileClassPtr file = node->FileClass();
+    if (file && file->ListingInProgress()) {
+        // Opened again, or as another row of the same folder, while the folder's one listing
+        // is on its way: that listing fills this row too.
+        m_waitingForListing.append(node);
+        return;
+    }
     m_model->RemoveChildren(node);
     QList<FileClassPtr> entries;
     if (file) {
         const quint64 generation = m_generation;
         QPointer<TreeView_ListBox> self(this);
-        m_expanding.insert(node.get());
         entries = file->SubFileClasses();
-        if (!self)
-            return;
-        m_expanding.remove(node.get());
-        if (generation != m_generation || !m_model->InTree(node.get()))
+        if (!self || generation != m_generation)
             return;
     }
+    if (m_model->InTree(node.get())) {
+        FillChildren(node, entries);
+        // The row may have been closed while the contents were fetched.
+        node->SetExpanded(isExpanded(m_model->IndexOf(node.get())));
+    }
+    const QList<std::weak_ptr<TreeView_Node>> waiting = std::exchange(m_waitingForListing, {});
+    for (const std::weak_ptr<TreeView_Node>& weak : waiting) {
+        const TreeView_NodePtr other = weak.lock();
+        if (!other || other == node || other->FileClass() != file || other->CountChildren() > 0 ||
+            !m_model->InTree(other.get())) {
+            if (other && other->FileClass() && other->FileClass()->ListingInProgress())
+                m_waitingForListing.append(other);
+            continue;
+        }
+        FillChildren(other, entries);
+        other->SetExpanded(isExpanded(m_model->IndexOf(other.get())));
+    }
+}
+
+void TreeView_ListBox::FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries)
+{
     QList<TreeView_NodePtr> made;
     for (const FileClassPtr& entry : entries) {
         auto child = std::make_shared<TreeView_Node>(entry);
@@ -207,8 +257,85 @@ void TreeView_ListBox::Event_ExpandRow(const QModelIndex& index)
         made.append(child);
     }
     m_model->AppendChildren(node, made);
-    // The row may have been closed while the contents were fetched.
-    node->SetExpanded(isExpanded(m_model->IndexOf(node.get())));
+}
+
+void TreeView_ListBox::ShowNewEntries(const TreeView_NodePtr& node)
+{
+    const FileClassPtr folder = node->FileClass();
+    if (!folder)
+        return;
+    // One pass over the rows, however many entries an upload has added so far.
+    QSet<QString> shown;
+    for (const TreeView_NodePtr& child : node->Children()) {
+        if (const FileClassPtr file = child->FileClass())
+            shown.insert(file->StrPath().toCaseFolded());
+    }
+    const auto byName = [](const QString& name, const TreeView_NodePtr& child) {
+        return name.compare(child->GetName(), Qt::CaseInsensitive) < 0;
+    };
+    for (const FileClassPtr& entry : folder->KeptChildren()) {
+        if (shown.contains(entry->StrPath().toCaseFolded()))
+            continue;
+        // The rows stand sorted by name: the new one goes after its equals.
+        const auto& rows = node->Children();
+        const auto place = std::upper_bound(rows.begin(), rows.end(), entry->Name()->Text(), byName);
+        auto child = std::make_shared<TreeView_Node>(entry);
+        child->AddRefreshControl(node.get());
+        child->Parent(node);
+        m_model->InsertChild(node, qint64(place - rows.begin()), child);
+        shown.insert(entry->StrPath().toCaseFolded());
+    }
+}
+
+void TreeView_ListBox::ShowAddedEntry(const FileClassPtr& file)
+{
+    if (!file || m_currentFolder.isEmpty())
+        return;
+    const QString prefix = m_currentFolder + QLatin1Char('\\');
+    const QString path = file->StrPath();
+    if (!path.startsWith(prefix, Qt::CaseInsensitive))
+        return;
+    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('\\'));
+    if (parts.size() > kMaxDepth || parts.contains(QString()))
+        return;
+    const quint64 generation = m_generation;
+    QPointer<TreeView_ListBox> self(this);
+    const auto gone = [&](const TreeView_NodePtr& node) {
+        return !self || generation != m_generation || !m_model->InTree(node.get());
+    };
+    TreeView_NodePtr holder = m_model->Root();
+    QString at = m_currentFolder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        at += QLatin1Char('\\') + parts.at(i);
+        const bool last = i + 1 == parts.size();
+        TreeView_NodePtr node = ChildShowing(holder, at);
+        if (!node) {
+            const FileClassPtr entry = last ? file : EntryAt(file, at);
+            if (!entry)
+                return;
+            if (holder == m_model->Root()) {
+                Append(std::make_shared<TreeView_Node>(entry), false);
+            } else if (const FileClassPtr folder = holder->FileClass()) {
+                // A folder that kept nothing yet lists itself now, the new entry included.
+                folder->SubFileClassAppen(entry);
+                if (gone(holder))
+                    return;
+                folder->Expand(true);
+                ShowNewEntries(holder);
+            }
+            node = ChildShowing(holder, at);
+            if (!node)
+                return;
+        }
+        if (last)
+            return;
+        if (!isExpanded(m_model->IndexOf(node.get()))) {
+            ExpandNode(node);
+            if (gone(node))
+                return;
+        }
+        holder = node;
+    }
 }
 
 void TreeView_ListBox::Event_CollapseRow(const QModelIndex& index)

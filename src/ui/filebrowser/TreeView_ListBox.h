@@ -46,6 +46,12 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     // Asking for a rebuild changes nothing more.
     void Append(const TreeView_NodePtr& node, bool rebuild);
 
+    // Shows an entry that has just been added on the server (an uploaded file) where it
+    // went: as a top-level row, or inside its folder, which is opened down from the top
+    // level; folders made on the way get their rows too. Entries outside the current
+    // folder, and entries already shown, change nothing.
+    void ShowAddedEntry(const FileClassPtr& file);
+
     void ExpandNode(const TreeView_NodePtr& node);
     void CollapseNode(const TreeView_NodePtr& node);
     // The nodes of the selected rows, top to bottom.
@@ -114,6 +120,11 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
 
   private:
     void Event_ExpandRow(const QModelIndex& index);
+    // Gives an open folder node one child row per entry.
+    void FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries);
+    // Adds rows for the entries that the node's folder keeps and that have none, each at its
+    // place by name.
+    void ShowNewEntries(const TreeView_NodePtr& node);
     void Event_CollapseRow(const QModelIndex& index);
     void doSelectedNode();
     bool IsOpen(const TreeView_Node* node) const;
@@ -131,8 +142,10 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     qint64 m_iMouseInRow = 0;
     qint64 m_iTreeHeight = 1;
     qint64 m_rowHeight = 18;
-    quint64 m_generation = 0;               // counts Clear calls: a load that waited may be stale
-    QSet<const TreeView_Node*> m_expanding; // folders whose contents are being fetched
+    quint64 m_generation = 0; // counts Clear calls: a load that waited may be stale
+    // Rows opened while their folder's listing was on its way for another row: that listing
+    // fills them.
+    QList<std::weak_ptr<TreeView_Node>> m_waitingForListing;
     KeyPressHandler m_keyPress;
     mutable qint64 m_walks = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/filebrowser/TreeView_Model.h"
 
+#include <algorithm>
+
 TreeView_Model::TreeView_Model(QObject* parent)
     : QAbstractItemModel(parent), m_root(std::make_shared<TreeView_Node>(true)), m_headers(ColumnCount)
 {
@@ -21,6 +23,16 @@ void TreeView_Model::AppendChildren(const TreeView_NodePtr& node, const QList<Tr
     beginInsertRows(parent, first, first + int(nodes.size()) - 1);
     for (const TreeView_NodePtr& child : nodes)
         node->AppendChild(child);
+    endInsertRows();
+}
+
+void TreeView_Model::InsertChild(const TreeView_NodePtr& node, qint64 position, const TreeView_NodePtr& child)
+{
+    if (!node || !node->IsContainer() || !child || !InTree(node.get()))
+        return;
+    const int at = int(std::clamp<qint64>(position, 0, node->CountChildren()));
+    beginInsertRows(IndexOf(node.get()), at, at);
+    node->InsertChild(at, child);
     endInsertRows();
 }
 

@@ -22,6 +22,8 @@ class TreeView_Model : public QAbstractItemModel {
     void SetRoot(const TreeView_NodePtr& root);
     // Appends the nodes under a container node of the tree.
     void AppendChildren(const TreeView_NodePtr& node, const QList<TreeView_NodePtr>& nodes);
+    // Inserts one node under a container node of the tree before its child at position.
+    void InsertChild(const TreeView_NodePtr& node, qint64 position, const TreeView_NodePtr& child);
     // Takes every child of a node of the tree out (RemoveAllChildNodes).
     void RemoveChildren(const TreeView_NodePtr& node);
     void SetHeaderTexts(const QStringList& texts);

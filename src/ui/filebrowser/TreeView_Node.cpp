@@ -57,6 +57,16 @@ void TreeView_Node::AppendChild(const TreeView_NodePtr& child)
     Place(qint64(children.size()) - 1);
 }
 
+void TreeView_Node::InsertChild(qint64 position, const TreeView_NodePtr& child)
+{
+    if (!child || !container || child.get() == this)
+        return;
+    const auto at = std::clamp<qint64>(position, 0, CountChildren());
+    child->Depth(m_Depth + 1);
+    children.insert(children.begin() + at, child);
+    Place(at);
+}
+
 void TreeView_Node::ChildrenCheck()
 {
     for (qint64 i = CountChildren() - 1; i >= 0; --i) {

@@ -24,6 +24,8 @@ class TreeView_Node : public RefreshControl, public std::enable_shared_from_this
 
     // Adds the child at the end (only to a container) one level deeper than this node.
     void AppendChild(const TreeView_NodePtr& child);
+    // Adds the child before the child at position (from 0; the end when beyond it).
+    void InsertChild(qint64 position, const TreeView_NodePtr& child);
     // Drops children without a file or whose file is deleted, then orders by name.
     void ChildrenCheck();
     // Stable order by name, without regard to case.

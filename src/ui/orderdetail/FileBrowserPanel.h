@@ -99,9 +99,10 @@ class FileBrowserPanel : public QWidget {
     void FilesDownload(const QList<FileClassPtr>& list, const QString& folder);
     // Runs the transfer window over the list: an upload adds each file to the tree.
     void StartTransfer(const QList<FileClassPtr>& list, bool upload);
-    // Adds the local items under the target (the selected writable folder, else the root).
+    // Adds the local items under the target (the selected writable folder, else the root);
+    // hidden items only with takeHidden.
     void AddLocalItems(const QList<QFileInfo>& items, const FileClassPtr& parent, const QString& targetPath,
-                       QList<FileClassPtr>& list);
+                       QList<FileClassPtr>& list, bool takeHidden = false);
     // Calls file for every visible file below the folder (empty: the root folder), depth
     // first in the order of the listings.
     void WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file);

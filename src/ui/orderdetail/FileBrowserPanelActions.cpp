@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -29,11 +30,11 @@ constexpr int kMaxNewFolderNames = 10000;
 } // namespace
 
 void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileClassPtr& parent,
-                                     const QString& targetPath, QList<FileClassPtr>& list)
+                                     const QString& targetPath, QList<FileClassPtr>& list, bool takeHidden)
 {
     QPointer<FileBrowserPanel> self(this);
     for (const QFileInfo& item : items) {
-        if (item.exists() && !item.isHidden()) {
+        if (item.exists() && (takeHidden || !item.isHidden())) {
             auto entry = std::make_shared<FileClass>(item, targetPath, parent);
             if (item.isDir()) {
                 if (entry->CheckToUpload(true))
@@ -79,6 +80,7 @@ void FileBrowserPanel::ActionAddFileFolder()
         return;
 
     QList<QFileInfo> items;
+    bool oneFolder = false;
     if (chosen->Text().compare(Text("Label_Images"), Qt::CaseInsensitive) == 0) {
         items = FilesSelect();
     } else if (chosen->Text().compare(Text("Label_Folders"), Qt::CaseInsensitive) == 0) {
@@ -86,6 +88,7 @@ void FileBrowserPanel::ActionAddFileFolder()
         const QFileInfo info(folder);
         if (!folder.isEmpty() && info.exists() && info.isDir())
             items.append(info);
+        oneFolder = true;
     }
     if (!self || items.isEmpty() || !Same(generation))
         return;
@@ -94,7 +97,8 @@ void FileBrowserPanel::ActionAddFileFolder()
     QString target;
     if (!AddTarget(selection, parent, target))
         return;
-    AddLocalItems(items, parent, target, list);
+    // A folder the user chose by name is taken even when it is hidden.
+    AddLocalItems(items, parent, target, list, oneFolder);
     if (self && Same(generation))
         FilesUpload(list);
 }
@@ -230,10 +234,11 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
         return;
     QPointer<FileBrowserPanel> self(this);
     QList<FileClassPtr> download;
+    QSet<QString> taken; // local files that earlier items of this download go to
     for (const FileClassPtr& item : list) {
-        if (item->CheckToDownload(target.absoluteFilePath()))
+        if (item->CheckToDownload(target.absoluteFilePath(), &taken))
             download.append(item);
-        item->GetSubFileForDownload(download);
+        item->GetSubFileForDownload(download, &taken);
         QCoreApplication::processEvents();
         if (!self)
             return;

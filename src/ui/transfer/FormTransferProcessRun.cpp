@@ -166,18 +166,8 @@ void FormTransferProcess::CheckUploadFile(const FileClassPtr& file)
 {
     if (!file)
         return;
-    if (mFileBrowser) {
-        if (const FileClassPtr parent = file->ParentFolder()) {
-            // Into the folder's children when its row is shown; otherwise not into the tree.
-            if (const TreeView_NodePtr node = mFileBrowser->GetNodeByFilePath(parent->StrPath())) {
-                if (const FileClassPtr folder = node->FileClass()) {
-                    folder->SubFileClassAppen(file);
-                    folder->Expand(true);
-                }
-            }
-        } else {
-            mFileBrowser->Append(std::make_shared<TreeView_Node>(file), false);
-        }
-    }
+    // The tree shows the uploaded file where it went, its folder open.
+    if (mFileBrowser)
+        mFileBrowser->ShowAddedEntry(file);
     QCoreApplication::processEvents();
 }

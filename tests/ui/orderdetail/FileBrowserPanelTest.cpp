@@ -13,6 +13,7 @@
 #include "texts/TextGlobals.h"
 #include "transfer/TransferFile.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/filebrowser/TreeView_Node.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -90,6 +92,28 @@ class FileBrowser : public WithFileService<JobListFixture> {
             });
     }
 
+    // The add button's pop-up menu and dialogs, answered by the test, and the runs it hands on.
+    struct Adding {
+        FakePopupMenu menu;
+        FakeFileChooser chooser;
+        QList<Handed> runs;
+        std::unique_ptr<TransferWindowDriver> driver;
+    };
+    std::unique_ptr<Adding> StartAdding()
+    {
+        auto adding = std::make_unique<Adding>();
+        adding->driver = RecordTransfers(adding->runs);
+        return adding;
+    }
+    // Presses the add button and chooses "Images" with the files, or "Folders" with the folder.
+    void Add(Adding& adding, const QStringList& files, const QString& folder = {})
+    {
+        adding.chooser.files = files;
+        adding.chooser.folder = folder;
+        adding.menu.ChooseCaption(Text(folder.isEmpty() ? "Label_Images" : "Label_Folders"));
+        Press(3);
+    }
+
     FileBrowserPanel* Panel() { return Window()->OrderDetailPanel1()->FileBrowserPanel1(); }
     TreeView_ListBox* Tree() { return Panel()->fileBrowser(); }
 
@@ -129,6 +153,24 @@ class FileBrowser : public WithFileService<JobListFixture> {
         for (qint64 r = 0; r < Tree()->RowCount(); ++r)
             names << Tree()->GetNodeAtRow(r)->GetName();
         return names;
+    }
+    // The rows as the view shows them, top to bottom, each as its path below the root folder.
+    QStringList Shown()
+    {
+        QStringList paths;
+        for (QModelIndex i = Tree()->model()->index(0, 0); i.isValid(); i = Tree()->indexBelow(i)) {
+            const auto* node = static_cast<const TreeView_Node*>(i.internalPointer());
+            paths << node->FileClass()->StrPath().mid(Panel()->RootFolder().size() + 1);
+        }
+        return paths;
+    }
+    // The GetFilesList requests for one folder.
+    int Listings(const QString& path)
+    {
+        int count = 0;
+        for (const FakeLogEntry& e : Requests("GetFilesList"))
+            count += QString::fromUtf8(e.body).contains(">" + path.toHtmlEscaped() + "<") ? 1 : 0;
+        return count;
     }
     TreeView_NodePtr Row(const QString& name)
     {
@@ -726,6 +768,239 @@ TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
     Press(2);
     EXPECT_EQ(runs.size(), 2);
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// What the user sees after an upload: the new file in the tree where it went, whatever the
+// state of the folder it went into, at once.
+TEST_F(FileBrowser, AnUploadedFileShowsWhereItWentAtOnce)
+{
+    const QString made = QStringLiteral("{made}"); // the new folder's name, in the user's language
+    struct Case {
+        const char* what;
+        std::function<void()> act; // selects the target and uploads photo.jpg into it
+        QStringList shown;
+    };
+    const auto adding = StartAdding();
+    QList<Handed>& runs = adding->runs;
+    const auto addImage = [&] { Add(*adding, {MakeFile("photo.jpg")}); };
+    const Case cases[] = {
+        {"the root, nothing selected", [&] { addImage(); }, {"a.jpg", "b.jpg", "Sub", "photo.jpg"}},
+        {"a folder just made and kept selected",
+         [&] {
+             Press(2);
+             addImage();
+         },
+         {"a.jpg", "b.jpg", made, made + "\\photo.jpg", "Sub"}},
+        {"an open folder",
+         [&] {
+             Tree()->ExpandNode(Row("Sub"));
+             ClickRow("Sub");
+             addImage();
+         },
+         {"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "Sub\\photo.jpg"}},
+        {"a closed folder a drop goes into",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(MakeFile("photo.jpg"))});
+             const QPoint at = PointOf("Sub");
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Tree()->viewport(), &enter);
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Tree()->viewport(), &move);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Tree()->viewport(), &drop);
+             QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty() && !runs.isEmpty(), 3000);
+         },
+         {"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "Sub\\photo.jpg"}},
+        {"a chosen folder, made on the server by the upload",
+         [&] {
+             MakeFile("Shoot/photo.jpg");
+             Add(*adding, {}, dir.filePath("Shoot"));
+         },
+         {"a.jpg", "b.jpg", "Sub", "Shoot", "Shoot\\photo.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SampleNewFolder();
+        Open("4701");
+        runs.clear();
+        c.act();
+        ASSERT_EQ(runs.size(), 1) << c.what;
+        QStringList shown = c.shown;
+        shown.replaceInStrings(made, Text("Label_NewFolder"));
+        EXPECT_EQ(Shown(), shown) << c.what;
+        for (const QString& path : shown)
+            EXPECT_TRUE(OnServer(kNew + "\\" + path)) << c.what << ": " << path.toStdString();
+        // The new row is there for the eye too, not only in the lookups.
+        const TreeView_NodePtr photo = Tree()->GetNodeByFilePath(kNew + "\\" + shown.last());
+        EXPECT_NE(photo, nullptr) << c.what;
+        EXPECT_FALSE(Tree()->NameCellRect(photo).isEmpty()) << c.what;
+        EXPECT_FALSE(AppFlags::DisableAction()) << c.what;
+        WithData([](FakeData& d) { d.Remove(kBergmann, kNew); });
+        QFile::remove(dir.filePath("photo.jpg"));
+    }
+}
+
+TEST_F(FileBrowser, AReplacedFileKeepsItsOneRow)
+{
+    SampleNewFolder();
+    Open("4701");
+    const auto adding = StartAdding();
+    Tree()->ExpandNode(Row("Sub"));
+    dialogs.answers = {0};
+    Add(*adding, {MakeFile("a.jpg"), MakeFile("c.jpg")});
+    ClickRow("Sub");
+    dialogs.answers = {0};
+    Add(*adding, {MakeFile("c.jpg")});
+    ASSERT_EQ(adding->runs.size(), 2);
+    EXPECT_EQ(Shown(), QStringList({"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "c.jpg"}));
+}
+
+// A folder whose name the code page lacks, as the service lists it, receives uploads at
+// that very path; a name typed for a rename follows the rule of uploaded names.
+TEST_F(FileBrowser, AFolderNamedOutsideTheCodePageReceivesUploadsAtItsListedPath)
+{
+    const QString lodz = QString::fromUtf8("Łódź");
+    SampleNewFolder();
+    WithData([&](FakeData& d) { d.MakeFolder(kBergmann, kNew + "\\" + lodz); });
+    Open("4701");
+    const auto adding = StartAdding();
+    ClickRow(lodz);
+    Add(*adding, {MakeFile("photo.jpg")});
+    ASSERT_EQ(adding->runs.size(), 1);
+    EXPECT_EQ(adding->runs[0].serverPaths, QStringList{kNew + "\\" + lodz + "\\photo.jpg"});
+    EXPECT_TRUE(OnServer(kNew + "\\" + lodz + "\\photo.jpg"));
+    EXPECT_TRUE(Shown().contains(lodz + "\\photo.jpg"));
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+
+    // Typed for a rename, the same name becomes what an upload of "Łódź.jpg" would be named.
+    ClickRow("a.jpg");
+    Add(*adding, {MakeFile(lodz + ".jpg")});
+    const QString uploadedName = QString::fromUtf8("_ód_");
+    EXPECT_TRUE(OnServer(kNew + "\\" + uploadedName + ".jpg"));
+    DoubleClickRow("Sub");
+    ASSERT_NE(Panel()->RenameEditor(), nullptr);
+    Panel()->RenameEditor()->setText(lodz + "2");
+    QTest::keyClick(Panel()->RenameEditor(), Qt::Key_Return);
+    EXPECT_TRUE(OnServer(kNew + "\\" + uploadedName + "2\\c.jpg"));
+    EXPECT_FALSE(OnServer(kNew + "\\" + lodz + "2"));
+}
+
+// Another row of a folder opened while the folder's first listing waits: one listing, each
+// entry kept and shown once.
+TEST_F(FileBrowser, AFolderReopenedWhileItsListingLoadsShowsEachEntryOnce)
+{
+    SampleNewFolder();
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kNew + "\\Sub\\Inner");
+        d.AddFile(kBergmann, kNew + "\\Sub\\Inner\\1.jpg", 10);
+        d.AddFile(kBergmann, kNew + "\\Sub\\Inner\\2.jpg", 10);
+    });
+    Open("4701");
+    Tree()->ExpandNode(Row("Sub"));
+    const TreeView_NodePtr first = Row("Inner");
+    ASSERT_NE(first, nullptr);
+    const FileClassPtr inner = first->FileClass();
+    FakeInjection slow = FakeInjection::Delay(400);
+    slow.action = QStringLiteral("GetFilesList");
+    slow.times = 1;
+    Service().Inject(slow);
+    Service().ClearLog();
+    DuringNextCall reopen([&] {
+        // Sub closed and opened again: a new row of Inner, opened at once.
+        Tree()->CollapseNode(Row("Sub"));
+        Tree()->ExpandNode(Row("Sub"));
+        Tree()->ExpandNode(Row("Inner"));
+    });
+    Tree()->ExpandNode(first);
+    ASSERT_TRUE(reopen.RanDuringCall());
+    EXPECT_EQ(Listings(kNew + "\\Sub\\Inner"), 1);
+    EXPECT_EQ(Shown(), QStringList({"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "Sub\\Inner", "Sub\\Inner\\1.jpg",
+                                    "Sub\\Inner\\2.jpg"}));
+    EXPECT_EQ(inner->KeptChildren().size(), 2);
+    Tree()->CollapseNode(Row("Inner"));
+    Tree()->ExpandNode(Row("Inner"));
+    EXPECT_EQ(Shown().size(), 7);
+    EXPECT_EQ(Listings(kNew + "\\Sub\\Inner"), 1);
+}
+
+TEST_F(FileBrowser, AHiddenFolderChosenByNameIsUploaded)
+{
+    SampleNewFolder();
+    Open("4701");
+    const auto adding = StartAdding();
+    const QString inside = MakeFile(".Shoot/1.jpg");
+    MakeFile(".Shoot/.cache.jpg");
+    Add(*adding, {}, dir.filePath(".Shoot"));
+    ASSERT_EQ(adding->runs.size(), 1);
+    EXPECT_EQ(adding->runs[0].localFiles, QStringList{inside}) << "hidden files inside it stay hidden";
+    EXPECT_TRUE(OnServer(kNew + "\\Shoot\\1.jpg"));
+}
+
+TEST_F(FileBrowser, FilesWhoseNameTheServiceRefusesAreNamedWhenLeftOut)
+{
+    SampleNewFolder();
+    Open("4701");
+    const auto adding = StartAdding();
+    const QString photo = MakeFile("photo.jpg");
+    Add(*adding, {MakeFile("CON.jpg"), photo, MakeFile("lpt1.tif")});
+    QStringList texts;
+    for (const auto& shown : dialogs.shown)
+        texts << shown.text;
+    EXPECT_EQ(texts, QStringList({Text("message_FileNameRefused").replace("{filename}", "CON.jpg"),
+                                  Text("message_FileNameRefused").replace("{filename}", "lpt1.tif")}));
+    ASSERT_EQ(adding->runs.size(), 1);
+    EXPECT_EQ(adding->runs[0].localFiles, QStringList{photo});
+}
+
+// Files of one name from different folders, saved into one folder: the second meets the
+// first as an existing file.
+TEST_F(FileBrowser, TwoFilesOfOneNameAskBeforeTheSecondReplacesTheFirst)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady + "\\JPG");
+        d.MakeFolder(kBergmann, kReady + "\\TIFF");
+        d.AddFile(kBergmann, kReady + "\\JPG\\1.jpg", 10);
+        d.AddFile(kBergmann, kReady + "\\TIFF\\1.jpg", 20);
+    });
+    Open("4703");
+    FakeFileChooser chooser;
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    chooser.folder = dir.path();
+    Tree()->ExpandNode(Row("JPG"));
+    Tree()->ExpandNode(Row("TIFF"));
+    const auto selectBoth = [&] {
+        const auto click = [&](const TreeView_NodePtr& node, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers,
+                              Tree()->NameCellRect(node).center());
+        };
+        click(Row("JPG")->GetChild(1), {});
+        click(Row("TIFF")->GetChild(1), Qt::ControlModifier);
+    };
+    struct Case {
+        const char* what;
+        int answer;
+        QStringList from;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"kept", 1, {kReady + "\\JPG\\1.jpg"}, 10},
+        {"replaced", 0, {kReady + "\\JPG\\1.jpg", kReady + "\\TIFF\\1.jpg"}, 20},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.filePath("1.jpg"));
+        selectBoth();
+        ASSERT_EQ(Tree()->GetSelectedNodes().size(), 2) << c.what;
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        runs.clear();
+        Press(2);
+        ASSERT_EQ(dialogs.shown.size(), 1) << c.what;
+        EXPECT_EQ(dialogs.shown[0].title, "Download") << c.what;
+        ASSERT_EQ(runs.size(), 1) << c.what;
+        EXPECT_EQ(runs[0].serverPaths, c.from) << c.what;
+        EXPECT_EQ(QFileInfo(dir.filePath("1.jpg")).size(), c.size) << c.what;
+    }
 }
 
 } // namespace

@@ -123,8 +123,12 @@ TEST_F(TransferWindowRun, UploadFromTheFileBrowserShowsEachStepClosesByItselfAnd
     EXPECT_NE(tree.GetNodeByFilePath(folder + "\\top.psd"), nullptr) << "shown";
     EXPECT_TRUE(Keeps(sub->FileClass(), folder + "\\Sub\\inSub.psd"));
     EXPECT_TRUE(sub->FileClass()->Expand());
-    EXPECT_EQ(TopNodeOf(inUnshown), nullptr) << "its folder has no row";
-    EXPECT_FALSE(unshown->Expand());
+    EXPECT_TRUE(tree.isExpanded(tree.model()->index(0, 0))) << "Sub is open on its new file";
+    EXPECT_NE(tree.GetNodeByFilePath(folder + "\\Sub\\inSub.psd"), nullptr) << "shown";
+    // A folder the tree did not show yet gets its row, open on the file that went into it.
+    EXPECT_NE(tree.GetNodeByFilePath(folder + "\\Unshown"), nullptr);
+    EXPECT_NE(tree.GetNodeByFilePath(folder + "\\Unshown\\inUnshown.psd"), nullptr);
+    EXPECT_EQ(TopNodeOf(inUnshown), nullptr) << "not a top-level row";
     EXPECT_TRUE(AppFlags::DisableAction()) << "only a press clears it";
     EXPECT_TRUE(Globals::JobWizzardRunning()) << "not a new job's run";
 }
