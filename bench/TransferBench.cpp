@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -283,6 +284,8 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             // The download fetches what the upload stored.
             const QString target = up ? source : bench.Path(QStringLiteral("engine.bin"));
+            // From the second round on, a download replaces the file of the round before.
+            const bool replacing = !up && QFileInfo::exists(target);
             const Outcome engine = bench.Engine(type, target, QStringLiteral("bench.bin"));
             const Outcome curl = bench.Curl(type, up ? source : bench.Path(QStringLiteral("curl.bin")),
                                             up ? QStringLiteral("curl.bin") : QStringLiteral("bench.bin"));
@@ -293,11 +296,11 @@ int main(int argc, char** argv)
             }
             const double e = Rate(bytes, engine.ms);
             const double c = Rate(bytes, curl.ms);
-            std::printf("%s round %d: engine %lld ms (%.0f MB/s, %lld reports, max tick gap %lld ms), "
+            std::printf("%s round %d%s: engine %lld ms (%.0f MB/s, %lld reports, max tick gap %lld ms), "
                         "curl %lld ms (%.0f MB/s)\n",
-                        up ? "upload" : "download", round + 1, static_cast<long long>(engine.ms), e,
-                        static_cast<long long>(engine.reports), static_cast<long long>(engine.maxGap),
-                        static_cast<long long>(curl.ms), c);
+                        up ? "upload" : "download", round + 1, replacing ? " (replacing)" : "",
+                        static_cast<long long>(engine.ms), e, static_cast<long long>(engine.reports),
+                        static_cast<long long>(engine.maxGap), static_cast<long long>(curl.ms), c);
             bestEngine = std::max(bestEngine, e);
             bestCurl = std::max(bestCurl, c);
             worstGap = std::max(worstGap, engine.maxGap);

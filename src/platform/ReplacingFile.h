@@ -3,10 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <future>
+
 // A file written piece by piece that replaces its target only when complete: the bytes go
 // into a temporary file created exclusively beside the target (never through a link), and
-// Commit renames it over the target. Until then, and whenever the writing fails or is
-// abandoned, the target stays as it was and the temporary file is removed.
+// the commit renames it over the target. Until then, and whenever the writing fails or is
+// abandoned, the target stays as it was and the temporary file is removed. The replaced
+// file is never written to: a program that still has it open keeps reading it whole, and
+// its blocks are freed when the last reader closes it.
 class ReplacingFile {
   public:
     ReplacingFile() = default;
@@ -20,34 +24,33 @@ class ReplacingFile {
     bool IsOpen() const { return mFd >= 0; }
     // True when every byte was written.
     bool Write(const char* data, qint64 length);
-    // Waits for a piece of the written bytes to reach the disk; true while some are left.
-    // A caller that must stay responsive calls it between event-loop turns before Commit.
-    bool FlushStep();
-    // Brings the rest of the bytes to the disk and puts the file in the target's place. False
-    // (and the target untouched) when any of that fails.
-    bool Commit();
-    // After Commit: frees a piece of the replaced file's blocks (which no other name keeps);
-    // true while some are left. Call it between event-loop turns until it answers false;
-    // whatever is left is freed at once by Discard or the destructor.
-    bool ReleaseOldFile();
+    // Brings the bytes to the disk and puts the file in the target's place, on a thread of
+    // its own, so that the caller's thread never waits for the disk (the flush before the
+    // rename, and freeing the replaced file's blocks when the rename drops its last name).
+    // Until CommitDone answers true, nothing else may be called; the destructor waits for it.
+    // A failed commit leaves the target untouched.
+    void StartCommit();
+    // Waits at most timeoutMs for a started commit; true once it has ended.
+    bool CommitDone(int timeoutMs);
+    // The outcome of the commit once it has ended.
+    bool Committed() const { return mCommitted; }
     // Closes and removes the temporary file; the target stays as it was.
     void Discard();
 
-    // Where the bytes go until Commit (empty when not open).
+    // Where the bytes go until the commit (empty when not open).
     QString TemporaryPath() const;
 
   private:
-    void HoldOldFile();
+    // The commit's work; touches nothing the starting thread reads while it runs.
+    bool Replace();
 
     int mDirFd = -1;
-    int mOldFd = -1; // the replaced file, held open to free its blocks in pieces
-    bool mOldWritable = false;
     int mFd = -1;
     QByteArray mName;
     QByteArray mTempName;
     QString mFolder;
     qint64 mWritten = 0;
     qint64 mWrittenBack = 0; // bytes handed to the disk so far
-    qint64 mFlushed = 0;     // bytes known to be on the disk
-    bool mFlushFailed = false;
+    bool mCommitted = false;
+    std::future<bool> mCommit;
 };

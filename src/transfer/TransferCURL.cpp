@@ -26,6 +26,8 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
+// How long the wait for a download's commit lets the event loop rest at most.
+constexpr int kCommitPollMs = 10;
 
 size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
 {
@@ -216,12 +218,12 @@ void TransferCURL::Download(const TransferFilePtr& item)
     const qint64 status = GetInfoResponseCode();
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
-        while (target.FlushStep())
+        // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
+        // off this thread: the windows go on meanwhile.
+        target.StartCommit();
+        while (!target.CommitDone(kCommitPollMs))
             QCoreApplication::processEvents();
-        if (target.Commit()) {
-            // Freeing a large old file's blocks in one go would stall the windows.
-            while (target.ReleaseOldFile())
-                QCoreApplication::processEvents();
+        if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {
             item->Status(enumTransferStatus::Failed);

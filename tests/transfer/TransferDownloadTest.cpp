@@ -67,6 +67,37 @@ TEST_F(TransferDownloadTest, AReplacedFileWithAnotherNameKeepsItsBytesThere)
     EXPECT_EQ(Read(other), old);
 }
 
+// Another program that has the old file open (an image viewer showing it) keeps reading it
+// whole after the download has replaced it, through a read and through a mapping alike.
+TEST_F(TransferDownloadTest, AReaderOfTheReplacedFileKeepsReadingItWhole)
+{
+    const QString target = LocalPath("IMG 1+2.tif");
+    QByteArray old(20 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < old.size(); ++i)
+        old[i] = char('a' + i % 26);
+    Write(target, old);
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    QFile mapped(target);
+    ASSERT_TRUE(mapped.open(QIODevice::ReadOnly));
+    const uchar* view = mapped.map(0, old.size());
+    ASSERT_NE(view, nullptr);
+
+    const TransferStatusPtr run =
+        Run(enumTransferType::Download, {DownloadEntry(Server("IMG 1+2.tif"), target)});
+    ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
+    EXPECT_EQ(Read(target), FakeFileContents::Pattern(0, 2 * 1024 * 1024 + 5));
+    struct stat st {};
+    ASSERT_EQ(::fstat(reader.handle(), &st), 0);
+    EXPECT_EQ(st.st_size, old.size()) << "the old file is not cut";
+    EXPECT_EQ(reader.readAll(), old);
+    // A cut file would end the program here (SIGBUS) instead of failing the test: the size
+    // above says first whether the pages are still there.
+    if (st.st_size == old.size()) {
+        EXPECT_EQ(QByteArray::fromRawData(reinterpret_cast<const char*>(view), old.size()), old);
+    }
+}
+
 struct BadDownload {
     const char* name;
     FakeInjection injection;
