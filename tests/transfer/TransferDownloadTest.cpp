@@ -225,6 +225,30 @@ TEST_F(TransferDownloadTest, CancelKeepsTheOldFileAndStartsNoOtherItem)
     EXPECT_EQ(Requests("/FileDownload.aspx"), 1);
 }
 
+// A Cancel that arrives between two items: the next one is not asked for, and its old
+// local file stays as it was.
+TEST_F(TransferDownloadTest, CancelBetweenTwoItemsAsksForNothingMore)
+{
+    const QString second = LocalPath("small.jpg");
+    Write(second, "old bytes");
+    const TransferStatusPtr run =
+        MakeRun(enumTransferType::Download, {DownloadEntry(Server("IMG 1+2.tif"), LocalPath("big.tif")),
+                                             DownloadEntry(Server("small.jpg"), second)});
+    TransferCURL engine(&display);
+    display.hook = [&](const Pair& pair) {
+        if (pair.File() && pair.File()->Status() == enumTransferStatus::Completed)
+            engine.Cancel(true);
+    };
+    engine.Transfer(run);
+    EXPECT_EQ(run->GetTransferFiles()[0]->Status(), enumTransferStatus::Completed);
+    EXPECT_NE(run->GetTransferFiles()[1]->Status(), enumTransferStatus::Completed);
+    EXPECT_EQ(run->Status(), enumTransferStatus::Canceled);
+    EXPECT_EQ(Read(second), "old bytes");
+    EXPECT_EQ(Entries(), QStringList({"big.tif", "small.jpg"}));
+    QThread::msleep(200);
+    EXPECT_EQ(Requests("/FileDownload.aspx"), 1);
+}
+
 TEST_F(TransferDownloadTest, TheStrictPageRefusesUncodedAndMisnamedQueries)
 {
     const QString base = local->BaseUrl() + "FileDownload.aspx?";

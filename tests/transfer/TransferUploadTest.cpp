@@ -165,26 +165,35 @@ TEST_F(TransferUploadTest, AConnectionCutMidUploadIsTriedAgainThenFailsWithItsCo
         return run;
     };
 
-    // Cut once: the second attempt goes through, and the bytes of both count.
-    relay.CutAfter(512 * 1024, 1);
+    // Cut once, well into the file: the second attempt goes through, and the bytes of both
+    // count.
+    relay.CutAfter(5 * 1024 * 1024 / 2, 1);
     TransferStatusPtr run = through(UploadEntry(file));
     ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
     EXPECT_EQ(relay.Cuts(), 1);
     EXPECT_EQ(Stored(folder + "\\big.tif"), Read(file));
-    // The run's total is the sum of what each attempt's progress reported: within an attempt
-    // it grows with the attempt's count, and a new attempt adds its count from 0 on.
-    int newAttempts = 0;
+    // The run's total is the sum of what each attempt's progress reported: the bytes of the
+    // cut attempt went over the line and stay counted, and the new attempt adds its count
+    // from 0 on. At every report the total is the sum of each attempt's latest count.
+    QList<qint64> attempts{0};
     SeenUpdate before{};
     for (const SeenUpdate& u : display.Of("TransferStatus")) {
-        const qint64 added = u.totalTransferByte - before.totalTransferByte;
-        if (added != u.currentTransferByte - before.currentTransferByte) {
-            EXPECT_EQ(added, u.currentTransferByte);
-            ++newAttempts;
-        }
+        const bool restarted = u.currentTransferByte < before.currentTransferByte ||
+                               u.totalTransferByte - before.totalTransferByte !=
+                                   u.currentTransferByte - before.currentTransferByte;
+        if (restarted && before.currentTransferByte > 0)
+            attempts.append(0);
+        attempts.last() = u.currentTransferByte;
+        qint64 sum = 0;
+        for (const qint64 a : attempts)
+            sum += a;
+        EXPECT_EQ(u.totalTransferByte, sum);
         before = u;
     }
-    EXPECT_LE(newAttempts, 1);
-    EXPECT_GT(run->TotalTransferByte(), run->TotalByteToTransfer());
+    ASSERT_EQ(attempts.size(), 2) << "the cut attempt and the whole one";
+    EXPECT_GT(attempts[0], 0) << "the cut attempt sent bytes before the cut";
+    EXPECT_EQ(run->TotalTransferByte(), attempts[0] + attempts[1]);
+    EXPECT_GT(run->TotalTransferByte(), attempts[1]);
 
     // Cut every time: four attempts, then the codes of the last one.
     relay.CutAfter(512 * 1024, -1);
@@ -231,6 +240,30 @@ TEST_F(TransferUploadTest, CancelStopsTheItemInProgressAndStartsNoOther)
     EXPECT_EQ(Requests("/Upload.aspx"), 2);
     EXPECT_EQ(display.updates.last().status, enumTransferStatus::Canceled);
     EXPECT_TRUE(engine.Cancel());
+}
+
+// A Cancel that arrives between two items (while the first one's end is shown): nothing of
+// the next item is sent.
+TEST_F(TransferUploadTest, CancelBetweenTwoItemsSendsNothingMore)
+{
+    const QString a = MakeFile("1.tif", 1000);
+    const QString b = MakeFile("2.tif", 1000);
+    const TransferStatusPtr run = MakeRun(enumTransferType::Upload, {UploadEntry(a), UploadEntry(b)});
+    TransferCURL engine(&display);
+    display.hook = [&](const Pair& pair) {
+        if (pair.File() && pair.File()->Status() == enumTransferStatus::Completed)
+            engine.Cancel(true);
+    };
+    engine.Transfer(run);
+    const auto items = run->GetTransferFiles();
+    EXPECT_EQ(items[0]->Status(), enumTransferStatus::Completed);
+    EXPECT_NE(items[1]->Status(), enumTransferStatus::Completed);
+    EXPECT_NE(items[1]->Status(), enumTransferStatus::Failed);
+    EXPECT_EQ(run->Status(), enumTransferStatus::Canceled);
+    EXPECT_EQ(display.updates.last().status, enumTransferStatus::Canceled);
+    QThread::msleep(200); // the service logs a request when it has ended on its side
+    EXPECT_EQ(Requests("/Upload.aspx"), 1);
+    EXPECT_EQ(Stored(folder + "\\2.tif"), "(none)");
 }
 
 TEST_F(TransferUploadTest, ARunWithoutItemsEndsAtOnce)

@@ -539,6 +539,30 @@ TEST_F(TreeListPainting, SizeTextEndsAt80AndFoldersShowDashes)
     const QColor black(0, 0, 0);
     EXPECT_FALSE(Has(image, QRect(size.left() + 81, size.top(), size.width() - 82, size.height()), black));
     EXPECT_TRUE(Has(image, QRect(size.left() + 60, size.top(), 20, size.height()), black));
+
+    // The text's ink: the box of its dark pixels within a cell.
+    const auto ink = [&](const QRect& cell) {
+        QRect box;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 0x60)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    // Folder A: two dashes followed by two blanks, ending at 80 like every size text; a dash
+    // is a short stroke, nothing as tall as a digit or a letter.
+    const QRect folder = ink(Cell(0, 2));
+    const QRect file = ink(size);
+    ASSERT_TRUE(folder.isValid()) << "the folder's size cell shows something";
+    ASSERT_TRUE(file.isValid());
+    QFont font = list.font();
+    font.setPointSize(TreeView_Delegate::TextPointSize);
+    const int blanks = QFontMetrics(font).horizontalAdvance(QStringLiteral("  "));
+    EXPECT_LE(folder.right(), Cell(0, 2).left() + 80 - blanks);
+    EXPECT_GE(folder.right(), Cell(0, 2).left() + 80 - blanks - 3);
+    EXPECT_GE(folder.width(), 4) << "two dashes side by side";
+    EXPECT_LE(folder.height(), 3);
+    EXPECT_GT(file.height(), folder.height() * 2) << "digits and letters stand taller than dashes";
     // Painting reads each row's node from its index: no walks of the tree.
     const qint64 walks = list.WalkCount();
     list.viewport()->repaint();

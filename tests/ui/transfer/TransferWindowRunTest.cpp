@@ -7,6 +7,7 @@
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +195,53 @@ TEST_F(TransferWindowRun, AFailedRunKeepsItsErrorOnScreenUntilThePress)
     EXPECT_FALSE(AppFlags::DisableAction()) << "the press clears it";
     EXPECT_EQ(TopNodeOf(second), nullptr);
     EXPECT_TRUE(Globals::JobWizzardRunning()) << "not a new job's run";
+}
+
+// The window through its own modal loop, as the program runs it (no test runner in its
+// place): a completed run closes it by itself, a failed one keeps it open until the press;
+// Init returns only then.
+TEST_F(TransferWindowRun, TheRealModalLoopEndsByItselfOrAfterThePress)
+{
+    struct Case {
+        const char* what;
+        bool fail;
+        Status status;
+    };
+    const Case cases[] = {{"completed", false, Status::Completed}, {"failed", true, Status::Failed}};
+    for (const Case& c : cases) {
+        Service().ClearInjections();
+        if (c.fail)
+            Service().Inject(FakeInjection::HttpError(500));
+        QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+        bool modal = false;
+        bool pressed = false;
+        int ticks = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!w || !w->isVisible())
+                return;
+            modal = modal || (QApplication::activeModalWidget() == w && w->isModal());
+            if (w->height() == 240 && !pressed) {
+                pressed = true;
+                QTest::mouseClick(w->btnTransferAction(), Qt::LeftButton);
+            }
+            if (++ticks > 1500)
+                w->done(0); // never hang the suite
+        });
+        poll.start();
+        const QString name = QStringLiteral("%1.psd").arg(QString::fromLatin1(c.what));
+        w->Init({UploadEntry(MakeFile(name, 1000))}, &tree, false, Type::Upload);
+        poll.stop();
+        EXPECT_LE(ticks, 1500) << c.what;
+        EXPECT_TRUE(modal) << c.what << ": shown modally while it ran";
+        EXPECT_EQ(pressed, c.fail) << c.what;
+        ASSERT_TRUE(w) << c.what;
+        EXPECT_FALSE(w->isVisible()) << c.what;
+        EXPECT_EQ(w->mTransferStatus()->Status(), c.status) << c.what;
+        EXPECT_EQ(tree.GetNodeByFilePath(folder + "\\" + name) != nullptr, !c.fail) << c.what;
+        TransferWindowDriver::ReleaseWindows();
+    }
 }
 
 TEST_F(TransferWindowRun, CancelDuringADownload)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -408,6 +409,10 @@ TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
     QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
     SetOperations(0b100010);
     const CustomDateTime chosen = w->mReleaseDate();
+    // The service's clock, a little behind this machine's: the order is created at its time.
+    const QString serviceNow =
+        QDateTime::currentDateTimeUtc().addSecs(-137).toString(QStringLiteral("yyyyMMddHHmmss"));
+    WithData([&](FakeData& d) { d.serverTimeOverride = serviceNow; });
     Click(w->bbOrder());
 
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
@@ -426,6 +431,8 @@ TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
     EXPECT_EQ(Stored(id, "StrClipping"), "f");
     EXPECT_EQ(Stored(id, "CreatedByID").toLower(),
               Globals::Customers()->BaseCustomer()->UserID()->Text().toLower());
+    EXPECT_EQ(Stored(id, "StrCreated"), serviceNow);
+    EXPECT_EQ(order->StrCreated()->Text(), serviceNow);
     // The chosen date waits in the order, in UTC, for the release after the upload.
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), NewJobOrder::StoredDelivery(chosen));
     EXPECT_EQ(Requests("FileExists").size(), 1);
