@@ -8,11 +8,11 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
+#include "platform/EventPump.h"
 #include "platform/Trash.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -78,7 +78,7 @@ struct UploadWalk {
                     list.append(item);
                 }
             }
-            QCoreApplication::processEvents();
+            EventPump::HoldingInput();
         }
     }
 
@@ -216,7 +216,7 @@ void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* 
             if (child->CheckToDownload(folder.m_LocalFileRef, taken))
                 list.append(child);
             walk(*child, depth + 1);
-            QCoreApplication::processEvents();
+            EventPump::HoldingInput();
         }
     };
     walk(*this, 0);

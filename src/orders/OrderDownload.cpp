@@ -10,11 +10,11 @@
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
 #include "orders/Order.h"
+#include "platform/EventPump.h"
 #include "platform/Trash.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -77,7 +77,7 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
         if (entry->CheckToDownload(target))
             prepared.items.append(entry);
         entry->GetSubFileForDownload(prepared.items);
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
     }
     prepared.run = true;
     return prepared;

@@ -42,8 +42,10 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     job->start();
     timer.start(timeoutMs);
     // The job may already have finished inside start().
+    // The store answers over D-Bus while a handler (a login) waits: the user's clicks and keys
+    // wait too, so that none starts a second handler inside this one.
     if (outcome == Outcome::TimedOut)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return outcome;
 }
 

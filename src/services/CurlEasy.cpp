@@ -1,8 +1,9 @@
 #include "services/CurlEasy.h"
 
+#include "common/BusyPointer.h"
 #include "common/ServiceCalls.h"
+#include "platform/EventPump.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -201,7 +202,8 @@ QString MultiFailure(const char* call, CURLMcode code)
 // RAII for the private multi handle of one Perform.
 class MultiTransfer {
   public:
-    explicit MultiTransfer(CURL* easy) : mEasy(easy), mMulti(curl_multi_init())
+    MultiTransfer(CURL* easy, CurlEasy::WaitInput input)
+        : mEasy(easy), mMulti(curl_multi_init()), mInput(input)
     {
         if (mMulti)
             mAdded = curl_multi_add_handle(mMulti, mEasy);
@@ -230,6 +232,11 @@ class MultiTransfer {
         }
         QElapsedTimer sincePump;
         sincePump.start();
+        // Only a wait that holds the user's input back says so with the pointer: the transfer
+        // window shows its own progress and must look clickable for its Cancel.
+        std::optional<BusyPointer> busy;
+        if (mInput == CurlEasy::WaitInput::HeldBack)
+            busy.emplace();
         for (;;) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(mMulti, &running);
@@ -253,8 +260,13 @@ class MultiTransfer {
             }
             // Keep the GUI alive; on a busy transfer not more often than every few ms.
             if (fds == 0 || sincePump.elapsed() >= 5) {
-                if (QCoreApplication::instance())
-                    QCoreApplication::processEvents();
+                if (busy) {
+                    busy->Tick();
+                    EventPump::HoldingInput();
+                } else {
+                    // The transfer window's run: its Cancel button must reach the run.
+                    EventPump::TakingInput();
+                }
                 sincePump.restart();
             }
         }
@@ -263,6 +275,7 @@ class MultiTransfer {
   private:
     CURL* mEasy;
     CURLM* mMulti;
+    CurlEasy::WaitInput mInput;
     CURLMcode mAdded = CURLM_OK;
 };
 
@@ -436,7 +449,7 @@ CURLcode CurlEasy::Perform()
         return mLastResult;
     {
         const ServiceCalls::Scope counted; // the menu bar keeps call-starting items off meanwhile
-        MultiTransfer transfer(mHandle);
+        MultiTransfer transfer(mHandle, mWaitInput);
         QString reason;
         mLastResult = transfer.Run(reason);
         if (!reason.isEmpty())

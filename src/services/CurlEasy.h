@@ -16,8 +16,11 @@
 // uses (SOAP, uploads, downloads, the update feed, the installer).
 //
 // Perform() runs the transfer on a private multi handle and waits in slices of at most
-// 20 ms, letting the GUI handle its pending events between slices, so windows stay alive
-// while the caller blocks. Callers keep re-entry in check with their busy flags.
+// 20 ms, letting the GUI handle its pending events between slices, so windows stay drawn,
+// timers fire and progress moves while the caller blocks. The user's clicks and keys are held
+// back until the call has returned (EventPump), and once the call has waited longer than a
+// moment the pointer is the busy pointer. Handlers that timers reach meanwhile keep re-entry in
+// check with their busy flags.
 //
 // The setters only record; Perform() hands every option to libcurl and checks each answer, so
 // an option that cannot be set fails the transfer instead of running it without that rule.
@@ -37,6 +40,12 @@ class CurlEasy {
     // Progress of the transfer; answering true stops it.
     using ProgressFunction =
         std::function<bool(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)>;
+
+    // Whether the user's input reaches the windows while Perform() waits.
+    enum class WaitInput {
+        HeldBack, // every service call
+        Taken,    // only the transfer window's run, whose Cancel must reach it (see EventPump)
+    };
 
     static constexpr int kMaxRedirects = 5;
     static constexpr int kPollSliceMs = 20;
@@ -83,6 +92,7 @@ class CurlEasy {
         mLowSpeedBytes = bytesPerSecond;
         mLowSpeedSeconds = seconds;
     }
+    void SetWaitInput(WaitInput input) { mWaitInput = input; }
     // Verbose output to this function (nothing when empty).
     void SetDebugFunction(DebugFunction debug) { mDebug = std::move(debug); }
 
@@ -144,6 +154,7 @@ class CurlEasy {
     long mLowSpeedBytes = 0;
     long mLowSpeedSeconds = 0;
     DebugFunction mDebug;
+    WaitInput mWaitInput = WaitInput::HeldBack;
 
     CURLcode mLastResult = CURLE_OK;
     QString mFailureReason;

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CredentialStore.h"
+#include "platform/EventPump.h"
 #include "settings/BooleanText.h"
 #include "settings/FileExtensionFileName.h"
 #include "settings/LeadingInteger.h"
@@ -71,8 +72,7 @@ bool EmptyInPlace(const QString& path)
 
 void HandleEventsOnce()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    EventPump::HoldingInput();
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
+#include "platform/EventPump.h"
 #include "platform/ReplacingFile.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,6 +77,9 @@ TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display)
     SetProxy(WebServices::CurrentProxy());
     SetFollowRedirects(kMaxRedirects);
     SetBufferSizes(kReceiveBuffer, kUploadBuffer);
+    // The run waits inside the transfer window's timer: the window's Cancel must reach it, and the
+    // window is modal, so it is the only one that takes the user's input meanwhile.
+    SetWaitInput(WaitInput::Taken);
 }
 
 TransferCURL::~TransferCURL() = default;
@@ -222,7 +225,7 @@ void TransferCURL::Download(const TransferFilePtr& item)
         // off this thread: the windows go on meanwhile.
         target.StartCommit();
         while (!target.CommitDone(kCommitPollMs))
-            QCoreApplication::processEvents();
+            EventPump::TakingInput(); // still the transfer window's run, its Cancel included
         if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {

@@ -11,6 +11,8 @@
 
 namespace {
 
+// The update transfers run from a repeating timer, not from a wait under a handler: the update
+// window's Cancel and close come through the ordinary event loop while they run.
 struct Driver {
     CURLM* multi = nullptr;
     QTimer* timer = nullptr; // never deleted: it is kept until the process ends

@@ -38,7 +38,7 @@ template <class W> class ModalWindowSlot {
         if (RunnerRef())
             RunnerRef()(window);
         else
-            window.exec();
+            window.exec(); // a modal dialog's own loop: the one wait that takes the user's input
         if (!self)
             return false;
         Release(window);

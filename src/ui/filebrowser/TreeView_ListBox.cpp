@@ -3,13 +3,13 @@
 #include "common/AppFlags.h"
 #include "common/KeyboardState.h"
 #include "platform/DarkMode.h"
+#include "platform/EventPump.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/StripedRowBackground.h"
 #include "ui/filebrowser/TreeView_Delegate.h"
 #include "ui/filebrowser/TreeView_Model.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -456,13 +456,13 @@ void TreeView_ListBox::mousePressEvent(QMouseEvent* event)
         QTreeView::mousePressEvent(event);
         return;
     }
-    QCoreApplication::processEvents();
+    EventPump::HoldingInput();
     if (!self)
         return;
     emit OpenContextMenu();
     if (!self)
         return;
-    QCoreApplication::processEvents();
+    EventPump::HoldingInput();
     if (!self)
         return;
     // A right click on a selection of several rows keeps it.

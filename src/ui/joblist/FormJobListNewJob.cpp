@@ -91,12 +91,19 @@ void FormJobList::Event_DropObject(const QList<QFileInfo>& items)
     m_WizzardFis.clear();
     if (m_ppOrderView->currentIndex() != 0)
         return;
+    QList<QFileInfo> dropped;
     for (const QFileInfo& item : items)
         if (!item.filePath().isEmpty() && item.exists() && !item.isHidden())
-            m_WizzardFis.append(item);
+            dropped.append(item);
+    m_WizzardFis = dropped;
     const QPointer<FormJobList> self(this);
     if (!JobListPanel::AskNewJobQuestion() || !self)
         return;
+    // The question's loop runs timers: the start-up queue's check may have taken the items
+    // meanwhile. A job that started meanwhile keeps its own.
+    if (Globals::Working || Globals::JobWizzardRunning())
+        return;
+    m_WizzardFis = dropped;
     JobWizzardStart();
 }
 
@@ -214,7 +221,9 @@ void FormJobList::JobWizzardResume()
     // The transfer window ends the job when the upload ends; a run that closed without
     // doing so must not leave the next job locked out.
     TransferStarter::Start(m_WizzardFiles, nullptr, true, TransferModule::enumTransferType::Upload);
-    if (self && Globals::JobWizzardRunning())
+    // Only this job is ours to end: one started in the transfer window's last turn of the loop
+    // keeps running under its own wizard.
+    if (self && Globals::JobWizzardRunning() && mWizzardOrder == order)
         JobWizzardRelease(true);
 }
 

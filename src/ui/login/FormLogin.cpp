@@ -2,7 +2,7 @@
 
 #include "common/BuildInfo.h"
 #include "common/Pictures.h"
-#include "common/ScopedFlag.h"
+#include "common/ScopedMemberFlag.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "platform/DarkMode.h"
@@ -192,7 +192,7 @@ void FormLogin::button_login_Action()
     // One login at a time: the button stays disabled while the service calls pump events.
     if (mLoginRunning)
         return;
-    ScopedFlag running(mLoginRunning);
+    ScopedMemberFlag running(this, mLoginRunning); // the window may go while the calls wait
     m_button_login->setEnabled(false);
     const QPointer<FormLogin> self(this);
 

@@ -4,6 +4,7 @@
 #include "common/ExtendedMenuItem.h"
 #include "common/FileChooser.h"
 #include "model/FileClass.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
@@ -12,7 +13,6 @@
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
@@ -43,7 +43,7 @@ void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileCl
                 list.append(entry);
             }
         }
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
         if (!self)
             return;
     }
@@ -172,7 +172,7 @@ void FileBrowserPanel::ActionCreateNewFolder()
         if (!self || ++counter > kMaxNewFolderNames)
             return;
         candidate = QLatin1Char('\\') + name + QString::number(counter);
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
     }
     if (!self || !service->CreateFolder(id, base + candidate))
         return;
@@ -200,7 +200,7 @@ void FileBrowserPanel::ActionDeleteFileFolder()
     for (const TreeView_NodePtr& node : m_fileBrowser->GetSelectedNodes()) {
         if (const FileClassPtr file = node->FileClass())
             file->Delete();
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
         if (!self)
             return;
     }
@@ -239,7 +239,7 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
         if (item->CheckToDownload(target.absoluteFilePath(), &taken))
             download.append(item);
         item->GetSubFileForDownload(download, &taken);
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
         if (!self)
             return;
     }

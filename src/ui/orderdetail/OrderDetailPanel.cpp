@@ -2,7 +2,7 @@
 
 #include "common/AppFlags.h"
 #include "common/MessageDialog.h"
-#include "common/ScopedFlag.h"
+#include "common/ScopedMemberFlag.h"
 #include "model/BaseCustomerRules.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -455,7 +455,7 @@ void OrderDetailPanel::OrderSave()
 {
     if (mBusy || !mOrder)
         return;
-    ScopedFlag busy(mBusy);
+    ScopedMemberFlag busy(this, mBusy);
     SetCaptionColours();
     m_efName->setText(OrderDetailRules::CleanOrderName(m_efName->text()));
 
@@ -569,13 +569,17 @@ void OrderDetailPanel::OrderProductionRelease()
 {
     if (mBusy || !mOrder)
         return;
-    ScopedFlag busy(mBusy);
+    ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
+    const QPointer<OrderDetailPanel> self(this);
     QString failure;
     const bool released = Release(failure);
+    // The main window may have gone while the release waited: nothing more of it is touched.
+    if (!self)
+        return;
     if (!failure.isEmpty()) {
         ShowMessage(failure);
-        if (mOrder != order)
+        if (!self || mOrder != order)
             return;
         emit OrderUpdated(order);
         // What the service confirmed decides the state: still NEW, or already released.
@@ -587,14 +591,18 @@ void OrderDetailPanel::OrderProductionRelease()
     if (!released)
         return;
     emit OrderUpdated(order);
-    emit ShowJobList(order);
+    if (self)
+        emit ShowJobList(order);
 }
 
 bool OrderDetailPanel::Release(QString& failureKey)
 {
     const OrderPtr order = mOrder;
+    const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
+    if (!self)
+        return false;
     if (!utc || !utc->IsSet()) {
         failureKey = QStringLiteral("MessageBox_NoServerTime");
         return false;
@@ -603,7 +611,6 @@ bool OrderDetailPanel::Release(QString& failureKey)
 
     // A confirmation left from an earlier window must not count for this one.
     order->ProductionReleaseValide(false);
-    QPointer<OrderDetailPanel> self(this);
     const bool chosen = FormCalendar::ChooseDeliveryDate(order, reference);
     if (!self || !chosen)
         return false;
@@ -649,8 +656,9 @@ bool OrderDetailPanel::Release(QString& failureKey)
     if (order->AutoSighted() &&
         (!send(QStringLiteral("Sighted"), releaseText) || !send(QStringLiteral("SightedBy"), releaseBy)))
         return fail(nullptr, {});
+    // The new-files list is the window's: gone with it, the release cannot finish.
     if (Globals::IsOrvenwaldSaller() &&
-        !send(QStringLiteral("NewFiles"), m_FileBrowserPanel1->NewFilesList(QString())))
+        (!self || !send(QStringLiteral("NewFiles"), m_FileBrowserPanel1->NewFilesList(QString()))))
         return fail(nullptr, {});
 
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
@@ -680,7 +688,7 @@ void OrderDetailPanel::OrderProductionFinish()
 {
     if (mBusy || !mOrder)
         return;
-    ScopedFlag busy(mBusy);
+    ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     if (!order->ProductionFinish()) {
         ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
@@ -694,7 +702,7 @@ void OrderDetailPanel::OrderProofFinish()
 {
     if (mBusy || !mOrder)
         return;
-    ScopedFlag busy(mBusy);
+    ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     if (!order->ProofFinish()) {
         ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));

@@ -92,6 +92,7 @@ void FormProxySettings::InitAndWait(ProxySettingsList& list)
     }
     open->raise();
     open->activateWindow();
+    // The open window is modal: this wait is its loop, so it takes the user's input for it.
     QEventLoop closed;
     connect(open, &QDialog::finished, &closed, &QEventLoop::quit);
     connect(open, &QObject::destroyed, &closed, &QEventLoop::quit);

@@ -2,6 +2,7 @@
 
 #include "common/RuntimeException.h"
 #include "model/FileClass.h"
+#include "platform/EventPump.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "transfer/TransferCURL.h"
@@ -12,7 +13,6 @@
 #include "ui/common/ModalWindowSlot.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -202,7 +202,8 @@ void FormTransferProcess::UpdateControls(const Pair& pair)
         } catch (const RuntimeException&) {
         }
     }
-    QCoreApplication::processEvents();
+    // Part of the run, which takes the user's input for the window's Cancel.
+    EventPump::TakingInput();
 }
 
 void FormTransferProcess::ShowRunStatus(const TransferStatus& run)

@@ -8,6 +8,7 @@
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
+#include "platform/EventPump.h"
 #include "services/WebServices.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -20,7 +21,6 @@
 #include "ui/filebrowser/TreeView_Node.h"
 #include "ui/joblist/FormJobList.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -169,5 +169,6 @@ void FormTransferProcess::CheckUploadFile(const FileClassPtr& file)
     // The tree shows the uploaded file where it went, its folder open.
     if (mFileBrowser)
         mFileBrowser->ShowAddedEntry(file);
-    QCoreApplication::processEvents();
+    // Part of the run, which takes the user's input for the window's Cancel.
+    EventPump::TakingInput();
 }

@@ -10,6 +10,7 @@
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
 #include "platform/DarkMode.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
@@ -23,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -510,7 +510,7 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
                 mFiles.append(entry);
             }
         }
-        QCoreApplication::processEvents();
+        EventPump::HoldingInput();
         if (!self)
             return;
     }

@@ -3,11 +3,13 @@
 #include "common/AppFlags.h"
 #include "common/Globals.h"
 #include "common/JobWizzardFiles.h"
+#include "common/ServiceCalls.h"
 #include "common/WorkingFlags.h"
 #include "orders/NewJobOrder.h"
 #include "orders/SellerMail.h"
 #include "services/wsFileTransferService.h"
 #include "support/FakeMessageDialog.h"
+#include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -33,6 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <minizip/zip.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -485,6 +491,121 @@ TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
     EXPECT_EQ(List()->RowOrder(0), order);
     EXPECT_FALSE(Busy());
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// Once, at a timer's tick while a service call of the opening wizard waits.
+class WhileTheWizardOpens {
+  public:
+    explicit WhileTheWizardOpens(std::function<void(FormJobWizzard*)> act) : mAct(std::move(act))
+    {
+        QObject::connect(&mPoll, &QTimer::timeout, [this] {
+            if (mDone || !ServiceCalls::Any() || !FormJobList::Existing())
+                return;
+            for (FormJobWizzard* w : FormJobList::Existing()->findChildren<FormJobWizzard*>())
+                if (w->isVisible()) {
+                    mDone = true;
+                    wizard = w;
+                    mAct(w);
+                }
+        });
+        mPoll.start(5);
+    }
+    QPointer<FormJobWizzard> wizard;
+
+  private:
+    std::function<void(FormJobWizzard*)> mAct;
+    QTimer mPoll;
+    bool mDone = false;
+};
+
+TEST_F(NewJob, OnePressOfCancelOrTheCloseBoxWhileTheWizardOpensEndsTheJob)
+{
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        FakeInjection slow = FakeInjection::Delay(500);
+        slow.action = QStringLiteral("GetServerUTCTime");
+        slow.times = 1;
+        Service().Inject(slow);
+        WhileTheWizardOpens press([closeBox](FormJobWizzard* w) {
+            if (closeBox)
+                vt::test::QueueClose(w);
+            else
+                vt::test::QueueClick(w->bbCancel(), QPoint(5, 5));
+        });
+        Drop({Write(closeBox ? "b.jpg" : "a.jpg", "x")});
+        ASSERT_NE(press.wizard, nullptr) << "the wizard asked the service for its time";
+        vt::test::DeliverQueuedInput();
+        EXPECT_FALSE(press.wizard->isVisible()) << "one press closes the wizard";
+        EXPECT_FALSE(Busy());
+        EXPECT_EQ(Window()->WizzardOrder(), nullptr);
+        EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    }
+}
+
+TEST_F(NewJob, ADropWhileTheQuestionIsOpenReachesTheWizardThoughTheQueueCheckRuns)
+{
+    JobListPanel::SetNewJobQuestion([this] {
+        ++questions;
+        QTest::qWait(300); // the question's own loop while the user reads it
+        return true;
+    });
+    Window()->JobWizzardTimer()->start(); // as the login started it
+    const QString dropped = Write("a.jpg", "x");
+    Drop({dropped});
+    EXPECT_EQ(questions, 1);
+    ASSERT_NE(Wizard(), nullptr) << "the dropped file reaches the wizard";
+    ASSERT_EQ(Window()->WizzardFis().size(), 1);
+    EXPECT_EQ(Window()->WizzardFis()[0].filePath(), dropped);
+    EXPECT_EQ(Wizard()->efJobNameValue()->text(), "a.jpg");
+}
+
+// Runs an action when its object gets a close event.
+class OnClose : public QObject {
+  public:
+    explicit OnClose(std::function<void()> act) : mAct(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && mAct)
+            std::exchange(mAct, {})();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> mAct;
+};
+
+TEST_F(NewJob, AJobStartedAsTheUploadWindowClosesKeepsRunningUnderItsWizard)
+{
+    UploadThroughTheTransferWindow();
+    const QString next = Write("next.jpg", "x");
+    bool started = false;
+    // The start-up queue's check firing in the transfer window's last turn of the loop, after
+    // the upload has ended its job.
+    OnClose startNext([&] {
+        started = !Busy();
+        Window()->WizzardFis() = {QFileInfo(next)};
+        Window()->JobWizzardStart();
+    });
+    TransferWindowDriver driver([&](FormTransferProcess& w) { w.installEventFilter(&startNext); });
+    Drop({Write("Shoot/x.jpg", "0123456789")});
+    const QPointer<FormJobWizzard> first = Wizard();
+    ASSERT_NE(first, nullptr);
+    const OrderPtr firstOrder = Window()->WizzardOrder();
+    QTest::mouseClick(first->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+
+    ASSERT_TRUE(driver.closed);
+    ASSERT_TRUE(started) << "the upload had ended its job";
+    EXPECT_TRUE(Busy()) << "the new job runs";
+    ASSERT_NE(Wizard(), nullptr);
+    EXPECT_NE(Wizard(), first);
+    EXPECT_TRUE(Wizard()->isVisible());
+    EXPECT_NE(Window()->WizzardOrder(), nullptr);
+    EXPECT_NE(Window()->WizzardOrder(), firstOrder);
+    ASSERT_EQ(Window()->WizzardFis().size(), 1);
+    EXPECT_EQ(Window()->WizzardFis()[0].filePath(), next);
+    EXPECT_EQ(Wizard()->efJobNameValue()->text(), "next.jpg");
 }
 
 } // namespace

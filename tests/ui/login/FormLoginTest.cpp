@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,24 @@ TEST_F(FormLoginWindow, ASecondPressWhileTheLoginRunsStartsNoSecondLogin)
     EXPECT_EQ(Requests("Login").size(), 1);
     EXPECT_TRUE(w->button_login()->isEnabled()) << "usable again after the failed login";
     EXPECT_FALSE(w->LoginRunning());
+}
+
+TEST_F(FormLoginWindow, AWindowThatGoesWhileItsLoginWaitsIsNotTouchedAgain)
+{
+    FakeInjection slow = FakeInjection::Delay(400);
+    slow.action = "Login";
+    slow.times = 1;
+    Service().Inject(slow);
+    FormLogin* w = Open();
+    Type(w->textbox_UserName(), "bergmann");
+    Type(w->textbox_Password(), kPassword);
+    QPointer<FormLogin> watch(w);
+    QTimer::singleShot(100, [watch] { delete watch.data(); });
+    QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_NE(Globals::Customers()->BaseCustomer(), nullptr) << "the login itself went through";
+    FormLogin* again = Open();
+    EXPECT_FALSE(again->LoginRunning());
 }
 
 TEST_F(FormLoginWindow, CloseMarkQuitsWhereverTheButtonIsReleased)

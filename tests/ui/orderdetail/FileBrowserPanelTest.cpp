@@ -2,11 +2,14 @@
 
 #include "common/AppFlags.h"
 #include "common/ScopedFlag.h"
+#include "common/ServiceCalls.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
+#include "support/FormCalendarAnswer.h"
+#include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
@@ -1001,6 +1004,39 @@ TEST_F(FileBrowser, TwoFilesOfOneNameAskBeforeTheSecondReplacesTheFirst)
         EXPECT_EQ(runs[0].serverPaths, c.from) << c.what;
         EXPECT_EQ(QFileInfo(dir.filePath("1.jpg")).size(), c.size) << c.what;
     }
+}
+
+TEST_F(FileBrowser, NothingInTheFolderMovesWhileTheOrderIsReleased)
+{
+    SampleNewFolder();
+    Open("4701");
+    ClickRow("a.jpg");
+    ASSERT_TRUE(Panel()->pbControl(1)->isEnabled());
+    FakeInjection slow = FakeInjection::Delay(400);
+    slow.action = QStringLiteral("GetServerUTCTime");
+    slow.times = 1;
+    Service().Inject(slow);
+    // The user presses Delete while the release waits for the service.
+    bool queued = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!queued && ServiceCalls::Any()) {
+            queued = true;
+            vt::test::QueueClick(Panel()->pbControl(1));
+        }
+    });
+    poll.start(5);
+    {
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+        QTest::mouseClick(Window()->OrderDetailPanel1()->bbOrder(), Qt::LeftButton);
+    }
+    poll.stop();
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(Requests("SendMail").size(), 1) << "released";
+    EXPECT_TRUE(Requests("Delete").isEmpty()) << "no file went while the release ran";
+    EXPECT_TRUE(OnServer(kNew + "\\a.jpg"));
+    vt::test::DeliverQueuedInput();
+    EXPECT_FALSE(AppFlags::DisableAction());
 }
 
 } // namespace

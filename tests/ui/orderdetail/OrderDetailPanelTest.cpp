@@ -1,6 +1,7 @@
 #include "ui/joblist/JobListFixture.h"
 
 #include "common/AppFlags.h"
+#include "common/ServiceCalls.h"
 #include "orders/OrderDetailRules.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FormCalendarAnswer.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -445,6 +447,49 @@ TEST_F(OrderDetail, AReleaseSendsTheFieldsInOrderAndMailsTheSeller)
     EXPECT_TRUE(Param(mails[0], "body").endsWith(order->OrderID()->Text()));
     EXPECT_FALSE(OnDetailPage());
     EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+TEST_F(OrderDetail, AMainWindowThatGoesWhileTheReleaseWaitsIsNotTouchedAgain)
+{
+    const struct {
+        const char* name;
+        const char* uid; // another user each row, so that the login brings up a new main window
+        const char* number;
+        const char* slowAction;
+        bool afterCalendar; // the slow call is the first one after the delivery date was chosen
+        bool mailed;
+    } cases[] = {
+        {"while the service's time is asked", "harbor", "4710", "GetServerUTCTime", false, false},
+        {"while the release is sent", "bergmann", "4701", "UpdateOrder", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.uid, c.number);
+        FakeInjection slow = FakeInjection::Delay(400);
+        slow.action = QLatin1String(c.slowAction);
+        slow.times = 1;
+        Service().Inject(slow);
+        // The window goes from the slow call's wait, as a timer's handler could make it go.
+        const QPointer<FormJobList> window(Window());
+        bool chosen = false;
+        bool posted = false;
+        QObject context;
+        QObject::connect(ServiceCalls::Instance(), &ServiceCalls::RunningChanged, &context,
+                         [&](bool running) {
+                             if (running && !posted && chosen == c.afterCalendar) {
+                                 posted = true;
+                                 QTimer::singleShot(0, &context, [window] { delete window.data(); });
+                             }
+                         });
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release,
+                                   [&](FormCalendar&) { chosen = true; });
+        Detail()->OrderProductionRelease();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), c.mailed ? 1 : 0);
+        if (!c.mailed) {
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "nothing released";
+        }
+    }
 }
 
 TEST_F(OrderDetail, ARefusedReleaseStepStopsBeforeTheMail)
