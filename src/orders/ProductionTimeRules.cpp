@@ -29,9 +29,17 @@ QDate LocalDay(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
 }
 
+// The local wall-clock time of the instant ms, as a date without an offset. In the second
+// pass of the hour that a clock change repeats, such a date may read back as the first pass,
+// an hour earlier, and fall short of ms: the same minutes after the repeated hour are taken.
 CustomDateTime FromInstant(qint64 ms)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const QDateTime hourBefore = QDateTime::fromMSecsSinceEpoch(ms - kHourMs, Qt::LocalTime);
+    if (hourBefore.date() == local.date() && hourBefore.time() == local.time()) {
+        const QDateTime after = QDateTime::fromMSecsSinceEpoch(ms + kHourMs, Qt::LocalTime);
+        return CustomDateTime(after.date(), after.time());
+    }
     return CustomDateTime(local.date(), local.time());
 }
 

@@ -87,6 +87,9 @@ TEST_F(ProductionTimeRulesTest, DefaultRequestedDeliverTable)
         {"autumn change: six real hours", "2026-10-24T22:00:00", Times(6, 0, 0, true, true),
          "2026-10-25T03:00:00", 6},
         {"autumn change on a weekend off", "2026-10-23T20:00:00", Times(24, 0, 0), "2026-10-26T20:00:00", 24},
+        // Six real hours end at 02:30 of the second pass; 02:30 reads as the first pass.
+        {"autumn change: ending in the repeated hour", "2026-10-24T21:30:00", Times(6, 0, 0, true, true),
+         "2026-10-25T03:30:00", 7},
         {"wish hour across the spring change", "2026-03-28T08:00:00", Times(20, 20, 9, true, true),
          "2026-03-29T09:00:00", 24},
     };

@@ -147,6 +147,9 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return RowAt(index.row()).texts[At(Role(index.column()))];
+    if (role == Qt::TextAlignmentRole)
+        return int(Role(index.column()) == OrderColumn::Name ? Qt::AlignLeft | Qt::AlignVCenter
+                                                             : Qt::AlignCenter);
     return {};
 }
 

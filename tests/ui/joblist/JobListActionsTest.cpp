@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -186,15 +187,36 @@ class DeliveryChange : public JobListActions {
 
 TEST_F(DeliveryChange, ReleaseSendsTheChosenDateAndReloads)
 {
-    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release);
+    const OrderPtr order = List()->RowOrder(RowOf("4711"));
+    const QString orderID = order->OrderID()->Text();
+    QString chosenUtc;
+    // A day later than proposed, chosen with the keyboard in the window.
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+        const CustomDateTime proposed = *w.Calendar1()->SelectedDate();
+        QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+        const CustomDateTime chosen = *w.Calendar1()->SelectedDate();
+        EXPECT_EQ(proposed.Date().daysTo(chosen.Date()), 1);
+        chosenUtc = CustomDateTime(chosen).RemoveGTMOffset().ToDBDateTimeString();
+    });
     DoubleClickInProcess();
     EXPECT_EQ(answer.shown, 1);
     const QList<FakeLogEntry> updates = Requests("UpdateOrder");
     ASSERT_EQ(updates.size(), 1);
     const QString body = QString::fromUtf8(updates[0].body);
-    EXPECT_TRUE(body.contains("RequestedDeliver")) << body.toStdString();
+    const auto param = [&body](const char* name) {
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[^>]*>([^<]*)<").arg(QLatin1String(name)));
+        return re.match(body).captured(1);
+    };
+    EXPECT_EQ(param("orderID"), orderID);
+    EXPECT_EQ(param("propertyName"), QStringLiteral("RequestedDeliver"));
+    ASSERT_EQ(chosenUtc.size(), 14);
+    EXPECT_EQ(param("propertyValue"), chosenUtc);
+    QString stored;
+    WithData([&](FakeData& d) { stored = d.Order(orderID)->Get(QStringLiteral("StrRequestedDeliver")); });
+    EXPECT_EQ(stored, chosenUtc);
     EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), loads + 1);
     EXPECT_EQ(List()->SelectedOrder()->Number()->Text(), QStringLiteral("4711")) << "the selection survives";
+    EXPECT_EQ(List()->SelectedOrder()->StrRequestedDeliver()->Text(), chosenUtc) << "as the service holds it";
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
 }
 

@@ -429,6 +429,42 @@ TEST_F(OrderListLook, RowsAreStripedWithASeparatorInLightAndDarkMode)
     }
 }
 
+TEST_F(OrderListLook, TheNameIsLeftAlignedAndEveryOtherColumnCentred)
+{
+    list.resize(900, 200); // room for every text
+    for (bool inHouse : {false, true}) {
+        SCOPED_TRACE(inHouse ? "seven columns" : "six columns");
+        InHouse(inHouse);
+        list.LoadOrders({Make({7, "2", "INPROCESS", 3, "20260105080000"})});
+        ASSERT_EQ(list.SelectedRowIndex(), -1);
+        const QImage image = list.viewport()->grab().toImage();
+        const int y0 = 1;
+        const int y1 = OrderListBox::kRowHeight - 2;
+        for (int column = 0; column < list.model()->columnCount(); ++column) {
+            SCOPED_TRACE(column);
+            const int cellLeft = list.columnViewportPosition(column);
+            const int cellRight = cellLeft + list.columnWidth(column) - 2; // before the separator
+            int inkLeft = -1;
+            int inkRight = -1;
+            for (int x = cellLeft; x < cellRight; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    if (image.pixelColor(x, y).lightness() < 160) {
+                        inkLeft = inkLeft < 0 ? x : inkLeft;
+                        inkRight = x;
+                    }
+            ASSERT_GE(inkLeft, 0) << "the cell shows its text";
+            const int before = inkLeft - cellLeft;
+            const int after = cellRight - inkRight;
+            if (column == 1) {
+                EXPECT_LE(before, 8);
+                EXPECT_GT(after, 100);
+            } else {
+                EXPECT_LE(std::abs(before - after), 3) << before << " left, " << after << " right";
+            }
+        }
+    }
+}
+
 TEST_F(OrderListLook, TheInHouseSellersNumbersLookLikeLinks)
 {
     InHouse(true);
