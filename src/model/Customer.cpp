@@ -92,6 +92,11 @@ OrderPtr Customer::BaseOrder()
         [](auto& service, const QString& id) { return service.GetOrderByID(id); });
 }
 
+bool Customer::HasBaseOrder() const
+{
+    return !ModelConstants::IsUnsetID(m_BaseOrderID.Text());
+}
+
 LocationPtr Customer::Location()
 {
     return ModelConstants::FetchOnce(

@@ -19,6 +19,9 @@ class Customer : public AbstractObject, public std::enable_shared_from_this<Cust
     // The template order of new jobs, fetched once; nullptr without one (no request for an
     // empty or all-zero BaseOrderID) or when the request fails (asked again next time).
     OrderPtr BaseOrder();
+    // Whether the customer names a template order at all; BaseOrder() then fails only when
+    // the service cannot give it.
+    bool HasBaseOrder() const;
     // The customer's location, fetched and kept the same way.
     LocationPtr Location();
     // CompanyDisplayName, or CompanyName when that is empty.

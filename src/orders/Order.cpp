@@ -215,6 +215,12 @@ OrderPtr Order::Create()
     return order;
 }
 
+bool Order::TemplateNotHad()
+{
+    const CustomerPtr customer = Globals::Customers()->BaseCustomer();
+    return customer && customer->HasBaseOrder();
+}
+
 void Order::CloneFrom(const Order& source)
 {
     if (&source == this)

@@ -25,6 +25,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // A copy of the base customer's template order with a fresh OrderID; nullptr without a
     // template order (or without a base customer).
     static OrderPtr Create();
+    // After Create() gave nothing: whether the base customer names a template order, which
+    // the service then could not give (a customer without one gets no new order, silently).
+    static bool TemplateNotHad();
     // Copies every property value except OrderID and Quantity, without change notices.
     void CloneFrom(const Order& source);
 

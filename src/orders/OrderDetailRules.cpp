@@ -1,5 +1,7 @@
 #include "orders/OrderDetailRules.h"
 
+#include <QTextDocument>
+
 namespace OrderDetailRules {
 
 qint64 StateForStatusWord(const QString& statusWord, bool isPersistend, qint64 current)
@@ -83,6 +85,14 @@ QList<FieldUpdate> ChangedFields(const QList<FieldValue>& fields)
         if (f.stored != f.edited)
             out.append({f.propertyName, f.edited});
     return out;
+}
+
+QString AsInfoFieldShowsIt(const QString& text)
+{
+    // The very conversion of the field's document.
+    QTextDocument document;
+    document.setPlainText(text);
+    return document.toPlainText();
 }
 
 } // namespace OrderDetailRules

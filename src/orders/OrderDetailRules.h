@@ -42,6 +42,10 @@ constexpr int kNameLimit = 250;
 // Removes carriage returns and line feeds (what the name field does as text arrives).
 QString WithoutLineEnds(const QString& text);
 
+// A text as the info field shows it (the field turns CR and CR LF into its own line ends):
+// what the user can change of it.
+QString AsInfoFieldShowsIt(const QString& text);
+
 // One value of the form against the order's stored value.
 struct FieldValue {
     QString propertyName; // sent as

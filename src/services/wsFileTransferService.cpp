@@ -52,7 +52,15 @@ bool wsFileTransferService::Delete(const QString& id, const QString& path)
 
 bool wsFileTransferService::FileExists(const QString& id, const QString& path)
 {
-    return IsTrue(wsCall::Invoke(URL(), "FileExists", IdPath(id, path)));
+    return FileExistsAnswer(id, path).value_or(false);
+}
+
+std::optional<bool> wsFileTransferService::FileExistsAnswer(const QString& id, const QString& path)
+{
+    const auto reply = wsCall::Invoke(URL(), "FileExists", IdPath(id, path));
+    if (!reply)
+        return std::nullopt;
+    return IsTrue(reply);
 }
 
 bool wsFileTransferService::Rename(const QString& id, const QString& path, const QString& newName)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class PingResult;
 
@@ -18,6 +19,9 @@ class wsFileTransferService : public ServerFileService {
     bool CreateFolder(const QString& id, const QString& path) override;
     bool Delete(const QString& id, const QString& path) override;
     bool FileExists(const QString& id, const QString& path) override;
+    // The same question with the call's outcome: nothing when the call failed, so that a
+    // folder the service could not be asked about is not taken for a missing one.
+    virtual std::optional<bool> FileExistsAnswer(const QString& id, const QString& path);
     // The entry of a "FileClass" reply; nullptr when the call fails or the entry's name
     // begins with ".".
     FileClassPtr GetFile(const QString& id, const QString& path) override;

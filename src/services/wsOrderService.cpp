@@ -16,10 +16,12 @@
 namespace {
 
 // The orders of a list call.
-QList<OrderPtr> ListOrders(const QString& url, const QString& action,
+QList<OrderPtr> ListOrders(const QString& url, const QString& action, bool* loaded,
                            const std::function<void(SoapMethod_&)>& params)
 {
     const auto list = wsCall::InvokeList(url, action, QStringLiteral("Order"), params);
+    if (loaded)
+        *loaded = list.has_value();
     return list ? wsCall::OfType<Order>(*list) : QList<OrderPtr>();
 }
 
@@ -75,10 +77,10 @@ OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
     return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result));
 }
 
-QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
+QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID, bool* loaded)
 {
     const int days = DeliveredDays(SharedPreferences().FinishJobList());
-    return ListOrders(URL(), "GetOrdersByCustomerID", [&](SoapMethod_& call) {
+    return ListOrders(URL(), "GetOrdersByCustomerID", loaded, [&](SoapMethod_& call) {
         call.Parameter("customerID", customerID);
         call.Parameter("deliveredDays", days);
         call.Parameter("sortOrder", 17);
@@ -86,9 +88,9 @@ QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID)
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
-                                                                  const QString& customerID)
+                                                                  const QString& customerID, bool* loaded)
 {
-    return ListOrders(URL(), "GetOrdersBySearchStringCustomerID", [&](SoapMethod_& call) {
+    return ListOrders(URL(), "GetOrdersBySearchStringCustomerID", loaded, [&](SoapMethod_& call) {
         call.Parameter("searchString", searchString);
         call.Parameter("customerID", customerID);
     });

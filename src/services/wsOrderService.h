@@ -18,9 +18,12 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     virtual int CreateOrder(const OrderPtr& order);
     // nullptr when the call fails; an empty reply gives an order with default values.
     OrderPtr GetOrderByID(const QString& orderID) override;
-    virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID);
+    // The orders of a list call; loaded (when given) tells whether the call succeeded, so
+    // that a failure is not taken for an empty list.
+    virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID, bool* loaded = nullptr);
     virtual QList<OrderPtr> GetOrdersBySearchStringCustomerID(const QString& searchString,
-                                                              const QString& customerID);
+                                                              const QString& customerID,
+                                                              bool* loaded = nullptr);
     // The service's current UTC time; nullptr when the call fails or the reply is no valid
     // yyyyMMddHHmmss time, so a caller never writes an unset date.
     CustomDateTimePtr GetServerUTCTime() override;

@@ -55,6 +55,17 @@ template <class Base> class LocalServiceSuite : public Base {
 
     FakeService& Service() { return local->Service(); }
 
+    // The next UpdateOrder of this property is answered with a fault.
+    void RefuseField(const char* propertyName)
+    {
+        FakeInjection i = FakeInjection::Fault(QStringLiteral("refused"));
+        i.action = QStringLiteral("UpdateOrder");
+        i.paramName = QStringLiteral("propertyName");
+        i.paramValue = QLatin1String(propertyName);
+        i.times = 1;
+        Service().Inject(i);
+    }
+
     // What the strict service refused during the test.
     QString Refused() { return Service().Errors().join('\n'); }
 

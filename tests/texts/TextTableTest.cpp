@@ -22,6 +22,11 @@ const QStringList& ExpectedKeys()
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
         "MessageBox_ReleaseNoServerTime",
+        "MessageBox_ReleasePartlyTaken",
+        "MessageBox_SellerMailNotSent",
+        "MessageBox_OrdersNotLoaded",
+        "MessageBox_TemplateOrderNotLoaded",
+        "MessageBox_FolderNotRead",
         "MessageBox_Error214",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -268,8 +273,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 194);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 194);
+    ASSERT_EQ(ExpectedKeys().size(), 199);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 199);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -279,7 +284,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 194 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 199 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -289,7 +294,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 194);
+    ASSERT_EQ(entries.size(), 199);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -347,6 +352,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"Label_JobCreateWarning", "{customerName}"},
         {"Message_ProductionTimeWarning", "{DefaultProductionTime}"},
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
+        {"MessageBox_ReleasePartlyTaken", "{fields}"},
     };
     qsizetype keysWithPlaceholders = 0;
     for (const QString& key : ExpectedKeys())
@@ -368,6 +374,9 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NoServerTime", {1, 0, 0}},
         {"MessageBox_JobNoServerTime", {1, 0, 0}},
         {"MessageBox_ReleaseNoServerTime", {1, 0, 0}},
+        {"MessageBox_OrdersNotLoaded", {1, 0, 0}},
+        {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
+        {"MessageBox_FolderNotRead", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);

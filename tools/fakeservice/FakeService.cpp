@@ -360,7 +360,8 @@ struct FakeService::Impl {
                       const httplib::ContentReader& reader, const FakeStreamPageHandler& handler);
     QString CheckSoap(const httplib::Request& req, const QString& page, FakeSoapRequest& out,
                       QString& action) const;
-    bool TakeInjection(const QString& page, const QString& action, FakeInjection& out);
+    bool TakeInjection(const QString& page, const QString& action, const FakeSoapRequest* soap,
+                       FakeInjection& out);
     void Wait(int ms);
     void Append(FakeLogEntry entry)
     {
@@ -618,7 +619,8 @@ void FakeService::Locked(const std::function<void()>& action)
 
 // ---------------------------------------------------------------------------------------------
 
-bool FakeService::Impl::TakeInjection(const QString& page, const QString& action, FakeInjection& out)
+bool FakeService::Impl::TakeInjection(const QString& page, const QString& action, const FakeSoapRequest* soap,
+                                      FakeInjection& out)
 {
     std::lock_guard lock(stateMutex);
     for (int i = 0; i < injections.size(); ++i) {
@@ -626,6 +628,8 @@ bool FakeService::Impl::TakeInjection(const QString& page, const QString& action
         if (!inj.page.isEmpty() && inj.page.compare(page, Qt::CaseInsensitive) != 0)
             continue;
         if (!inj.action.isEmpty() && inj.action != action)
+            continue;
+        if (!inj.paramName.isEmpty() && (!soap || soap->Text(inj.paramName) != inj.paramValue))
             continue;
         out = inj;
         if (inj.times > 0 && --inj.times == 0)
@@ -789,7 +793,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     }
 
     FakeInjection inj;
-    if (TakeInjection(page, action, inj)) {
+    if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
         if (inj.delayMs > 0)
             Wait(inj.delayMs);
         if (inj.status != 0) {
@@ -900,7 +904,7 @@ void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Respo
 
     BodyReader body(req, reader);
     FakeInjection inj;
-    if (TakeInjection(page, QString(), inj)) {
+    if (TakeInjection(page, QString(), nullptr, inj)) {
         if (inj.delayMs > 0)
             Wait(inj.delayMs);
         if (inj.status != 0) {

@@ -151,9 +151,13 @@ using FakeStreamPageHandler =
 
 // A reply the test forces on matching requests instead of the normal answer.
 struct FakeInjection {
-    QString page;    // "OrderServices.asmx" or a page path without "/"; empty: every request
-    QString action;  // SOAP action; empty: every action
-    int times = -1;  // matching requests it applies to; -1 until cleared
+    QString page;   // "OrderServices.asmx" or a page path without "/"; empty: every request
+    QString action; // SOAP action; empty: every action
+    int times = -1; // matching requests it applies to; -1 until cleared
+    // With a name: only SOAP requests whose parameter of that name holds paramValue
+    // ("propertyName" "Sighted": one field of UpdateOrder).
+    QString paramName;
+    QString paramValue;
     int delayMs = 0; // wait this long first (the normal answer follows when nothing else is set)
     int status = 0;  // HTTP status to answer; 0 keeps the normal answer
     QByteArray body; // body sent with that status

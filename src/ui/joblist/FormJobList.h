@@ -110,7 +110,7 @@ class FormJobList : public QWidget, public JobWizzardHost {
     void Event_Open();
     void Event_Close();
     void JobWizzardTimer_Action();
-    // The release's service steps; the key of the message to show, empty when all went.
+    // The release's service steps; the message to show, empty when all went.
     QString Release(Order& order);
     void EndJob();
 

@@ -11,6 +11,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
+#include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
@@ -143,6 +144,8 @@ void FormJobList::JobWizzardStart()
         mWizzardOrder = order;
     if (!self || !order) {
         refused();
+        if (self && Order::TemplateNotHad())
+            ShowMessage("MessageBox_TemplateOrderNotLoaded");
         return;
     }
     const bool counted = CheckFiles();
@@ -239,7 +242,7 @@ void FormJobList::JobWizzardRelease(bool skipRelease)
         if (!failure.isEmpty()) {
             // Listed first, so that the user sees the job the message speaks of.
             EndJob();
-            ShowMessage(failure.toLatin1().constData());
+            MessageDialog::Inform(failure, MessageBoxRequest::Icon::Warning);
             return;
         }
     }
@@ -252,49 +255,49 @@ QString FormJobList::Release(Order& order)
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
     const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
     if (!now || !now->IsSet() || !base)
-        return QStringLiteral("MessageBox_ReleaseNoServerTime");
+        return FormSupport::DisplayText(QStringLiteral("MessageBox_ReleaseNoServerTime"));
 
     const qint64 minutes = NewJobOrder::UploadMinutes(m_WizzardStartUploadDate.UTCSecsSinceEpoch() * 1000,
                                                       CustomDateTime::UtcNow().UTCSecsSinceEpoch() * 1000);
     const CustomDateTime delivery =
         NewJobOrder::ReleasedDelivery(order.StrRequestedDeliver()->Text(), minutes);
-    const QString orderID = order.OrderID()->Text();
     const QString releaseText = CustomDateTime(*now).ToDBDateTimeString();
     const QString releaseBy = base->UserID()->Text();
     const QVariant deliverBefore = order.StrRequestedDeliver()->Value();
     const QVariant releaseBefore = order.StrProductionRelease()->Value();
     const QVariant releaseByBefore = order.ProductionReleaseByID()->Value();
 
+    using ReleaseSequence::Step;
+    QList<Step> steps = {
+        {QStringLiteral("Express"), order.StrExpress()->Text(), order.StrExpress()->Text()},
+        // The service holds the template's delivery until this release sends the chosen one.
+        {QStringLiteral("RequestedDeliver"), delivery.ToDBDateTimeString(), QString()},
+        {QStringLiteral("ProductionRelease"), releaseText, order.StrProductionRelease()->Text()},
+        {QStringLiteral("ProductionReleaseBy"), releaseBy, order.ProductionReleaseByID()->Text()},
+    };
+    if (order.AutoSighted()) {
+        steps.append({QStringLiteral("Sighted"), releaseText, {}, false});
+        steps.append({QStringLiteral("SightedBy"), releaseBy, {}, false});
+    }
     order.ProductionReleaseValide(true);
     order.StrRequestedDeliver()->SetValue(delivery.ToDBDateTimeString());
     order.StrProductionRelease()->SetValue(releaseText);
     order.ProductionReleaseByID()->SetValue(releaseBy);
 
-    const auto send = [&](const char* name, const QString& value) {
-        return service->UpdateOrder(orderID, QString::fromLatin1(name), value);
-    };
-    // What the service did not take goes back, so the list shows what the service holds.
-    if (!send("Express", order.StrExpress()->Text()) ||
-        !send("RequestedDeliver", order.StrRequestedDeliver()->Text())) {
+    const ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, order.OrderID()->Text(), steps);
+    if (!outcome.released) {
+        // The job is still new: the list shows what the service holds.
         order.ProductionReleaseValide(false);
         order.StrRequestedDeliver()->SetValue(deliverBefore);
         order.StrProductionRelease()->SetValue(releaseBefore);
         order.ProductionReleaseByID()->SetValue(releaseByBefore);
-        return QStringLiteral("MessageBox_UpdateFailed");
+        return ReleaseSequence::Message(outcome, true);
     }
-    // Both release fields stand, or the job is still new.
-    if (!send("ProductionRelease", releaseText) || !send("ProductionReleaseBy", releaseBy)) {
-        order.StrProductionRelease()->SetValue(releaseBefore);
-        order.ProductionReleaseByID()->SetValue(releaseByBefore);
-        return QStringLiteral("MessageBox_UpdateFailed");
-    }
-    if (order.AutoSighted() && (!send("Sighted", releaseText) || !send("SightedBy", releaseBy)))
-        return QStringLiteral("MessageBox_UpdateFailed");
 
     const SellerMail::Values mail = SellerMail::ValuesOf(order, *base);
     const auto users = WebServices::UserService();
     const bool mailed = users && users->SendMail(base->SallerID()->Text(), base->Mail()->Text(),
                                                  base->NewMailToSeller()->Text(), SellerMail::Subject(mail),
                                                  SellerMail::Body(mail, false));
-    return mailed ? QString() : QStringLiteral("MessageBox_MailFailed");
+    return ReleaseSequence::Message(outcome, mailed);
 }

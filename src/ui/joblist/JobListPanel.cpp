@@ -2,6 +2,7 @@
 
 #include "common/ExtendedMenuItem.h"
 #include "common/FileChooser.h"
+#include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "model/Customer.h"
@@ -278,6 +279,7 @@ void JobListPanel::GetOrdersFromServer()
     if (Globals::Working)
         return;
     const QPointer<JobListPanel> self(this);
+    bool loaded = true; // only a call that failed is a failure
     {
         WaitCursor wait;
         ScopedFlag working(Globals::Working);
@@ -289,17 +291,25 @@ void JobListPanel::GetOrdersFromServer()
         if (base && service) {
             const QString customerID = base->CustomerID()->Text();
             // The text goes as typed: blanks count, "%" and "_" keep their meaning.
-            orders = search.isEmpty() ? service->GetOrdersByCustomerID(customerID)
-                                      : service->GetOrdersBySearchStringCustomerID(
-                                            QLatin1Char('%') + search + QLatin1Char('%'), customerID);
+            orders = search.isEmpty()
+                         ? service->GetOrdersByCustomerID(customerID, &loaded)
+                         : service->GetOrdersBySearchStringCustomerID(
+                               QLatin1Char('%') + search + QLatin1Char('%'), customerID, &loaded);
         }
         if (!self)
             return;
-        m_OrderListBox1->LoadOrders(orders);
-        // The status line shows the rows now listed, also when the load selected nothing.
-        emit SetCountInfo(m_OrderListBox1->RowCount());
+        if (loaded) {
+            m_OrderListBox1->LoadOrders(orders);
+            // The status line shows the rows now listed, also when the load selected nothing.
+            emit SetCountInfo(m_OrderListBox1->RowCount());
+        } else {
+            // A failed load is no empty list: the rows shown stay, with their details.
+            SetInfo(m_OrderListBox1->SelectedOrder());
+        }
     }
     m_OrderListBox1->setFocus(Qt::OtherFocusReason);
+    if (!loaded)
+        MessageDialog::Inform(Text("MessageBox_OrdersNotLoaded"), MessageBoxRequest::Icon::Warning);
 }
 
 void JobListPanel::SetInfo(const OrderPtr& order)
@@ -437,6 +447,9 @@ void JobListPanel::NewJob()
         const OrderPtr order = Order::Create();
         if (order)
             emit ShowOrderDetail(order);
+        else if (Order::TemplateNotHad())
+            MessageDialog::Inform(Text("MessageBox_TemplateOrderNotLoaded"),
+                                  MessageBoxRequest::Icon::Warning);
     } else if (SameText(text, "Label_SelectImages")) {
         options.prompt = texts.GetText(QStringLiteral("Label_ChooseImagesforProcessing"));
         options.cancelLabel = texts.GetText(QStringLiteral("Label_Cancel"));

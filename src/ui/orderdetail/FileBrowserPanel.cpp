@@ -2,6 +2,7 @@
 
 #include "common/AppFlags.h"
 #include "common/Globals.h"
+#include "common/MessageDialog.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/FileBrowserRules.h"
@@ -176,16 +177,21 @@ void FileBrowserPanel::RootLoad()
     QPointer<FileBrowserPanel> self(this);
     const auto service = WebServices::FileTransferService();
     const QString folder = m_CurrentRootFolder;
-    const bool exists = service && !folder.isEmpty() && service->FileExists(CustomerID(), folder);
+    const std::optional<bool> exists =
+        service && !folder.isEmpty() ? service->FileExistsAnswer(CustomerID(), folder) : false;
     if (!self || !Same(generation))
         return;
-    if (!exists)
+    if (!exists.value_or(false))
         m_CurrentRootFolder.clear();
     const qint64 state = PanelState();
     if (state == 1 || state == 4 || state == 6 || state == 8) {
         ++mRootLoads;
         m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
     }
+    // An empty browser would look like an empty folder.
+    if (!exists)
+        MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")),
+                              MessageBoxRequest::Icon::Warning);
 }
 
 void FileBrowserPanel::ActionsSet(bool b0, bool b1, bool b2, bool b3)

@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
 #include "platform/DarkMode.h"
 #include "services/WebServicesStartup.h"
@@ -499,9 +500,11 @@ void OrderDetailPanel::SaveChanged()
         // Flags compare as flags ("T" and "t" are both set).
         const bool isFlag =
             r.property != order->Name() && r.property != order->Info() && r.property != order->Quantity();
-        const QString stored =
-            isFlag ? flag(r.property->Text().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
-                   : r.property->Text();
+        QString stored = isFlag
+                             ? flag(r.property->Text().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
+                             : r.property->Text();
+        if (r.property == order->Info())
+            stored = OrderDetailRules::AsInfoFieldShowsIt(stored);
         fields.append({QString::fromLatin1(r.name), stored, r.edited});
     }
     const auto service = WebServices::OrderService();
@@ -572,94 +575,109 @@ void OrderDetailPanel::OrderProductionRelease()
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this);
-    QString failure;
-    const bool released = Release(failure);
+    QString message;
+    const ReleaseEnd end = Release(message);
     // The main window may have gone while the release waited: nothing more of it is touched.
     if (!self)
         return;
-    if (!failure.isEmpty()) {
-        ShowMessage(failure);
-        if (!self || mOrder != order)
-            return;
-        emit OrderUpdated(order);
-        // What the service confirmed decides the state: still NEW, or already released.
-        mOrderStatus =
-            OrderDetailRules::StateForStatusWord(order->Status(), order->IsPersistend(), mOrderStatus);
-        SwitchStatus();
+    if (end == ReleaseEnd::Stopped) {
+        if (!message.isEmpty())
+            MessageDialog::Inform(message);
         return;
     }
-    if (!released)
-        return;
     emit OrderUpdated(order);
-    if (self)
+    if (!self)
+        return;
+    if (end == ReleaseEnd::Released && message.isEmpty()) {
         emit ShowJobList(order);
+        return;
+    }
+    if (mOrder == order) {
+        if (end == ReleaseEnd::Released)
+            INIT(order, mParentForm); // in production now: set up as when it is opened
+        else
+            SwitchStatus(); // still new, with the values the service holds
+    }
+    MessageDialog::Inform(message);
 }
 
-bool OrderDetailPanel::Release(QString& failureKey)
+OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
 {
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
-        return false;
+        return ReleaseEnd::Stopped;
     if (!utc || !utc->IsSet()) {
-        failureKey = QStringLiteral("MessageBox_NoServerTime");
-        return false;
+        message = Text(QStringLiteral("MessageBox_NoServerTime"));
+        return ReleaseEnd::Stopped;
     }
     const CustomDateTime reference = CustomDateTime(*utc).AddGMTOffset();
 
-    // A confirmation left from an earlier window must not count for this one.
-    order->ProductionReleaseValide(false);
-    const bool chosen = FormCalendar::ChooseDeliveryDate(order, reference);
-    if (!self || !chosen)
-        return false;
-
-    const QString orderID = order->OrderID()->Text();
-    const auto send = [&](const QString& name, const QString& value) {
-        return service->UpdateOrder(orderID, name, value);
-    };
-    const auto fail = [&](Property_* property, const QVariant& before) {
-        if (property)
-            property->SetValue(before);
-        failureKey = QStringLiteral("MessageBox_UpdateFailed");
-        return false;
-    };
-
-    if (SettingsText::LeadingInteger(order->Quantity()->Text()) < 1) {
-        qint64 count = 0;
-        m_FileBrowserPanel1->GetCountFiles(QString(), count);
-        if (count > 0) {
-            const QVariant before = order->Quantity()->Value();
-            order->Quantity()->SetValue(count);
-            if (!send(QStringLiteral("Quantity"), order->Quantity()->Text()))
-                return fail(order->Quantity(), before);
-        }
-    }
+    // What the release may change, as the service holds it, so that a refusal puts it back.
+    const QVariant expressBefore = order->StrExpress()->Value();
+    const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
+    const QVariant quantityBefore = order->Quantity()->Value();
     const QVariant releaseBefore = order->StrProductionRelease()->Value();
     const QVariant releaseByBefore = order->ProductionReleaseByID()->Value();
+    const QString expressText = order->StrExpress()->Text();
+    const QString deliverText = order->StrRequestedDeliver()->Text();
+    const QString quantityText = order->Quantity()->Text();
+    const QString releaseBeforeText = order->StrProductionRelease()->Text();
+    const QString releaseByBeforeText = order->ProductionReleaseByID()->Text();
+
+    // A confirmation left from an earlier window must not count for this one.
+    order->ProductionReleaseValide(false);
+    FormCalendar::ChooseDeliveryDate(order, reference);
+    if (!self || !order->ProductionReleaseValide())
+        return ReleaseEnd::Stopped;
+
+    // The folder is read before anything is sent: the browser is the window's, and gone
+    // with it the release does not start.
+    qint64 count = 0;
+    if (SettingsText::LeadingInteger(quantityText) < 1)
+        m_FileBrowserPanel1->GetCountFiles(QString(), count);
+    if (!self)
+        return ReleaseEnd::Stopped;
+    QString newFiles;
+    if (Globals::IsOrvenwaldSaller())
+        newFiles = m_FileBrowserPanel1->NewFilesList(QString());
+    if (!self)
+        return ReleaseEnd::Stopped;
+
+    using ReleaseSequence::Step;
+    QList<Step> steps;
+    if (count > 0) {
+        order->Quantity()->SetValue(count);
+        steps.append({QStringLiteral("Quantity"), order->Quantity()->Text(), quantityText});
+    }
     const QString releaseText = reference.RemoveGTMOffset().ToDBDateTimeString();
     const QString releaseBy = BaseText(&Customer::UserID);
-
-    if (!send(QStringLiteral("Express"), order->StrExpress()->Text()) ||
-        !send(QStringLiteral("RequestedDeliver"), order->StrRequestedDeliver()->Text()))
-        return fail(nullptr, {});
     order->StrProductionRelease()->SetValue(releaseText);
-    if (!send(QStringLiteral("ProductionRelease"), releaseText))
-        return fail(order->StrProductionRelease(), releaseBefore);
     order->ProductionReleaseByID()->SetValue(releaseBy);
-    if (!send(QStringLiteral("ProductionReleaseBy"), releaseBy)) {
-        // Both release fields must stand, or the order is still new.
-        order->StrProductionRelease()->SetValue(releaseBefore);
-        return fail(order->ProductionReleaseByID(), releaseByBefore);
+    steps.append({QStringLiteral("Express"), order->StrExpress()->Text(), expressText});
+    steps.append({QStringLiteral("RequestedDeliver"), order->StrRequestedDeliver()->Text(), deliverText});
+    steps.append({QStringLiteral("ProductionRelease"), releaseText, releaseBeforeText});
+    steps.append({QStringLiteral("ProductionReleaseBy"), releaseBy, releaseByBeforeText});
+    if (order->AutoSighted()) {
+        steps.append({QStringLiteral("Sighted"), releaseText, {}, false});
+        steps.append({QStringLiteral("SightedBy"), releaseBy, {}, false});
     }
-    if (order->AutoSighted() &&
-        (!send(QStringLiteral("Sighted"), releaseText) || !send(QStringLiteral("SightedBy"), releaseBy)))
-        return fail(nullptr, {});
-    // The new-files list is the window's: gone with it, the release cannot finish.
-    if (Globals::IsOrvenwaldSaller() &&
-        (!self || !send(QStringLiteral("NewFiles"), m_FileBrowserPanel1->NewFilesList(QString()))))
-        return fail(nullptr, {});
+    if (Globals::IsOrvenwaldSaller())
+        steps.append({QStringLiteral("NewFiles"), newFiles, {}, false});
+
+    const ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, order->OrderID()->Text(), steps);
+    if (!outcome.released) {
+        order->Quantity()->SetValue(quantityBefore);
+        order->StrExpress()->SetValue(expressBefore);
+        order->StrRequestedDeliver()->SetValue(deliverBefore);
+        order->StrProductionRelease()->SetValue(releaseBefore);
+        order->ProductionReleaseByID()->SetValue(releaseByBefore);
+        order->ProductionReleaseValide(false);
+        message = ReleaseSequence::Message(outcome, true);
+        return ReleaseEnd::NotTaken;
+    }
 
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
     const SellerMail::Values mail = base ? SellerMail::ValuesOf(*order, *base) : SellerMail::Values();
@@ -667,11 +685,8 @@ bool OrderDetailPanel::Release(QString& failureKey)
     const bool mailed = users && users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
                                                  BaseText(&Customer::NewMailToSeller),
                                                  SellerMail::Subject(mail), SellerMail::Body(mail, true));
-    if (!mailed) {
-        failureKey = QStringLiteral("MessageBox_MailFailed");
-        return false;
-    }
-    return true;
+    message = ReleaseSequence::Message(outcome, mailed);
+    return ReleaseEnd::Released;
 }
 
 void OrderDetailPanel::ActOnFinishButton(bool proofAllowed)

@@ -85,7 +85,11 @@ class OrderDetailPanel : public QWidget {
     void SetCaptionColours(const QStringList& errorLabels = {});
     void SaveChanged();
     void SaveNew();
-    bool Release(QString& failureKey);
+    // How a release ended: stopped before anything was sent (no service time, the window
+    // cancelled), refused before the order was in production, or released.
+    enum class ReleaseEnd { Stopped, NotTaken, Released };
+    // The release's steps; message is what the user is to be told (empty: nothing).
+    ReleaseEnd Release(QString& message);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     void efName_TextChange();

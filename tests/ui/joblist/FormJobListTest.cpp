@@ -4,6 +4,7 @@
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "settings/SharedPreferences.h"
+#include "support/LoopbackPort.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/ProgramQuit.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -434,7 +436,7 @@ TEST(MainWindowPlacement, TheTitleBarMustLieOnAScreen)
         EXPECT_EQ(FormJobList::CheckedPosition(c.saved, c.screens), c.expected) << c.name;
 }
 
-TEST_F(MainWindow, AFetchWhileBusyOrFailingLeavesNoTrace)
+TEST_F(MainWindow, AFetchWhileBusyDoesNothing)
 {
     LogInAs("bergmann");
     {
@@ -443,15 +445,66 @@ TEST_F(MainWindow, AFetchWhileBusyOrFailingLeavesNoTrace)
     }
     EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 1) << "a second fetch during one does nothing";
     EXPECT_EQ(List()->RowCount(), 7);
+}
 
-    FakeInjection broken = FakeInjection::HttpError(500);
-    broken.action = "GetOrdersByCustomerID";
-    Service().Inject(broken);
-    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
-    EXPECT_EQ(List()->RowCount(), 0) << "a failed call gives an empty list, without a message";
+TEST_F(MainWindow, AListThatCannotBeLoadedKeepsItsRowsAndSaysSo)
+{
+    LogInAs("bergmann");
+    const QString base = WebServices::WebServiceBaseURL();
+    const struct Case {
+        const char* name;
+        bool search;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"HTTP 500 on Refresh", false, [&] { Service().Inject(FakeInjection::HttpError(500)); }},
+        {"a fault on Refresh", false, [&] { Service().Inject(FakeInjection::Fault("down")); }},
+        {"a fault on the search", true, [&] { Service().Inject(FakeInjection::Fault("down")); }},
+        {"unreachable on Refresh", false,
+         [&] {
+             WebServices::SetWebServiceBaseURL(
+                 QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
+         }},
+        {"unreachable on the search", true,
+         [&] {
+             WebServices::SetWebServiceBaseURL(
+                 QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel()->tfSearchField()->clear();
+        QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+        ClickRow(RowOf("4703"));
+        const QStringList rows = Numbers();
+        const QString count = Window()->stBottonInfo()->text();
+        ASSERT_EQ(count, QStringLiteral("Anzahl 7 Job(s)"));
+        dialogs.shown.clear();
+
+        c.breakIt();
+        if (c.search)
+            Search(QStringLiteral("Schuhe"));
+        else
+            QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+
+        EXPECT_EQ(Numbers(), rows) << "the rows shown stay";
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_OrdersNotLoaded")));
+        EXPECT_EQ(Window()->stBottonInfo()->text(), count);
+        EXPECT_EQ(List()->SelectedOrder()->Number()->Text(), QStringLiteral("4703"));
+        EXPECT_TRUE(Value(0).startsWith(QStringLiteral("4703 - "))) << "its details stay";
+        EXPECT_TRUE(Panel()->bbShowDetails()->isEnabled());
+        EXPECT_FALSE(Globals::Working);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+        Service().ClearInjections();
+        WebServices::SetWebServiceBaseURL(base);
+    }
+    // An empty answer is an empty list.
+    dialogs.shown.clear();
+    Search(QStringLiteral("no such job"));
+    EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_FALSE(Globals::Working);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 0 Job(s)"));
 }
 

@@ -8,7 +8,10 @@
 #include "orders/NewJobOrder.h"
 #include "orders/SellerMail.h"
 #include "services/wsFileTransferService.h"
+#include "support/FakeFileChooser.h"
 #include "support/FakeMessageDialog.h"
+#include "support/FakePopupMenu.h"
+#include "support/LoopbackPort.h"
 #include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
@@ -148,11 +151,32 @@ class NewJob : public JobListFixture {
             out.append({Param(e, "propertyName"), Param(e, "propertyValue")});
         return out;
     }
+    // The names of the fields sent, in order.
+    QString UpdateNames()
+    {
+        QStringList names;
+        for (const auto& u : Updates())
+            names << u.first;
+        return names.join(' ');
+    }
+    // The job's end as the transfer window brings it after a completed upload.
+    void ReleaseAfterTheUpload()
+    {
+        Globals::Working = true;
+        Globals::JobWizzardRunning() = true;
+        Window()->JobWizzardRelease(false);
+    }
     static QString Param(const FakeLogEntry& e, const char* name)
     {
         const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[^>]*>([^<]*)<").arg(QLatin1String(name)));
         const auto m = re.match(QString::fromUtf8(e.body));
         return m.hasMatch() ? m.captured(1) : QString();
+    }
+    QString StoredField(const OrderPtr& order, const char* field)
+    {
+        QString value;
+        WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
+        return value;
     }
     QList<FakeMail> Mails()
     {
@@ -257,6 +281,65 @@ TEST_F(NewJob, WhatCannotStartAJobLeavesNothingBehind)
     Drop({Write("e.jpg", "x")});
     EXPECT_EQ(Wizard(), nullptr);
     EXPECT_TRUE(Window()->WizzardFis().isEmpty());
+    EXPECT_FALSE(Busy());
+}
+
+TEST_F(NewJob, WithoutItsTemplateOrderNoJobStarts)
+{
+    FakePopupMenu menu;
+    FakeFileChooser chooser;
+    const QString picture = Write("a.jpg", "x");
+    const auto chooseInMenu = [&](const char* key) {
+        menu.ChooseCaption(Globals::TextItems().GetText(QLatin1String(key)));
+        QTest::mouseClick(Panel()->pbNew(), Qt::LeftButton);
+    };
+    const auto chosen = [this] {
+        QStringList out;
+        for (const QFileInfo& f : Window()->WizzardFis())
+            out << f.filePath();
+        return out;
+    };
+
+    // A customer without a template order: nothing starts and nothing is said.
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const QString templateID = base->FindProperty(QStringLiteral("BaseOrderID"))->Text();
+    base->FindProperty(QStringLiteral("BaseOrderID"))->SetValue(FakeData::EmptyGuid);
+    Drop({picture});
+    chooseInMenu("Label_NewJob");
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(Wizard(), nullptr);
+    EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_FALSE(Busy());
+    EXPECT_TRUE(Requests("GetOrderByID").isEmpty());
+
+    // The service out of reach: the user is told, and the chosen files stay as they are.
+    base->FindProperty(QStringLiteral("BaseOrderID"))->SetValue(templateID);
+    WebServices::SetWebServiceBaseURL(
+        QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
+    const QString told = Text("MessageBox_TemplateOrderNotLoaded");
+    Drop({picture});
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, told);
+    EXPECT_EQ(chosen(), QStringList({picture}));
+    EXPECT_FALSE(Busy());
+
+    chooser.files = {picture};
+    chooseInMenu("Label_SelectImages");
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[1].text, told);
+    EXPECT_EQ(chosen(), QStringList({picture}));
+
+    chooser.folder = dir.path();
+    chooseInMenu("Label_SelectFolder");
+    ASSERT_EQ(messages.shown.size(), 3);
+    EXPECT_EQ(chosen(), QStringList({dir.path()}));
+
+    chooseInMenu("Label_NewJob");
+    ASSERT_EQ(messages.shown.size(), 4);
+    EXPECT_EQ(messages.shown[3].text, told);
+    EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 0);
+    EXPECT_EQ(Wizard(), nullptr);
     EXPECT_FALSE(Busy());
 }
 
@@ -373,26 +456,88 @@ TEST_F(NewJob, WithoutTheServiceTimeTheJobIsListedUnreleasedAndTheUserTold)
     EXPECT_FALSE(Busy());
 }
 
-TEST_F(NewJob, ARefusedReleaseStepIsToldAndTheJobStaysNew)
+TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt)
 {
-    const OrderPtr order = CreateJob();
-    ASSERT_NE(order, nullptr);
-    Service().ClearLog();
-    FakeInjection refuse = FakeInjection::Fault(QStringLiteral("refused"));
-    refuse.action = QStringLiteral("UpdateOrder");
-    Service().Inject(refuse);
-    Globals::Working = true;
-    Globals::JobWizzardRunning() = true;
-    Window()->JobWizzardRelease(false);
+    const struct Case {
+        const char* refused;
+        const char* sent; // nothing goes back: the express flag is unchanged, the delivery new
+    } cases[] = {
+        {"Express", "Express"},
+        {"RequestedDeliver", "Express RequestedDeliver"},
+        {"ProductionRelease", "Express RequestedDeliver ProductionRelease"},
+        {"ProductionReleaseBy", "Express RequestedDeliver ProductionRelease ProductionReleaseBy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const OrderPtr order = CreateJob();
+        ASSERT_NE(order, nullptr);
+        const QString stored = order->StrRequestedDeliver()->Text();
+        Service().ClearLog();
+        messages.shown.clear();
+        RefuseField(c.refused);
+        ReleaseAfterTheUpload();
+        const QString names = UpdateNames();
+        EXPECT_EQ(names.toStdString(), std::string(c.sent));
+        EXPECT_TRUE(Requests("SendMail").isEmpty());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+        EXPECT_EQ(order->StrProductionRelease()->Text(), QString());
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
+        EXPECT_FALSE(order->ProductionReleaseValide());
+        EXPECT_EQ(order->Status(), "NEW");
+        EXPECT_FALSE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_EQ(List()->model()->index(0, 4).data().toString(),
+                  order->RequestedDeliver().DateTimeDisplayString());
+        EXPECT_FALSE(Busy());
+    }
+}
 
-    EXPECT_EQ(Requests("UpdateOrder").size(), 1) << "the sequence stops at the first refusal";
-    EXPECT_TRUE(Mails().isEmpty());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
-    EXPECT_EQ(order->StrProductionRelease()->Text(), QString());
-    EXPECT_EQ(order->Status(), "NEW");
-    EXPECT_EQ(List()->RowOrder(0), order);
-    EXPECT_FALSE(Busy());
+TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTellsWhatFailed)
+{
+    const struct Case {
+        QStringList refused;
+        const char* fields; // nullptr: only the mail failed
+        bool mailed;
+    } cases[] = {
+        {{"Sighted"}, "Sighted", true},
+        {{"SightedBy"}, "SightedBy", true},
+        {{"Sighted", "SightedBy"}, "Sighted, SightedBy", true},
+        {{}, nullptr, false},
+        {{"SightedBy"}, "SightedBy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused.join(' ').toStdString() + (c.mailed ? "" : " and the mail"));
+        const OrderPtr order = CreateJob();
+        ASSERT_NE(order, nullptr);
+        Service().ClearLog();
+        WithData([](FakeData& d) { d.mails.clear(); });
+        messages.shown.clear();
+        for (const QString& field : c.refused)
+            RefuseField(field.toLatin1().constData());
+        if (!c.mailed) {
+            FakeInjection refuse = FakeInjection::Fault(QStringLiteral("refused"));
+            refuse.action = QStringLiteral("SendMail");
+            refuse.times = 1;
+            Service().Inject(refuse);
+        }
+        ReleaseAfterTheUpload();
+        const QString names = UpdateNames();
+        EXPECT_EQ(names, "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
+        EXPECT_EQ(Requests("SendMail").size(), 1);
+        EXPECT_EQ(Mails().size(), c.mailed ? 1 : 0);
+        QString expected = c.fields ? Text("MessageBox_ReleasePartlyTaken").replace("{fields}", c.fields)
+                                    : Text("MessageBox_MailFailed");
+        if (c.fields && !c.mailed)
+            expected += "\n" + Text("MessageBox_SellerMailNotSent");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, expected);
+        EXPECT_EQ(order->Status(), "INPROCESS");
+        EXPECT_TRUE(order->ProductionReleaseValide());
+        EXPECT_TRUE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_FALSE(Busy());
+    }
 }
 
 TEST_F(NewJob, FromDroppedImagesToAnUploadedReleasedOrder)

@@ -2,9 +2,12 @@
 
 #include "common/AppFlags.h"
 #include "common/ServiceCalls.h"
+#include "model/BaseCustomerRules.h"
 #include "orders/OrderDetailRules.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/LoopbackPort.h"
+#include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
@@ -35,7 +38,7 @@ QString Caption(const QAbstractButton* b)
     return b->text().endsWith(QChar(0x2026)) ? b->toolTip() : b->text();
 }
 
-class OrderDetail : public JobListFixture {
+class OrderDetail : public WithFileService<JobListFixture> {
   protected:
     OrderDetailPanel* Detail() { return Window()->OrderDetailPanel1(); }
 
@@ -412,6 +415,74 @@ TEST_F(OrderDetail, ARefusedChangeStopsAndKeepsWhatTheServiceHolds)
               order->Number()->Text() + QStringLiteral(" - ") + name);
 }
 
+TEST_F(OrderDetail, TheNameFieldTakesTheFocusInBothEditStates)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Detail()->pbChange()->setFocus();
+    Click(Detail()->pbChange());
+    ASSERT_EQ(Detail()->OrderStatus(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), Detail()->efName());
+    Click(Detail()->pbCancel());
+    ASSERT_EQ(Detail()->OrderStatus(), 4);
+    Detail()->pbChange()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Detail()->pbChange());
+    Window()->JobListPanel1_ShowOrderDetail(Order::Create());
+    ASSERT_EQ(Detail()->OrderStatus(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), Detail()->efName());
+}
+
+TEST_F(OrderDetail, AnInfoWithOtherLineEndsIsSentOnlyWhenTheUserChangedIt)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    for (const char* info : {"one\r\ntwo", "one\rtwo", "one\ntwo", "one\r\n\r\ntwo\r\n"}) {
+        SCOPED_TRACE(QString::fromLatin1(info).toHtmlEscaped().toStdString());
+        order->Info()->SetValue(QLatin1String(info));
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        Click(Detail()->pbChange());
+        Click(Detail()->pbSave());
+        EXPECT_TRUE(Updates().isEmpty()) << "nothing edited, nothing sent";
+        EXPECT_EQ(order->Info()->Text(), QLatin1String(info));
+    }
+    Click(Detail()->pbChange());
+    QTextEdit* field = Detail()->efInfo();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" three"));
+    Click(Detail()->pbSave());
+    ASSERT_EQ(UpdateNames(), QStringList({"Info"}));
+    EXPECT_EQ(Updates()[0].second, QStringLiteral("one\n\ntwo\n three"));
+    EXPECT_EQ(Stored(order, "Info"), QStringLiteral("one\n\ntwo\n three"));
+}
+
+TEST_F(OrderDetail, AFolderThatCannotBeReadIsToldAMissingOneIsNot)
+{
+    FakeMessageDialog messages;
+    Open("bergmann", "4701");
+    ASSERT_TRUE(Detail()->FileBrowserPanel1()->pbControl(3)->isEnabled()) << "files can be added";
+    Click(Detail()->pbChange());
+    const QString base = WebServices::WebServiceBaseURL();
+    WebServices::SetWebServiceBaseURL(
+        QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
+    Click(Detail()->pbCancel());
+    EXPECT_EQ(Detail()->OrderStatus(), 4);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+    WebServices::SetWebServiceBaseURL(base);
+
+    messages.shown.clear();
+    WithData([](FakeData& d) {
+        const FakeRecord* order = d.Find(d.orders, "Number", QStringLiteral("4701"));
+        d.Remove(order->Get("CustomerID"), QStringLiteral("NEW\\4701"));
+    });
+    Click(Detail()->pbChange());
+    Click(Detail()->pbCancel());
+    EXPECT_TRUE(messages.shown.isEmpty()) << "a folder that is not there is no failure";
+    EXPECT_FALSE(Detail()->FileBrowserPanel1()->pbControl(3)->isEnabled());
+}
+
 TEST_F(OrderDetail, AReleaseSendsTheFieldsInOrderAndMailsTheSeller)
 {
     const OrderPtr order = Open("bergmann", "4701");
@@ -492,36 +563,174 @@ TEST_F(OrderDetail, AMainWindowThatGoesWhileTheReleaseWaitsIsNotTouchedAgain)
     }
 }
 
-TEST_F(OrderDetail, ARefusedReleaseStepStopsBeforeTheMail)
+TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
 {
     FakeMessageDialog messages;
     const OrderPtr order = Open("bergmann", "4701");
-    FakeInjection accept = FakeInjection::Delay(0);
-    accept.action = QStringLiteral("UpdateOrder");
-    accept.times = 2;
-    Service().Inject(accept);
-    Refuse("UpdateOrder", 1);
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
-    Click(Detail()->pbOrder());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
-    EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
-    EXPECT_EQ(Detail()->OrderStatus(), 4);
-    EXPECT_TRUE(OnDetailPage());
+    const QString express = order->StrExpress()->Text();
+    const QString delivery = order->StrRequestedDeliver()->Text();
+    const QString shownDelivery = order->RequestedDeliver().DateTimeDisplayString();
+    ASSERT_EQ(express, QStringLiteral("f"));
+    const struct Case {
+        const char* refused;
+        const char* sent; // what reaches the service, the values sent back included
+    } cases[] = {
+        {"Express", "Express"},
+        {"RequestedDeliver", "Express RequestedDeliver Express"},
+        {"ProductionRelease", "Express RequestedDeliver ProductionRelease RequestedDeliver Express"},
+        {"ProductionReleaseBy",
+         "Express RequestedDeliver ProductionRelease ProductionReleaseBy RequestedDeliver Express"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Service().ClearLog();
+        messages.shown.clear();
+        RefuseField(c.refused);
+        // Two days earlier than proposed: an express date.
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+            EXPECT_EQ(order->StrExpress()->Text(), QStringLiteral("t"));
+        });
+        Click(Detail()->pbOrder());
+        ASSERT_EQ(release.shown, 1);
+        EXPECT_EQ(UpdateNames().join(' '), QLatin1String(c.sent));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+
+        EXPECT_EQ(order->StrExpress()->Text(), express);
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), delivery);
+        EXPECT_FALSE(order->ProductionReleaseValide());
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+        EXPECT_EQ(Stored(order, "StrExpress"), express);
+        EXPECT_EQ(Stored(order, "StrRequestedDeliver"), delivery);
+        EXPECT_FALSE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
+
+        EXPECT_TRUE(OnDetailPage());
+        EXPECT_EQ(Detail()->OrderStatus(), 4);
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(), shownDelivery);
+        const QModelIndex cell = List()->model()->index(RowOf("4701"), 4);
+        EXPECT_EQ(cell.data().toString(), shownDelivery) << "the list row";
+    }
+    EXPECT_EQ(Refused(), QString());
 }
 
-TEST_F(OrderDetail, AFailedMailIsShownAndThePageShowsTheReleasedOrder)
+TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTellsWhatFailed)
 {
     FakeMessageDialog messages;
-    const OrderPtr order = Open("bergmann", "4701");
-    Refuse("SendMail");
+    LogInAs(QStringLiteral("bergmann"));
+    const struct Case {
+        const char* name;
+        QStringList refused;
+        const char* message;
+    } cases[] = {
+        {"Sighted", {"Sighted"}, "Sighted"},
+        {"SightedBy", {"SightedBy"}, "SightedBy"},
+        {"both", {"Sighted", "SightedBy"}, "Sighted, SightedBy"},
+        {"the mail", {"SendMail"}, nullptr},
+        {"Sighted and the mail", {"Sighted", "SendMail"}, "Sighted"},
+    };
+    int number = 4790;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddOrder(QStringLiteral("4701"), ++number);
+        Click(Panel()->pbRefresh());
+        const OrderPtr order = List()->RowOrder(RowOf(QString::number(number)));
+        ASSERT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        messages.shown.clear();
+        bool mailRefused = false;
+        for (const QString& refused : c.refused) {
+            if (refused == QLatin1String("SendMail")) {
+                Refuse("SendMail", 1);
+                mailRefused = true;
+            } else {
+                RefuseField(refused.toLatin1().constData());
+            }
+        }
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+        Click(Detail()->pbOrder());
+
+        EXPECT_EQ(UpdateNames().join(' '), QStringLiteral("Express RequestedDeliver ProductionRelease "
+                                                          "ProductionReleaseBy Sighted SightedBy"));
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is told all the same";
+        QString expected;
+        if (c.message) {
+            expected = Text("MessageBox_ReleasePartlyTaken").replace("{fields}", QLatin1String(c.message));
+            if (mailRefused)
+                expected += QLatin1Char('\n') + Text("MessageBox_SellerMailNotSent");
+        } else {
+            expected = Text("MessageBox_MailFailed");
+        }
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, expected);
+        EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+        EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
+
+        // The page as opening the order in production sets it up.
+        EXPECT_TRUE(OnDetailPage());
+        EXPECT_EQ(Detail()->OrderStatus(), 5);
+        ExpectStateShown(Detail(), 5);
+        EXPECT_FALSE(Detail()->FileBrowserPanel1()->UploadMode()) << "nothing can be added any more";
+        EXPECT_FALSE(Detail()->FileBrowserPanel1()->pbControl(3)->isVisibleTo(Detail()));
+        EXPECT_EQ(Caption(Detail()->FileBrowserPanel1()->pbControl(1)), Text("Label_SaveOnDesktop"));
+        EXPECT_EQ(List()->model()->index(RowOf(QString::number(number)), 5).data().toString(),
+                  order->CustomerStatus());
+        Service().ClearInjections();
+    }
+}
+
+TEST_F(OrderDetail, TheInHouseReleaseCountsTheFolderListsItsFilesAndMailsTheSeller)
+{
+    // Spring catalogue without a quantity; its NEW folder holds six pictures, one more in a
+    // sub-folder and a hidden file.
+    QString folder;
+    WithData([&](FakeData& d) {
+        FakeRecord* record = d.Find(d.orders, "Number", QStringLiteral("4710"));
+        record->Set("Quantity", "0");
+        folder = QStringLiteral("NEW\\4710\\4710_HLI");
+        const QString customer = record->Get("CustomerID");
+        d.MakeFolder(customer, folder + "\\Details");
+        d.AddFile(customer, folder + "\\Details\\IMG_2400.jpg", 1000);
+        d.AddFile(customer, folder + "\\.hidden.jpg", 10);
+    });
+    const OrderPtr order = Open("harbor", "4710");
+    ASSERT_TRUE(Globals::IsOrvenwaldSaller());
     FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
-    Click(Detail()->pbOrder());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_MailFailed"));
-    EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
-    EXPECT_EQ(Detail()->OrderStatus(), 5);
+    Click(Detail()->bbOrder());
+    EXPECT_EQ(Refused(), QString());
+
+    const auto updates = Updates();
+    ASSERT_EQ(UpdateNames().join(' '), QStringLiteral("Quantity Express RequestedDeliver ProductionRelease "
+                                                      "ProductionReleaseBy Sighted SightedBy NewFiles"));
+    EXPECT_EQ(updates[0].second, QStringLiteral("7"));
+    EXPECT_EQ(Stored(order, "Quantity"), QStringLiteral("7"));
+    const QStringList files = updates[7].second.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(files.size(), 8) << "seven lines, each ended by CR LF";
+    EXPECT_EQ(files.last(), QString());
+    EXPECT_TRUE(files.contains(QStringLiteral("\\IMG_2301.jpg"))) << files.join('|').toStdString();
+    EXPECT_TRUE(files.contains(QStringLiteral("\\Details\\IMG_2400.jpg"))) << files.join('|').toStdString();
+
+    QList<FakeMail> mails;
+    WithData([&](FakeData& d) { mails = d.mails; });
+    ASSERT_EQ(mails.size(), 1);
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    EXPECT_EQ(mails[0].sallerGuid.toLower(), base->SallerID()->Text().toLower());
+    EXPECT_EQ(mails[0].fromAddress, base->Mail()->Text());
+    EXPECT_EQ(mails[0].toAddress, base->NewMailToSeller()->Text());
+    EXPECT_EQ(mails[0].subject, QStringLiteral("Vantorel - New Job - HLI - 4710 - Spring catalogue"));
+    const QChar cr(13);
+    EXPECT_EQ(mails[0].body,
+              "Company:   " + base->CompanyName()->Text() + cr + "Number:   4710" + cr +
+                  "Name:     Spring catalogue" + cr + "Amount:   7" + cr +
+                  "Send:     " + order->ProductionRelease().DateTimeDisplayString() + cr +
+                  "Delivery: " + order->RequestedDeliver().DateTimeDisplayString() + cr +
+                  "Todo:     Clipping, Colorcorrection" + cr +
+                  "Link:     https://jobs.orvenwald.com/Seller.aspx?orderID=" + order->OrderID()->Text());
+    EXPECT_EQ(updates[3].second, order->StrProductionRelease()->Text());
+    EXPECT_FALSE(OnDetailPage());
 }
 
 TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)

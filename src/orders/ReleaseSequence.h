@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class OrderUpdates;
+
+// The field updates of a release, one rule for both releases (the order detail page and a
+// new job). The steps up to the releasing user are the release itself: once the service has
+// taken them the order is in production and cannot be released again, so the later steps
+// still run when one of them is refused. A refusal before that leaves the service as it was:
+// what it took of this release is sent back.
+namespace ReleaseSequence {
+
+struct Step {
+    QString name;        // the property name sent
+    QString value;       // the value sent
+    QString before;      // what the service held before the release (sent back after a refusal)
+    bool release = true; // part of the release itself; false for the steps after it
+};
+
+struct Outcome {
+    bool released = false; // the service took every step of the release itself
+    QStringList refused;   // names of the refused steps, in order
+};
+
+// Sends the steps in order for the order orderID.
+Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& steps);
+
+// What the user is told after a release: empty when the service took everything and the
+// mail went out.
+QString Message(const Outcome& outcome, bool mailed);
+
+} // namespace ReleaseSequence
