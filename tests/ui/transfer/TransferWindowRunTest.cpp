@@ -4,6 +4,7 @@
 #include "TransferWindowFixture.h"
 
 #include "common/AppFlags.h"
+#include "support/QueuedInput.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 
@@ -242,6 +243,32 @@ TEST_F(TransferWindowRun, TheRealModalLoopEndsByItselfOrAfterThePress)
         EXPECT_EQ(tree.GetNodeByFilePath(folder + "\\" + name) != nullptr, !c.fail) << c.what;
         TransferWindowDriver::ReleaseWindows();
     }
+}
+
+// Unlike a service call's wait, the run takes the user's input: a Cancel clicked while a
+// file moves reaches it at once.
+TEST_F(TransferWindowRun, ACancelClickedWhileAFileMovesReachesTheRun)
+{
+    const QString big = dir.filePath("big.tif");
+    const QString small = dir.filePath("small.tif");
+    bool clicked = false;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (clicked || w.pbCurrentTransferProcess()->value() < 1)
+            return;
+        clicked = true;
+        vt::test::QueueClick(w.btnTransferAction());
+    });
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({DownloadEntry("big.tif", 256LL * 1024 * 1024, big), DownloadEntry("small.tif", 10, small)},
+            nullptr, false, Type::Download);
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferFiles()[0]->Status(), Status::Canceled)
+        << "the click stopped the file it came during";
+    EXPECT_EQ(w->mTransferFiles()[1]->Status(), Status::Waiting);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled);
+    if (w->isVisible())
+        w->done(0);
 }
 
 TEST_F(TransferWindowRun, CancelDuringADownload)
