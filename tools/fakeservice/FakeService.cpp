@@ -473,6 +473,10 @@ bool FakeService::Start(const FakeServiceOptions& options)
         return false;
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->Handle(req, res); };
     d->server->set_tcp_nodelay(true);
+    // A client on a busy machine may pause longer than the library's 5 s between two pieces of
+    // a request; the service waits as a real one would instead of taking it for a broken upload.
+    d->server->set_read_timeout(60, 0);
+    d->server->set_write_timeout(60, 0);
     QMap<QString, FakeStreamPageHandler> streamPages;
     {
         std::lock_guard lock(d->stateMutex);
