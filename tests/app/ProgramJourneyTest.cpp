@@ -347,11 +347,20 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
 
     mark = LogSize();
     // The folder is still selected: rename it in place.
-    int folderRow = -1;
+    int folderRow = -1, folderBottom = -1, rowHeight = 0;
     for (const Band& b : Bands(added, 3, 222, 478))
-        if (qBlue(b.colour) > 150 && qRed(b.colour) < 120 && b.bottom - b.top >= 12)
+        if (qBlue(b.colour) > 150 && qRed(b.colour) < 120 && b.bottom - b.top >= 12) {
             folderRow = (b.top + b.bottom) / 2;
+            folderBottom = b.bottom;
+            rowHeight = b.bottom - b.top;
+        }
     ASSERT_GE(folderRow, 0) << "no selected row in the tree";
+    // The added file shows in the folder at once: a row with a name below the folder's.
+    bool named = false;
+    for (int y = folderBottom + 2; y < folderBottom + rowHeight - 2 && y < added.height(); ++y)
+        for (int x = 40; x < 250; ++x)
+            named = named || qGray(added.pixel(x, y)) < 100;
+    EXPECT_TRUE(named) << "the added file shows under its folder";
     DoubleClick(main, 150, folderRow);
     QTest::qWait(300);
     Keys({"ctrl+a"});
