@@ -439,9 +439,12 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     QTest::qWait(500);
     Grab(login, "journey-22-login-remembered");
     const QSize updateSize(600, 400);
-    // From the second start on, the program looks for an update by itself.
-    if (!WaitForWindow(updateSize, QString(), 3000).id.isEmpty()) {
+    // From the second start on, the program looks for an update by itself and offers the
+    // feed's newer version.
+    {
         const Window offer = WaitForWindow(updateSize);
+        ASSERT_FALSE(offer.id.isEmpty()) << "no update offered at the second start; " << Describe();
+        QTest::qWait(300);
         Grab(offer, "journey-23-update-at-start");
         Click(offer, 315, 370); // later
         ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
