@@ -31,17 +31,6 @@ class ProgramJourney : public RunningProgram {
         return id;
     }
 
-    FakeRecord OrderNumbered(int number)
-    {
-        FakeRecord found;
-        local.WithData([&](FakeData& d) {
-            for (const FakeRecord& o : d.orders)
-                if (o.Get("Number") == QString::number(number))
-                    found = o;
-        });
-        return found;
-    }
-
     QString MakeFile(const QString& relative, qint64 size)
     {
         const QString path = files.filePath(relative);
@@ -237,9 +226,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     wizard = WaitForWindow({448, 243 + 155});
     ASSERT_FALSE(wizard.id.isEmpty()) << "the wizard did not show its calendar; " << Describe();
     const QDate today = QDate::currentDate();
-    QDate delivery(today.addMonths(1).year(), today.addMonths(1).month(), 20);
-    while (delivery.dayOfWeek() > 5)
-        delivery = delivery.addDays(1);
+    const QDate delivery = DeliveryDay(today);
     ClickCalendarDay(wizard, {81, 206}, today, delivery);
     QTest::qWait(300);
     Grab(wizard, "journey-11-wizard-calendar");

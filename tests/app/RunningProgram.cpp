@@ -265,6 +265,26 @@ void RunningProgram::ClickCalendarDay(const Window& window, const QPoint& origin
     Click(window, origin.x() + 5 + 20 * column + 10, origin.y() + 34 + 18 * row + 9);
 }
 
+QDate RunningProgram::DeliveryDay(const QDate& today)
+{
+    const QDate next = today.addMonths(1);
+    QDate day(next.year(), next.month(), 20);
+    while (day.dayOfWeek() > 5)
+        day = day.addDays(1);
+    return day;
+}
+
+FakeRecord RunningProgram::OrderNumbered(int number)
+{
+    FakeRecord found;
+    local.WithData([&](FakeData& d) {
+        for (const FakeRecord& o : d.orders)
+            if (o.Get("Number") == QString::number(number))
+                found = o;
+    });
+    return found;
+}
+
 QImage RunningProgram::Grab(const Window& window, const QString& name, bool required)
 {
     const QString file = artifacts + "/" + name + ".png";
@@ -294,8 +314,15 @@ QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, i
         return QString();
     if (box)
         *box = found;
-    QTest::qWait(200); // the first paint and the focus
-    Hover(found, found.geometry.width() / 2, 8);
+    QTest::qWait(200);   // the first paint
+    Helper({"--clear"}); // no text of an earlier box
+    // The text is selected with the mouse, right of the icon, down to above the buttons,
+    // and copied, as a user can.
+    const QString w = QString::number(found.geometry.width() - 8);
+    const QString h = QString::number(found.geometry.height() - 40);
+    Xdo({"mousemove", "--window", found.id, "64", "16", "mousedown", "1", "mousemove", "--window", found.id,
+         w, h, "mouseup", "1"});
+    QTest::qWait(100);
     Keys({"ctrl+c"});
     QString text;
     WaitFor(

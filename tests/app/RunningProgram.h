@@ -81,12 +81,19 @@ class RunningProgram : public ::testing::Test {
     // the day's cell (six week rows of seven days, Monday first).
     void ClickCalendarDay(const Window& window, const QPoint& origin, const QDate& shown, const QDate& day);
 
+    // A delivery day well beyond every production time: the first workday from the 20th of
+    // the month after today's.
+    static QDate DeliveryDay(const QDate& today);
+    // The service's record of the order with that number.
+    FakeRecord OrderNumbered(int number);
+
     // Keeps a picture of the window as build/artifacts/<name>.png and returns it. A window
     // that may close by itself meanwhile (the transfer window) is not `required`.
     QImage Grab(const Window& window, const QString& name, bool required = true);
 
     // A message box of the program: waits for a titled window that is none of `known`,
-    // copies its text with Ctrl+C as a user can and returns it; the box stays open.
+    // selects its text with the mouse and copies it as a user can, and returns it; the box
+    // stays open.
     QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = 20000);
 
     // The service's log since `from` (an index into the whole log).

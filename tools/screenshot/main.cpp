@@ -1,6 +1,8 @@
 // vantorel-screenshot: what the end-to-end tests need on an X display besides xdotool.
 //   DISPLAY=:N vantorel-screenshot WINDOW-ID FILE   saves one window as a PNG file
-//   DISPLAY=:N vantorel-screenshot --clipboard      prints the clipboard's text (UTF-8)
+//   DISPLAY=:N vantorel-screenshot --clipboard      prints the clipboard's text (UTF-8), or the
+//                                                    mouse selection's when it holds none
+//   DISPLAY=:N vantorel-screenshot --clear          empties the clipboard and the selection
 //   DISPLAY=:N vantorel-screenshot --close WINDOW-ID
 //       asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW)
 
@@ -45,12 +47,24 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--clear")) {
+        // Owned by this process, both end with it.
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        return 0;
+    }
     if (args.size() == 2 && args[1] == QLatin1String("--clipboard")) {
-        std::fputs(QGuiApplication::clipboard()->text().toUtf8().constData(), stdout);
+        // The mouse selection when nothing was copied.
+        QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: vantorel-screenshot WINDOW-ID FILE | --clipboard | --close WINDOW-ID\n");
+        std::fprintf(
+            stderr,
+            "usage: vantorel-screenshot WINDOW-ID FILE | --clipboard | --clear | --close WINDOW-ID\n");
         return 2;
     }
     bool ok = false;
