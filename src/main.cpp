@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
+#include "ui/common/ProgramFont.h"
 #include "ui/common/QtFileChooser.h"
 #include "ui/common/QtMessageDialog.h"
 #include "ui/common/QtPopupMenu.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     try {
         EarlyStartup();
         app = std::make_unique<App>(argc, argv);
+        ProgramFont::Install();
         AppInstallation::Install();
         // A crash without an exception (a null pointer, an abort) is reported as well.
         ErrorReport::InstallCrashReport(App::LongVersion(), App::BuildDate());

@@ -1,6 +1,7 @@
 #include "model/CustomDateTime.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <limits>
@@ -106,7 +107,7 @@ void CustomDateTime::SetDisplayLocale(std::optional<QLocale> locale)
 
 QLocale CustomDateTime::DisplayLocale()
 {
-    return LocaleOverride() ? *LocaleOverride() : QLocale::system();
+    return LocaleOverride() ? *LocaleOverride() : QLocale();
 }
 
 bool CustomDateTime::IsSet() const
@@ -219,6 +220,18 @@ QString CustomDateTime::DateTimeDisplayString() const
     const QLocale locale = DisplayLocale();
     return locale.toString(m_date, QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(m_time, QLocale::ShortFormat);
+}
+
+QString CustomDateTime::DateTimeDisplayStringToMinute() const
+{
+    if (!IsSet())
+        return QStringLiteral("-");
+    const QLocale locale = DisplayLocale();
+    // The seconds go with the separator before them ("HH:mm:ss" -> "HH:mm").
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[^Hhmaps]*s+")));
+    return locale.toString(m_date, QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(m_time, time.trimmed());
 }
 
 QString CustomDateTime::ShortDate() const

@@ -75,6 +75,9 @@ class CustomDateTime {
 
     // "-" when not set, else the short date and short time in the display locale.
     QString DateTimeDisplayString() const;
+    // The same with the time to the minute in the locale's own order and separators, for a
+    // place too narrow for the short form (whose time may carry seconds, as the C locale's).
+    QString DateTimeDisplayStringToMinute() const;
     // The short date alone in the display locale (no not-set test).
     QString ShortDate() const;
     // "HH:mm", whatever the locale.
@@ -107,7 +110,8 @@ class CustomDateTime {
     bool operator>=(const CustomDateTime& other) const { return !(*this < other); }
 
     // Test seams: the clock behind Now/UtcNow, and the locale of the display texts (the
-    // operating system's by default, not the program's text language). Empty restores.
+    // default locale, which is the operating system's unless a test sets another; never the
+    // program's text language). Empty restores.
     static void SetClock(std::function<QDateTime()> now);
     static void SetDisplayLocale(std::optional<QLocale> locale);
 

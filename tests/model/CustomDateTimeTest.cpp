@@ -121,6 +121,31 @@ TEST_F(BerlinTime, DisplayTextsUseTheDisplayLocale)
     EXPECT_TRUE(value.DateTimeDisplayString().startsWith(QStringLiteral("12/31/26 11:30")));
 }
 
+// The form to the minute drops only the seconds, in the locale's own order and separators;
+// the default locale (as a test or the system sets it) is the display locale.
+TEST_F(BerlinTime, DisplayTextToTheMinuteDropsOnlyTheSeconds)
+{
+    const struct {
+        const char* locale;
+        const char* whole;
+        const char* toMinute;
+    } cases[] = {
+        {"C", "31 Dec 2026 23:30:05", "31 Dec 2026 23:30"},
+        {"de_DE", "31.12.26 23:30", "31.12.26 23:30"},
+        {"en_US", "12/31/26 11:30 PM", "12/31/26 11:30 PM"},
+        {"pt_PT", "31/12/26 23:30", "31/12/26 23:30"},
+    };
+    const QLocale before;
+    const CustomDateTime value = At(2026, 12, 31, 23, 30, 5);
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(value.DateTimeDisplayString(), QString::fromUtf8(c.whole)) << c.locale;
+        EXPECT_EQ(value.DateTimeDisplayStringToMinute(), QString::fromUtf8(c.toMinute)) << c.locale;
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(CustomDateTime().DateTimeDisplayStringToMinute(), QStringLiteral("-"));
+}
+
 TEST_F(BerlinTime, ShortTimeAlternate)
 {
     EXPECT_EQ(At(2026, 1, 1, 9, 5, 0).ShortTimeAlternate(), QStringLiteral("09:05"));

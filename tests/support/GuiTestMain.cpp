@@ -4,12 +4,15 @@
 #include "app/AppInstallation.h"
 #include "support/ProcessReset.h"
 #include "support/TestEnvironment.h"
+#include "ui/common/ProgramFont.h"
 #include "ui/joblist/FormJobList.h"
 
 int main(int argc, char** argv)
 {
     vt::test::PrepareTestEnvironment();
     QApplication app(argc, argv);
+    // Windows are measured in the font the program sets.
+    ProgramFont::Install();
     AppInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
     vt::test::ResetAroundEveryTest([] {

@@ -8,7 +8,8 @@
 PainterCalendarSurface::PainterCalendarSurface(QPainter& painter, const QFont& baseFont)
     : m_painter(painter), m_font(baseFont), m_color(Qt::black)
 {
-    m_font.setPointSizeF(10);
+    // Sizes are the layout's, in pixels, as everywhere in the windows.
+    m_font.setPixelSize(10);
     m_font.setBold(false);
     m_font.setItalic(false);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
@@ -28,9 +29,10 @@ void PainterCalendarSurface::SetColor(QRgb rgb)
 
 void PainterCalendarSurface::SetTextSize(double points)
 {
-    if (m_font.pointSizeF() == points)
+    const int pixels = qMax(1, qRound(points));
+    if (m_font.pixelSize() == pixels)
         return;
-    m_font.setPointSizeF(points);
+    m_font.setPixelSize(pixels);
     ApplyFont();
 }
 

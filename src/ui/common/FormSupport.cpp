@@ -3,6 +3,7 @@
 #include "common/WindowPlacement.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/ProgramFont.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -19,10 +20,7 @@ QString DisplayText(const QString& key)
 
 QFont SystemFont(int points, bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSize(points);
-    font.setBold(bold);
-    return font;
+    return ProgramFont::Font(points, bold);
 }
 
 QWidget* MainWindow()

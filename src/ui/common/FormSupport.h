@@ -11,7 +11,7 @@ namespace FormSupport {
 
 // The text of a key in the current language, with its line ends as widgets want them.
 QString DisplayText(const QString& key);
-// The system font at a point size.
+// The program's font at a size of the layout (ProgramFont).
 QFont SystemFont(int points, bool bold = false);
 // The main window ("FormJobList") that windows are placed over; nullptr while there is none.
 QWidget* MainWindow();

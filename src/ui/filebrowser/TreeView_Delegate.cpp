@@ -1,6 +1,7 @@
 #include "ui/filebrowser/TreeView_Delegate.h"
 
 #include "platform/DarkMode.h"
+#include "ui/common/DateInPlace.h"
 #include "ui/common/StripedRowBackground.h"
 #include "ui/filebrowser/FileIconPicture.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
@@ -47,7 +48,7 @@ bool TreeView_Delegate::PaintContents(QPainter& g, const QStyleOptionViewItem& o
     if (!file)
         return false;
     QFont font = m_list->font();
-    font.setPointSize(TextPointSize);
+    font.setPixelSize(TextPointSize);
     g.setFont(font);
     const QFontMetrics metrics(font);
     const QRect& cell = option.rect;
@@ -73,8 +74,9 @@ bool TreeView_Delegate::PaintContents(QPainter& g, const QStyleOptionViewItem& o
     }
     case 1:
         g.setPen(DetailTextColour(option.palette, dark));
+        // The model's tool tip holds the whole text where the column needs the shorter one.
         g.drawText(QPoint(cell.left() + DateX, cell.top() + Baseline),
-                   file->LastWriteTime().DateTimeDisplayString());
+                   DateInPlace::For(file->LastWriteTime(), metrics, cell.width() - DateX - 2).text);
         break;
     case 2: {
         g.setPen(DetailTextColour(option.palette, dark));

@@ -132,9 +132,14 @@ bool TreeView_Model::hasChildren(const QModelIndex& parent) const
     return node && (node->IsContainer() || node->CountChildren() > 0);
 }
 
-QVariant TreeView_Model::data(const QModelIndex&, int) const
+QVariant TreeView_Model::data(const QModelIndex& index, int role) const
 {
-    return {};
+    // The rows are painted by the delegate; only the date's whole text is told here.
+    if (role != Qt::ToolTipRole || index.column() != 1)
+        return {};
+    const TreeView_Node* node = NodeAt(index);
+    const FileClassPtr file = node ? node->FileClass() : nullptr;
+    return file ? QVariant(file->LastWriteTime().DateTimeDisplayString()) : QVariant();
 }
 
 QVariant TreeView_Model::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,6 +11,7 @@
 #include "platform/BrowserOpener.h"
 #include "services/WebPages.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/TopSortArrowStyle.h"
 #include "ui/common/StripedRowBackground.h"
 #include "ui/joblist/OrderListDelegate.h"
 #include "ui/joblist/OrderListModel.h"
@@ -64,6 +65,7 @@ OrderListBox::OrderListBox(QWidget* parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
+    TopSortArrowStyle::Apply(horizontalHeader());
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const Qt::SortOrder kept = ColumnSortDirection(column);

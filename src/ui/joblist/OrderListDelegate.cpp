@@ -2,8 +2,12 @@
 
 #include "model/BaseCustomerRules.h"
 #include "ui/common/StripedRowBackground.h"
+#include "ui/joblist/OrderListModel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 
 OrderListDelegate::OrderListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -25,6 +29,14 @@ QStyleOptionViewItem OrderListDelegate::StyleFor(const QStyleOptionViewItem& bas
 void OrderListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A date wider than its column shows to the minute; the tool tip keeps the whole text.
+    const QVariant toMinute = index.data(OrderListModel::ToMinuteRole);
+    if (toMinute.isValid()) {
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, option, option->widget) + 1;
+        if (QFontMetrics(option->font).horizontalAdvance(option->text) > option->rect.width() - 2 * margin)
+            option->text = toMinute.toString();
+    }
     if (index.column() != 0 || !Globals::IsOrvenwaldSaller())
         return;
     option->font.setUnderline(true);

@@ -55,6 +55,10 @@ OrderListRow OrderListRow::Write(const OrderPtr& order, bool sevenColumns)
     t[At(OrderColumn::Quantity)] = order->Quantity()->Text();
     t[At(OrderColumn::ReleaseDate)] = order->ProductionRelease().DateTimeDisplayString();
     t[At(OrderColumn::DeliveryDate)] = order->RequestedDeliver().DateTimeDisplayString();
+    row.minuteTexts[At(OrderColumn::ReleaseDate)] =
+        order->ProductionRelease().DateTimeDisplayStringToMinute();
+    row.minuteTexts[At(OrderColumn::DeliveryDate)] =
+        order->RequestedDeliver().DateTimeDisplayStringToMinute();
     t[At(OrderColumn::Status)] = order->CustomerStatus();
     row.releaseTag = order->StrProductionRelease()->Text();
     row.deliveryTag = order->StrRequestedDeliver()->Text();
@@ -145,8 +149,12 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count() || index.column() >= columnCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return RowAt(index.row()).texts[At(Role(index.column()))];
+    const OrderListRow& row = RowAt(index.row());
+    const int at = At(Role(index.column()));
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return row.texts[at];
+    if (role == ToMinuteRole && !row.minuteTexts[at].isEmpty())
+        return row.minuteTexts[at];
     if (role == Qt::TextAlignmentRole)
         return int(Role(index.column()) == OrderColumn::Name ? Qt::AlignLeft | Qt::AlignVCenter
                                                              : Qt::AlignCenter);
@@ -155,7 +163,9 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
 
 QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < mHeaders.size())
+    // The tool tip holds the whole caption where a narrow column shortens it.
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) &&
+        section >= 0 && section < mHeaders.size())
         return mHeaders[section];
     return {};
 }

@@ -14,6 +14,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/FitCaption.h"
+#include "ui/common/FormSupport.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
@@ -80,8 +81,7 @@ FileBrowserPanel::~FileBrowserPanel()
 
 void FileBrowserPanel::CreateControls()
 {
-    QFont font10 = font();
-    font10.setPointSize(10);
+    const QFont font10 = FormSupport::SystemFont(10);
 
     m_fileBrowser = new TreeView_ListBox(this);
     m_fileBrowser->setObjectName(QStringLiteral("fileBrowser"));

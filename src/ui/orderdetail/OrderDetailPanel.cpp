@@ -20,8 +20,10 @@
 #include "texts/TextGlobals.h"
 #include "ui/calendar/FormCalendar.h"
 #include "ui/common/AnchorLayout.h"
+#include "ui/common/DateInPlace.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/ProgramFont.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
 #include <QCheckBox>
@@ -80,7 +82,8 @@ const ControlRow kControls[] = {
     {"stComposing", Kind::Label, {10, 135, 77, 12}, L, "Retusche:", true, 10},
     {"stInfoValue", Kind::Label, {121, 76, 151, 86}, L | R, "n/a", false, 10},
     {"stDeliverDateValue", Kind::Label, {357, 135, 137, 12}, R, "13.09.06 17:20", false, 10},
-    {"stInfo", Kind::Label, {121, 60, 40, 12}, L, "Info:", true, 10},
+    // Wider than its first 40 pixels: "JobInfo:" is 42 pixels bold, and the row is free.
+    {"stInfo", Kind::Label, {121, 60, 47, 12}, L, "Info:", true, 10},
     {"stDeliverDate", Kind::Label, {295, 135, 55, 12}, R, "Lieferung:", true, 10},
     {"stOrderDate", Kind::Label, {295, 115, 55, 12}, R, "Bestellt:", true, 10},
     {"stOrderDateValue", Kind::Label, {356, 115, 138, 15}, R, "13.09.06 17:20", false, 10},
@@ -137,12 +140,7 @@ QString ToolTip(const QString& key)
 
 QFont FontOf(const ControlRow& row)
 {
-    if (row.points == 0) {
-        QFont font;
-        font.setBold(row.bold);
-        return font;
-    }
-    return FormSupport::SystemFont(row.points, row.bold);
+    return FormSupport::SystemFont(row.points == 0 ? ProgramFont::DefaultSize : row.points, row.bold);
 }
 
 void SetTextColour(QWidget* widget, QColor colour)
@@ -383,8 +381,8 @@ void OrderDetailPanel::SwitchStatus()
         m_cbColorCorrection->setChecked(o.ColorCorrection());
         m_cbComposing->setChecked(o.Composing());
         m_cbVectorizing->setChecked(o.Vectorization());
-        Label(QStringLiteral("stOrderDateValue"))->setText(o.ProductionRelease().DateTimeDisplayString());
-        Label(QStringLiteral("stDeliverDateValue"))->setText(o.RequestedDeliver().DateTimeDisplayString());
+        DateInPlace::Show(Label(QStringLiteral("stOrderDateValue")), o.ProductionRelease());
+        DateInPlace::Show(Label(QStringLiteral("stDeliverDateValue")), o.RequestedDeliver());
         Label(QStringLiteral("stStatusValue"))->setText(o.CustomerStatus());
     }
     SetCaptionColours();

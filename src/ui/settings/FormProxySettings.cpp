@@ -8,6 +8,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/FitCaption.h"
+#include "ui/common/FormSupport.h"
 #include "ui/common/MenuBar1.h"
 
 #include <QAction>
@@ -155,9 +156,7 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     m_lbUserPassword->setText(QStringLiteral("Password:"));
     m_cbxNeedProxyCredentials = Place<QCheckBox>(content, 304, 85, 270, 20);
     m_cbxNeedProxyCredentials->setText(QStringLiteral("Password fuer den Proxy Server erforderlich"));
-    QFont small = m_cbxNeedProxyCredentials->font();
-    small.setPointSize(10);
-    m_cbxNeedProxyCredentials->setFont(small);
+    m_cbxNeedProxyCredentials->setFont(FormSupport::SystemFont(10));
     m_lbProtocolListBoxTitle = Place<QLabel>(content, 20, 20, 272, 20);
     m_lbProtocolListBoxTitle->setText(QStringLiteral("Zu konfigurierendes Protkoll:"));
     m_lbUserName = Place<QLabel>(content, 304, 116, 100, 20);
@@ -194,11 +193,6 @@ void FormProxySettings::Event_Open()
     FitCaption(m_cbxNeedProxyCredentials, Text("cbxNeedProxyCredentials"));
     FitCaption(m_lbUserName, Text("lbUserName") + QLatin1Char(':'));
     FitCaption(m_lbUserPassword, Text("lbPassword") + QLatin1Char(':'));
-    // The two labels of one column read best in one size.
-    if (m_lbUserName->font().pointSizeF() < m_lbUserPassword->font().pointSizeF())
-        m_lbUserPassword->setFont(m_lbUserName->font());
-    else
-        m_lbUserName->setFont(m_lbUserPassword->font());
     FitCaption(m_btnTestConnection, Text("btnTestConnection"));
     FitCaption(m_btnClose, Text("btnClose"));
 }

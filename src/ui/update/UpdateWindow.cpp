@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,10 +60,12 @@ QString ReplaceFirst(QString text, const QString& placeholder, const QString& va
     return text;
 }
 
+// The small system font: a pixel below the window's own.
 QFont SmallFont(const QFont& base)
 {
     QFont f = base;
-    f.setPointSizeF(qMax(6.0, base.pointSizeF() - 1));
+    const int pixels = QFontInfo(base).pixelSize();
+    f.setPixelSize(qMax(8, pixels - 1));
     return f;
 }
 

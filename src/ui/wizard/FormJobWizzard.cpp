@@ -17,6 +17,7 @@
 #include "settings/LeadingInteger.h"
 #include "texts/TextDictionary.h"
 #include "ui/calendar/Calendar.h"
+#include "ui/common/DateInPlace.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ProgramQuit.h"
@@ -308,7 +309,7 @@ void FormJobWizzard::Event_Open()
     mCalendar->INIT(std::make_shared<CustomDateTime>(proposed));
     if (!self)
         return;
-    stDeliverDateValue()->setText(m_ReleaseDate.DateTimeDisplayString());
+    DateInPlace::Show(stDeliverDateValue(), m_ReleaseDate);
 
     mJobName->setText(mHost.WizzardJobName());
     mFileCount->setText(QString::number(mHost.WizzardFileCount()));

@@ -8,6 +8,7 @@
 #include "ui/calendar/CalendarTestSupport.h"
 
 #include <QFontMetrics>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -109,8 +110,7 @@ TEST_F(FormCalendarTest, LayoutAndTextsInEveryLanguage)
                                      .boundingRect(QRect(0, 0, info->width(), 10000),
                                                    Qt::TextWordWrap | Qt::AlignHCenter, info->text());
             EXPECT_LE(needed.height(), info->height()) << "the text is not cut";
-            EXPECT_GE(info->font().pointSize(), 8);
-            EXPECT_LE(info->font().pointSize(), 11);
+            EXPECT_EQ(QFontInfo(info->font()).pixelSize(), 11);
             EXPECT_EQ(InfoColour(w), qRgb(0, 0, 0));
         });
         EXPECT_FALSE(FormCalendar::ChooseDeliveryDate(order));

@@ -450,11 +450,18 @@ class TreeListPainting : public TreeList {
     QImage Shot() { return list.viewport()->grab().toImage(); }
     QRect Cell(qint64 row, int column) { return list.visualRect(IndexOfRow(row).siblingAtColumn(column)); }
     // Whether a pixel of the colour lies in the area.
+    // Text is smoothed: its stems come within a little of the pen's colour.
+    static bool Near(const QColor& a, const QColor& b)
+    {
+        constexpr int kTolerance = 0x30;
+        return qAbs(a.red() - b.red()) <= kTolerance && qAbs(a.green() - b.green()) <= kTolerance &&
+               qAbs(a.blue() - b.blue()) <= kTolerance;
+    }
     static bool Has(const QImage& image, const QRect& area, const QColor& colour)
     {
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                if (image.pixelColor(x, y) == colour)
+                if (Near(image.pixelColor(x, y), colour))
                     return true;
         return false;
     }
@@ -518,7 +525,7 @@ TEST_F(TreeListPainting, SelectedNameIsHighlightedFromItsStart)
     const QRect name = Cell(1, 0);
     const QFont font = [&] {
         QFont f = list.font();
-        f.setPointSize(TreeView_Delegate::TextPointSize);
+        f.setPixelSize(TreeView_Delegate::TextPointSize);
         return f;
     }();
     const int width = QFontMetrics(font).horizontalAdvance("B.jpg") + 2;

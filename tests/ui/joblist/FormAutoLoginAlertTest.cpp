@@ -237,8 +237,11 @@ TEST_F(FormAutoLoginAlertWindow, LongCustomerNameIsNotCutOff)
         EXPECT_EQ(w.bbCancel()->y(), w.bbContinue()->y());
         w.close();
     });
-    FormAutoLoginAlert::Instance()->INIT(nullptr, "Internationale Gesellschaft f\u00fcr Bildbearbeitung und "
-                                                  "Druckvorstufe mbH & Co. KG (IGB-2024-000017)");
+    FormAutoLoginAlert::Instance()->INIT(nullptr,
+                                         "Internationale Gesellschaft f\u00fcr Bildbearbeitung, "
+                                         "Fotografie, Reprografie, Satz und Druckvorstufe mbH & Co. "
+                                         "KG, Niederlassung Hamburg-Altona, Abteilung Katalogproduktion und "
+                                         "Onlineshop-Bildbearbeitung (IGB-2024-000017)");
     FormAutoLoginAlert::SetModalRunner({});
 }
 

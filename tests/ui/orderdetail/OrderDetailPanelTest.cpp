@@ -14,6 +14,7 @@
 #include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -167,7 +168,7 @@ TEST_F(OrderDetail, ControlsStandWhereTheAnchorsPutThemAtTheMainWindowsSize)
     EXPECT_EQ(rect("efName").height(), 17) << "only the browser changes height";
 
     EXPECT_TRUE(p->Label(QStringLiteral("stName"))->font().bold());
-    EXPECT_EQ(p->Label(QStringLiteral("stNameValue"))->font().pointSize(), 12);
+    EXPECT_EQ(QFontInfo(p->Label(QStringLiteral("stNameValue"))->font()).pixelSize(), 12);
     EXPECT_FALSE(p->Label(QStringLiteral("stCountValue"))->font().bold());
     EXPECT_EQ(p->Label(QStringLiteral("stName"))->text(), Text("Label_TextName"));
     EXPECT_EQ(p->Label(QStringLiteral("stStatus"))->text(), QStringLiteral("Status:"));

@@ -120,7 +120,7 @@ TEST_F(FormTransferProcessTest, LayoutAsCreated)
         EXPECT_EQ(c.widget->objectName(), c.name);
         EXPECT_EQ(c.widget->geometry(), c.place);
         if (!qobject_cast<QProgressBar*>(c.widget)) {
-            EXPECT_EQ(QFontInfo(c.widget->font()).pointSize(), 10);
+            EXPECT_EQ(QFontInfo(c.widget->font()).pixelSize(), 10);
         }
         EXPECT_TRUE(c.widget->toolTip().isEmpty());
     }

@@ -234,7 +234,12 @@ TEST_F(JobWizzard, OpensWithItsControlsWhereTheLayoutPutsThem)
     // The default date went through the calendar and the check before the user can act.
     ASSERT_NE(w->Calendar1()->SelectedDate(), nullptr);
     EXPECT_EQ(*w->Calendar1()->SelectedDate(), w->mReleaseDate());
-    EXPECT_EQ(w->stDeliverDateValue()->text(), w->mReleaseDate().DateTimeDisplayString());
+    // Whole, or to the minute with the whole text as tool tip where the locale's form is wider.
+    const QString whole = w->mReleaseDate().DateTimeDisplayString();
+    if (w->stDeliverDateValue()->text() != whole) {
+        EXPECT_EQ(w->stDeliverDateValue()->text(), w->mReleaseDate().DateTimeDisplayStringToMinute());
+        EXPECT_EQ(w->stDeliverDateValue()->toolTip(), whole);
+    }
     EXPECT_TRUE(w->mRealeaseDateValidate());
     EXPECT_GT(w->mReleaseDate(), w->mNowDate());
     EXPECT_TRUE(w->bbOrder()->isEnabled());

@@ -1,0 +1,21 @@
+#include "ui/common/DateInPlace.h"
+
+#include "ui/common/TextRoom.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+DateInPlace DateInPlace::For(const CustomDateTime& value, const QFontMetrics& metrics, int room)
+{
+    const QString whole = value.DateTimeDisplayString();
+    if (metrics.horizontalAdvance(whole) <= room)
+        return {whole, QString()};
+    return {value.DateTimeDisplayStringToMinute(), whole};
+}
+
+void DateInPlace::Show(QLabel* label, const CustomDateTime& value)
+{
+    const DateInPlace shown = For(value, label->fontMetrics(), TextRoom::Of(label).width());
+    label->setText(shown.text);
+    label->setToolTip(shown.toolTip);
+}

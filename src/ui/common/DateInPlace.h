@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/CustomDateTime.h"
+
+#include <QString>
+
+class QFontMetrics;
+class QLabel;
+
+// A date and time shown in a place of fixed width: the locale's short form where it fits,
+// else the short date with the time to the minute, the whole text then as the tool tip.
+struct DateInPlace {
+    QString text;
+    QString toolTip;
+
+    static DateInPlace For(const CustomDateTime& value, const QFontMetrics& metrics, int room);
+    // Sets a label's text and tool tip for its room.
+    static void Show(QLabel* label, const CustomDateTime& value);
+};
