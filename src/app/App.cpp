@@ -18,6 +18,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/QtTranslations.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
@@ -193,6 +194,8 @@ void App::Event_Open()
         entry->setText(Globals::TextItems().GetText(QString::fromLatin1(c.key)));
     }
 
+    // Qt's own dialogs speak the text language, from now and after every change of it.
+    QtTranslations::FollowTextLanguage();
     // The main window comes up when the login sets the first base customer.
     FormJobList::FollowBaseCustomer();
     FormLogin::Instance()->show();

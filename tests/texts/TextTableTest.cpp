@@ -145,6 +145,7 @@ const QStringList& ExpectedKeys()
         "Label_Dezember",
         "Label_SelectFiles",
         "Label_FileSelection",
+        "Label_FolderSelection",
         "Label_NewFolder",
         "Label_Delete",
         "Label_JobCreateWarning",
@@ -273,8 +274,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 199);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 199);
+    ASSERT_EQ(ExpectedKeys().size(), 200);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 200);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -284,7 +285,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 199 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 200 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -294,7 +295,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 199);
+    ASSERT_EQ(entries.size(), 200);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -488,6 +489,30 @@ TEST(TextTable, GivenTextsStandAsWritten)
     EXPECT_EQ(TipOf("Label_Billing", "de-DE"), "Rechungen online verwalten");
     EXPECT_EQ(TipOf("Label_UseSystemProxy", "pt-PT"), "Utilizar Sistema de Proxy");
     EXPECT_EQ(TipOf("Label_SearchStart", "en-US"), "Starting to search");
+}
+
+// The program's own messages (beyond the texts it was given) are written with their letters:
+// no "ae" for "ä", no "nao" for "não".
+TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
+{
+    const char* const ownKeys[] = {
+        "MessageBox_UpdateFailed",      "MessageBox_MailFailed",          "MessageBox_NoServerTime",
+        "MessageBox_JobNoServerTime",   "MessageBox_ReleaseNoServerTime", "message_CanNotMoveToTrash",
+        "message_FileNameRefused",      "Label_FolderSelection",          "MessageBox_ReleasePartlyTaken",
+        "MessageBox_SellerMailNotSent", "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
+        "MessageBox_FolderNotRead"};
+    const QRegularExpression germanStandIns(
+        QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
+    const QRegularExpression portugueseStandIns(QStringLiteral(
+        "\\b(nao|servico|alteracao|possivel|informacao|selecao|ligacao|sessao|pode ser enviado)\\b"));
+    for (const char* key : ownKeys) {
+        EXPECT_FALSE(TextOf(key, "de-DE").contains(germanStandIns))
+            << key << " " << qPrintable(TextOf(key, "de-DE"));
+        EXPECT_FALSE(TextOf(key, "pt-PT").contains(portugueseStandIns))
+            << key << " " << qPrintable(TextOf(key, "pt-PT"));
+    }
+    EXPECT_TRUE(TextOf("MessageBox_UpdateFailed", "de-DE").startsWith("Der Dienst hat die Änderung"));
+    EXPECT_TRUE(TextOf("MessageBox_MailFailed", "pt-PT").endsWith("não pôde ser enviado."));
 }
 
 TEST(TextTable, CaptionsAndStatusWordsInAllThreeLanguages)

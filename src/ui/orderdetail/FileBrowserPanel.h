@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileChooser.h"
 #include "common/ScopedFlag.h"
 #include "model/ModelTypes.h"
 #include "ui/filebrowser/TreeView_Node.h"
@@ -95,6 +96,7 @@ class FileBrowserPanel : public QWidget {
     void ActionDeleteFileFolder();
     void ActionSaveSelection(bool toDesktop);
     QList<QFileInfo> FilesSelect();
+    static FileChooser::Options FolderOptions();
     void FilesUpload(const QList<FileClassPtr>& list);
     void FilesDownload(const QList<FileClassPtr>& list, const QString& folder);
     // Runs the transfer window over the list: an upload adds each file to the tree.

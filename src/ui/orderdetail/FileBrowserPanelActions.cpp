@@ -49,6 +49,16 @@ void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileCl
     }
 }
 
+// The folder chooser is titled and labelled as the file chooser is.
+FileChooser::Options FileBrowserPanel::FolderOptions()
+{
+    FileChooser::Options options;
+    options.title = Text("Label_FolderSelection");
+    options.actionLabel = Text("Label_SelectFiles");
+    options.cancelLabel = Text("Label_Cancel");
+    return options;
+}
+
 QList<QFileInfo> FileBrowserPanel::FilesSelect()
 {
     FileChooser::Options options;
@@ -84,7 +94,7 @@ void FileBrowserPanel::ActionAddFileFolder()
     if (chosen->Text().compare(Text("Label_Images"), Qt::CaseInsensitive) == 0) {
         items = FilesSelect();
     } else if (chosen->Text().compare(Text("Label_Folders"), Qt::CaseInsensitive) == 0) {
-        const QString folder = FileChooser::Instance().ChooseFolder({});
+        const QString folder = FileChooser::Instance().ChooseFolder(FolderOptions());
         const QFileInfo info(folder);
         if (!folder.isEmpty() && info.exists() && info.isDir())
             items.append(info);
@@ -218,7 +228,7 @@ void FileBrowserPanel::ActionSaveSelection(bool toDesktop)
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     } else {
         QPointer<FileBrowserPanel> self(this);
-        folder = FileChooser::Instance().ChooseFolder({});
+        folder = FileChooser::Instance().ChooseFolder(FolderOptions());
         if (!self)
             return;
     }

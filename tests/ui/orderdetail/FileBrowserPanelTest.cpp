@@ -708,6 +708,11 @@ TEST_F(FileBrowser, AnAddedFolderIsMadeOnTheServerAndItsFilesUploaded)
     chooser.folder = dir.filePath("Shoot");
     menu.ChooseCaption(Text("Label_Folders"));
     Press(3);
+    // The folder chooser is titled and labelled as the file chooser is.
+    ASSERT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(chooser.asked[0].title, Text("Label_FolderSelection"));
+    EXPECT_EQ(chooser.asked[0].actionLabel, Text("Label_SelectFiles"));
+    EXPECT_EQ(chooser.asked[0].cancelLabel, Text("Label_Cancel"));
     EXPECT_TRUE(OnServer(kNew + "\\Shoot\\Detail\\2.jpg"));
     EXPECT_FALSE(OnServer(kNew + "\\Shoot\\.thumbs"));
     ASSERT_EQ(runs.size(), 1);
@@ -763,6 +768,8 @@ TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
     chooser.folder = dir.path();
     ClickRow("x.pdf");
     Press(2);
+    ASSERT_FALSE(chooser.asked.isEmpty());
+    EXPECT_EQ(chooser.asked[0].title, Text("Label_FolderSelection"));
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[1].localFiles, QStringList{dir.filePath("x.pdf")});
     chooser.folder.clear();
