@@ -23,6 +23,7 @@
 #include "ui/common/AnchorLayout.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/OneLineLabel.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/joblist/ReadOnlyCheckBox.h"
 #include "ui/joblist/WaitCursor.h"
@@ -139,8 +140,12 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         layout->Add(left, {11, row.leftTop, 55, 18}, kLeftBottom);
         m_stJobDetailCaption[size_t(row.leftCaption)] = left;
 
-        QLabel* shown = MakeLabel(this, QStringLiteral("stJobDetailValue(%1)").arg(value),
-                                  value == 0 ? FormSupport::SystemFont(12, true) : ten);
+        // Values of any length stay on their one line, whole in the tool tip where shortened.
+        auto* shown = new OneLineLabel(this);
+        shown->setObjectName(QStringLiteral("stJobDetailValue(%1)").arg(value));
+        shown->setFont(value == 0 ? FormSupport::SystemFont(12, true) : ten);
+        shown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        shown->setTextInteractionFlags(Qt::NoTextInteraction);
         layout->Add(shown, {74, row.valueTop, 380, 18}, kWideBottom);
         m_stJobDetailValue[size_t(value)] = shown;
 
@@ -315,20 +320,19 @@ void JobListPanel::GetOrdersFromServer()
 void JobListPanel::SetInfo(const OrderPtr& order)
 {
     m_bbShowDetails->setEnabled(false);
-    m_stJobDetailValue[4]->setToolTip(QString());
     if (!order) {
         for (size_t i = 0; i < 6; ++i) {
             m_cbJobDetailValue[i]->setChecked(false);
-            m_stJobDetailValue[i]->setText(QString());
+            m_stJobDetailValue[i]->SetWholeText(QString());
         }
     } else {
         m_bbShowDetails->setEnabled(JobListRules::CanShowDetails(order->Status(), order->IsPersistend()));
-        m_stJobDetailValue[0]->setText(order->Number()->Text() + QStringLiteral(" - ") +
-                                       order->Name()->Text());
-        m_stJobDetailValue[1]->setText(order->CustomerStatus());
-        m_stJobDetailValue[2]->setText(order->Quantity()->Text());
-        m_stJobDetailValue[3]->setText(order->Info()->Text());
-        m_stJobDetailValue[4]->setText(order->ProductionRelease().DateTimeDisplayString());
+        m_stJobDetailValue[0]->SetWholeText(order->Number()->Text() + QStringLiteral(" - ") +
+                                            order->Name()->Text());
+        m_stJobDetailValue[1]->SetWholeText(order->CustomerStatus());
+        m_stJobDetailValue[2]->SetWholeText(order->Quantity()->Text());
+        m_stJobDetailValue[3]->SetWholeText(order->Info()->Text());
+        m_stJobDetailValue[4]->SetWholeText(order->ProductionRelease().DateTimeDisplayString());
         QString delivery = order->RequestedDeliver().DateTimeDisplayString();
         if (const UserPtr by = order->ProductionReleaseBy()) {
             const QString first = by->FirstName()->Text();
@@ -336,7 +340,7 @@ void JobListPanel::SetInfo(const OrderPtr& order)
             if (!first.isEmpty() || !last.isEmpty())
                 delivery += QStringLiteral(" - ") + first + QLatin1Char(' ') + last;
         }
-        m_stJobDetailValue[5]->setText(delivery);
+        m_stJobDetailValue[5]->SetWholeText(delivery);
         const bool flags[] = {order->Clipping(),        order->Masking(),   order->AlphaMask(),
                               order->ColorCorrection(), order->Composing(), order->Vectorization()};
         for (size_t i = 0; i < 6; ++i)

@@ -11,6 +11,7 @@
 class FormJobList;
 class OrderListBox;
 class QLabel;
+class OneLineLabel;
 class QLineEdit;
 class QPushButton;
 class ReadOnlyCheckBox;
@@ -101,6 +102,6 @@ class JobListPanel : public QWidget {
     QPushButton* m_pbBilling = nullptr;
     QPushButton* m_pbAccess = nullptr;
     std::array<QLabel*, 13> m_stJobDetailCaption{};
-    std::array<QLabel*, 6> m_stJobDetailValue{};
+    std::array<OneLineLabel*, 6> m_stJobDetailValue{};
     std::array<ReadOnlyCheckBox*, 6> m_cbJobDetailValue{};
 };

@@ -23,6 +23,7 @@
 #include "ui/common/DateInPlace.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/OneLineLabel.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
@@ -196,7 +197,9 @@ void OrderDetailPanel::CreateControls()
             w = new QCheckBox(this);
             break;
         case Kind::Label: {
-            auto* label = new QLabel(text, this);
+            // The name stays on its line whatever its length, whole in the tool tip.
+            auto* label =
+                qstrcmp(row.name, "stNameValue") == 0 ? new OneLineLabel(this) : new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setWordWrap(qstrcmp(row.name, "stInfoValue") == 0);
@@ -366,8 +369,8 @@ void OrderDetailPanel::SwitchStatus()
 {
     if (mOrder) {
         const ::Order& o = *mOrder;
-        Label(QStringLiteral("stNameValue"))
-            ->setText(o.Number()->Text() + QStringLiteral(" - ") + o.Name()->Text());
+        static_cast<OneLineLabel*>(Label(QStringLiteral("stNameValue")))
+            ->SetWholeText(o.Number()->Text() + QStringLiteral(" - ") + o.Name()->Text());
         m_efName->setText(o.Name()->Text());
         Label(QStringLiteral("stInfoValue"))->setText(o.Info()->Text());
         m_efInfo->setPlainText(o.Info()->Text());
