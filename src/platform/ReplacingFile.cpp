@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 // Written bytes are handed to the disk in pieces of this size while the file grows, so that the
-// final sync before the rename has little left to do and does not stall the caller.
+// final sync before the rename has little left to do.
 constexpr qint64 kWritebackPiece = 8 * 1024 * 1024;
 
 QByteArray TemporaryName()
@@ -36,6 +36,7 @@ bool ReplacingFile::Open(const QString& target)
 {
     Discard();
     mCommitted = false;
+    mWriteFailed = false; // no writing thread runs now
     const QFileInfo info(target);
     if (target.isEmpty() || !info.isAbsolute() || info.fileName().isEmpty())
         return false;
@@ -67,13 +68,40 @@ bool ReplacingFile::Open(const QString& target)
         Discard();
         return false;
     }
+    mWriter = std::thread([this] { WriterLoop(); });
     return true;
 }
 
 bool ReplacingFile::Write(const char* data, qint64 length)
 {
-    if (mFd < 0)
+    if (mFd < 0 || length < 0)
         return false;
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (mWriteFailed || mStopWriter)
+        return false;
+    mQueue.emplace_back(data, length);
+    mQueued += length;
+    mWake.notify_one();
+    return true;
+}
+
+bool ReplacingFile::WaitForRoom(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mRoom.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [this] { return mQueued < kMaxQueued || mWriteFailed || !mWriter.joinable(); });
+}
+
+bool ReplacingFile::WriteFailed() const
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mWriteFailed;
+}
+
+bool ReplacingFile::WriteOut(const QByteArray& chunk)
+{
+    const char* data = chunk.constData();
+    qint64 length = chunk.size();
     while (length > 0) {
         const ssize_t n = ::write(mFd, data, static_cast<size_t>(length));
         if (n < 0) {
@@ -93,8 +121,50 @@ bool ReplacingFile::Write(const char* data, qint64 length)
     return true;
 }
 
+void ReplacingFile::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mWake.wait(lock, [this] { return !mQueue.empty() || mStopWriter; });
+        if (mQueue.empty() || mAbandon) {
+            mQueue.clear();
+            mQueued = 0;
+            mRoom.notify_all();
+            return;
+        }
+        const QByteArray chunk = std::move(mQueue.front());
+        mQueue.pop_front();
+        const bool failed = mWriteFailed;
+        lock.unlock();
+        const bool ok = !failed && WriteOut(chunk);
+        lock.lock();
+        mWriteFailed = mWriteFailed || !ok;
+        mQueued -= chunk.size();
+        mRoom.notify_all();
+    }
+}
+
+void ReplacingFile::StopWriter(bool abandon)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mStopWriter = true;
+        mAbandon = mAbandon || abandon;
+        mWake.notify_one();
+    }
+    if (mWriter.joinable())
+        mWriter.join();
+}
+
 bool ReplacingFile::Replace()
 {
+    // The bytes still waiting go to the file first.
+    StopWriter(false);
+    if (WriteFailed()) {
+        ::close(mFd);
+        mFd = -1;
+        return false;
+    }
     // Every byte is on the disk before the new name is: a journaling file system then never
     // shows the new name with less than the whole file, and a crash before it keeps the old
     // file. (A full fsync would add the journal's commit, which can stall for long on a busy
@@ -140,6 +210,8 @@ void ReplacingFile::Discard()
         if (mCommitted)
             mTempName.clear();
     }
+    // What still waits for the disk is dropped.
+    StopWriter(true);
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
@@ -153,6 +225,11 @@ void ReplacingFile::Discard()
     mTempName.clear();
     mWritten = 0;
     mWrittenBack = 0;
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mQueue.clear();
+    mQueued = 0;
+    mStopWriter = false;
+    mAbandon = false;
 }
 
 QString ReplacingFile::TemporaryPath() const

@@ -26,7 +26,8 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
-// How long the wait for a download's commit lets the event loop rest at most.
+// How long a wait for the disk (a download's commit, room in its queue) lets the event loop
+// rest at most.
 constexpr int kCommitPollMs = 10;
 
 size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
@@ -230,12 +231,14 @@ void TransferCURL::Download(const TransferFilePtr& item)
             item->Status(enumTransferStatus::Completed);
         } else {
             item->Status(enumTransferStatus::Failed);
-            item->ErrorMessage(FileNotCreatedText());
+            // The disk may refuse the last bytes only after the line has delivered them.
+            item->ErrorMessage(target.WriteFailed() ? ErrorCode(CURLE_WRITE_ERROR) : FileNotCreatedText());
         }
         return;
     }
     target.Discard();
-    if (result == CURLE_ABORTED_BY_CALLBACK && mCancel) {
+    // A Cancel while the disk was behind stops the transfer from the write callback.
+    if ((result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) && mCancel) {
         item->Status(enumTransferStatus::Canceled);
         return;
     }
@@ -292,6 +295,12 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
         return length;
     if (!mBinaryStream)
         return 0;
+    // The disk is behind the line: the windows go on while its queue drains.
+    while (!mBinaryStream->WaitForRoom(kCommitPollMs)) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        if (mCancel)
+            return 0;
+    }
     return mBinaryStream->Write(data, length) ? length : 0;
 }
 

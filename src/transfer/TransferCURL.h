@@ -46,8 +46,9 @@ class TransferCURL : public CurlEasy {
     // libcurl's progress, counted into the run and reported; always false (go on).
     virtual bool Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal,
                                 qint64 uploadNow, double percent);
-    // A piece of a download's body, written to the temporary file; the bytes handled (fewer
-    // when the disk refused them, which stops the transfer).
+    // A piece of a download's body, handed to the temporary file's writing thread (waiting,
+    // with the event loop running, while too much waits for the disk); the bytes handled
+    // (fewer when the disk refused them or a Cancel came meanwhile, which stops the transfer).
     virtual qint64 Event_Write(const char* data, qint64 length);
     // The HTTP status of the last request's final response; a proxy's refusal of the tunnel
     // when no response came; 0 when neither came.
