@@ -1,4 +1,5 @@
 #include "services/WebServicesStartup.h"
+#include "support/ProxyEntry.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -146,12 +147,7 @@ TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
         GTEST_SKIP() << "tinyproxy is not installed";
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start("proxyuser", "Pr0xyPa55"));
-    auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
-                                                 ProxySettings::enumProtocolType::SecureWebProxy);
-    entry->SetEnable(true);
-    entry->SetAdress("127.0.0.1");
-    entry->SetPort(proxy.Port());
-    WebServices::GetProxySettingsList() = {entry};
+    auto entry = vt::test::UseProxy(proxy.Port());
     // The user types the credentials into the window.
     onWindow = [entry] {
         entry->SetNeedCredentials(true);

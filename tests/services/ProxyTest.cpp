@@ -1,6 +1,7 @@
 #include "services/PingResult.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
+#include "support/ProxyEntry.h"
 #include "support/FakeServiceFixture.h"
 
 #include "support/LoopbackPort.h"
@@ -10,6 +11,7 @@ namespace {
 
 using vt::test::FreeLoopbackPort;
 using vt::test::TinyProxy;
+using vt::test::UseProxy;
 
 const QString kPage = QStringLiteral("UserServices.asmx");
 
@@ -22,20 +24,6 @@ class ProxyTest : public FakeServiceFixture {
         FakeServiceFixture::SetUp();
         service.AddOperation(kPage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
                              [](const FakeSoapRequest& r) { return FakeSoapReply::Text(r.Text("uid")); });
-    }
-
-    // The HTTPS entry of the live list, as the proxy window would leave it.
-    void UseProxy(qint64 port, bool enable = true, const QString& user = {}, const QString& password = {})
-    {
-        auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
-                                                     ProxySettings::enumProtocolType::SecureWebProxy);
-        entry->SetEnable(enable);
-        entry->SetAdress("127.0.0.1");
-        entry->SetPort(port);
-        entry->SetNeedCredentials(!user.isEmpty());
-        entry->SetUserName(user);
-        entry->SetUserPassword(password);
-        WebServices::GetProxySettingsList() = {entry};
     }
 
     bool Login(SoapMethod_& call)

@@ -6,6 +6,7 @@
 #include "fakeservice/FakeFileContents.h"
 #include "services/WebServices.h"
 #include "settings/ProxySettings.h"
+#include "support/ProxyEntry.h"
 #include "support/TinyProxy.h"
 
 #include <QRegularExpression>
@@ -37,15 +38,10 @@ class TransferProxyTest : public TransferFixture {
     // the proxy refuses the tunnel with 407.
     void UseProxy(const QString& password)
     {
-        auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
-                                                     ProxySettings::enumProtocolType::SecureWebProxy);
-        entry->SetEnable(true);
-        entry->SetAdress("127.0.0.1");
-        entry->SetPort(proxy.Port());
-        entry->SetNeedCredentials(!password.isEmpty());
-        entry->SetUserName("proxyuser");
-        entry->SetUserPassword(password);
-        WebServices::GetProxySettingsList() = {entry};
+        if (password.isEmpty())
+            vt::test::UseProxy(proxy.Port());
+        else
+            vt::test::UseProxy(proxy.Port(), true, QStringLiteral("proxyuser"), password);
     }
     int Tunnels()
     {

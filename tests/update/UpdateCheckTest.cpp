@@ -3,6 +3,7 @@
 #include "fakeservice/FakeUpdateService.h"
 #include "platform/UpdaterSettingsStore.h"
 #include "settings/ProxySettings.h"
+#include "support/ProxyEntry.h"
 #include "support/TinyProxy.h"
 
 #include <QFileInfo>
@@ -178,15 +179,7 @@ TEST_F(UpdateCheckTest, FeedThroughTheProxyListWithoutLeakingThePassword)
         GTEST_SKIP() << "tinyproxy is not installed";
     vt::test::TinyProxy proxy;
     ASSERT_TRUE(proxy.Start("vantorel", "s3cret-Proxy"));
-    auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
-                                                 ProxySettings::enumProtocolType::SecureWebProxy);
-    entry->SetEnable(true);
-    entry->SetAdress("127.0.0.1");
-    entry->SetPort(proxy.Port());
-    entry->SetNeedCredentials(true);
-    entry->SetUserName("vantorel");
-    entry->SetUserPassword("s3cret-Proxy");
-    WebServices::GetProxySettingsList() = {entry};
+    auto entry = vt::test::UseProxy(proxy.Port(), true, "vantorel", "s3cret-Proxy");
 
     StartEngine();
     UpdaterEngine::CheckForUpdates();

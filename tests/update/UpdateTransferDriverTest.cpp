@@ -102,7 +102,9 @@ TEST_F(UpdateTransferDriverTest, RedirectsAreBoundedAndHttpsOnly)
         Service().Inject(hop);
     }
     Service().AddPage("GET", "/hop", [](const FakeHttpRequest&) {
-        return FakeHttpResponse{200, "text/plain", "end", {}};
+        FakeHttpResponse end;
+        end.body = "end";
+        return end;
     });
     auto three = Start("hop");
     ASSERT_TRUE(WaitIdle());

@@ -4,6 +4,7 @@
 #include "platform/InstallerLauncher.h"
 #include "services/WebServices.h"
 #include "settings/ProxySettings.h"
+#include "support/ProxyEntry.h"
 #include "support/FakeBrowserOpener.h"
 #include "support/FakeSystemProxy.h"
 #include "support/TinyProxy.h"
@@ -546,12 +547,7 @@ TEST_F(UpdateWindowTest, ReleaseNotesComeThroughTheFeedsProxy)
         GTEST_SKIP() << "tinyproxy is not installed";
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Start());
-    auto entry = std::make_shared<ProxySettings>("Secure Web Proxy (HTTPS)",
-                                                 ProxySettings::enumProtocolType::SecureWebProxy);
-    entry->SetEnable(true);
-    entry->SetAdress("127.0.0.1");
-    entry->SetPort(proxy.Port());
-    WebServices::GetProxySettingsList() = {entry};
+    vt::test::UseProxy(proxy.Port());
 
     UpdateWindow* w = OfferTheRealInstaller();
     ASSERT_TRUE(WaitFor([w] { return w->Web()->toPlainText().contains("What is new in Vantorel 2.4.0"); }))
