@@ -78,7 +78,7 @@ struct UploadWalk {
                     list.append(item);
                 }
             }
-            EventPump::HoldingInput();
+            EventPump::RefusingInput();
         }
     }
 
@@ -216,7 +216,7 @@ void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* 
             if (child->CheckToDownload(folder.m_LocalFileRef, taken))
                 list.append(child);
             walk(*child, depth + 1);
-            EventPump::HoldingInput();
+            EventPump::RefusingInput();
         }
     };
     walk(*this, 0);

@@ -77,7 +77,7 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
         if (entry->CheckToDownload(target))
             prepared.items.append(entry);
         entry->GetSubFileForDownload(prepared.items);
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
     }
     prepared.run = true;
     return prepared;

@@ -1,7 +1,10 @@
 #include "platform/CredentialStoreKeychain.h"
 
+#include "platform/BusyPointer.h"
+#include "platform/EventPump.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <qt6keychain/keychain.h>
@@ -10,7 +13,7 @@ namespace {
 
 enum class Outcome { Done, NotFound, Failed, TimedOut };
 
-// Runs the job and waits for it in a local event loop, at most timeoutMs. A job that
+// Runs the job and waits for it, at most timeoutMs. A job that
 // outlives the wait finishes (and deletes itself) later; nothing here listens any more.
 // onDone runs only while we still wait, so it may touch the caller's locals.
 Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
@@ -18,9 +21,10 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     job->setAutoDelete(true);
     job->setInsecureFallback(false); // never a clear-text file in place of the store
 
-    QEventLoop loop;
+    // Lives only as long as this wait: a job that outlives it no longer reaches the locals.
+    QObject listener;
     Outcome outcome = Outcome::TimedOut;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* finished) {
+    QObject::connect(job, &QKeychain::Job::finished, &listener, [&](QKeychain::Job* finished) {
         switch (finished->error()) {
         case QKeychain::NoError:
             outcome = Outcome::Done;
@@ -34,18 +38,21 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
             outcome = Outcome::Failed;
             break;
         }
-        loop.quit();
     });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer since;
+    since.start();
     job->start();
-    timer.start(timeoutMs);
+    // The store answers over D-Bus while a handler (a login) waits, and may first ask the
+    // system for the keyring's password: a wait like a service call's, input refused and the
+    // busy pointer shown after a moment. The tick wakes it to check the time limit.
+    BusyPointer busy;
+    QTimer tick;
+    tick.start(EventPump::kSliceMs);
     // The job may already have finished inside start().
-    // The store answers over D-Bus while a handler (a login) waits: the user's clicks and keys
-    // wait too, so that none starts a second handler inside this one.
-    if (outcome == Outcome::TimedOut)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    while (outcome == Outcome::TimedOut && since.elapsed() < timeoutMs) {
+        busy.Tick();
+        EventPump::RefusingInput(true);
+    }
     return outcome;
 }
 

@@ -1,22 +1,226 @@
 #include "platform/EventPump.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDropEvent>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
-void EventPump::HoldingInput()
+#include <deque>
+#include <utility>
+
+namespace {
+
+struct Deferred {
+    QPointer<QObject> context;
+    std::function<void()> work;
+    int loopLevel = 0; // the event loop that was running when the work was asked for
+};
+
+struct PumpState {
+    int depth = 0;          // pumps running, nested ones included
+    int refusingLevel = -1; // the loop level whose input is refused; -1 while input is taken
+    bool drainPosted = false;
+    std::deque<Deferred> deferred;
+};
+
+PumpState& State()
+{
+    static PumpState state;
+    return state;
+}
+
+int LoopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+// Refuses the user's input while a wait runs at the loop level it was asked at. An event loop
+// begun inside the wait (a modal dialog, a pop-up menu) is one level deeper and takes its own
+// input: Qt already keeps that input to the dialog.
+class InputRefusal : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const PumpState& s = State();
+        if (s.refusingLevel < 0 || LoopLevel() > s.refusingLevel || !EventPump::IsUserInput(*event))
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken by "the focus widget" so that no shortcut fires; the key itself follows and
+            // is refused below.
+            event->accept();
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // The pointer shows that nothing can be dropped here now.
+            static_cast<QDropEvent*>(event)->setDropAction(Qt::IgnoreAction);
+            event->ignore();
+            return true;
+        default:
+            event->ignore();
+            return true;
+        }
+    }
+};
+
+void InstallRefusal()
+{
+    static QPointer<InputRefusal> refusal;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (refusal || !app)
+        return;
+    refusal = new InputRefusal(app);
+    app->installEventFilter(refusal);
+}
+
+void PostDrain(int delayMs);
+
+void Drain()
+{
+    PumpState& s = State();
+    s.drainPosted = false;
+    // Still inside a wait: the outermost one posts again when it ends.
+    if (s.depth > 0)
+        return;
+    const int level = LoopLevel();
+    std::deque<Deferred> later;
+    while (!s.deferred.empty()) {
+        Deferred item = std::move(s.deferred.front());
+        s.deferred.pop_front();
+        if (!item.context)
+            continue;
+        // A modal loop opened since the work was asked: it waits for that loop to end.
+        if (level > item.loopLevel) {
+            later.push_back(std::move(item));
+            continue;
+        }
+        item.work();
+        if (s.depth > 0)
+            break;
+    }
+    for (auto it = later.rbegin(); it != later.rend(); ++it)
+        s.deferred.push_front(std::move(*it));
+    if (!s.deferred.empty())
+        PostDrain(later.empty() ? 0 : 50);
+}
+
+void PostDrain(int delayMs)
+{
+    PumpState& s = State();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (s.drainPosted || !app)
+        return;
+    s.drainPosted = true;
+    QTimer::singleShot(delayMs, app, &Drain);
+}
+
+// One pump: counts the depth and sets whether input is refused, restored on every way out.
+class PumpScope {
+  public:
+    explicit PumpScope(bool refusing) : mPreviousLevel(State().refusingLevel)
+    {
+        PumpState& s = State();
+        ++s.depth;
+        s.refusingLevel = refusing ? LoopLevel() : -1;
+    }
+    ~PumpScope()
+    {
+        PumpState& s = State();
+        s.refusingLevel = mPreviousLevel;
+        if (--s.depth == 0 && !s.deferred.empty())
+            PostDrain(0);
+    }
+    PumpScope(const PumpScope&) = delete;
+    PumpScope& operator=(const PumpScope&) = delete;
+
+  private:
+    int mPreviousLevel;
+};
+
+} // namespace
+
+void EventPump::RefusingInput(bool waitForEvents)
 {
     if (!QCoreApplication::instance())
         return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The GLib dispatcher looks at input it held back only when woken: without this, a click
-    // made during the wait would sit in the queue until the next mouse move or key.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
+    InstallRefusal();
+    const PumpScope scope(true);
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+    if (waitForEvents)
+        flags |= QEventLoop::WaitForMoreEvents;
+    QCoreApplication::processEvents(flags);
 }
 
 void EventPump::TakingInput()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (!QCoreApplication::instance())
+        return;
+    const PumpScope scope(false);
+    QCoreApplication::processEvents();
+}
+
+bool EventPump::InWait()
+{
+    return State().depth > 0;
+}
+
+void EventPump::OutsideWaits(QObject* context, std::function<void()> work)
+{
+    if (!work)
+        return;
+    PumpState& s = State();
+    if (s.depth == 0) {
+        if (context)
+            work();
+        return;
+    }
+    s.deferred.push_back({QPointer<QObject>(context), std::move(work), LoopLevel()});
+}
+
+bool EventPump::IsUserInput(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+        return true;
+    case QEvent::Close:
+        // The close box; a window the program closes itself is not the user's input.
+        return event.spontaneous();
+    default:
+        return false;
+    }
+}
+
+void EventPump::Reset()
+{
+    State().deferred.clear();
 }

@@ -1,6 +1,6 @@
 #include "services/CurlEasy.h"
 
-#include "common/BusyPointer.h"
+#include "platform/BusyPointer.h"
 #include "common/ServiceCalls.h"
 #include "platform/EventPump.h"
 
@@ -232,10 +232,10 @@ class MultiTransfer {
         }
         QElapsedTimer sincePump;
         sincePump.start();
-        // Only a wait that holds the user's input back says so with the pointer: the transfer
+        // Only a wait that refuses the user's input says so with the pointer: the transfer
         // window shows its own progress and must look clickable for its Cancel.
         std::optional<BusyPointer> busy;
-        if (mInput == CurlEasy::WaitInput::HeldBack)
+        if (mInput == CurlEasy::WaitInput::Refused)
             busy.emplace();
         for (;;) {
             int running = 0;
@@ -262,7 +262,7 @@ class MultiTransfer {
             if (fds == 0 || sincePump.elapsed() >= 5) {
                 if (busy) {
                     busy->Tick();
-                    EventPump::HoldingInput();
+                    EventPump::RefusingInput();
                 } else {
                     // The transfer window's run: its Cancel button must reach the run.
                     EventPump::TakingInput();

@@ -43,8 +43,8 @@ class CurlEasy {
 
     // Whether the user's input reaches the windows while Perform() waits.
     enum class WaitInput {
-        HeldBack, // every service call
-        Taken,    // only the transfer window's run, whose Cancel must reach it (see EventPump)
+        Refused, // every service call
+        Taken,   // only the transfer window's run, whose Cancel must reach it (see EventPump)
     };
 
     static constexpr int kMaxRedirects = 5;
@@ -154,7 +154,7 @@ class CurlEasy {
     long mLowSpeedBytes = 0;
     long mLowSpeedSeconds = 0;
     DebugFunction mDebug;
-    WaitInput mWaitInput = WaitInput::HeldBack;
+    WaitInput mWaitInput = WaitInput::Refused;
 
     CURLcode mLastResult = CURLE_OK;
     QString mFailureReason;

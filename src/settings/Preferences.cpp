@@ -72,7 +72,7 @@ bool EmptyInPlace(const QString& path)
 
 void HandleEventsOnce()
 {
-    EventPump::HoldingInput();
+    EventPump::RefusingInput();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "update/UpdateTransferDriver.h"
 
+#include "platform/EventPump.h"
 #include "update/UpdateTransfer.h"
 
 #include <QList>
@@ -80,9 +81,10 @@ void UpdateTransferDriver::Tick()
     // Nothing left to drive: the timer rests until the next Run (a handler may start one).
     if (d.running.isEmpty() && d.refused.isEmpty())
         d.timer->stop();
-    // Handlers run after the drive: they may pump events (a modal box) and so tick again.
+    // Handlers run after the drive: they may pump events (a modal box) and so tick again. A
+    // handler offers a window or says what failed, so it never runs inside a handler's wait.
     for (auto& [transfer, result] : ended)
-        transfer->Finish(result);
+        EventPump::OutsideWaits(d.timer, [transfer, result] { transfer->Finish(result); });
 }
 
 bool UpdateTransferDriver::Started()

@@ -8,6 +8,7 @@
 #include "model/ProcessState.h"
 #include "platform/BrowserOpener.h"
 #include "platform/CredentialStore.h"
+#include "platform/EventPump.h"
 #include "platform/InstallerLauncher.h"
 #include "platform/SystemProxy.h"
 #include "platform/UpdaterSettingsStore.h"
@@ -56,6 +57,8 @@ void ResetProcessState()
     // An update check a test started must not offer its window inside a later test.
     UpdateTransferDriver::Reset();
     UpdaterEngine::Reset();
+    // Work a test's timers deferred past a wait must not begin inside the next test.
+    EventPump::Reset();
 }
 
 namespace {

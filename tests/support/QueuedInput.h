@@ -1,14 +1,31 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPoint>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
+#include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
 
-// A click or key as a user makes it: queued by the window system and delivered by the next
-// turn of the event loop that takes user input. QTest's clicks are delivered at once, past
-// the queue, so they cannot show what a click made while the program waits runs into.
+// Input as a user makes it, for the tests of the program's waits.
+//
+// The rule under test (EventPump): while a handler waits for the service or the disk, the
+// user's input to the program's windows is refused, as a modal window refuses clicks on the
+// windows behind it. Clicks, keys, the wheel, drops and the close box have no effect, and
+// nothing of them is delivered after the wait, because a click kept for later would land on
+// whatever the window shows once the call has returned. Painting, timers and network go on.
+// The exceptions take input: the transfer window's run (its Cancel), the update window (its
+// transfers run from a timer, never under a handler), and a modal dialog's or pop-up menu's own
+// loop. Work a timer starts on the user's behalf begins only once the outermost wait has ended.
+//
+// These helpers send input through the window system's queue as the platform does, so that a
+// test shows what a click made during a wait runs into: QTest's clicks go straight to a
+// widget, past the queue.
 namespace vt::test {
 
 inline void QueueClick(QWidget* widget, QPoint at = QPoint(-1, -1))
@@ -27,12 +44,23 @@ inline void QueueClick(QWidget* widget, QPoint at = QPoint(-1, -1))
 }
 
 // A key to the focus widget of the widget's window.
-inline void QueueKey(QWidget* widget, Qt::Key key, const QString& text = {})
+inline void QueueKey(QWidget* widget, Qt::Key key, const QString& text = {},
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWindow* window = widget->window()->windowHandle();
     using Async = QWindowSystemInterface::AsynchronousDelivery;
-    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier, text);
-    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+// A turn of the mouse wheel over the widget (delta in eighths of a degree, 120 a notch).
+inline void QueueWheel(QWidget* widget, int delta)
+{
+    QWidget* top = widget->window();
+    const QPoint at = widget->rect().center();
+    // Queued, as the platform's wheel events are by default.
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), widget->mapTo(top, QPointF(at)),
+                                             widget->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta));
 }
 
 // The close box of the widget's window.
@@ -41,6 +69,39 @@ inline void QueueClose(QWidget* widget)
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         widget->window()->windowHandle());
 }
+
+// Local files dragged over the widget and dropped, as the platform's drag code delivers them (at
+// once, not queued). Answers whether the window took the drop.
+inline bool SendDrop(QWidget* widget,
+                     const QList<QUrl>& urls = {QUrl::fromLocalFile(QStringLiteral("/tmp/x.jpg"))})
+{
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QMimeData data;
+    data.setUrls(urls);
+    const QPlatformDragQtResponse moved =
+        QWindowSystemInterface::handleDrag(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    const QPlatformDropQtResponse dropped =
+        QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    return moved.isAccepted() && dropped.isAccepted();
+}
+
+// A window that takes dropped files and says so.
+class DropTarget : public QWidget {
+  public:
+    std::function<void()> onDrop;
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        event->acceptProposedAction();
+        if (onDrop)
+            onDrop();
+    }
+};
 
 // The next turns of the event loop, user input included, as after a handler has returned.
 inline void DeliverQueuedInput()

@@ -456,13 +456,13 @@ void TreeView_ListBox::mousePressEvent(QMouseEvent* event)
         QTreeView::mousePressEvent(event);
         return;
     }
-    EventPump::HoldingInput();
+    EventPump::RefusingInput();
     if (!self)
         return;
     emit OpenContextMenu();
     if (!self)
         return;
-    EventPump::HoldingInput();
+    EventPump::RefusingInput();
     if (!self)
         return;
     // A right click on a selection of several rows keeps it.

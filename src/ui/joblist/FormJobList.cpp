@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderDownload.h"
+#include "platform/EventPump.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
@@ -122,7 +123,10 @@ FormJobList::FormJobList()
 
     m_JobWizzardTimer = new QTimer(this);
     m_JobWizzardTimer->setObjectName(QStringLiteral("JobWizzardTimer"));
-    connect(m_JobWizzardTimer, &QTimer::timeout, this, [this] { JobWizzardTimer_Action(); });
+    // A new job never starts inside a wait (a row click's service call, say): it begins once
+    // the wait has ended and sees the state that it left.
+    connect(m_JobWizzardTimer, &QTimer::timeout, this,
+            [this] { EventPump::OutsideWaits(this, [this] { JobWizzardTimer_Action(); }); });
 
     connect(m_JobListPanel1, &JobListPanel::SetCountInfo, this,
             [this](qint64 count) { JobListPanel1_SetCountInfo(count); });

@@ -9,6 +9,7 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
@@ -101,7 +102,10 @@ void FileBrowserPanel::CreateControls()
     m_DropFileStarter = new QTimer(this);
     m_DropFileStarter->setSingleShot(true);
     m_DropFileStarter->setInterval(500);
-    connect(m_DropFileStarter, &QTimer::timeout, this, &FileBrowserPanel::DropFileStarter_Action);
+    // The upload of a drop never begins inside a wait (a release's service calls, say): it
+    // begins once the wait has ended and sees the order as the wait left it.
+    connect(m_DropFileStarter, &QTimer::timeout, this,
+            [this] { EventPump::OutsideWaits(this, [this] { DropFileStarter_Action(); }); });
 
     QWidget* previous = m_fileBrowser;
     for (int i = 0; i < 4; ++i) {

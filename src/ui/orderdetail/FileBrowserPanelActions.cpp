@@ -43,7 +43,7 @@ void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileCl
                 list.append(entry);
             }
         }
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
         if (!self)
             return;
     }
@@ -182,7 +182,7 @@ void FileBrowserPanel::ActionCreateNewFolder()
         if (!self || ++counter > kMaxNewFolderNames)
             return;
         candidate = QLatin1Char('\\') + name + QString::number(counter);
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
     }
     if (!self || !service->CreateFolder(id, base + candidate))
         return;
@@ -210,7 +210,7 @@ void FileBrowserPanel::ActionDeleteFileFolder()
     for (const TreeView_NodePtr& node : m_fileBrowser->GetSelectedNodes()) {
         if (const FileClassPtr file = node->FileClass())
             file->Delete();
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
         if (!self)
             return;
     }
@@ -249,7 +249,7 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
         if (item->CheckToDownload(target.absoluteFilePath(), &taken))
             download.append(item);
         item->GetSubFileForDownload(download, &taken);
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
         if (!self)
             return;
     }

@@ -5,12 +5,14 @@
 #include "common/MessageDialog.h"
 #include "common/ServerNameValidator.h"
 #include "model/FileClass.h"
+#include "orders/Order.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -59,6 +61,11 @@ void FileBrowserPanel::DropFileStarter_Action()
     const QString root = m_CurrentRootFolder;
     if (PanelState() != kNewSaved || root.isEmpty() ||
         root.left(4).compare(QLatin1String("NEW\\"), Qt::CaseInsensitive) != 0)
+        return;
+    // A release made before the upload could begin has counted and listed the folder: the
+    // order in production takes no more files.
+    const OrderPtr order = m_ParentPanel ? m_ParentPanel->Order() : nullptr;
+    if (!order || order->Status().compare(QLatin1String("NEW"), Qt::CaseInsensitive) != 0)
         return;
     ScopedFlag busy(AppFlags::DisableAction());
     const quint64 generation = mGeneration;

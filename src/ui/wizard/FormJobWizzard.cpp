@@ -511,7 +511,7 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
                 mFiles.append(entry);
             }
         }
-        EventPump::HoldingInput();
+        EventPump::RefusingInput();
         if (!self)
             return;
     }

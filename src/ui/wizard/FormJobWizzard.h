@@ -43,7 +43,7 @@ class FormJobWizzard : public QDialog {
     // The production-time check of a date the calendar reports.
     void CheckProductionTime(const CustomDateTimePtr& chosen);
 
-    // Whether the order button's action is running (every input waits meanwhile).
+    // Whether the order button's action is running (input is refused meanwhile).
     bool Busy() const { return mBusy; }
     // Closes the window for good (the host's resume does this); it stays hidden until its
     // owner deletes it.

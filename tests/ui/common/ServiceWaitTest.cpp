@@ -4,25 +4,33 @@
 #include "support/LocalClientFixture.h"
 #include "support/QueuedInput.h"
 
+#include "platform/EventPump.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// How the program waits for a service call: windows stay alive, the user's input waits.
+// How the program waits for a service call: windows stay alive, the user's input is refused.
 class ServiceWait : public LocalClientFixture {
   protected:
     void SetUp() override
     {
         LocalClientFixture::SetUp();
         window.setGeometry(100, 100, 300, 120);
+        window.setAcceptDrops(true);
+        window.onDrop = [this] { ++drops; };
         field.setGeometry(10, 10, 200, 24);
         button.setGeometry(10, 50, 100, 24);
+        spin.setGeometry(120, 50, 80, 24);
         window.show();
         QApplication::setActiveWindow(&window);
         field.setFocus();
@@ -50,39 +58,133 @@ class ServiceWait : public LocalClientFixture {
         return c ? c->shape() : Qt::ArrowCursor;
     }
 
-    QWidget window;
+  public: // the table of inputs reaches these
+    vt::test::DropTarget window;
     QLineEdit field{&window};
-    QPushButton button{QStringLiteral("Go"), &window};
+    QPushButton button{QStringLiteral("&Go"), &window};
+    QSpinBox spin{&window};
     int clicks = 0;
+    int drops = 0;
+    bool dropAccepted = false;
     bool clickedDuringCall = false;
 };
 
-TEST_F(ServiceWait, KeysAndClicksMadeDuringACallArriveAfterItWhileTimersRunOn)
+TEST_F(ServiceWait, InputMadeDuringACallIsRefusedNotDeliveredLaterWhileTimersRunOn)
 {
-    SlowNext(FakeInjection::Delay(0), 600);
-    bool timerDuringCall = false;
-    QString textDuring = QStringLiteral("(not read)");
-    int clicksDuring = -1;
-    DuringNextCall user([&] {
-        vt::test::QueueKey(&field, Qt::Key_A, QStringLiteral("a"));
-        vt::test::QueueClick(&button);
-        QTimer::singleShot(250, &window, [&] {
-            timerDuringCall = ServiceCalls::Any();
-            textDuring = field.text();
-            clicksDuring = clicks;
+    // Every way a user acts on a window: each is refused during the call and has no effect
+    // after it either.
+    const struct {
+        const char* name;
+        std::function<void(ServiceWait&)> act;
+    } inputs[] = {
+        {"key", [](ServiceWait& t) { vt::test::QueueKey(&t.field, Qt::Key_A, QStringLiteral("a")); }},
+        {"click", [](ServiceWait& t) { vt::test::QueueClick(&t.button); }},
+        {"key the button's shortcut",
+         [](ServiceWait& t) { vt::test::QueueKey(&t.field, Qt::Key_G, {}, Qt::AltModifier); }},
+        {"wheel", [](ServiceWait& t) { vt::test::QueueWheel(&t.spin, -120); }},
+        {"close box", [](ServiceWait& t) { vt::test::QueueClose(&t.window); }},
+        {"drop", [](ServiceWait& t) { t.dropAccepted = vt::test::SendDrop(&t.window); }},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        field.clear();
+        spin.setValue(5);
+        clicks = 0;
+        drops = 0;
+        dropAccepted = false;
+        SlowNext(FakeInjection::Delay(0), 400);
+        bool timerDuringCall = false;
+        DuringNextCall user([&] {
+            input.act(*this);
+            QTimer::singleShot(150, &window, [&] { timerDuringCall = ServiceCalls::Any(); });
         });
-    });
-    const CustomDateTimePtr time = WebServices::OrderService()->GetServerUTCTime();
-    ASSERT_NE(time, nullptr);
-    ASSERT_TRUE(user.RanDuringCall());
-    EXPECT_TRUE(timerDuringCall) << "timers fire while the call waits";
-    EXPECT_EQ(textDuring, QString()) << "the key waits for the call";
-    EXPECT_EQ(clicksDuring, 0) << "the click waits for the call";
+        const CustomDateTimePtr time = WebServices::OrderService()->GetServerUTCTime();
+        ASSERT_NE(time, nullptr);
+        ASSERT_TRUE(user.RanDuringCall());
+        EXPECT_TRUE(timerDuringCall) << "timers fire while the call waits";
 
+        vt::test::DeliverQueuedInput();
+        EXPECT_EQ(field.text(), QString()) << "no key arrives after the call";
+        EXPECT_EQ(clicks, 0) << "no click arrives after the call";
+        EXPECT_EQ(spin.value(), 5) << "the wheel turned nothing";
+        EXPECT_TRUE(window.isVisible()) << "the close box closed nothing";
+        EXPECT_EQ(drops, 0);
+        EXPECT_FALSE(dropAccepted) << "the drop is refused, as the pointer shows";
+        EXPECT_TRUE(field.hasFocus()) << "nothing took the focus";
+    }
+
+    // After the call the window takes input as ever.
+    EXPECT_TRUE(field.hasFocus());
+    vt::test::QueueKey(&field, Qt::Key_A, QStringLiteral("a"));
+    vt::test::QueueClick(&button);
     vt::test::DeliverQueuedInput();
-    EXPECT_EQ(field.text(), QStringLiteral("a"));
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
     EXPECT_FALSE(clickedDuringCall);
+}
+
+TEST_F(ServiceWait, AModalDialogOpenedInsideTheWaitAndTheTransferRunTakeTheirInput)
+{
+    // A dialog's own loop inside a wait: the dialog takes its clicks.
+    SlowNext(FakeInjection::Delay(0), 300);
+    bool dialogClicked = false;
+    DuringNextCall modal([&] {
+        QDialog dialog(&window);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+            dialogClicked = true;
+            dialog.accept();
+        });
+        dialog.setModal(true);
+        QTimer::singleShot(50, &dialog, [ok] { vt::test::QueueClick(ok); });
+        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        dialog.exec();
+    });
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_TRUE(modal.RanDuringCall());
+    EXPECT_TRUE(dialogClicked);
+
+    // The transfer window's run takes input, even inside another wait.
+    SlowNext(FakeInjection::Delay(0), 300);
+    DuringNextCall run([&] {
+        vt::test::QueueClick(&button);
+        EventPump::TakingInput();
+    });
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_TRUE(run.RanDuringCall());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(clickedDuringCall);
+}
+
+TEST_F(ServiceWait, WorkATimerStartsDuringAWaitBeginsAfterTheHandlerHasReturned)
+{
+    QStringList events;
+    auto* gone = new QObject; // a window closed during the call
+    // A handler with two calls in a row, as a release makes them; a timer asks for work
+    // during the first.
+    const auto handler = [&] {
+        SlowNext(FakeInjection::Delay(0), 200);
+        DuringNextCall timer([&] {
+            QTimer::singleShot(20, &window, [&] {
+                EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("work"); });
+                EventPump::OutsideWaits(gone, [&] { events << QStringLiteral("gone"); });
+            });
+        });
+        events << QStringLiteral("call 1");
+        WebServices::OrderService()->GetServerUTCTime();
+        events << QStringLiteral("between");
+        WebServices::OrderService()->GetServerUTCTime();
+        events << QStringLiteral("call 2 ended");
+        delete gone;
+    };
+    QTimer::singleShot(0, &window, handler);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(QStringLiteral("call 2 ended")); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(events, QStringList({"call 1", "between", "call 2 ended", "work"}));
+
+    // Outside a wait the work runs at once.
+    EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("now"); });
+    EXPECT_EQ(events.last(), QStringLiteral("now"));
 }
 
 TEST_F(ServiceWait, TheBusyPointerShowsAfterAMomentAndGoesWhenTheCallEndsHoweverItEnds)

@@ -663,7 +663,7 @@ class WhileTheWizardOpens {
     bool mDone = false;
 };
 
-TEST_F(NewJob, OnePressOfCancelOrTheCloseBoxWhileTheWizardOpensEndsTheJob)
+TEST_F(NewJob, APressOfCancelOrTheCloseBoxWhileTheWizardOpensIsRefusedAndTheNextEndsTheJob)
 {
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
@@ -671,16 +671,22 @@ TEST_F(NewJob, OnePressOfCancelOrTheCloseBoxWhileTheWizardOpensEndsTheJob)
         slow.action = QStringLiteral("GetServerUTCTime");
         slow.times = 1;
         Service().Inject(slow);
-        WhileTheWizardOpens press([closeBox](FormJobWizzard* w) {
+        const auto press = [closeBox](FormJobWizzard* w) {
             if (closeBox)
                 vt::test::QueueClose(w);
             else
                 vt::test::QueueClick(w->bbCancel(), QPoint(5, 5));
-        });
+        };
+        WhileTheWizardOpens during(press);
         Drop({Write(closeBox ? "b.jpg" : "a.jpg", "x")});
-        ASSERT_NE(press.wizard, nullptr) << "the wizard asked the service for its time";
+        ASSERT_NE(during.wizard, nullptr) << "the wizard asked the service for its time";
         vt::test::DeliverQueuedInput();
-        EXPECT_FALSE(press.wizard->isVisible()) << "one press closes the wizard";
+        ASSERT_TRUE(during.wizard->isVisible()) << "the press during the call had no effect";
+        EXPECT_TRUE(Busy());
+
+        press(during.wizard);
+        vt::test::DeliverQueuedInput();
+        EXPECT_FALSE(during.wizard->isVisible()) << "one press after the call closes the wizard";
         EXPECT_FALSE(Busy());
         EXPECT_EQ(Window()->WizzardOrder(), nullptr);
         EXPECT_TRUE(Requests("CreateOrder").isEmpty());

@@ -5,6 +5,8 @@
 #include "model/ModelGlobals.h"
 #include "platform/CredentialStoreKeychain.h"
 #include "settings/SharedPreferences.h"
+#include "support/DuringNextCall.h"
+#include "support/QueuedInput.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/joblist/FormJobList.h"
@@ -234,6 +236,32 @@ TEST_F(FormLoginWindow, ASecondPressWhileTheLoginRunsStartsNoSecondLogin)
     EXPECT_EQ(Requests("Login").size(), 1);
     EXPECT_TRUE(w->button_login()->isEnabled()) << "usable again after the failed login";
     EXPECT_FALSE(w->LoginRunning());
+}
+
+TEST_F(FormLoginWindow, ASecondEnterOrClickDuringASuccessfulLoginMakesOneLogin)
+{
+    FakeInjection slow = FakeInjection::Delay(400);
+    slow.action = "Login";
+    slow.times = 1;
+    Service().Inject(slow);
+    FormLogin* w = Open();
+    QApplication::setActiveWindow(w);
+    Type(w->textbox_UserName(), "bergmann");
+    Type(w->textbox_Password(), kPassword);
+    w->textbox_Password()->setFocus();
+    DuringNextCall again([w] {
+        vt::test::QueueKey(w->textbox_Password(), Qt::Key_Return);
+        vt::test::QueueClick(w->button_login());
+    });
+    QTest::keyClick(w->textbox_Password(), Qt::Key_Return);
+    ASSERT_TRUE(again.RanDuringCall());
+    vt::test::DeliverQueuedInput();
+    QTest::qWait(100);
+
+    ASSERT_NE(FormJobList::Existing(), nullptr);
+    EXPECT_FALSE(LoginWindowOpen());
+    for (const char* action : {"Login", "GetCustomerByUserID", "GetCustomersByCustomerID"})
+        EXPECT_EQ(Requests(action).size(), 1) << action;
 }
 
 TEST_F(FormLoginWindow, AWindowThatGoesWhileItsLoginWaitsIsNotTouchedAgain)

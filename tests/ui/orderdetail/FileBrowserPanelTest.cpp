@@ -425,7 +425,7 @@ TEST_F(FileBrowser, AnActionNeverReloadsIntoTheNextOrdersPanel)
     EXPECT_TRUE(Requests("GetFilesList").isEmpty()) << "not read again for the earlier order's action";
     EXPECT_EQ(Panel()->RootFolder(), "NEW\\4799\\4799_BFG");
     EXPECT_EQ(Rows(), QStringList{"x.jpg"}) << "the other order's folder as it was loaded";
-    EXPECT_EQ(Selected(), QStringList{"x.jpg"});
+    EXPECT_TRUE(Selected().isEmpty()) << "the click made during the call was refused";
     EXPECT_FALSE(AppFlags::DisableAction());
 }
 

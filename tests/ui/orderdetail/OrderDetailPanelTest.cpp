@@ -5,15 +5,19 @@
 #include "model/BaseCustomerRules.h"
 #include "orders/OrderDetailRules.h"
 #include "support/FakeMessageDialog.h"
+#include "support/FakePopupMenu.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/LoopbackPort.h"
+#include "support/QueuedInput.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -93,6 +98,23 @@ class OrderDetail : public WithFileService<JobListFixture> {
         v.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
             .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
         return v.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
+    // The visible files in the folder and its sub-folders, as the service holds them.
+    int FilesUnder(const QString& customer, const QString& folder)
+    {
+        int count = 0;
+        WithData([&](FakeData& d) {
+            QStringList open{folder};
+            while (!open.isEmpty()) {
+                for (const FakeFile& f : d.List(customer, open.takeFirst())) {
+                    if (f.directory)
+                        open << f.path;
+                    else if (!f.hidden)
+                        ++count;
+                }
+            }
+        });
+        return count;
     }
     QString Stored(const OrderPtr& order, const char* field)
     {
@@ -732,6 +754,104 @@ TEST_F(OrderDetail, TheInHouseReleaseCountsTheFolderListsItsFilesAndMailsTheSell
                   "Link:     https://jobs.orvenwald.com/Seller.aspx?orderID=" + order->OrderID()->Text());
     EXPECT_EQ(updates[3].second, order->StrProductionRelease()->Text());
     EXPECT_FALSE(OnDetailPage());
+}
+
+TEST_F(OrderDetail, AClickOnBackDuringASlowReleaseHasNoEffectDuringItOrAfter)
+{
+    FakePopupMenu menus;
+    const OrderPtr order = Open("bergmann", "4701");
+    QApplication::setActiveWindow(Window());
+    FakeInjection slow = FakeInjection::Delay(500);
+    slow.action = QStringLiteral("UpdateOrder");
+    slow.times = 1;
+    Service().Inject(slow);
+    // The user clicks the page's Back while the first step of the release waits. On the list
+    // page that follows, the same spot holds the list's own buttons.
+    bool clickedDuringCall = false;
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar&) {
+        QTimer::singleShot(150, Window(), [&] {
+            clickedDuringCall = ServiceCalls::Any();
+            vt::test::QueueClick(Detail()->pbBack());
+        });
+    });
+    Click(Detail()->bbOrder());
+    ASSERT_TRUE(clickedDuringCall);
+    EXPECT_EQ(Refused(), QString());
+    EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+    EXPECT_FALSE(OnDetailPage()) << "the release itself returns to the list";
+    Service().ClearLog();
+
+    vt::test::DeliverQueuedInput();
+    QTest::qWait(50);
+    EXPECT_TRUE(menus.calls.isEmpty()) << "no menu of the list opened";
+    EXPECT_TRUE(Service().Log().isEmpty()) << "nothing was asked of the service after the release";
+    EXPECT_FALSE(OnDetailPage());
+    EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
+{
+    QString folder;
+    QString customer;
+    WithData([&](FakeData& d) {
+        FakeRecord* record = d.Find(d.orders, "Number", QStringLiteral("4710"));
+        record->Set("Quantity", "0");
+        folder = QStringLiteral("NEW\\4710\\4710_HLI");
+        customer = record->Get("CustomerID");
+    });
+    const OrderPtr order = Open("harbor", "4710");
+    ASSERT_TRUE(Globals::IsOrvenwaldSaller());
+    const int filesBefore = FilesUnder(customer, folder);
+    ASSERT_GT(filesBefore, 0);
+
+    // A picture dropped on the order's folder; its upload waits for a moment, and the user
+    // releases the order at once. Every step of the release is slow.
+    QTemporaryDir local;
+    const QString dropped = local.filePath(QStringLiteral("late.jpg"));
+    {
+        QFile f(dropped);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("picture");
+    }
+    FileBrowserPanel* files = Detail()->FileBrowserPanel1();
+    files->fileBrowser_DropObject({QUrl::fromLocalFile(dropped)});
+    ASSERT_TRUE(files->DropFileStarter()->isActive());
+    FakeInjection slow = FakeInjection::Delay(250);
+    slow.action = QStringLiteral("UpdateOrder");
+    Service().Inject(slow);
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->bbOrder());
+    EXPECT_EQ(Refused(), QString());
+    QTest::qWait(800); // the drop's timer has long fired
+
+    const QStringList actions = [&] {
+        QStringList out;
+        for (const FakeLogEntry& e : Service().Log())
+            out << e.action;
+        return out;
+    }();
+    const qsizetype lastRelease = actions.lastIndexOf(QStringLiteral("SendMail"));
+    ASSERT_GE(lastRelease, 0) << actions.join(' ').toStdString();
+    for (qsizetype i = 0; i < lastRelease; ++i)
+        EXPECT_TRUE(actions[i] == "UpdateOrder" || actions[i] == "GetServerUTCTime" ||
+                    actions[i] == "GetFilesList" || actions[i] == "GetOrderByID" ||
+                    actions[i] == "GetUserByID")
+            << "the upload ran inside the release: " << actions.join(' ').toStdString();
+
+    // What the release counted, listed and mailed is what the folder holds.
+    const int filesAfter = FilesUnder(customer, folder);
+    EXPECT_EQ(Stored(order, "Quantity"), QString::number(filesAfter));
+    const auto updates = Updates();
+    QString newFiles;
+    for (const auto& u : updates)
+        if (u.first == QLatin1String("NewFiles"))
+            newFiles = u.second;
+    EXPECT_EQ(newFiles.count(QStringLiteral("\r\n")), filesAfter);
+    EXPECT_EQ(newFiles.contains(QStringLiteral("late.jpg")), filesAfter > filesBefore);
+    QList<FakeMail> mails;
+    WithData([&](FakeData& d) { mails = d.mails; });
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].body.contains(QStringLiteral("Amount:   %1").arg(filesAfter)));
 }
 
 TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)

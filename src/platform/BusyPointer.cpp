@@ -1,4 +1,4 @@
-#include "common/BusyPointer.h"
+#include "platform/BusyPointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
