@@ -84,6 +84,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
     ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2)) << "the start-up check";
+    Settle(); // the version check follows the window; input made meanwhile is refused
     ExpectOnly({kLogin});
     Grab(login, "journey-01-login");
 

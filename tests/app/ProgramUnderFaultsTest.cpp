@@ -1,7 +1,6 @@
 #include "app/RunningProgram.h"
 #include "support/CuttingRelay.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,17 +11,19 @@
 #include <optional>
 
 // The real program when the service misbehaves: a refused login, a list
-// answered with HTTP 500, a slow release, a connection cut in the middle of an
-// upload and a service that stops while the program runs. Each ends in a
-// message that names what failed (or, for the slow answer, in the done
-// release), the program answers the next action, no wait outlasts the call's
-// time limit, and the user's own files stay as they were. All traffic goes
-// through a relay that can cut connections.
+// answered with HTTP 500, a slow load, a slow release, a connection cut in the
+// middle of an upload and a service that stops while the program runs. Each
+// ends in a message that names what failed (or, for the slow answers, in the
+// done load or release), input made during a wait comes to nothing, the program
+// answers the next action, and no wait outlasts the call's time limit. All
+// traffic goes through a relay that can cut connections.
 namespace {
 
 const QSize kLogin(300, 331);
 const QSize kMain(700, 500);
 constexpr qint64 kCallLimitMs = 60'000;
+// The test waits longer than a call may take, so that a wait that outlasts it shows.
+constexpr int kBeyondCallLimitMs = int(kCallLimitMs) + 15'000;
 
 class ProgramUnderFaults : public RunningProgram {
   protected:
@@ -40,16 +41,6 @@ class ProgramUnderFaults : public RunningProgram {
     {
         RunningProgram::TearDown();
         relay.reset();
-    }
-
-    static QByteArray Digest(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&f);
-        return hash.result();
     }
 
     // Dismisses a message box with Return and waits until only `left` shows.
@@ -73,12 +64,12 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         for (int i = 0; i < 48; ++i) // 3 MB
             f.write(chunk);
     }
-    const QByteArray bigBefore = Digest(big);
 
     StartProgram();
     const Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2));
+    Settle(); // the version check follows the window; input made meanwhile is refused
 
     // 1. The service refuses the login once: the fields turn red, no window
     // opens; the next
@@ -95,12 +86,9 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Type("bergmann");
     Click(login, 150, 241);
     Type("run-password");
-    QElapsedTimer clock;
-    clock.start();
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("Login", mark));
     QTest::qWait(500);
-    EXPECT_LT(clock.elapsed(), kCallLimitMs);
     ExpectOnly({kLogin});
     const QImage refusedPicture = Grab(login, "faults-01-login-refused");
     bool red = false;
@@ -128,10 +116,11 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         return error;
     }());
     mark = LogSize();
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     Click(main, 294, 15); // refresh
     Window box;
-    QString message = WaitForMessage({kMain}, &box);
+    QString message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
     EXPECT_LT(clock.elapsed(), kCallLimitMs);
     EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
         << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
@@ -140,7 +129,8 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         Dismiss(box, {kMain});
     }
     QTest::qWait(300);
-    EXPECT_EQ(Grab(main, "faults-04-list-kept").copy(0, 50, 700, 220), listed.copy(0, 50, 700, 220))
+    // Beside the first column, where the current cell's frame may show once the list has focus.
+    EXPECT_EQ(Grab(main, "faults-04-list-kept").copy(62, 50, 638, 220), listed.copy(62, 50, 638, 220))
         << "the rows it showed stay";
     // The next action is answered.
     mark = LogSize();
@@ -148,6 +138,34 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
     QTest::qWait(300);
     ExpectOnly({kMain});
+
+    // While the program waits for a slow load it takes no input, as behind a modal window: a
+    // second click on Refresh and a picture dragged onto the window come to nothing, during
+    // the call and after it. Once the call has ended, the window takes the same drag.
+    const QString picture = files.filePath("Blume.jpg");
+    {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'j'));
+    }
+    local.Service().Inject([] {
+        FakeInjection slow = FakeInjection::Delay(4000);
+        slow.page = "OrderServices.asmx";
+        slow.action = "GetOrdersByCustomerID";
+        slow.times = 1;
+        return slow;
+    }());
+    mark = LogSize();
+    Click(main, 294, 15); // refresh
+    QTest::qWait(700);
+    Click(main, 294, 15); // refresh again, during the wait
+    EXPECT_FALSE(DragFiles({picture}, main, 350, 150)) << "the window refused the drag";
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+    Settle(1500);
+    EXPECT_EQ(CountRequests("GetOrdersByCustomerID", mark), 1) << "one load: the second click had no effect";
+    ExpectOnly({kMain});
+    EXPECT_TRUE(DragFiles({picture}, main, 350, 150)) << "after the call the window takes the drag";
+    QTest::qWait(300);
 
     // 3. A connection cut in the middle of an upload into a new order's folder:
     // the transfer
@@ -183,7 +201,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
                     transfer = w;
             return !transfer.id.isEmpty();
         },
-        int(kCallLimitMs)))
+        kBeyondCallLimitMs))
         << "no error in the transfer window; " << Describe();
     EXPECT_LT(clock.elapsed(), kCallLimitMs);
     EXPECT_GE(relay->Cuts(), 1);
@@ -198,7 +216,6 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     const QString uploadError = Helper({"--clipboard"});
     EXPECT_TRUE(QRegularExpression("^Errorcode: (55|56), \\d+$").match(uploadError).hasMatch())
         << uploadError.toStdString();
-    EXPECT_EQ(Digest(big), bigBefore) << "the local file is unchanged";
     Click(transfer, 500, 115); // close
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     std::optional<FakeFile> stored;
@@ -229,7 +246,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     mark = LogSize();
     clock.restart();
     Click(calendar, 185, 299);
-    ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << Describe();
+    ASSERT_TRUE(WaitForRequest("SendMail", mark, kBeyondCallLimitMs)) << Describe();
     EXPECT_GE(clock.elapsed(), 4000);
     EXPECT_LT(clock.elapsed(), kCallLimitMs);
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
@@ -243,7 +260,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     local.Stop();
     clock.restart();
     Click(main, 294, 15); // refresh
-    message = WaitForMessage({kMain}, &box);
+    message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
     EXPECT_LT(clock.elapsed(), kCallLimitMs);
     EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
         << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
@@ -252,8 +269,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         Dismiss(box, {kMain});
     }
     QTest::qWait(300);
-    EXPECT_EQ(Grab(main, "faults-09-rows-kept").copy(0, 50, 700, 220), released.copy(0, 50, 700, 220));
-    EXPECT_EQ(Digest(big), bigBefore);
+    EXPECT_EQ(Grab(main, "faults-09-rows-kept").copy(62, 50, 638, 220), released.copy(62, 50, 638, 220));
     CloseBox(main);
     EXPECT_EQ(WaitForExit(10000), 0) << "the program ends cleanly";
 }

@@ -38,6 +38,22 @@ void RunningProgram::SetUp()
 
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
+
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    ASSERT_FALSE(openbox.isEmpty()) << "openbox is needed (scripts/install-deps installs it)";
+    windowManager.setProcessEnvironment(environment);
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start(openbox, {"--sm-disable"});
+    ASSERT_TRUE(windowManager.waitForStarted(10000));
+    int wmState = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Helper({"--wm"}, &wmState);
+            return wmState == 0;
+        },
+        10000))
+        << "the window manager did not come up";
+
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
@@ -50,7 +66,7 @@ void RunningProgram::SetUp()
 
 void RunningProgram::TearDown()
 {
-    for (QProcess* p : {&vantorel, &server}) {
+    for (QProcess* p : {&vantorel, &windowManager, &server}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -68,6 +84,22 @@ void RunningProgram::StartProgram()
     vantorel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     vantorel.start(program, {});
     ASSERT_TRUE(vantorel.waitForStarted(10000));
+}
+
+void RunningProgram::Settle(int quietMs, int ms)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = LogSize();
+    WaitFor(
+        [&] {
+            if (LogSize() != seen) {
+                seen = LogSize();
+                quiet.restart();
+            }
+            return quiet.elapsed() >= quietMs;
+        },
+        ms);
 }
 
 int RunningProgram::WaitForExit(int ms)
@@ -141,7 +173,8 @@ QList<RunningProgram::Window> RunningProgram::Windows()
         w.name = lines[i];
         w.geometry =
             QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-        if (!w.name.isEmpty() && !id.isEmpty())
+        // The window manager's own 1x1 check window answers the search too.
+        if (!w.name.isEmpty() && !id.isEmpty() && w.name != QLatin1String("Openbox"))
             out.append(w);
     }
     return out;
@@ -249,6 +282,39 @@ void RunningProgram::CloseBox(const Window& window)
     int code = -1;
     Helper({"--close", window.id}, &code);
     EXPECT_EQ(code, 0) << "could not ask the window to close";
+}
+
+bool RunningProgram::DragFiles(const QStringList& paths, const Window& window, int x, int y)
+{
+    QProcess source;
+    source.setProcessEnvironment(environment);
+    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The source's square stands left of the window's point, a little away from it.
+    const QPoint target = window.geometry.topLeft() + QPoint(x, y);
+    const QPoint at(qMax(0, target.x() - 150), target.y());
+    source.start(helper, QStringList{"--drag", QString::number(at.x()), QString::number(at.y())} + paths);
+    if (!source.waitForStarted(10000) ||
+        !WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, 10000))
+        return false;
+    if (source.readLine().trimmed() != "ready")
+        return false;
+    QTest::qWait(200);
+    Xdo({"mousemove", QString::number(at.x() + 30), QString::number(at.y() + 30), "mousedown", "1"});
+    // The drag follows the pointer in steps, as a hand moves it.
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = at + QPoint(30, 30) + (target - at - QPoint(30, 30)) * step / 10;
+        Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QTest::qWait(40);
+    }
+    Xdo({"mousemove", QString::number(target.x() + 1), QString::number(target.y())});
+    QTest::qWait(200);
+    Xdo({"mouseup", "1"});
+    WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, 10000);
+    const QByteArray outcome = source.readLine().trimmed();
+    source.waitForFinished(6000);
+    if (source.state() != QProcess::NotRunning)
+        source.kill();
+    return outcome == "accepted";
 }
 
 void RunningProgram::ClickCalendarDay(const Window& window, const QPoint& origin, const QDate& shown,

@@ -19,8 +19,9 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// The real program, started as scripts/run starts it, on a virtual X display (Xvfb, no window
-// manager) against the local service in this process, with a fresh home folder; the
+// The real program, started as scripts/run starts it, on a virtual X display (Xvfb) under a
+// light window manager (openbox: frames, focus and stacking as on a desktop) against the local
+// service in this process, with a fresh home folder; the
 // credential store is the test session's keyring. The test drives it only as a user does:
 // real pointer and key events through xdotool, windows found by their names and sizes, and
 // pictures of them under build/artifacts.
@@ -75,6 +76,9 @@ class RunningProgram : public ::testing::Test {
     void Keys(const QStringList& keys);
     // Asks the window to close, as a window manager's close box does.
     void CloseBox(const Window& window);
+    // Drags local files from another program (a file manager's icon) onto the window at x, y
+    // and drops them there. True when the program took the drop.
+    bool DragFiles(const QStringList& paths, const Window& window, int x, int y);
 
     // Clicks `day` in a month calendar whose top-left corner is `origin` in the window and
     // which shows the month of `shown`: the arrow to the next month as often as needed, then
@@ -95,6 +99,11 @@ class RunningProgram : public ::testing::Test {
     // selects its text with the mouse and copies it as a user can, and returns it; the box
     // stays open.
     QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = 20000);
+
+    // Waits until the service has had no request for quietMs: the program's calls have ended.
+    // Input made while the program waits for a call is refused, as a user sees by the busy
+    // pointer, so a step that follows a call waits for it.
+    void Settle(int quietMs = 500, int ms = 20000);
 
     // The service's log since `from` (an index into the whole log).
     int LogSize() const;
@@ -120,6 +129,6 @@ class RunningProgram : public ::testing::Test {
     QTemporaryDir home;
     QTemporaryDir files; // the user's own files
     FakeLocalService local{FakeData::Sample(QStringLiteral("run-password"))};
-    QProcess server, vantorel;
+    QProcess server, windowManager, vantorel;
     QProcessEnvironment environment;
 };
