@@ -4,7 +4,6 @@
 #include "platform/EventPump.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <qt6keychain/keychain.h>
@@ -39,17 +38,20 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
             break;
         }
     });
-    QElapsedTimer since;
-    since.start();
+    bool late = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &listener, [&late] { late = true; });
     job->start();
+    limit.start(timeoutMs);
     // The store answers over D-Bus while a handler (a login) waits, and may first ask the
     // system for the keyring's password: a wait like a service call's, input refused and the
-    // busy pointer shown after a moment. The tick wakes it to check the time limit.
+    // busy pointer shown after a moment. The tick wakes it for the pointer.
     BusyPointer busy;
     QTimer tick;
     tick.start(EventPump::kSliceMs);
     // The job may already have finished inside start().
-    while (outcome == Outcome::TimedOut && since.elapsed() < timeoutMs) {
+    while (outcome == Outcome::TimedOut && !late) {
         busy.Tick();
         EventPump::RefusingInput(true);
     }

@@ -4,6 +4,7 @@
 #include "support/LocalClientFixture.h"
 #include "support/QueuedInput.h"
 
+#include "platform/CredentialStoreKeychain.h"
 #include "platform/EventPump.h"
 
 #include <QApplication>
@@ -11,11 +12,17 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -213,6 +220,47 @@ TEST_F(ServiceWait, TheBusyPointerShowsAfterAMomentAndGoesWhenTheCallEndsHowever
         EXPECT_EQ(late, Qt::WaitCursor) << "a long wait shows the busy pointer";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer comes back";
     }
+}
+
+// The process that answers for the session's credential store, or 0.
+qint64 CredentialStoreProcess()
+{
+    QProcess ask;
+    ask.start(QStringLiteral("dbus-send"),
+              {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+               "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"});
+    if (!ask.waitForFinished(5000) || ask.exitCode() != 0)
+        return 0;
+    const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
+    const QRegularExpressionMatch m = number.match(QString::fromUtf8(ask.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+TEST_F(ServiceWait, TheCredentialStoresWaitRefusesInputAndShowsTheBusyPointer)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no D-Bus session, so no credential store";
+    CredentialStoreKeychain store(5000);
+    const QString service = QStringLiteral("vantorel-wait-test-%1").arg(QCoreApplication::applicationPid());
+    if (!store.Write(service, "probe", "probe"))
+        GTEST_SKIP() << "no credential store answers";
+    const qint64 keyring = CredentialStoreProcess();
+    ASSERT_GT(keyring, 0);
+
+    // The store stops answering for a while, as when the system asks for the keyring's password.
+    ASSERT_EQ(::kill(pid_t(keyring), SIGSTOP), 0);
+    const auto resume = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
+    QTimer::singleShot(900, &window, [keyring] { ::kill(pid_t(keyring), SIGCONT); });
+    Qt::CursorShape during = Qt::BlankCursor;
+    QTimer::singleShot(100, &window, [&] { vt::test::QueueClick(&button); });
+    QTimer::singleShot(600, &window, [&] { during = Pointer(); });
+    EXPECT_TRUE(store.Write(service, "probe", "second"));
+
+    vt::test::DeliverQueuedInput();
+    EXPECT_EQ(clicks, 0) << "the click made during the wait had no effect";
+    EXPECT_EQ(during, Qt::WaitCursor) << "the busy pointer showed";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    store.Remove(service, "probe");
 }
 
 } // namespace
