@@ -464,11 +464,18 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Click(settings, 529, settings.geometry.height() - 220 + 190); // close
     ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
 
+    Settle();
     mark = LogSize();
-    Hover(login, 150, 150);
+    Click(login, 150, 241); // the filled-in password field: the window manager gives it the focus
     Keys({"Return"});
     main = WaitForWindow(kMain, "Vantorel");
-    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the stored login; " << Describe();
+    if (main.id.isEmpty()) {
+        Grab(login, "journey-26-no-login");
+        QStringList asked;
+        for (const FakeLogEntry& e : LogSince(mark))
+            asked << (e.action.isEmpty() ? e.path : e.action);
+        FAIL() << "no main window after the stored login; " << Describe() << "; asked: " << asked.join(' ').toStdString();
+    }
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "Login") {
             EXPECT_EQ(Param(e, "uid"), "bergmann");

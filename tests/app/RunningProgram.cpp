@@ -93,7 +93,7 @@ void RunningProgram::Settle(int quietMs, int ms)
     int seen = LogSize();
     WaitFor(
         [&] {
-            if (LogSize() != seen) {
+            if (LogSize() != seen || local.Service().Answering() > 0) {
                 seen = LogSize();
                 quiet.restart();
             }

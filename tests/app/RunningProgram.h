@@ -100,7 +100,8 @@ class RunningProgram : public ::testing::Test {
     // stays open.
     QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = 20000);
 
-    // Waits until the service has had no request for quietMs: the program's calls have ended.
+    // Waits until the service has answered every request and had no new one for quietMs: the
+    // program's calls have ended.
     // Input made while the program waits for a call is refused, as a user sees by the busy
     // pointer, so a step that follows a call waits for it.
     void Settle(int quietMs = 500, int ms = 20000);

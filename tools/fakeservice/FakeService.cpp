@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -329,6 +330,18 @@ class BodyReader : public FakeBodyReader {
     bool mRead = false;
 };
 
+// Counts a request from its arrival to its answer.
+class AnswerCount {
+  public:
+    explicit AnswerCount(std::atomic<int>& count) : mCount(count) { ++mCount; }
+    ~AnswerCount() { --mCount; }
+    AnswerCount(const AnswerCount&) = delete;
+    AnswerCount& operator=(const AnswerCount&) = delete;
+
+  private:
+    std::atomic<int>& mCount;
+};
+
 } // namespace
 
 struct FakeService::Impl {
@@ -347,6 +360,7 @@ struct FakeService::Impl {
     std::condition_variable waitCv;
     bool stopping = false;
     bool printRefusals = false;
+    std::atomic<int> answering{0}; // requests received and not yet answered
 
     QMap<QString, QMap<QString, Operation>> operations; // page -> action -> operation
     QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
@@ -471,7 +485,10 @@ bool FakeService::Start(const FakeServiceOptions& options)
                                                      d->certificates->ServerKey());
     if (!d->server->is_valid())
         return false;
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->Handle(req, res); };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        const AnswerCount counting(d->answering);
+        d->Handle(req, res);
+    };
     d->server->set_tcp_nodelay(true);
     // A client on a busy machine may pause longer than the library's 5 s between two pieces of
     // a request; the service waits as a real one would instead of taking it for a broken upload.
@@ -484,10 +501,12 @@ bool FakeService::Start(const FakeServiceOptions& options)
     }
     for (auto it = streamPages.cbegin(); it != streamPages.cend(); ++it) {
         const FakeStreamPageHandler page = it.value();
-        d->server->Post(
-            S(QRegularExpression::escape(it.key())),
-            [this, page](const httplib::Request& req, httplib::Response& res,
-                         const httplib::ContentReader& reader) { d->HandleStream(req, res, reader, page); });
+        d->server->Post(S(QRegularExpression::escape(it.key())),
+                        [this, page](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+                            const AnswerCount counting(d->answering);
+                            d->HandleStream(req, res, reader, page);
+                        });
     }
     d->server->Get(".*", handler);
     d->server->Post(".*", handler);
@@ -597,6 +616,11 @@ QList<FakeLogEntry> FakeService::Log() const
 {
     std::lock_guard lock(d->stateMutex);
     return d->log;
+}
+
+int FakeService::Answering() const
+{
+    return d->answering;
 }
 
 QStringList FakeService::Errors() const

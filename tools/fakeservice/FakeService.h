@@ -255,6 +255,7 @@ class FakeService {
     // What arrived, in order.
     QList<FakeLogEntry> Log() const;
     QStringList Errors() const; // reasons of refused requests
+    int Answering() const;      // requests that arrived and are not answered yet
     void ClearLog();
     // Test access to data the handlers share, under the handler lock.
     void Locked(const std::function<void()>& action);
