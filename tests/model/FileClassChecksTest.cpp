@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/DuringNextCall.h"
 #include "support/FakeTrash.h"
 #include "support/GlobalsFixture.h"
 #include "support/wsServiceFixture.h"
@@ -504,6 +505,37 @@ TEST_F(FileChecks, NamesThatBecomeOneServerPathInOneUploadAreAskedAbout)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A walk that reads a folder while the folder's own listing waits for the service (a download
+// walk, a rename's longest path) gets the list as it stands: the folder is listed once and keeps
+// each entry once.
+TEST_F(FileChecks, AFolderIsListedOnceWhileAWalkReadsItDuringItsListing)
+{
+    PutOnServer(kJob + "\\F\\x.jpg", false);
+    PutOnServer(kJob + "\\F\\y.jpg", false);
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = "GetFilesList";
+    slow.times = 1;
+    Service().Inject(slow);
+    Service().ClearLog();
+    const FileClassPtr folder = ServerItem(kJob + "\\F", true);
+
+    qint64 seenByTheWalk = -1;
+    DuringNextCall walk([&] { seenByTheWalk = folder->SubFileClassesCount(); });
+    const QList<FileClassPtr> children = folder->SubFileClasses();
+    ASSERT_TRUE(walk.RanDuringCall());
+    EXPECT_EQ(seenByTheWalk, 0);
+    EXPECT_EQ(Requests("GetFilesList").size(), 1);
+    QStringList names;
+    for (const FileClassPtr& child : folder->KeptChildren())
+        names << child->StrName();
+    EXPECT_EQ(names, QStringList({"x.jpg", "y.jpg"}));
+    EXPECT_EQ(children.size(), 2);
 }
 
 } // namespace
