@@ -3,7 +3,8 @@
 //
 // 1. Throughput: a file of random bytes uploaded and downloaded by the engine, against the curl
 //    command line sending the same form and fetching the same file. Target: at least 90 % of
-//    the command line's rate, both ways.
+//    the command line's rate, both ways. The engine's download time includes bringing the file
+//    to the drive (fdatasync) and renaming it over the one before; curl's "-o" only writes.
 // 2. Memory: resident memory while a larger file goes up. Target: at most 50 MB above the start.
 // 3. Responsiveness: a 10 ms timer in the same event loop during the transfers. Target: no gap
 //    between ticks above 50 ms.

@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
+#include "platform/ReplacingFile.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/common/QtFileChooser.h"
 #include "ui/common/QtMessageDialog.h"
@@ -17,6 +18,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kDiskWorkAtExitMs = 30000;
 
 void EarlyStartup()
 {
@@ -54,7 +57,11 @@ int main(int argc, char** argv)
                              if (state == Qt::ApplicationActive)
                                  Globals::ActivateMe();
                          });
-        return app->Run();
+        const int code = app->Run();
+        // The windows are gone; a download's temporary file that a slow disk still holds is
+        // removed before the process ends, within reason.
+        ReplacingFile::FinishPendingWork(kDiskWorkAtExitMs);
+        return code;
     } catch (...) {
         if (!app)
             throw;

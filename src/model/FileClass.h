@@ -12,6 +12,8 @@
 #include <memory>
 
 // The picture of a tree row; the widget layer maps it to a picture.
+class UploadTargets;
+
 enum class FileIcon { Folder, Zip, Pdf, Txt, Img, Plain };
 
 // One file or folder of the customer's file store on the service ("FileClass" records of
@@ -80,6 +82,10 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // (IsEntryOf). Empty when the call fails.
     static QList<FileClassPtr> ShownEntriesOf(const QString& path);
 
+    // Takes the dates the file service keeps for the item (after an upload: the local entry
+    // knows none of its own); false when the service does not answer with the item.
+    bool TakeServerDates();
+
     // Deletes the item on the server (not when missing or read-only); on success takes it
     // out of its folder's kept list and marks it deleted.
     void Delete();
@@ -110,7 +116,10 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // replace question for an item already on the server (accepting lets the upload
     // overwrite a file and merges a folder), no name that the server-name rule refuses. A
     // folder's server folder is created here.
-    bool CheckToUpload(bool showMessages);
+    // targets: the server paths of the files that earlier items of the same upload go to; such
+    // a path counts as existing (the replace question), and accepting takes the earlier file out
+    // of the upload. The caller adds a file that passes.
+    bool CheckToUpload(bool showMessages, UploadTargets* targets = nullptr);
     // Sets LocalFileRef to the entry Name directly inside targetFolder. True for a file to
     // be downloaded there. A folder answers false: its local folder is prepared (an old one
     // the user replaces goes to the trash) and its contents are walked into it.
@@ -125,6 +134,7 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // Links to folders are skipped; a linked file is taken only when it leads to a place
     // inside parent's folder.
     static void CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages);
+    static void CheckSubItems(const FileClassPtr& parent, UploadTargets& targets, bool showMessages);
     void ClearLocalFileRef() { m_LocalFileRef.clear(); }
 
     // Number text of SizeToString: whole numbers with group separators, others with two

@@ -8,6 +8,7 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
+#include "model/UploadTargets.h"
 #include "platform/EventPump.h"
 #include "platform/Trash.h"
 #include "texts/TextDictionary.h"
@@ -57,7 +58,7 @@ struct UploadWalk {
     bool showMessages = false;
     QSet<QString> visited;
 
-    void Folder(const FileClassPtr& parent, QList<FileClassPtr>& list, int depth)
+    void Folder(const FileClassPtr& parent, UploadTargets& targets, int depth)
     {
         const QString canonical = QFileInfo(parent->LocalFileRef()).canonicalFilePath();
         if (canonical.isEmpty() || depth > kMaxDepth || visited.contains(canonical))
@@ -72,10 +73,10 @@ struct UploadWalk {
             if (Eligible(entry)) {
                 auto item = std::make_shared<FileClass>(entry, parent->StrPath(), parent);
                 if (entry.isDir()) {
-                    if (item->CheckToUpload(showMessages))
-                        Folder(item, list, depth + 1);
-                } else if (item->CheckToUpload(showMessages)) {
-                    list.append(item);
+                    if (item->CheckToUpload(showMessages, &targets))
+                        Folder(item, targets, depth + 1);
+                } else if (item->CheckToUpload(showMessages, &targets)) {
+                    targets.Add(item);
                 }
             }
             EventPump::RefusingInput();
@@ -115,7 +116,7 @@ bool FileClass::CanRenameTo(const QString& newName, const QString& newPath)
     return Globals::PathLengthAllowed(path, longest->StrName(), longest->Directory());
 }
 
-bool FileClass::CheckToUpload(bool showMessages)
+bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
 {
     const QString id = CustomerID();
     if (m_LocalFileRef.isEmpty())
@@ -137,9 +138,16 @@ bool FileClass::CheckToUpload(bool showMessages)
             Show(showMessages, Text("message_FileToSmall", "{filename}", m_Name.Text()));
             return false;
         }
+        // A path an earlier file of this upload goes to is taken as the server's own: without
+        // the question the later file would overwrite it unasked.
+        const FileClassPtr earlier = targets ? targets->TakenBy(Path()) : nullptr;
         // Replacing a file lets the upload overwrite it: the old one stays until the new
         // one has arrived.
-        return !ServerHas(Path()) || Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question);
+        if ((earlier || ServerHas(Path())) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
+            return false;
+        if (earlier)
+            targets->Remove(earlier);
+        return true;
     }
     // Replacing a folder merges the local contents into it.
     if (ServerHas(Path()) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
@@ -224,10 +232,16 @@ void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* 
 
 void FileClass::CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages)
 {
+    UploadTargets targets(list);
+    CheckSubItems(parent, targets, showMessages);
+}
+
+void FileClass::CheckSubItems(const FileClassPtr& parent, UploadTargets& targets, bool showMessages)
+{
     if (!parent || parent->LocalFileRef().isEmpty())
         return;
     UploadWalk walk;
     walk.root = QFileInfo(parent->LocalFileRef()).canonicalFilePath();
     walk.showMessages = showMessages;
-    walk.Folder(parent, list, 0);
+    walk.Folder(parent, targets, 0);
 }

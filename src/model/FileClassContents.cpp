@@ -29,6 +29,22 @@ QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path)
     return shown;
 }
 
+bool FileClass::TakeServerDates()
+{
+    const auto service = ServerFileService::Current();
+    if (!service)
+        return false;
+    // The call lets events run: this entry stays alive until it has ended.
+    const FileClassPtr keep = weak_from_this().lock();
+    const FileClassPtr listed = service->GetFile(Globals::Customers()->BaseCustomerID(), Path());
+    if (!listed || !listed->Exists() || listed->Path().compare(Path(), Qt::CaseInsensitive) != 0)
+        return false;
+    m_StrLastWriteTime.SetValue(listed->m_StrLastWriteTime.Value());
+    m_StrLastAccessTime.SetValue(listed->m_StrLastAccessTime.Value());
+    m_StrCreationTime.SetValue(listed->m_StrCreationTime.Value());
+    return true;
+}
+
 const QList<FileClassPtr>& FileClass::LoadedChildren()
 {
     // One listing at a time: a read while it waits (another row of the folder opened, a

@@ -1,22 +1,29 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/DiskCalls.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
-
 #include <utility>
 
 namespace {
 
 constexpr int kNameAttempts = 16;
 // Written bytes are handed to the disk in pieces of this size while the file grows, so that the
-// final sync before the rename has little left to do.
+// flush before the rename has little left to do.
 constexpr qint64 kWritebackPiece = 8 * 1024 * 1024;
 
 QByteArray TemporaryName()
@@ -25,7 +32,174 @@ QByteArray TemporaryName()
            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + QByteArrayLiteral(".part");
 }
 
+// The writing threads still running, over all files. Never destroyed: a thread may end after
+// main has returned.
+struct PendingWork {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+
+    static PendingWork& Of()
+    {
+        static PendingWork* const work = new PendingWork;
+        return *work;
+    }
+};
+
 } // namespace
+
+struct ReplacingFile::Shared {
+    enum class State { Creating, Open, Ended };
+
+    Shared(DiskCalls& calls, QByteArray inFolder, QByteArray inName)
+        : disk(calls), folder(std::move(inFolder)), name(std::move(inName))
+    {
+    }
+
+    DiskCalls& disk;
+    const QByteArray folder;
+    const QByteArray name;
+
+    // The writing thread's own; published to others by the change of state.
+    int dirFd = -1;
+    int fd = -1;
+    QByteArray tempName;
+    qint64 written = 0;
+    qint64 writtenBack = 0;
+
+    mutable std::mutex mutex;        // guards what follows
+    std::condition_variable wake;    // work for the writing thread
+    std::condition_variable changed; // room in the queue, a change of state
+    std::deque<QByteArray> queue;
+    qint64 queued = 0;
+    State state = State::Creating;
+    bool writeFailed = false;
+    bool commit = false;
+    bool abandon = false;
+    bool committed = false;
+
+    void Run();
+    bool Create();
+    bool WriteOut(const QByteArray& chunk);
+    bool Replace();
+    void Publish(State next)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        state = next;
+        changed.notify_all();
+    }
+};
+
+bool ReplacingFile::Shared::Create()
+{
+    dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    // The target itself is never a link, a folder or a device: only a missing or a regular file.
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    for (int i = 0; i < kNameAttempts; ++i) {
+        const QByteArray candidate = TemporaryName();
+        fd = disk.CreateExclusive(dirFd, candidate.constData());
+        if (fd >= 0) {
+            tempName = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool ReplacingFile::Shared::WriteOut(const QByteArray& chunk)
+{
+    const char* data = chunk.constData();
+    qint64 length = chunk.size();
+    while (length > 0) {
+        const ssize_t n = disk.Write(fd, data, static_cast<size_t>(length));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        length -= n;
+        written += n;
+    }
+    if (written - writtenBack >= kWritebackPiece) {
+        // Only started here, never waited for: the wait is the flush's before the rename.
+        ::sync_file_range(fd, writtenBack, written - writtenBack, SYNC_FILE_RANGE_WRITE);
+        writtenBack = written;
+    }
+    return true;
+}
+
+bool ReplacingFile::Shared::Replace()
+{
+    // Every byte and the file's size are on the drive before the new name is: a crash or a
+    // power cut after the rename never shows the target with less than the whole file.
+    const bool flushed = disk.FlushData(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    fd = -1;
+    if (!flushed || !closed) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        writeFailed = true;
+        return false;
+    }
+    // rename replaces the directory entry itself, whatever it has become meanwhile. When it
+    // drops the old file's last name and nobody has the file open, its blocks are freed here.
+    return disk.Rename(dirFd, tempName.constData(), name.constData()) == 0;
+}
+
+void ReplacingFile::Shared::Run()
+{
+    const bool created = Create();
+    Publish(created ? State::Open : State::Ended);
+    bool done = false;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (created) {
+        wake.wait(lock, [this] { return !queue.empty() || commit || abandon; });
+        if (abandon)
+            break;
+        if (!queue.empty()) {
+            const QByteArray chunk = std::move(queue.front());
+            queue.pop_front();
+            const bool failed = writeFailed;
+            lock.unlock();
+            const bool ok = !failed && WriteOut(chunk);
+            lock.lock();
+            writeFailed = writeFailed || !ok;
+            queued -= chunk.size();
+            changed.notify_all();
+            continue;
+        }
+        // Every byte handed over is written: the commit.
+        const bool failed = writeFailed;
+        lock.unlock();
+        done = !failed && Replace();
+        lock.lock();
+        break;
+    }
+    queue.clear();
+    queued = 0;
+    lock.unlock();
+
+    if (fd >= 0)
+        ::close(fd);
+    if (!done && !tempName.isEmpty())
+        disk.Unlink(dirFd, tempName.constData());
+    if (dirFd >= 0)
+        ::close(dirFd);
+    lock.lock();
+    committed = done;
+    state = State::Ended;
+    changed.notify_all();
+}
 
 ReplacingFile::~ReplacingFile()
 {
@@ -35,204 +209,139 @@ ReplacingFile::~ReplacingFile()
 bool ReplacingFile::Open(const QString& target)
 {
     Discard();
+    mCommitStarted = false;
     mCommitted = false;
-    mWriteFailed = false; // no writing thread runs now
+    // Only the text here: whatever asks the disk runs on the writing thread.
     const QFileInfo info(target);
     if (target.isEmpty() || !info.isAbsolute() || info.fileName().isEmpty())
         return false;
-    mFolder = QDir::cleanPath(info.absolutePath());
-    mName = QFile::encodeName(info.fileName());
-    mDirFd = ::open(QFile::encodeName(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (mDirFd < 0)
-        return false;
-    // The target itself is never a link, a folder or a device: only a missing or a regular file.
-    struct stat st {};
-    if (::fstatat(mDirFd, mName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            Discard();
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        Discard();
-        return false;
+    auto shared = std::make_shared<Shared>(DiskCalls::Instance(),
+                                           QFile::encodeName(QDir::cleanPath(info.absolutePath())),
+                                           QFile::encodeName(info.fileName()));
+    PendingWork& pending = PendingWork::Of();
+    {
+        const std::lock_guard<std::mutex> lock(pending.mutex);
+        ++pending.running;
     }
-    for (int i = 0; i < kNameAttempts && mFd < 0; ++i) {
-        mTempName = TemporaryName();
-        mFd = ::openat(mDirFd, mTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0666);
-        if (mFd < 0 && errno != EEXIST)
-            break;
-    }
-    if (mFd < 0) {
-        mTempName.clear();
-        Discard();
+    try {
+        std::thread([shared] {
+            shared->Run();
+            PendingWork& work = PendingWork::Of();
+            const std::lock_guard<std::mutex> lock(work.mutex);
+            --work.running;
+            work.ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        const std::lock_guard<std::mutex> lock(pending.mutex);
+        --pending.running;
+        pending.ended.notify_all();
         return false;
     }
-    mWriter = std::thread([this] { WriterLoop(); });
+    mShared = std::move(shared);
     return true;
+}
+
+bool ReplacingFile::OpenDone(int timeoutMs)
+{
+    if (!mShared)
+        return true;
+    std::unique_lock<std::mutex> lock(mShared->mutex);
+    return mShared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [this] { return mShared->state != Shared::State::Creating; });
+}
+
+bool ReplacingFile::IsOpen() const
+{
+    if (!mShared)
+        return false;
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    return mShared->state == Shared::State::Open && !mShared->commit && !mShared->abandon;
 }
 
 bool ReplacingFile::Write(const char* data, qint64 length)
 {
-    if (mFd < 0 || length < 0)
+    if (!mShared || length < 0)
         return false;
-    const std::lock_guard<std::mutex> lock(mMutex);
-    if (mWriteFailed || mStopWriter)
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    if (mShared->state != Shared::State::Open || mShared->writeFailed || mShared->commit || mShared->abandon)
         return false;
-    mQueue.emplace_back(data, length);
-    mQueued += length;
-    mWake.notify_one();
+    mShared->queue.emplace_back(data, length);
+    mShared->queued += length;
+    mShared->wake.notify_one();
     return true;
 }
 
 bool ReplacingFile::WaitForRoom(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    return mRoom.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return mQueued < kMaxQueued || mWriteFailed || !mWriter.joinable(); });
+    if (!mShared)
+        return true;
+    std::unique_lock<std::mutex> lock(mShared->mutex);
+    return mShared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return mShared->queued < kMaxQueued || mShared->writeFailed || mShared->state == Shared::State::Ended;
+    });
 }
 
 bool ReplacingFile::WriteFailed() const
 {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    return mWriteFailed;
-}
-
-bool ReplacingFile::WriteOut(const QByteArray& chunk)
-{
-    const char* data = chunk.constData();
-    qint64 length = chunk.size();
-    while (length > 0) {
-        const ssize_t n = ::write(mFd, data, static_cast<size_t>(length));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= n;
-        mWritten += n;
-    }
-    if (mWritten - mWrittenBack >= kWritebackPiece) {
-        // Only started here, never waited for: the wait is the commit's.
-        ::sync_file_range(mFd, mWrittenBack, mWritten - mWrittenBack, SYNC_FILE_RANGE_WRITE);
-        mWrittenBack = mWritten;
-    }
-    return true;
-}
-
-void ReplacingFile::WriterLoop()
-{
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-        mWake.wait(lock, [this] { return !mQueue.empty() || mStopWriter; });
-        if (mQueue.empty() || mAbandon) {
-            mQueue.clear();
-            mQueued = 0;
-            mRoom.notify_all();
-            return;
-        }
-        const QByteArray chunk = std::move(mQueue.front());
-        mQueue.pop_front();
-        const bool failed = mWriteFailed;
-        lock.unlock();
-        const bool ok = !failed && WriteOut(chunk);
-        lock.lock();
-        mWriteFailed = mWriteFailed || !ok;
-        mQueued -= chunk.size();
-        mRoom.notify_all();
-    }
-}
-
-void ReplacingFile::StopWriter(bool abandon)
-{
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mStopWriter = true;
-        mAbandon = mAbandon || abandon;
-        mWake.notify_one();
-    }
-    if (mWriter.joinable())
-        mWriter.join();
-}
-
-bool ReplacingFile::Replace()
-{
-    // The bytes still waiting go to the file first.
-    StopWriter(false);
-    if (WriteFailed()) {
-        ::close(mFd);
-        mFd = -1;
+    if (!mShared)
         return false;
-    }
-    // Every byte is on the disk before the new name is: a journaling file system then never
-    // shows the new name with less than the whole file, and a crash before it keeps the old
-    // file. (A full fsync would add the journal's commit, which can stall for long on a busy
-    // disk, for durability the replaced file does not need.)
-    const bool flushed =
-        mWritten == 0 || ::sync_file_range(mFd, 0, mWritten,
-                                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                               SYNC_FILE_RANGE_WAIT_AFTER) == 0;
-    const bool closed = ::close(mFd) == 0;
-    mFd = -1;
-    // rename replaces the directory entry itself, whatever it has become meanwhile. When it
-    // drops the old file's last name and nobody has the file open, its blocks are freed
-    // here, on this thread.
-    return flushed && closed && ::renameat(mDirFd, mTempName.constData(), mDirFd, mName.constData()) == 0;
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    return mShared->writeFailed;
 }
 
 void ReplacingFile::StartCommit()
 {
     mCommitted = false;
-    if (mFd < 0 || mCommit.valid())
+    if (!mShared || mCommitStarted)
         return;
-    mCommit = std::async(std::launch::async, [this] { return Replace(); });
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    if (mShared->state != Shared::State::Open || mShared->abandon)
+        return;
+    mCommitStarted = true;
+    mShared->commit = true;
+    mShared->wake.notify_one();
 }
 
 bool ReplacingFile::CommitDone(int timeoutMs)
 {
-    if (!mCommit.valid())
+    if (!mShared || !mCommitStarted)
         return true;
-    if (mCommit.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+    std::unique_lock<std::mutex> lock(mShared->mutex);
+    if (!mShared->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return mShared->state == Shared::State::Ended; }))
         return false;
-    mCommitted = mCommit.get();
-    if (mCommitted)
-        mTempName.clear();
-    Discard();
+    mCommitted = mShared->committed;
     return true;
 }
 
 void ReplacingFile::Discard()
 {
-    // A commit under way owns the descriptors until it ends.
-    if (mCommit.valid()) {
-        mCommitted = mCommit.get();
-        if (mCommitted)
-            mTempName.clear();
+    if (!mShared)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mShared->mutex);
+        mShared->abandon = true;
+        mShared->wake.notify_one();
     }
-    // What still waits for the disk is dropped.
-    StopWriter(true);
-    if (mFd >= 0) {
-        ::close(mFd);
-        mFd = -1;
-    }
-    if (mDirFd >= 0) {
-        if (!mTempName.isEmpty())
-            ::unlinkat(mDirFd, mTempName.constData(), 0);
-        ::close(mDirFd);
-        mDirFd = -1;
-    }
-    mTempName.clear();
-    mWritten = 0;
-    mWrittenBack = 0;
-    const std::lock_guard<std::mutex> lock(mMutex);
-    mQueue.clear();
-    mQueued = 0;
-    mStopWriter = false;
-    mAbandon = false;
+    // The writing thread keeps what it needs and removes the temporary file itself.
+    mShared.reset();
+    mCommitStarted = false;
 }
 
 QString ReplacingFile::TemporaryPath() const
 {
-    return mFd >= 0 ? mFolder + QLatin1Char('/') + QFile::decodeName(mTempName) : QString();
+    if (!mShared)
+        return QString();
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    if (mShared->state != Shared::State::Open)
+        return QString();
+    return QFile::decodeName(mShared->folder + '/' + mShared->tempName);
+}
+
+bool ReplacingFile::FinishPendingWork(int timeoutMs)
+{
+    PendingWork& pending = PendingWork::Of();
+    std::unique_lock<std::mutex> lock(pending.mutex);
+    return pending.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&pending] { return pending.running == 0; });
 }

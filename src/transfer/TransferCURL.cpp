@@ -26,9 +26,9 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
-// How long a wait for the disk (a download's commit, room in its queue) lets the event loop
-// rest at most.
-constexpr int kCommitPollMs = 10;
+// How long a wait for the disk (a download's file created, room in its queue, its commit) lets
+// the event loop rest at most.
+constexpr int kDiskPollMs = 10;
 
 size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
 {
@@ -197,10 +197,29 @@ bool TransferCURL::UploadProcess(const TransferFilePtr& item, QFile& data, qint6
 void TransferCURL::Download(const TransferFilePtr& item)
 {
     mLastResponseTransferBytes = 0;
+    // A Cancel that came between two items: not even the temporary file is made.
+    if (mCancel) {
+        item->Status(enumTransferStatus::Canceled);
+        return;
+    }
     const FileClassPtr file = item->File();
     const QString local = file ? file->LocalFileRef() : QString();
     ReplacingFile target;
     if (!IsAllowedTarget(local) || !target.Open(local)) {
+        item->Status(enumTransferStatus::Failed);
+        item->ErrorMessage(FileNotCreatedText());
+        return;
+    }
+    // The temporary file is created on its writing thread: the windows go on meanwhile, and a
+    // file that cannot be created is known before anything is asked of the service.
+    while (!target.OpenDone(kDiskPollMs)) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        if (mCancel) {
+            item->Status(enumTransferStatus::Canceled);
+            return;
+        }
+    }
+    if (!target.IsOpen()) {
         item->Status(enumTransferStatus::Failed);
         item->ErrorMessage(FileNotCreatedText());
         return;
@@ -223,19 +242,21 @@ void TransferCURL::Download(const TransferFilePtr& item)
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
         // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
-        // off this thread: the windows go on meanwhile.
+        // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
-        while (!target.CommitDone(kCommitPollMs))
+        while (!target.CommitDone(kDiskPollMs))
             EventPump::TakingInput(); // still the transfer window's run, its Cancel included
         if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {
             item->Status(enumTransferStatus::Failed);
-            // The disk may refuse the last bytes only after the line has delivered them.
+            // The disk may refuse the last bytes, or their flush, only after the line has
+            // delivered them.
             item->ErrorMessage(target.WriteFailed() ? ErrorCode(CURLE_WRITE_ERROR) : FileNotCreatedText());
         }
         return;
     }
+    // Removing the temporary file is left to its writing thread.
     target.Discard();
     // A Cancel while the disk was behind stops the transfer from the write callback.
     if ((result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) && mCancel) {
@@ -296,7 +317,7 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
     if (!mBinaryStream)
         return 0;
     // The disk is behind the line: the windows go on while its queue drains.
-    while (!mBinaryStream->WaitForRoom(kCommitPollMs)) {
+    while (!mBinaryStream->WaitForRoom(kDiskPollMs)) {
         EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
         if (mCancel)
             return 0;

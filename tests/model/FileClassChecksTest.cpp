@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/DuringNextCall.h"
 #include "support/FakeTrash.h"
 #include "support/GlobalsFixture.h"
 #include "support/wsServiceFixture.h"
@@ -457,6 +458,84 @@ TEST_F(FileChecks, TheDesktopTrashMovesALinkAsTheLink)
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/share/Trash/files/Old/a.jpg"));
     EXPECT_FALSE(Trash::Instance().MoveToTrash(folder)) << "nothing there any more";
     qunsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+
+namespace {
+
+// Local names that become one server name in one upload ("a.jpg", "a.jpg ", "a.jpg.", "A.JPG";
+// "Ł.jpg" and "Ś.jpg" through the store's code page): a later file meets the earlier one as a
+// file on the server would, so the question is asked (with messages off too) and nothing is
+// overwritten unasked. Cancel keeps the earlier file; Replace takes the later one instead.
+TEST_F(FileChecks, NamesThatBecomeOneServerPathInOneUploadAreAskedAbout)
+{
+    const QString root = MakeDir("Pick");
+    for (const char* name : {"a.jpg", "a.jpg ", "a.jpg.", "A.JPG", "Ł.jpg", "Ś.jpg"})
+        MakeFile(QStringLiteral("Pick/") + QString::fromUtf8(name));
+    const struct {
+        const char* name;
+        int answer;
+        const char* keptOfTheTwo;
+    } cases[] = {{"cancel", 1, "Ł.jpg"}, {"replace", 0, "Ś.jpg"}};
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        dialogs.answers = QList<int>(4, c.answer);
+        const auto top = Upload(root);
+        ASSERT_TRUE(top->CheckToUpload(false)) << c.name;
+        dialogs.shown.clear();
+        QList<FileClassPtr> list;
+        FileClass::CheckSubItems(top, list, false);
+
+        QStringList paths = UploadPaths(list);
+        for (QString& p : paths)
+            p = p.toLower();
+        paths.sort();
+        EXPECT_EQ(paths,
+                  QStringList({(kJob + "\\Pick\\_.jpg").toLower(), (kJob + "\\Pick\\a.jpg").toLower()}))
+            << c.name;
+        ASSERT_EQ(dialogs.shown.size(), 4) << c.name;
+        EXPECT_EQ(dialogs.shown.last().title, "Upload");
+        EXPECT_EQ(dialogs.shown.last().text,
+                  Text("message_FileExistsOnServer").replace("{filename}", "_.jpg"));
+        for (const FileClassPtr& f : list) {
+            if (f->Name()->Text() == "_.jpg") {
+                EXPECT_EQ(QFileInfo(f->LocalFileRef()).fileName(), QString::fromUtf8(c.keptOfTheTwo))
+                    << c.name;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A walk that reads a folder while the folder's own listing waits for the service (a download
+// walk, a rename's longest path) gets the list as it stands: the folder is listed once and keeps
+// each entry once.
+TEST_F(FileChecks, AFolderIsListedOnceWhileAWalkReadsItDuringItsListing)
+{
+    PutOnServer(kJob + "\\F\\x.jpg", false);
+    PutOnServer(kJob + "\\F\\y.jpg", false);
+    FakeInjection slow = FakeInjection::Delay(300);
+    slow.action = "GetFilesList";
+    slow.times = 1;
+    Service().Inject(slow);
+    Service().ClearLog();
+    const FileClassPtr folder = ServerItem(kJob + "\\F", true);
+
+    qint64 seenByTheWalk = -1;
+    DuringNextCall walk([&] { seenByTheWalk = folder->SubFileClassesCount(); });
+    const QList<FileClassPtr> children = folder->SubFileClasses();
+    ASSERT_TRUE(walk.RanDuringCall());
+    EXPECT_EQ(seenByTheWalk, 0);
+    EXPECT_EQ(Requests("GetFilesList").size(), 1);
+    QStringList names;
+    for (const FileClassPtr& child : folder->KeptChildren())
+        names << child->StrName();
+    EXPECT_EQ(names, QStringList({"x.jpg", "y.jpg"}));
+    EXPECT_EQ(children.size(), 2);
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "model/ProcessState.h"
 #include "platform/BrowserOpener.h"
 #include "platform/CredentialStore.h"
+#include "platform/DiskCalls.h"
 #include "platform/EventPump.h"
 #include "platform/InstallerLauncher.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SystemProxy.h"
 #include "platform/UpdaterSettingsStore.h"
 #include "services/WebServices.h"
@@ -40,6 +42,10 @@ void ResetProcessState()
     CredentialStore::SetInstance(nullptr);
     SystemProxy::SetInstance(nullptr);
     InstallerLauncher::SetInstance(nullptr);
+    // A download's writing thread that a test left with work ends before the next test (and
+    // before the test's disk goes).
+    ReplacingFile::FinishPendingWork(30000);
+    DiskCalls::SetInstance(nullptr);
     UpdaterSettingsStore::SetInstance(nullptr);
     CustomDateTime::SetClock({});
     CustomDateTime::SetDisplayLocale(std::nullopt);

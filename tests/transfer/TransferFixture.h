@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileClass.h"
+#include "platform/ReplacingFile.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "support/GlobalsFixture.h"
@@ -201,9 +202,11 @@ class TransferFixture : public LocalServiceSuite<GlobalsFixture> {
         return true;
     }
 
-    // Files beside the downloads other than the expected ones (left-over temporary files).
+    // Files beside the downloads other than the expected ones (left-over temporary files), once
+    // the writing threads have done what was left to them.
     QStringList Entries() const
     {
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000));
         return QDir(dir.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }

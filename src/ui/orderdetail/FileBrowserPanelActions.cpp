@@ -4,6 +4,7 @@
 #include "common/ExtendedMenuItem.h"
 #include "common/FileChooser.h"
 #include "model/FileClass.h"
+#include "model/UploadTargets.h"
 #include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
@@ -33,14 +34,15 @@ void FileBrowserPanel::AddLocalItems(const QList<QFileInfo>& items, const FileCl
                                      const QString& targetPath, QList<FileClassPtr>& list, bool takeHidden)
 {
     QPointer<FileBrowserPanel> self(this);
+    UploadTargets targets(list);
     for (const QFileInfo& item : items) {
         if (item.exists() && (takeHidden || !item.isHidden())) {
             auto entry = std::make_shared<FileClass>(item, targetPath, parent);
             if (item.isDir()) {
-                if (entry->CheckToUpload(true))
-                    CheckSubItems(entry, list, true);
-            } else if (entry->CheckToUpload(true)) {
-                list.append(entry);
+                if (entry->CheckToUpload(true, &targets))
+                    FileClass::CheckSubItems(entry, targets, true);
+            } else if (entry->CheckToUpload(true, &targets)) {
+                targets.Add(entry);
             }
         }
         EventPump::RefusingInput();

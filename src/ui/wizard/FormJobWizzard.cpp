@@ -7,6 +7,7 @@
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
+#include "model/UploadTargets.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
 #include "platform/DarkMode.h"
@@ -498,6 +499,7 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
     const QPointer<FormJobWizzard> self(this);
     // A copy: the host's list may change while the checks let events run.
     const QList<QFileInfo> items = mHost.WizzardFis();
+    UploadTargets targets(mFiles);
     for (const QFileInfo& chosen : items) {
         const QFileInfo item(chosen.filePath()); // as the disk holds it now
         if (NewJobFiles::Usable(item)) {
@@ -505,10 +507,10 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
             // A folder is created on the file service by its check and walked; it is no
             // entry of the list itself.
             if (item.isDir()) {
-                if (entry->CheckToUpload(false))
-                    FileClass::CheckSubItems(entry, mFiles, false);
-            } else if (entry->CheckToUpload(false)) {
-                mFiles.append(entry);
+                if (entry->CheckToUpload(false, &targets))
+                    FileClass::CheckSubItems(entry, targets, false);
+            } else if (entry->CheckToUpload(false, &targets)) {
+                targets.Add(entry);
             }
         }
         EventPump::RefusingInput();

@@ -694,6 +694,56 @@ TEST_F(FileBrowser, AddedImagesGoIntoTheSelectedFolderAndOnToTheTransferWindow)
     EXPECT_TRUE(Rows().contains("new.jpg")) << "a new top-level file is shown";
 }
 
+// Chosen images whose names become one server name ("x.jpg" and "x.jpg."): the second meets the
+// first as a file on the server would, so the question is asked; Cancel leaves it out and
+// Replace takes it instead of the first, so one upload never overwrites its own file.
+TEST_F(FileBrowser, ChosenImagesOfOneServerNameAreAskedAbout)
+{
+    SampleNewFolder();
+    Open("4701");
+    auto adding = StartAdding();
+    const QString first = MakeFile("x.jpg", "first");
+    const QString second = MakeFile("x.jpg.", "second");
+    for (const int answer : {1, 0}) {
+        dialogs.shown.clear();
+        dialogs.answers = {answer, answer};
+        ClickRow("Sub");
+        Add(*adding, {first, second});
+        ASSERT_EQ(adding->runs.size(), answer == 1 ? 1 : 2);
+        EXPECT_EQ(adding->runs.last().serverPaths, QStringList{kNew + "\\Sub\\x.jpg"});
+        EXPECT_EQ(adding->runs.last().localFiles, QStringList{answer == 1 ? first : second});
+        ASSERT_EQ(dialogs.shown.size(), answer == 1 ? 1 : 2) << "answer " << answer;
+        EXPECT_EQ(dialogs.shown.last().text,
+                  Text("message_FileExistsOnServer").replace("{filename}", "x.jpg"));
+    }
+}
+
+// Each uploaded file shows the date the service gave it at once, without Refresh: the first file
+// of a folder comes with the folder's listing, the next ones and a file in the root folder do not.
+TEST_F(FileBrowser, EachUploadedFileShowsItsDate)
+{
+    SampleNewFolder();
+    Open("4701");
+    auto adding = StartAdding();
+    ClickRow("Sub");
+    Add(*adding, {MakeFile("one.jpg"), MakeFile("two.jpg")});
+    ClickRow("a.jpg");
+    Add(*adding, {MakeFile("three.jpg")});
+    ASSERT_EQ(adding->runs.size(), 2);
+
+    QMap<QString, QString> dates;
+    for (QModelIndex i = Tree()->model()->index(0, 0); i.isValid(); i = Tree()->indexBelow(i)) {
+        const auto* node = static_cast<const TreeView_Node*>(i.internalPointer());
+        dates[node->FileClass()->StrPath().mid(Panel()->RootFolder().size() + 1)] =
+            i.siblingAtColumn(1).data(Qt::ToolTipRole).toString();
+    }
+    for (const QString& uploaded :
+         {QStringLiteral("Sub\\one.jpg"), QStringLiteral("Sub\\two.jpg"), QStringLiteral("three.jpg")}) {
+        ASSERT_TRUE(dates.contains(uploaded)) << uploaded.toStdString();
+        EXPECT_NE(dates[uploaded], "-") << uploaded.toStdString();
+    }
+}
+
 TEST_F(FileBrowser, AnAddedFolderIsMadeOnTheServerAndItsFilesUploaded)
 {
     SampleNewFolder();

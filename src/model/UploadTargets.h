@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/ModelTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The server paths that the files of one upload go to, over the upload's list. Different local
+// names can become one server name ("a.jpg", "a.jpg " and "a.jpg.", or "Ł.jpg" and "Ś.jpg"
+// through the file store's code page, and "A.jpg" and "a.jpg" on a store that ignores case): a
+// later file then finds its path taken, as a file already on the server would be.
+class UploadTargets {
+  public:
+    // Takes the paths of what the list holds already.
+    explicit UploadTargets(QList<FileClassPtr>& list);
+
+    // The earlier file of the upload that goes to serverPath, or none.
+    FileClassPtr TakenBy(const QString& serverPath) const;
+    // Appends the file to the list.
+    void Add(const FileClassPtr& file);
+    // Takes the file out of the list: a later one replaces it.
+    void Remove(const FileClassPtr& file);
+
+  private:
+    static QString Key(const QString& serverPath);
+
+    QList<FileClassPtr>& mList;
+    QHash<QString, FileClassPtr> mByPath;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Seam.h"
+
+#include <sys/types.h>
+
+// The calls of a file's writing thread that wait for the disk. A test installs a disk that is
+// slow or refuses, to show that the GUI thread never waits for it. The calls keep the system's
+// contract: -1 with errno set on failure.
+class DiskCalls : public Seam<DiskCalls> {
+  public:
+    virtual ~DiskCalls() = default;
+
+    // A new file, created exclusively (never through a link), for writing.
+    virtual int CreateExclusive(int dirFd, const char* name);
+    virtual ssize_t Write(int fd, const void* data, size_t length);
+    // The file's data on the drive itself, its size included.
+    virtual int FlushData(int fd);
+    virtual int Rename(int dirFd, const char* from, const char* to);
+    virtual int Unlink(int dirFd, const char* name);
+
+    // Used while no other is installed: the system's calls. Never destroyed, so that a writing
+    // thread that outlives main's end still finds it.
+    static DiskCalls& Default();
+};

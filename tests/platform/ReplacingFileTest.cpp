@@ -1,0 +1,189 @@
+#include "platform/ReplacingFile.h"
+
+#include "support/SlowDisk.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kMB = 1024 * 1024;
+
+class ReplacingFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString Target() const { return dir.filePath("image.tif"); }
+
+    void WriteTarget(const QByteArray& bytes) const
+    {
+        QFile f(Target());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QByteArray ReadTarget() const
+    {
+        QFile f(Target());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+
+    QStringList Entries() const
+    {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    static bool Opened(ReplacingFile& file) { return file.OpenDone(10000) && file.IsOpen(); }
+
+    static bool Committed(ReplacingFile& file)
+    {
+        file.StartCommit();
+        return file.CommitDone(10000) && file.Committed();
+    }
+
+    QTemporaryDir dir;
+};
+
+// The bytes reach the drive before the new name does: flushed with the data and the size
+// (fdatasync), then renamed, and nothing is removed.
+TEST_F(ReplacingFileTest, TheBytesAreFlushedBeforeTheRename)
+{
+    SlowDisk disk;
+    WriteTarget("old");
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Target()));
+    ASSERT_TRUE(Opened(file));
+    ASSERT_TRUE(file.Write("new bytes", 9));
+    ASSERT_TRUE(Committed(file));
+    EXPECT_EQ(ReadTarget(), "new bytes");
+    EXPECT_EQ(disk.Calls(), QStringList({"create", "write", "flush", "rename"}));
+    EXPECT_EQ(Entries(), QStringList({"image.tif"}));
+}
+
+// At most 32 MB wait for a disk that is behind; Discard drops them without waiting for it.
+TEST_F(ReplacingFileTest, AtMostTheCapWaitsForTheDisk)
+{
+    SlowDisk disk({.write = true});
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Target()));
+    ASSERT_TRUE(Opened(file));
+    const QByteArray piece(kMB, 'x');
+    // The first piece goes to the (stalled) disk and counts until it is written; the queue
+    // fills behind it.
+    ASSERT_TRUE(file.Write(piece.constData(), piece.size()));
+    QElapsedTimer waited;
+    waited.start();
+    while (!disk.Stalling() && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    ASSERT_TRUE(disk.Stalling());
+    for (qint64 queued = piece.size(); queued < ReplacingFile::kMaxQueued; queued += piece.size()) {
+        ASSERT_TRUE(file.WaitForRoom(0)) << queued / kMB << " MB waiting";
+        ASSERT_TRUE(file.Write(piece.constData(), piece.size()));
+    }
+    EXPECT_FALSE(file.WaitForRoom(50)) << "more than the cap would wait for the disk";
+    disk.Resume();
+    EXPECT_TRUE(file.WaitForRoom(10000));
+    ASSERT_TRUE(Committed(file));
+    EXPECT_EQ(QFileInfo(Target()).size(), ReplacingFile::kMaxQueued);
+}
+
+// Each way out that leaves the target as it was: the temporary file goes, also when the disk
+// is slow to remove it, and the caller never waits for that disk.
+TEST_F(ReplacingFileTest, AnAbandonedFileNeverWaitsForTheDiskAndIsRemoved)
+{
+    const struct {
+        const char* name;
+        SlowDisk::Stalls stalls;
+        bool destroyInsteadOfDiscard;
+    } cases[] = {
+        {"discarded while a write stalls", {.write = true}, false},
+        {"discarded while the removal stalls", {.unlink = true}, false},
+        {"destroyed while a write stalls (the program ends)", {.write = true, .unlink = true}, true},
+    };
+    for (const auto& c : cases) {
+        WriteTarget("old");
+        SlowDisk disk(c.stalls);
+        QElapsedTimer clock;
+        {
+            ReplacingFile file;
+            ASSERT_TRUE(file.Open(Target()));
+            ASSERT_TRUE(Opened(file)) << c.name;
+            ASSERT_TRUE(file.Write("new bytes", 9));
+            clock.start();
+            if (!c.destroyInsteadOfDiscard)
+                file.Discard();
+        }
+        const qint64 took = clock.elapsed();
+        EXPECT_FALSE(disk.Resumed()) << c.name;
+        EXPECT_LT(took, 1000) << c.name << ": the caller waited for the disk";
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000)) << c.name;
+        EXPECT_EQ(ReadTarget(), "old") << c.name;
+        EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
+    }
+}
+
+// A write or flush the disk refuses after every byte was handed over is a write failure, not a
+// file that could not be made; the target stays and nothing is left beside it.
+TEST_F(ReplacingFileTest, ALateRefusalIsAWriteFailure)
+{
+    for (const bool flush : {false, true}) {
+        WriteTarget("old");
+        SlowDisk disk;
+        disk.refuseWritesAfter = flush ? -1 : 4;
+        disk.refuseFlush = flush;
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(Target()));
+        ASSERT_TRUE(Opened(file));
+        ASSERT_TRUE(file.Write("new ", 4));
+        file.Write("bytes", 5);
+        EXPECT_FALSE(Committed(file)) << "flush " << flush;
+        EXPECT_TRUE(file.WriteFailed()) << "flush " << flush;
+        EXPECT_FALSE(disk.Calls().contains("rename")) << "flush " << flush;
+        EXPECT_EQ(ReadTarget(), "old");
+        file.Discard();
+        EXPECT_EQ(Entries(), QStringList({"image.tif"}));
+    }
+}
+
+// The temporary file is made on the writing thread: Open returns at once, the outcome comes
+// later.
+TEST_F(ReplacingFileTest, CreationRunsOffTheCallersThread)
+{
+    {
+        SlowDisk disk({.create = true});
+        ReplacingFile file;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(file.Open(Target()));
+        EXPECT_FALSE(file.OpenDone(20));
+        EXPECT_LT(clock.elapsed(), 1000);
+        disk.Resume();
+        EXPECT_TRUE(Opened(file));
+        EXPECT_TRUE(QFileInfo::exists(file.TemporaryPath()));
+    }
+    {
+        SlowDisk disk;
+        disk.refuseCreate = true;
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(Target()));
+        EXPECT_TRUE(file.OpenDone(10000));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.Write("x", 1));
+    }
+    ReplacingFile missing;
+    ASSERT_TRUE(missing.Open(dir.filePath("no folder/image.tif")));
+    EXPECT_TRUE(missing.OpenDone(10000));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(ReplacingFile().Open("relative.tif"));
+    EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000));
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/DiskCalls.h"
+#include "platform/ReplacingFile.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Which calls of the disk stall until it resumes.
+struct DiskStalls {
+    bool create = false;
+    bool write = false;
+    bool flush = false;
+    bool unlink = false;
+};
+
+// A disk for the writing threads of downloads: the calls chosen stall until the test resumes
+// the disk (at the latest after a safety limit, so that a fault shows as a failure rather
+// than a hung test), and chosen calls are refused as a full or broken disk refuses them. It
+// records the calls in order. Installed while it lives; it waits for every writing thread
+// before it goes.
+class SlowDisk : public DiskCalls {
+  public:
+    using Stalls = DiskStalls;
+
+    explicit SlowDisk(Stalls stalls = {}) : mStalls(stalls) { DiskCalls::SetInstance(this); }
+    ~SlowDisk() override
+    {
+        Resume();
+        ReplacingFile::FinishPendingWork(30000);
+        DiskCalls::SetInstance(nullptr);
+    }
+
+    // Writes beyond this many bytes of a file fail (ENOSPC); -1: none.
+    qint64 refuseWritesAfter = -1;
+    bool refuseFlush = false;
+    bool refuseCreate = false;
+    // How long a stalled call waits at most for Resume; then the disk resumes by itself.
+    std::chrono::milliseconds safetyLimit{8000};
+
+    void Resume()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mResumed = true;
+        mChanged.notify_all();
+    }
+    bool Resumed() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mResumed;
+    }
+    // Whether a call waits for Resume right now.
+    bool Stalling() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mStalling > 0;
+    }
+    QStringList Calls() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+    int CreateExclusive(int dirFd, const char* name) override
+    {
+        Call(QStringLiteral("create"), mStalls.create);
+        if (refuseCreate) {
+            errno = EACCES;
+            return -1;
+        }
+        return DiskCalls::CreateExclusive(dirFd, name);
+    }
+    ssize_t Write(int fd, const void* data, size_t length) override
+    {
+        Call(QStringLiteral("write"), mStalls.write);
+        if (refuseWritesAfter >= 0 && mWritten + static_cast<qint64>(length) > refuseWritesAfter) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = DiskCalls::Write(fd, data, length);
+        if (n > 0)
+            mWritten += n;
+        return n;
+    }
+    int FlushData(int fd) override
+    {
+        Call(QStringLiteral("flush"), mStalls.flush);
+        if (refuseFlush) {
+            errno = EIO;
+            return -1;
+        }
+        return DiskCalls::FlushData(fd);
+    }
+    int Rename(int dirFd, const char* from, const char* to) override
+    {
+        Call(QStringLiteral("rename"), false);
+        return DiskCalls::Rename(dirFd, from, to);
+    }
+    int Unlink(int dirFd, const char* name) override
+    {
+        Call(QStringLiteral("unlink"), mStalls.unlink);
+        return DiskCalls::Unlink(dirFd, name);
+    }
+
+  private:
+    void Call(const QString& name, bool stall)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mCalls.isEmpty() || mCalls.last() != name)
+            mCalls.append(name); // a run of writes shows once
+        if (!stall)
+            return;
+        ++mStalling;
+        // Past the safety limit the disk is back for good, as if resumed.
+        if (!mChanged.wait_for(lock, safetyLimit, [this] { return mResumed; })) {
+            mResumed = true;
+            mChanged.notify_all();
+        }
+        --mStalling;
+    }
+
+    const Stalls mStalls;
+    qint64 mWritten = 0; // over all files; written by one writing thread at a time
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mResumed = false;
+    int mStalling = 0;
+    QStringList mCalls;
+};
