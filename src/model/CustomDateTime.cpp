@@ -31,6 +31,30 @@ QDateTime Local(const QDate& date, const QTime& time)
     return QDateTime(date, time, Qt::LocalTime);
 }
 
+// The short formats of the display locale, read once per locale: looking them up and cutting
+// the seconds out with a pattern for each of the list's thousands of dates made its load slow.
+struct DisplayFormats {
+    QLocale locale;
+    QString date;
+    QString time;
+    QString timeToMinute;
+};
+
+const DisplayFormats& FormatsOf(const QLocale& locale)
+{
+    static std::optional<DisplayFormats> known;
+    if (!known || !(known->locale == locale)) {
+        DisplayFormats formats{
+            locale, locale.dateFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::ShortFormat), {}};
+        // The seconds go with the separator before them ("HH:mm:ss" -> "HH:mm").
+        formats.timeToMinute = formats.time;
+        formats.timeToMinute.remove(QRegularExpression(QStringLiteral("[^Hhmaps]*s+")));
+        formats.timeToMinute = formats.timeToMinute.trimmed();
+        known = std::move(formats);
+    }
+    return *known;
+}
+
 } // namespace
 
 CustomDateTime::CustomDateTime() : m_date(MinDate()), m_time(0, 0, 0, 0) {}
@@ -215,23 +239,23 @@ CustomDateTime CustomDateTime::AddDays(qint64 days) const
 
 QString CustomDateTime::DateTimeDisplayString() const
 {
-    if (!IsSet())
-        return QStringLiteral("-");
-    const QLocale locale = DisplayLocale();
-    return locale.toString(m_date, QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(m_time, QLocale::ShortFormat);
+    return DisplayStrings().whole;
 }
 
 QString CustomDateTime::DateTimeDisplayStringToMinute() const
 {
+    return DisplayStrings().toMinute;
+}
+
+CustomDateTime::DisplayTexts CustomDateTime::DisplayStrings() const
+{
     if (!IsSet())
-        return QStringLiteral("-");
+        return {QStringLiteral("-"), QStringLiteral("-")};
     const QLocale locale = DisplayLocale();
-    // The seconds go with the separator before them ("HH:mm:ss" -> "HH:mm").
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QRegularExpression(QStringLiteral("[^Hhmaps]*s+")));
-    return locale.toString(m_date, QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(m_time, time.trimmed());
+    const DisplayFormats& formats = FormatsOf(locale);
+    const QString date = locale.toString(m_date, formats.date) + QLatin1Char(' ');
+    return {date + locale.toString(m_time, formats.time),
+            date + locale.toString(m_time, formats.timeToMinute)};
 }
 
 QString CustomDateTime::ShortDate() const

@@ -78,6 +78,12 @@ class CustomDateTime {
     // The same with the time to the minute in the locale's own order and separators, for a
     // place too narrow for the short form (whose time may carry seconds, as the C locale's).
     QString DateTimeDisplayStringToMinute() const;
+    // Both texts at once, for many dates: the date is written once.
+    struct DisplayTexts {
+        QString whole;    // DateTimeDisplayString
+        QString toMinute; // DateTimeDisplayStringToMinute
+    };
+    DisplayTexts DisplayStrings() const;
     // The short date alone in the display locale (no not-set test).
     QString ShortDate() const;
     // "HH:mm", whatever the locale.

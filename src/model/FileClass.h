@@ -79,8 +79,8 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     bool IsEntryOf(const QString& parentPath) const;
     // The entries of a server folder as the file service lists them for the base customer,
     // without hidden and missing entries and without any that is not an entry of the folder
-    // (IsEntryOf). Empty when the call fails.
-    static QList<FileClassPtr> ShownEntriesOf(const QString& path);
+    // (IsEntryOf). Empty when the call fails; listed (when given) tells whether it did not.
+    static QList<FileClassPtr> ShownEntriesOf(const QString& path, bool* listed = nullptr);
 
     // Takes the dates the file service keeps for the item (after an upload: the local entry
     // knows none of its own); false when the service does not answer with the item.

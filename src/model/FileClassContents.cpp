@@ -15,13 +15,17 @@ void FileClass::AdoptChild(const FileClassPtr& child)
     m_SubFileClasses.append(child);
 }
 
-QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path)
+QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path, bool* listed)
 {
     QList<FileClassPtr> shown;
     const auto service = ServerFileService::Current();
-    if (!service)
+    const auto answer =
+        service ? service->GetFilesListAnswer(Globals::Customers()->BaseCustomerID(), path) : std::nullopt;
+    if (listed)
+        *listed = answer.has_value();
+    if (!answer)
         return shown;
-    for (const FileClassPtr& item : service->GetFilesList(Globals::Customers()->BaseCustomerID(), path)) {
+    for (const FileClassPtr& item : *answer) {
         // Only entries that really lie in this folder under a plain name are taken.
         if (item && !item->Hidden() && item->Exists() && item->IsEntryOf(path))
             shown.append(item);

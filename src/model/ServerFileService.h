@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // What the server file entity needs of the file service. The file service client
 // implements it; start-up installs where the current one comes from
@@ -19,4 +20,10 @@ class ServerFileService : public ServiceSlot<ServerFileService> {
     virtual bool FileExists(const QString& id, const QString& path) = 0;
     virtual FileClassPtr GetFile(const QString& id, const QString& path) = 0;
     virtual QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) = 0;
+    // The listing, or nothing when the call failed, so that a failure is not taken for an
+    // empty folder. A service that cannot fail answers its GetFilesList.
+    virtual std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path)
+    {
+        return GetFilesList(id, path);
+    }
 };

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class Order;
+class OrderLookup;
 class OrderUpdates;
 
 // The field updates of a release, one rule for both releases (the order detail page and a
@@ -14,7 +16,8 @@ class OrderUpdates;
 namespace ReleaseSequence {
 
 struct Step {
-    QString name;        // the property name sent
+    QString name;        // the property name sent (Express, RequestedDeliver, ProductionRelease,
+                         // ProductionReleaseBy, Quantity, Sighted, SightedBy, NewFiles)
     QString value;       // the value sent
     QString before;      // what the service held before the release (sent back after a refusal)
     bool release = true; // part of the release itself; false for the steps after it
@@ -23,10 +26,19 @@ struct Step {
 struct Outcome {
     bool released = false; // the service took every step of the release itself
     QStringList refused;   // names of the refused steps, in order
+    // Not released: names of the steps the service took and still holds, because their
+    // send-back was refused or they had no value before that can be sent, in step order.
+    QStringList kept;
 };
 
 // Sends the steps in order for the order orderID.
 Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& steps);
+
+// After a release that was not taken: the order's fields of the release steps as the service
+// holds them. The order is read again; when that fails, the fields show what the sequence
+// left on the service (the value of a kept step, the value before for the others).
+// Steps after the release itself are not touched.
+void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome);
 
 // What the user is told after a release: empty when the service took everything and the
 // mail went out.

@@ -82,10 +82,16 @@ FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& pa
 
 QList<FileClassPtr> wsFileTransferService::GetFilesList(const QString& id, const QString& path)
 {
+    return GetFilesListAnswer(id, path).value_or(QList<FileClassPtr>());
+}
+
+std::optional<QList<FileClassPtr>> wsFileTransferService::GetFilesListAnswer(const QString& id,
+                                                                             const QString& path)
+{
     QList<FileClassPtr> out;
     const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path));
     if (!result)
-        return out;
+        return std::nullopt;
     for (const auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), result->result))
         if (FileClassPtr file = ServerFile(entry))
             out.append(std::move(file));

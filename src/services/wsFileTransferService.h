@@ -27,6 +27,7 @@ class wsFileTransferService : public ServerFileService {
     FileClassPtr GetFile(const QString& id, const QString& path) override;
     // Entries whose names begin with "." are left out.
     QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override;
+    std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path) override;
     // Never fails as a call: the outcome travels in the result. The arguments are unused.
     virtual PingResult Ping(bool wait, const QString& url);
     virtual int PingWithHTTPCodeResult(bool wait, const QString& url);

@@ -11,12 +11,13 @@
 #include <optional>
 
 // The real program when the service misbehaves: a refused login, a list
-// answered with HTTP 500, a slow load, a slow release, a connection cut in the
-// middle of an upload and a service that stops while the program runs. Each
-// ends in a message that names what failed (or, for the slow answers, in the
-// done load or release), input made during a wait comes to nothing, the program
-// answers the next action, and no wait outlasts the call's time limit. All
-// traffic goes through a relay that can cut connections.
+// answered with HTTP 500 (also right after a switch of customer), a slow load, a
+// slow release, a connection cut in the middle of an upload and a service that
+// stops while the program runs. Each ends in a message that names what failed
+// (or, for the slow answers, in the done load or release), input made during a
+// wait comes to nothing, the program answers the next action, and no wait
+// outlasts the call's time limit. All traffic goes through a relay that can cut
+// connections.
 namespace {
 
 const QSize kLogin(300, 331);
@@ -49,6 +50,16 @@ class ProgramUnderFaults : public RunningProgram {
         Click(box, box.geometry.width() / 2, 4);
         Keys({"Return"});
         EXPECT_TRUE(WaitForOnly(left, 5000)) << Describe();
+    }
+
+    // The next order list is answered with HTTP 500.
+    void FailNextList()
+    {
+        FakeInjection error = FakeInjection::HttpError(500);
+        error.page = "OrderServices.asmx";
+        error.action = "GetOrdersByCustomerID";
+        error.times = 1;
+        local.Service().Inject(error);
     }
 
     std::unique_ptr<CuttingRelay> relay;
@@ -108,13 +119,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     const QImage listed = Grab(main, "faults-02-list");
 
     // 2. The list answered with HTTP 500: a message, and the rows stay.
-    local.Service().Inject([] {
-        FakeInjection error = FakeInjection::HttpError(500);
-        error.page = "OrderServices.asmx";
-        error.action = "GetOrdersByCustomerID";
-        error.times = 1;
-        return error;
-    }());
+    FailNextList();
     mark = LogSize();
     QElapsedTimer clock;
     clock.start();
@@ -139,9 +144,68 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     QTest::qWait(300);
     ExpectOnly({kMain});
 
-    // While the program waits for a slow load it takes no input, as behind a modal window: a
-    // second click on Refresh and a picture dragged onto the window come to nothing, during
-    // the call and after it. Once the call has ended, the window takes the same drag.
+    // 2b. The list fails right after a switch to another customer: no row of the customer
+    //     before stays under the new one's name, and a message says so. Back at the user's own
+    //     customer, its list loads again.
+    const QString nord = [&] {
+        QString id;
+        local.WithData([&](FakeData& d) {
+            for (const FakeRecord& c : d.customers)
+                if (c.Get("CompanyCode") == "BFN")
+                    id = c.Get("CustomerID");
+        });
+        return id.toLower();
+    }();
+    ASSERT_FALSE(nord.isEmpty());
+    FailNextList();
+    mark = LogSize();
+    Click(main, 442, 15); // access
+    QTest::qWait(300);
+    Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
+    message = WaitForMessage({kMain}, &box);
+    EXPECT_TRUE(message.contains("Die Aufträge dieses Kunden konnten nicht vom Dienst geladen werden"))
+        << "a message says the new customer's list could not be loaded: " << message.toStdString() << "; "
+        << Describe();
+    QString asked;
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "GetOrdersByCustomerID")
+            asked = Param(e, "customerID").toLower();
+    EXPECT_EQ(asked, nord) << "the list of the customer switched to was asked for";
+    if (!box.id.isEmpty()) {
+        Grab(box, "faults-03b-other-customer-failed");
+        Dismiss(box, {kMain});
+    }
+    QTest::qWait(300);
+    const QImage emptied = Grab(main, "faults-03c-other-customer-no-rows");
+    // Rows are striped even where the list is empty; a row's text is what shows one.
+    const auto textPixels = [](const QImage& picture) {
+        int dark = 0;
+        for (int y = 46; y < 350; ++y)
+            for (int x = 4; x < 696; ++x)
+                dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    ASSERT_GT(textPixels(listed), 0);
+    EXPECT_EQ(textPixels(emptied), 0) << "no rows under the new customer";
+    mark = LogSize();
+    Click(main, 87, 15); // open: nothing to open
+    QTest::qWait(500);
+    ExpectOnly({kMain});
+    EXPECT_EQ(CountRequests("GetFilesList", mark), 0) << "no order was opened";
+    mark = LogSize();
+    Click(main, 442, 15);
+    QTest::qWait(300);
+    Keys({"Up", "Return"}); // Bergmann Fotografie
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark)) << Describe();
+    QTest::qWait(300);
+    ExpectOnly({kMain});
+    EXPECT_EQ(Grab(main, "faults-03d-own-customer-again").copy(62, 50, 638, 220),
+              listed.copy(62, 50, 638, 220))
+        << "the user's own customer's rows are back";
+
+    // 2c. While the program waits for a slow load it takes no input, as behind a modal window: a
+    //     second click on Refresh and a picture dragged onto the window come to nothing,
+    //     during the call and after it. Once the call has ended, the window takes the drag.
     const QString picture = files.filePath("Blume.jpg");
     {
         QFile f(picture);

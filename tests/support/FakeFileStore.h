@@ -66,6 +66,11 @@ class FakeFileStore : public wsFileTransferService {
         return f;
     }
 
+    // Its failure is an empty listing, as the callers of GetFilesList see one.
+    std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path) override
+    {
+        return GetFilesList(id, path);
+    }
     QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override
     {
         calls << "GetFilesList:" + path;

@@ -25,6 +25,9 @@ const QStringList& ExpectedKeys()
         "MessageBox_ReleasePartlyTaken",
         "MessageBox_SellerMailNotSent",
         "MessageBox_OrdersNotLoaded",
+        "MessageBox_CustomerOrdersNotLoaded",
+        "MessageBox_ReleaseNotPutBack",
+        "MessageBox_DeliveryNotSent",
         "MessageBox_TemplateOrderNotLoaded",
         "MessageBox_FolderNotRead",
         "MessageBox_Error214",
@@ -274,8 +277,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 200);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 200);
+    ASSERT_EQ(ExpectedKeys().size(), 203);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 203);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -285,7 +288,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 200 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 203 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -295,7 +298,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 200);
+    ASSERT_EQ(entries.size(), 203);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -354,6 +357,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"Message_ProductionTimeWarning", "{DefaultProductionTime}"},
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
         {"MessageBox_ReleasePartlyTaken", "{fields}"},
+        {"MessageBox_ReleaseNotPutBack", "{fields}"},
     };
     qsizetype keysWithPlaceholders = 0;
     for (const QString& key : ExpectedKeys())
@@ -376,6 +380,9 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_JobNoServerTime", {1, 0, 0}},
         {"MessageBox_ReleaseNoServerTime", {1, 0, 0}},
         {"MessageBox_OrdersNotLoaded", {1, 0, 0}},
+        {"MessageBox_CustomerOrdersNotLoaded", {1, 0, 0}},
+        {"MessageBox_ReleaseNotPutBack", {1, 0, 0}},
+        {"MessageBox_DeliveryNotSent", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
     };
@@ -495,12 +502,14 @@ TEST(TextTable, GivenTextsStandAsWritten)
 // no "ae" for "ä", no "nao" for "não".
 TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
 {
-    const char* const ownKeys[] = {
-        "MessageBox_UpdateFailed",      "MessageBox_MailFailed",          "MessageBox_NoServerTime",
-        "MessageBox_JobNoServerTime",   "MessageBox_ReleaseNoServerTime", "message_CanNotMoveToTrash",
-        "message_FileNameRefused",      "Label_FolderSelection",          "MessageBox_ReleasePartlyTaken",
-        "MessageBox_SellerMailNotSent", "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
-        "MessageBox_FolderNotRead"};
+    const char* const ownKeys[] = {"MessageBox_UpdateFailed",        "MessageBox_MailFailed",
+                                   "MessageBox_NoServerTime",        "MessageBox_JobNoServerTime",
+                                   "MessageBox_ReleaseNoServerTime", "message_CanNotMoveToTrash",
+                                   "message_FileNameRefused",        "Label_FolderSelection",
+                                   "MessageBox_ReleasePartlyTaken",  "MessageBox_SellerMailNotSent",
+                                   "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
+                                   "MessageBox_FolderNotRead",       "MessageBox_CustomerOrdersNotLoaded",
+                                   "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

@@ -169,22 +169,30 @@ bool TreeView_ListBox::ReloadRoot(const QString& path)
         Clear();
         return false;
     }
+    // Rows of another folder never stand in for this one's, not even when it cannot be listed.
+    if (path != m_currentFolder)
+        Clear();
     m_currentFolder = path;
-    ReloadRoot();
-    return true;
+    return ReloadRoot();
 }
 
-void TreeView_ListBox::ReloadRoot()
+bool TreeView_ListBox::ReloadRoot()
 {
-    Clear();
-    if (m_currentFolder.isEmpty())
-        return;
+    if (m_currentFolder.isEmpty()) {
+        Clear();
+        return false;
+    }
     const quint64 generation = m_generation;
     QPointer<TreeView_ListBox> self(this);
-    const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(m_currentFolder);
+    bool listed = false;
+    const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(m_currentFolder, &listed);
     // The call pumped events: the list may be gone or have been reloaded meanwhile.
     if (!self || generation != m_generation)
-        return;
+        return false;
+    // A listing that failed is no empty folder: the rows shown stay.
+    if (!listed)
+        return false;
+    Clear();
     QList<TreeView_NodePtr> nodes;
     for (const FileClassPtr& entry : entries) {
         auto node = std::make_shared<TreeView_Node>(entry);
@@ -193,6 +201,7 @@ void TreeView_ListBox::ReloadRoot()
     }
     m_model->AppendChildren(m_model->Root(), nodes);
     setEnabled(true);
+    return true;
 }
 
 void TreeView_ListBox::Append(const TreeView_NodePtr& node, bool rebuild)

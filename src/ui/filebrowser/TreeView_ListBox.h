@@ -35,10 +35,11 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     void SetRowHeight();
 
     // Sets the folder and reloads it; an empty path empties the list, forgets the folder
-    // and answers false.
+    // and answers false. Another folder's rows go before the listing.
     bool ReloadRoot(const QString& path);
     // Reloads the current folder's top level from the file service (nothing without one).
-    void ReloadRoot();
+    // False when it could not be listed: the rows shown then stay as they were.
+    bool ReloadRoot();
     QString CurrentFolder() const { return m_currentFolder; }
     // Empties the list and the tree and disables the list; raises NoSelectedNode.
     void Clear();

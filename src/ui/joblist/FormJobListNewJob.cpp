@@ -270,7 +270,8 @@ QString FormJobList::Release(Order& order)
     using ReleaseSequence::Step;
     QList<Step> steps = {
         {QStringLiteral("Express"), order.StrExpress()->Text(), order.StrExpress()->Text()},
-        // The service holds the template's delivery until this release sends the chosen one.
+        // Not the wizard's date: the service holds the one the order was created with, the
+        // template's, which the order no longer shows. A refusal reads the order again for it.
         {QStringLiteral("RequestedDeliver"), delivery.ToDBDateTimeString(), QString()},
         {QStringLiteral("ProductionRelease"), releaseText, order.StrProductionRelease()->Text()},
         {QStringLiteral("ProductionReleaseBy"), releaseBy, order.ProductionReleaseByID()->Text()},
@@ -286,11 +287,12 @@ QString FormJobList::Release(Order& order)
 
     const ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, order.OrderID()->Text(), steps);
     if (!outcome.released) {
-        // The job is still new: the list shows what the service holds.
+        // The job is still new: the list shows what the service holds, a date it kept included.
         order.ProductionReleaseValide(false);
         order.StrRequestedDeliver()->SetValue(deliverBefore);
         order.StrProductionRelease()->SetValue(releaseBefore);
         order.ProductionReleaseByID()->SetValue(releaseByBefore);
+        ReleaseSequence::ShowHeld(order, *service, steps, outcome);
         return ReleaseSequence::Message(outcome, true);
     }
 

@@ -278,13 +278,23 @@ void JobListPanel::INIT(FormJobList* owner)
 
 void JobListPanel::GetOrdersFromServer()
 {
+    const Load load = LoadFromServer();
+    if (load == Load::Kept || load == Load::Emptied)
+        MessageDialog::Inform(
+            Text(load == Load::Kept ? "MessageBox_OrdersNotLoaded" : "MessageBox_CustomerOrdersNotLoaded"),
+            MessageBoxRequest::Icon::Warning);
+}
+
+JobListPanel::Load JobListPanel::LoadFromServer()
+{
     QList<OrderPtr> orders;
     // Drawn before the call blocks.
     repaint();
     if (Globals::Working)
-        return;
+        return Load::Skipped;
     const QPointer<JobListPanel> self(this);
     bool loaded = true; // only a call that failed is a failure
+    Load load = Load::Loaded;
     {
         WaitCursor wait;
         ScopedFlag working(Globals::Working);
@@ -293,8 +303,8 @@ void JobListPanel::GetOrdersFromServer()
         SharedPreferences().SetFormJobListSearchText(search);
         const CustomerPtr base = Globals::Customers()->BaseCustomer();
         const auto service = WebServices::OrderService();
+        const QString customerID = base ? base->CustomerID()->Text() : QString();
         if (base && service) {
-            const QString customerID = base->CustomerID()->Text();
             // The text goes as typed: blanks count, "%" and "_" keep their meaning.
             orders = search.isEmpty()
                          ? service->GetOrdersByCustomerID(customerID, &loaded)
@@ -302,19 +312,26 @@ void JobListPanel::GetOrdersFromServer()
                                QLatin1Char('%') + search + QLatin1Char('%'), customerID, &loaded);
         }
         if (!self)
-            return;
+            return Load::Skipped;
         if (loaded) {
             m_OrderListBox1->LoadOrders(orders);
+            mListedCustomerID = customerID;
             // The status line shows the rows now listed, also when the load selected nothing.
             emit SetCountInfo(m_OrderListBox1->RowCount());
+        } else if (mListedCustomerID != customerID) {
+            // The rows shown are another customer's: none of them may be opened under this one.
+            m_OrderListBox1->LoadOrders({});
+            mListedCustomerID.clear(); // no rows of anybody's
+            OrderListBox1_Order_Selected(nullptr);
+            load = Load::Emptied;
         } else {
             // A failed load is no empty list: the rows shown stay, with their details.
             SetInfo(m_OrderListBox1->SelectedOrder());
+            load = Load::Kept;
         }
     }
     m_OrderListBox1->setFocus(Qt::OtherFocusReason);
-    if (!loaded)
-        MessageDialog::Inform(Text("MessageBox_OrdersNotLoaded"), MessageBoxRequest::Icon::Warning);
+    return load;
 }
 
 void JobListPanel::SetInfo(const OrderPtr& order)
@@ -370,15 +387,29 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     if (!utc)
         return;
     const QPointer<JobListPanel> self(this);
+    // The window changes the order itself; what it changed is put back when nothing was sent.
+    const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
+    const QVariant expressBefore = order->StrExpress()->Value();
     // A confirmation left from an earlier release must not count for this window.
     order->ProductionReleaseValide(false);
     FormCalendar::ChooseDeliveryDate(order, utc->AddGMTOffset());
     if (!order->ProductionReleaseValide())
         return;
-    service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
-                         order->StrRequestedDeliver()->Text());
-    if (self)
+    const bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
+                                           order->StrRequestedDeliver()->Text());
+    if (!sent) {
+        order->StrRequestedDeliver()->SetValue(deliverBefore);
+        order->StrExpress()->SetValue(expressBefore);
+    }
+    if (!self)
+        return;
+    if (sent) {
         GetOrdersFromServer();
+        return;
+    }
+    // Read again in case the service did take it; one message tells what happened.
+    LoadFromServer();
+    MessageDialog::Inform(Text("MessageBox_DeliveryNotSent"), MessageBoxRequest::Icon::Warning);
 }
 
 void JobListPanel::bbShowDetails_Action()

@@ -39,7 +39,8 @@ class JobListPanel : public QWidget {
     void SetInfo(const OrderPtr& order);
 
     // Asks the service for its time, lets the user choose a new delivery date for the order
-    // and, once released, sends the date and reloads the list. Cancel sends nothing.
+    // and, once released, sends the date and reloads the list. Cancel sends nothing; a date
+    // that cannot be sent leaves the order as it was and says so.
     void OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& order);
 
     // The new-job menu below the New button: a new empty order for the detail page, or
@@ -79,6 +80,12 @@ class JobListPanel : public QWidget {
     void DownloadJob(const OrderPtr& order, const QString& folder);
 
   private:
+    // How a load from the service ended: not run (a load already running, or the panel
+    // gone), loaded, failed with the rows of the same customer kept, or failed after a
+    // change of customer with no rows left.
+    enum class Load { Skipped, Loaded, Kept, Emptied };
+    // GetOrdersFromServer without its message.
+    Load LoadFromServer();
     void OrderListBox1_Order_Selected(const OrderPtr& order);
     void bbShowDetails_Action();
     void pbOpen_Action();
@@ -91,6 +98,8 @@ class JobListPanel : public QWidget {
     void pbAccess_Open();
 
     FormJobList* mParentForm = nullptr;
+    // The customer whose orders the rows are; empty before the first load.
+    QString mListedCustomerID;
     QLineEdit* m_tfSearchField = nullptr;
     OrderListBox* m_OrderListBox1 = nullptr;
     QPushButton* m_bbShowDetails = nullptr;

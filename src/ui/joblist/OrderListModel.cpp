@@ -5,6 +5,8 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
+#include <utility>
+
 namespace {
 
 constexpr OrderColumn kSeven[] = {
@@ -53,12 +55,12 @@ OrderListRow OrderListRow::Write(const OrderPtr& order, bool sevenColumns)
     if (sevenColumns)
         t[At(OrderColumn::ProductionUnit)] = order->CompanyCode();
     t[At(OrderColumn::Quantity)] = order->Quantity()->Text();
-    t[At(OrderColumn::ReleaseDate)] = order->ProductionRelease().DateTimeDisplayString();
-    t[At(OrderColumn::DeliveryDate)] = order->RequestedDeliver().DateTimeDisplayString();
-    row.minuteTexts[At(OrderColumn::ReleaseDate)] =
-        order->ProductionRelease().DateTimeDisplayStringToMinute();
-    row.minuteTexts[At(OrderColumn::DeliveryDate)] =
-        order->RequestedDeliver().DateTimeDisplayStringToMinute();
+    for (const auto& [column, date] : {std::pair(OrderColumn::ReleaseDate, order->ProductionRelease()),
+                                       std::pair(OrderColumn::DeliveryDate, order->RequestedDeliver())}) {
+        CustomDateTime::DisplayTexts texts = date.DisplayStrings();
+        t[At(column)] = std::move(texts.whole);
+        row.minuteTexts[At(column)] = std::move(texts.toMinute);
+    }
     t[At(OrderColumn::Status)] = order->CustomerStatus();
     row.releaseTag = order->StrProductionRelease()->Text();
     row.deliveryTag = order->StrRequestedDeliver()->Text();

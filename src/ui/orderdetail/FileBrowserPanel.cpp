@@ -146,6 +146,7 @@ void FileBrowserPanel::INIT(OrderDetailPanel* parentPanel)
     EndRename(false);
     m_ParentPanel = parentPanel;
     m_CurrentRootFolder.clear();
+    mListingFailed = false;
     AppFlags::DisableAction() = false;
     // A drop meant for the order shown before goes nowhere.
     m_DropFileStarter->stop();
@@ -190,12 +191,40 @@ void FileBrowserPanel::RootLoad()
     const qint64 state = PanelState();
     if (state == 1 || state == 4 || state == 6 || state == 8) {
         ++mRootLoads;
-        m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
+        const bool listed = m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
+        if (!self || !Same(generation))
+            return;
+        if (!m_CurrentRootFolder.isEmpty()) {
+            ListingEnded(listed);
+            return;
+        }
     }
     // An empty browser would look like an empty folder.
     if (!exists)
-        MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")),
-                              MessageBoxRequest::Icon::Warning);
+        TellFolderNotRead();
+}
+
+void FileBrowserPanel::TellFolderNotRead()
+{
+    MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")),
+                          MessageBoxRequest::Icon::Warning);
+}
+
+void FileBrowserPanel::ListingEnded(bool listed)
+{
+    mListingFailed = !listed;
+    ApplySelection();
+    if (!listed)
+        TellFolderNotRead();
+}
+
+void FileBrowserPanel::ReloadListing()
+{
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    const bool listed = m_fileBrowser->ReloadRoot();
+    if (self && Same(generation) && !m_CurrentRootFolder.isEmpty())
+        ListingEnded(listed);
 }
 
 void FileBrowserPanel::ActionsSet(bool b0, bool b1, bool b2, bool b3)
@@ -210,7 +239,16 @@ void FileBrowserPanel::fileBrowser_NoSelectedNode()
 {
     const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(),
                                                    FileBrowserRules::Selection::None);
-    ActionsSet(on[0], on[1], on[2], on[3]);
+    SetActions(on);
+}
+
+void FileBrowserPanel::SetActions(const std::array<bool, 4>& on)
+{
+    // Without a listing only the reload is offered: the others act on what it lists.
+    if (mListingFailed)
+        ActionsSet(on[0], false, false, false);
+    else
+        ActionsSet(on[0], on[1], on[2], on[3]);
 }
 
 void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& nodes)
@@ -222,7 +260,7 @@ void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& n
                                 : IsFolder(nodes.first()) ? Selection::OneFolder
                                                           : Selection::OneFile;
     const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
-    ActionsSet(on[0], on[1], on[2], on[3]);
+    SetActions(on);
 }
 
 void FileBrowserPanel::ApplySelection()
@@ -236,12 +274,12 @@ void FileBrowserPanel::ApplySelection()
 
 void FileBrowserPanel::pbControl_Action(int index)
 {
-    if (index < 0 || index > 3 || AppFlags::DisableAction())
+    if (index < 0 || index > 3 || AppFlags::DisableAction() || (index > 0 && mListingFailed))
         return;
     ScopedFlag busy(AppFlags::DisableAction());
     switch (index) {
     case 0:
-        m_fileBrowser->ReloadRoot(m_CurrentRootFolder);
+        ReloadListing();
         break;
     case 1:
         if (mUploadMode)

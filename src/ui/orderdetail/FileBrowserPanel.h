@@ -90,6 +90,13 @@ class FileBrowserPanel : public QWidget {
     void fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& nodes);
     // Sets the buttons from the current selection (after a rename that did not reload).
     void ApplySelection();
+    // The button states of the rules, less those that need a listing when there is none.
+    void SetActions(const std::array<bool, 4>& on);
+    // Reloads the root folder's rows; a listing that fails keeps them and says so.
+    void ReloadListing();
+    // After a listing of the root folder: the actions that need it and the message.
+    void ListingEnded(bool listed);
+    void TellFolderNotRead();
 
     void ActionAddFileFolder();
     void ActionCreateNewFolder();
@@ -128,6 +135,8 @@ class FileBrowserPanel : public QWidget {
     QList<QFileInfo> mDropFiles;
     bool mUploadMode = false;
     QString m_CurrentRootFolder;
+    // The root folder's last listing failed: the rows shown are older than the folder.
+    bool mListingFailed = false;
     QPointer<OrderDetailPanel> m_ParentPanel;
     int mRootLoads = 0;
     quint64 mGeneration = 0; // counts INIT calls

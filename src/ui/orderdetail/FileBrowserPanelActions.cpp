@@ -192,7 +192,7 @@ void FileBrowserPanel::ActionCreateNewFolder()
     if (!self || !entry || !Same(generation))
         return;
     // Read afresh from the server, then show the new folder where it was made.
-    m_fileBrowser->ReloadRoot();
+    ReloadListing();
     if (inFolder && !OpenFolderPath(base))
         return;
     if (!self || !Same(generation))
@@ -217,7 +217,7 @@ void FileBrowserPanel::ActionDeleteFileFolder()
             return;
     }
     if (Same(generation))
-        m_fileBrowser->ReloadRoot();
+        ReloadListing();
 }
 
 void FileBrowserPanel::ActionSaveSelection(bool toDesktop)

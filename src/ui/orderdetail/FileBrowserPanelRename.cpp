@@ -31,7 +31,7 @@ void FileBrowserPanel::fileBrowser_DropObject(const QList<QUrl>& urls)
     if (AppFlags::DisableAction())
         return;
     Globals::ActivateMe();
-    if (PanelState() != kNewSaved || m_CurrentRootFolder.isEmpty())
+    if (PanelState() != kNewSaved || m_CurrentRootFolder.isEmpty() || mListingFailed)
         return;
     QList<QFileInfo> items;
     for (const QUrl& url : urls) {
@@ -78,7 +78,7 @@ void FileBrowserPanel::DropFileStarter_Action()
     AddLocalItems(items, parent, target, list);
     if (!self || !Same(generation))
         return;
-    m_fileBrowser->ReloadRoot();
+    ReloadListing();
     FilesUpload(list);
     if (self && Same(generation) && !m_CurrentRootFolder.isEmpty())
         m_fileBrowser->setEnabled(true);
@@ -86,7 +86,7 @@ void FileBrowserPanel::DropFileStarter_Action()
 
 void FileBrowserPanel::fileBrowser_DoubleClick()
 {
-    if (AppFlags::DisableAction() || m_RenameEditor)
+    if (AppFlags::DisableAction() || m_RenameEditor || mListingFailed)
         return;
     const QList<TreeView_NodePtr> selection = m_fileBrowser->GetSelectedNodes();
     if (PanelState() != kNewSaved || selection.size() != 1)
@@ -212,7 +212,7 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
     }
     // The tree shows the server's state; an order shown meanwhile keeps its own tree.
     if (Same(mRenameGeneration))
-        m_fileBrowser->ReloadRoot();
+        ReloadListing();
     else
         ApplySelection();
 }

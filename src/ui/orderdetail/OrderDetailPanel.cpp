@@ -676,6 +676,10 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
         order->StrProductionRelease()->SetValue(releaseBefore);
         order->ProductionReleaseByID()->SetValue(releaseByBefore);
         order->ProductionReleaseValide(false);
+        // A send-back the service refused leaves its values there: the page shows them.
+        ReleaseSequence::ShowHeld(*order, *service, steps, outcome);
+        if (!self)
+            return ReleaseEnd::Stopped;
         message = ReleaseSequence::Message(outcome, true);
         return ReleaseEnd::NotTaken;
     }

@@ -509,3 +509,43 @@ TEST_F(MainWindow, AListThatCannotBeLoadedKeepsItsRowsAndSaysSo)
 }
 
 } // namespace
+
+TEST_F(MainWindow, AListThatCannotBeLoadedAfterACustomerSwitchShowsNoRowsAndSaysSo)
+{
+    LogInAs("bergmann");
+    ClickRow(RowOf("4703"));
+    ASSERT_TRUE(Panel()->pbOpen()->isEnabled());
+    dialogs.shown.clear();
+
+    Service().Inject(FakeInjection::HttpError(500));
+    Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
+
+    EXPECT_EQ(Caption(Window()->stBottonUser()), QStringLiteral("Studio Nord / Jonas Petersen"));
+    EXPECT_EQ(List()->RowCount(), 0) << "no order of the customer before is listed under this one";
+    EXPECT_EQ(List()->SelectedOrder(), nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_CustomerOrdersNotLoaded")));
+    EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 0 Job(s)"));
+    EXPECT_EQ(Value(0), QString()) << "no details of the order selected before";
+    for (QPushButton* button :
+         {Panel()->pbOpen(), Panel()->pbDelete(), Panel()->pbProductionFinish(), Panel()->bbShowDetails()})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+
+    // Nothing of this customer was loaded yet: a second failure says the same.
+    dialogs.shown.clear();
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    EXPECT_EQ(List()->RowCount(), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_CustomerOrdersNotLoaded")));
+    Service().ClearInjections();
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    EXPECT_EQ(Numbers(), QStringList({"4709", "4708"}));
+
+    // Back to the first customer with a failing load: Studio Nord's rows go too.
+    Service().Inject(FakeInjection::HttpError(500));
+    Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kBergmann));
+    EXPECT_EQ(List()->RowCount(), 0);
+    Service().ClearInjections();
+}

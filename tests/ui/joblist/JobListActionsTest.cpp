@@ -5,8 +5,12 @@
 #include "support/FakeBrowserOpener.h"
 #include "support/FakePopupMenu.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/LoopbackPort.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -218,6 +222,39 @@ TEST_F(DeliveryChange, ReleaseSendsTheChosenDateAndReloads)
     EXPECT_EQ(List()->SelectedOrder()->Number()->Text(), QStringLiteral("4711")) << "the selection survives";
     EXPECT_EQ(List()->SelectedOrder()->StrRequestedDeliver()->Text(), chosenUtc) << "as the service holds it";
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+TEST_F(DeliveryChange, ADateThatCannotBeSentLeavesRowAndDetailsAtTheOldDateAndSaysSo)
+{
+    const OrderPtr order = List()->RowOrder(RowOf("4711"));
+    const QString stored = order->StrRequestedDeliver()->Text();
+    ClickRow(RowOf("4711"), 200);
+    const QString rowBefore = List()->CellText(RowOf("4711"), 5);
+    const QString detailBefore = Panel()->stJobDetailValue(5)->text();
+    ASSERT_TRUE(detailBefore.startsWith(order->RequestedDeliver().DateTimeDisplayString()));
+    const QString base = WebServices::WebServiceBaseURL();
+    // The service stops once the window has been answered.
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+        QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+        WebServices::SetWebServiceBaseURL(
+            QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
+    });
+    DoubleClickInProcess();
+    WebServices::SetWebServiceBaseURL(base);
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
+    ASSERT_EQ(List()->SelectedOrder(), order);
+    EXPECT_EQ(List()->CellText(RowOf("4711"), 5), rowBefore);
+    EXPECT_EQ(Panel()->stJobDetailValue(5)->text(), detailBefore)
+        << "the details show the date the row shows";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_DeliveryNotSent")));
+    QString held;
+    WithData([&](FakeData& d) {
+        held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));
+    });
+    EXPECT_EQ(held, stored);
 }
 
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)

@@ -460,35 +460,55 @@ TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt
 {
     const struct Case {
         const char* refused;
-        const char* sent; // nothing goes back: the express flag is unchanged, the delivery new
+        const char* sent; // nothing goes back: the express flag is unchanged, the rest had no value
+        const char* kept; // what the service took and holds; nullptr: nothing
     } cases[] = {
-        {"Express", "Express"},
-        {"RequestedDeliver", "Express RequestedDeliver"},
-        {"ProductionRelease", "Express RequestedDeliver ProductionRelease"},
-        {"ProductionReleaseBy", "Express RequestedDeliver ProductionRelease ProductionReleaseBy"},
+        {"Express", "Express", nullptr},
+        {"RequestedDeliver", "Express RequestedDeliver", nullptr},
+        {"ProductionRelease", "Express RequestedDeliver ProductionRelease", "RequestedDeliver"},
+        {"ProductionReleaseBy", "Express RequestedDeliver ProductionRelease ProductionReleaseBy",
+         "RequestedDeliver, ProductionRelease"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         const OrderPtr order = CreateJob();
         ASSERT_NE(order, nullptr);
-        const QString stored = order->StrRequestedDeliver()->Text();
+        const QString chosen = order->StrRequestedDeliver()->Text();
+        ASSERT_EQ(chosen.size(), 14) << "the wizard's date";
+        ASSERT_EQ(StoredField(order, "StrRequestedDeliver"), QString()) << "created with the template's date";
         Service().ClearLog();
         messages.shown.clear();
         RefuseField(c.refused);
+        // An upload of 90 minutes moves the date the release sends.
+        Window()->WizzardStartUploadDate(CustomDateTime::UtcNow().AddMinutes(-90));
         ReleaseAfterTheUpload();
         const QString names = UpdateNames();
         EXPECT_EQ(names.toStdString(), std::string(c.sent));
         EXPECT_TRUE(Requests("SendMail").isEmpty());
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
-        EXPECT_EQ(order->StrProductionRelease()->Text(), QString());
-        EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
+        EXPECT_EQ(messages.shown[0].text,
+                  c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                         : Text("MessageBox_UpdateFailed"));
         EXPECT_FALSE(order->ProductionReleaseValide());
         EXPECT_EQ(order->Status(), "NEW");
         EXPECT_FALSE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
-        EXPECT_EQ(List()->RowOrder(0), order);
+
+        // The job and its row show the service's values, not the wizard's.
+        const QString held = StoredField(order, "StrRequestedDeliver");
+        EXPECT_EQ(held.isEmpty(), c.kept == nullptr);
+        if (c.kept) {
+            EXPECT_EQ(held, NewJobOrder::ReleasedDelivery(chosen, 90).ToDBDateTimeString())
+                << "moved by the upload";
+        }
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), held);
+        EXPECT_EQ(order->StrProductionRelease()->Text(), StoredField(order, "StrProductionRelease"));
+        ASSERT_EQ(List()->RowOrder(0), order);
         EXPECT_EQ(List()->model()->index(0, 4).data().toString(),
-                  order->RequestedDeliver().DateTimeDisplayString());
+                  CustomDateTime(held).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_EQ(List()->model()->index(0, 3).data().toString(),
+                  CustomDateTime(StoredField(order, "StrProductionRelease"))
+                      .AddGMTOffset()
+                      .DateTimeDisplayString());
         EXPECT_FALSE(Busy());
     }
 }

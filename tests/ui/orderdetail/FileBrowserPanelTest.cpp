@@ -404,6 +404,49 @@ TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingAndTheButtonsAnswerA
     EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
 }
 
+TEST_F(FileBrowser, AFolderThatCannotBeListedKeepsItsRowsOffersNoActionThatNeedsThemAndSaysSo)
+{
+    SampleNewFolder();
+    Open("4701");
+    ASSERT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+    FakeInjection down = FakeInjection::Fault(QStringLiteral("down"));
+    down.action = QStringLiteral("GetFilesList");
+    Service().Inject(down);
+    const QString notRead = TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead"));
+
+    // The reload button: the check of the folder is not asked, only the listing fails.
+    Press(0);
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"})) << "the rows shown stay";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, notRead);
+    EXPECT_EQ(Enabled(), (Buttons{true, false, false, false})) << "only another try";
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), (Buttons{true, false, false, false})) << "a selection offers nothing more";
+    Service().ClearLog();
+    Panel()->pbControl_Action(2);
+    EXPECT_TRUE(Requests("CreateFolder").isEmpty()) << "a press that comes through does nothing";
+    Drop({MakeFile("x.jpg")});
+    EXPECT_TRUE(Panel()->DropFiles().isEmpty()) << "a drop is not taken";
+    DoubleClickRow("a.jpg");
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr) << "no rename in place";
+
+    // The folder opened anew: the check passes, the listing fails.
+    dialogs.shown.clear();
+    Open("4701");
+    EXPECT_EQ(Panel()->RootFolder(), kNew);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, notRead);
+    EXPECT_FALSE(Panel()->pbControl(3)->isEnabled()) << "no files can be added";
+
+    // Listed again, everything is offered again.
+    Service().ClearInjections();
+    dialogs.shown.clear();
+    Press(0);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+    EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
+}
+
 TEST_F(FileBrowser, AnActionNeverReloadsIntoTheNextOrdersPanel)
 {
     AddOrder(QStringLiteral("4701"), 4799);

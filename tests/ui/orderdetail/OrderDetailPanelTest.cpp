@@ -597,12 +597,14 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
     const struct Case {
         const char* refused;
         const char* sent; // what reaches the service, the values sent back included
+        const char* kept; // taken without a value before to send back; nullptr: none
     } cases[] = {
-        {"Express", "Express"},
-        {"RequestedDeliver", "Express RequestedDeliver Express"},
-        {"ProductionRelease", "Express RequestedDeliver ProductionRelease RequestedDeliver Express"},
+        {"Express", "Express", nullptr},
+        {"RequestedDeliver", "Express RequestedDeliver Express", nullptr},
+        {"ProductionRelease", "Express RequestedDeliver ProductionRelease RequestedDeliver Express", nullptr},
         {"ProductionReleaseBy",
-         "Express RequestedDeliver ProductionRelease ProductionReleaseBy RequestedDeliver Express"},
+         "Express RequestedDeliver ProductionRelease ProductionReleaseBy RequestedDeliver Express",
+         "ProductionRelease"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -619,8 +621,11 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
         ASSERT_EQ(release.shown, 1);
         EXPECT_EQ(UpdateNames().join(' '), QLatin1String(c.sent));
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+        EXPECT_EQ(messages.shown[0].text,
+                  c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                         : Text("MessageBox_UpdateFailed"));
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));
 
         EXPECT_EQ(order->StrExpress()->Text(), express);
         EXPECT_EQ(order->StrRequestedDeliver()->Text(), delivery);
@@ -637,6 +642,68 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
         EXPECT_EQ(cell.data().toString(), shownDelivery) << "the list row";
     }
     EXPECT_EQ(Refused(), QString());
+}
+
+TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
+{
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("bergmann", "4701");
+    const QString delivery = order->StrRequestedDeliver()->Text();
+    ASSERT_EQ(order->StrExpress()->Text(), QStringLiteral("f"));
+    const struct Case {
+        QStringList backRefused; // the values whose send-back the service refuses
+        const char* kept;
+    } cases[] = {
+        {{delivery}, "RequestedDeliver"},
+        {{QStringLiteral("f")}, "Express"},
+        {{delivery, QStringLiteral("f")}, "Express, RequestedDeliver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        // Each round starts from the order as the sample has it.
+        WithData([&](FakeData& d) {
+            FakeRecord* stored = d.Order(order->OrderID()->Text());
+            stored->Set("StrExpress", "f");
+            stored->Set("StrRequestedDeliver", delivery);
+        });
+        Window()->JobListPanel1()->GetOrdersFromServer();
+        const OrderPtr shown = List()->RowOrder(RowOf("4701"));
+        Window()->JobListPanel1_ShowOrderDetail(shown);
+        Service().ClearLog();
+        messages.shown.clear();
+        RefuseField("ProductionRelease");
+        for (const QString& value : c.backRefused) {
+            FakeInjection back = FakeInjection::Fault(QStringLiteral("refused"));
+            back.action = QStringLiteral("UpdateOrder");
+            back.paramName = QStringLiteral("propertyValue");
+            back.paramValue = value;
+            Service().Inject(back);
+        }
+        // Two days earlier than proposed: an express date.
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+        });
+        Click(Detail()->pbOrder());
+        Service().ClearInjections();
+        ASSERT_EQ(release.shown, 1);
+        EXPECT_EQ(UpdateNames().join(' '),
+                  QStringLiteral("Express RequestedDeliver ProductionRelease RequestedDeliver Express"));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept));
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+
+        // The page and the list show what the service holds, the values it kept included.
+        const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
+        EXPECT_EQ(heldDelivery != delivery, c.backRefused.contains(delivery));
+        EXPECT_EQ(shown->StrRequestedDeliver()->Text(), heldDelivery);
+        EXPECT_EQ(shown->StrExpress()->Text(), Stored(shown, "StrExpress"));
+        EXPECT_EQ(shown->Status(), QStringLiteral("NEW"));
+        EXPECT_TRUE(OnDetailPage());
+        const QString heldShown = CustomDateTime(heldDelivery).AddGMTOffset().DateTimeDisplayString();
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(), heldShown);
+        EXPECT_EQ(List()->model()->index(RowOf("4701"), 4).data().toString(), heldShown) << "the list row";
+    }
 }
 
 TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTellsWhatFailed)
