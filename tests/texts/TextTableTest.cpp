@@ -19,6 +19,8 @@ const QStringList& ExpectedKeys()
     static const QStringList keys{
         "MessageBox_UpdateFailed",
         "MessageBox_MailFailed",
+        "MessageBox_PasswordNotKept",
+        "MessageBox_DesktopNotMade",
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
         "MessageBox_ReleaseNoServerTime",
@@ -274,8 +276,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 200);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 200);
+    ASSERT_EQ(ExpectedKeys().size(), 202);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 202);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -285,7 +287,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 200 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 202 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -295,7 +297,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 200);
+    ASSERT_EQ(entries.size(), 202);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -378,6 +380,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_OrdersNotLoaded", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
+        {"MessageBox_PasswordNotKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -500,7 +503,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
         "MessageBox_JobNoServerTime",   "MessageBox_ReleaseNoServerTime", "message_CanNotMoveToTrash",
         "message_FileNameRefused",      "Label_FolderSelection",          "MessageBox_ReleasePartlyTaken",
         "MessageBox_SellerMailNotSent", "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
-        "MessageBox_FolderNotRead"};
+        "MessageBox_FolderNotRead",     "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(
