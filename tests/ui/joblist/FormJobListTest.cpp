@@ -11,6 +11,7 @@
 #include "ui/joblist/ReadOnlyCheckBox.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +379,34 @@ TEST_F(MainWindow, PagesSwitchWithTheDetailPage)
     w->OrderDetailPanel1_ShowJobList(nullptr);
     EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
     EXPECT_EQ(List()->SelectedRowIndex(), -1) << "nothing to select";
+}
+
+// With the keyboard alone: Tab leaves the list either way instead of walking its cells, the
+// arrows choose a row, and Return opens it as a double-click does.
+TEST_F(MainWindow, TheKeyboardAloneReachesAndOpensAnOrder)
+{
+    FormJobList* w = LogInAs("bergmann");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        List()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), List());
+        QTest::keyClick(List(), key);
+        EXPECT_NE(QApplication::focusWidget(), List()) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    }
+
+    List()->setFocus();
+    const int target = RowOf("4705");
+    ASSERT_GT(target, 0);
+    for (int i = 0; i < 20 && List()->SelectedRowIndex() != target; ++i)
+        QTest::keyClick(List(), List()->SelectedRowIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(List()->SelectedRowIndex(), target);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+    QTest::keyClick(List(), Qt::Key_Return);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 1) << "the order's page";
+    ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
+    EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), QStringLiteral("4705"));
 }
 
 TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)

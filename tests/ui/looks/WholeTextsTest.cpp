@@ -15,7 +15,9 @@
 #include "ui/wizard/FormJobWizzard.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -187,6 +189,41 @@ TEST_F(WholeTexts, EveryWindowShowsItsTextsWholeInEveryLanguage)
     const QStringList cut = Unexpected();
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " texts are not whole:\n"
                                << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The one caption that cannot be whole, the Portuguese header of the quantity column, ends in
+// an ellipsis inside its column like every shortened text, sorted or not, instead of running
+// over both of its edges.
+TEST_F(WholeTexts, TheHeaderThatCannotBeWholeEndsInAnEllipsis)
+{
+    FormJobList* window = LogInAs(QStringLiteral("atlantico"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Globals::LanguageID(), QStringLiteral("pt-PT"));
+    window->show();
+    QHeaderView* header = List()->horizontalHeader();
+    const QString caption = List()->model()->headerData(2, Qt::Horizontal).toString();
+    ASSERT_EQ(caption, QStringLiteral("Quantidade"));
+    EXPECT_EQ(header->model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), caption);
+    for (const int sortedBy : {0, 2}) {
+        SCOPED_TRACE(sortedBy);
+        List()->SortBy(sortedBy, Qt::AscendingOrder);
+        QApplication::processEvents();
+        const QImage picture = header->grab().toImage();
+        const int left = header->sectionViewportPosition(2);
+        const int right = left + header->sectionSize(2); // exclusive
+        // The caption's ink, below the sort arrow.
+        int first = -1, last = -1;
+        for (int x = left; x < right; ++x)
+            for (int y = 7; y < picture.height() - 2; ++y)
+                if (qGray(picture.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << "no caption drawn";
+        EXPECT_GE(first, left + 2) << "the caption starts inside its column";
+        EXPECT_LE(last, right - 3) << "and ends inside it";
+        EXPECT_LT(last - first + 1, QFontMetrics(header->font()).horizontalAdvance(caption)) << "shortened";
+    }
 }
 
 } // namespace
