@@ -116,6 +116,12 @@ TEST(SellerMail, TheMailNamesTheJobAsTheNameFieldsStoreIt)
         {"line and paragraph separators", QStringLiteral("Logo\u2028neu\u2029")},
         {"emoji and right-to-left text", QStringLiteral("Logo \U0001F600 \u05E9\u05DC\u05D5\u05DD")},
     };
+    // A name the service holds with DEL (typed here or elsewhere) is named so in the mail.
+    SellerMail::Values stored = Sample();
+    stored.name = QStringLiteral("Logo\x7f neu");
+    EXPECT_TRUE(SellerMail::Subject(stored).endsWith(QStringLiteral(" - Logo\x7f neu")));
+    EXPECT_EQ(OrderDetailRules::NameAsTyped(stored.name), stored.name) << "the name fields keep it too";
+
     for (const auto& c : cases) {
         SellerMail::Values v = Sample();
         v.name = OrderDetailRules::NameAsTyped(c.pasted);

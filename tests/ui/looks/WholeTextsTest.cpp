@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -208,20 +210,30 @@ TEST_F(WholeTexts, TheHeaderThatCannotBeWholeEndsInAnEllipsis)
         SCOPED_TRACE(sortedBy);
         List()->SortBy(sortedBy, Qt::AscendingOrder);
         QApplication::processEvents();
+        // Where the header draws the caption, by the style in use.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.section = 2;
+        option.text = caption;
+        option.rect = QRect(header->sectionViewportPosition(2), 0, header->sectionSize(2), header->height());
+        option.textAlignment = header->defaultAlignment();
+        if (sortedBy == 2)
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        // The caption's ink, below the sort arrow: a text run over the room's edges is cut off
+        // exactly there.
         const QImage picture = header->grab().toImage();
-        const int left = header->sectionViewportPosition(2);
-        const int right = left + header->sectionSize(2); // exclusive
-        // The caption's ink, below the sort arrow.
         int first = -1, last = -1;
-        for (int x = left; x < right; ++x)
+        for (int x = room.left(); x <= room.right(); ++x)
             for (int y = 7; y < picture.height() - 2; ++y)
                 if (qGray(picture.pixel(x, y)) < 128) {
                     first = first < 0 ? x : first;
                     last = x;
                 }
         ASSERT_GE(first, 0) << "no caption drawn";
-        EXPECT_GE(first, left + 2) << "the caption starts inside its column";
-        EXPECT_LE(last, right - 3) << "and ends inside it";
+        EXPECT_GT(first, room.left()) << "the caption starts whole inside its room";
+        EXPECT_LT(last, room.right()) << "and ends inside it";
         EXPECT_LT(last - first + 1, QFontMetrics(header->font()).horizontalAdvance(caption)) << "shortened";
     }
 }
