@@ -138,6 +138,9 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     connect(m_checkbox_savepassword, &QCheckBox::toggled, this,
             [this](bool checked) { checkbox_savepassword_Action(checked); });
     ApplyFieldBackground();
+    // The keyboard starts at the first control of the focus order, whatever the window system
+    // activates first: Tab then leads to the name and the password.
+    m_button_login->setFocus(Qt::OtherFocusReason);
     Event_Open();
 }
 

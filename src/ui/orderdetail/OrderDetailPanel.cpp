@@ -417,6 +417,7 @@ void OrderDetailPanel::SwitchStatus()
 void OrderDetailPanel::ApplyStateTable(qint64 column)
 {
     using OrderDetailRules::Setting;
+    bool focused = false;
     for (const OrderDetailRules::StateRow& row : OrderDetailRules::StateTable()) {
         const bool on = OrderDetailRules::IsOn(row, column);
         for (const QString& name : row.controls) {
@@ -431,12 +432,18 @@ void OrderDetailPanel::ApplyStateTable(qint64 column)
             case Setting::Focus:
                 if (on)
                     w->setFocus(Qt::OtherFocusReason);
+                focused = focused || on;
                 break;
             case Setting::Reload:
                 break; // after the captions, as the last step
             }
         }
     }
+    // Where no field takes the focus, Back does: the focus must not stay on a button that this
+    // state hid or disabled (a key would still press a hidden one), nor land on one that acts
+    // on the order.
+    if (!focused && m_pbBack->isEnabled())
+        m_pbBack->setFocus(Qt::OtherFocusReason);
 }
 
 bool OrderDetailPanel::ProofDue() const

@@ -396,17 +396,31 @@ TEST_F(MainWindow, TheKeyboardAloneReachesAndOpensAnOrder)
         EXPECT_NE(QApplication::focusWidget(), List()) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
     }
 
-    List()->setFocus();
-    const int target = RowOf("4705");
-    ASSERT_GT(target, 0);
-    for (int i = 0; i < 20 && List()->SelectedRowIndex() != target; ++i)
-        QTest::keyClick(List(), List()->SelectedRowIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(List()->SelectedRowIndex(), target);
-    EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
-    QTest::keyClick(List(), Qt::Key_Return);
-    EXPECT_EQ(w->ppOrderView()->currentIndex(), 1) << "the order's page";
-    ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
-    EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), QStringLiteral("4705"));
+    // Each order opens with the focus on Back, where Space brings the list again; never on a
+    // button its state hides or disables, or on one that acts on the order.
+    for (const char* number : {"4705", "4703", "4701"}) {
+        SCOPED_TRACE(number);
+        List()->setFocus();
+        const int target = RowOf(QLatin1String(number));
+        ASSERT_GE(target, 0);
+        for (int i = 0; i < 20 && List()->SelectedRowIndex() != target; ++i)
+            QTest::keyClick(List(), List()->SelectedRowIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(List()->SelectedRowIndex(), target);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+        QTest::keyClick(List(), Qt::Key_Return);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 1) << "the order's page";
+        ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
+        EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), QLatin1String(number));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus, w->OrderDetailPanel1()->pbBack()) << focus->objectName().toStdString();
+        Service().ClearLog();
+        QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 0) << "back on the list";
+        EXPECT_EQ(QApplication::focusWidget(), List());
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    }
 }
 
 TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)
