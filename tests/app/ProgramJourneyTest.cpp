@@ -535,14 +535,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     EXPECT_TRUE(said.contains("Could not connect")) << said.toStdString();
     EXPECT_FALSE(said.contains("run-password"));
     EXPECT_EQ(CountRequests("Login", mark), 0) << "nothing reached the service";
-    const QImage notReached = Grab(login, "journey-proxy-01-login-not-reached");
-    bool red = false;
-    for (int y = 200; y < 252 && !red; ++y)
-        for (int x = 70; x < 230 && !red; ++x) {
-            const QRgb p = notReached.pixel(x, y);
-            red = qRed(p) > 150 && qGreen(p) < 80 && qBlue(p) < 80;
-        }
-    EXPECT_FALSE(red) << "no field is blamed";
+    EXPECT_FALSE(LoginFieldsRed(Grab(login, "journey-proxy-01-login-not-reached"))) << "no field is blamed";
     Grab(box, "journey-proxy-02-message");
     Hover(box, box.geometry.width() / 2, box.geometry.height() / 2);
     Keys({"Return"});
