@@ -22,8 +22,8 @@ void Filter(QTextDocument* document, Rule keep)
         qsizetype from = i;
         if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
             from = i - 1;
-        const QString piece = text.mid(from, i - from + 1);
-        if (keep(piece) != piece) {
+        const QString chars = text.mid(from, i - from + 1);
+        if (keep(chars) != chars) {
             cursor.setPosition(int(from));
             cursor.setPosition(int(i + 1), QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
