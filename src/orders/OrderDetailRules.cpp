@@ -1,5 +1,8 @@
 #include "orders/OrderDetailRules.h"
 
+#include "common/ServiceText.h"
+#include "orders/SellerMail.h"
+
 #include <QTextDocument>
 
 namespace OrderDetailRules {
@@ -68,6 +71,16 @@ QString WithoutLineEnds(const QString& text)
     out.remove(QLatin1Char('\r'));
     out.remove(QLatin1Char('\n'));
     return out;
+}
+
+QString NameAsTyped(const QString& text)
+{
+    return SellerMail::MailValue(ServiceText::Carriable(text));
+}
+
+QString InfoAsTyped(const QString& text)
+{
+    return ServiceText::Carriable(text);
 }
 
 QString CleanOrderName(const QString& text)

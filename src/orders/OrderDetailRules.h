@@ -42,6 +42,13 @@ constexpr int kNameLimit = 250;
 // Removes carriage returns and line feeds (what the name field does as text arrives).
 QString WithoutLineEnds(const QString& text);
 
+// What the name fields take of a typed or pasted text: the characters that the service
+// carries and that the seller mail shows on its one line (no line ends, tabs or other
+// control characters but DEL), so the order, the screen and the mail name the job alike.
+QString NameAsTyped(const QString& text);
+// What the info fields take: every character that the service carries.
+QString InfoAsTyped(const QString& text);
+
 // A text as the info field shows it (the field turns CR and CR LF into its own line ends):
 // what the user can change of it.
 QString AsInfoFieldShowsIt(const QString& text);

@@ -11,8 +11,9 @@ QString MailValue(const QString& text)
 {
     QString out;
     out.reserve(text.size());
+    // DEL breaks no line and the stored name keeps it, so the mail keeps it too.
     for (const QChar c : text)
-        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+        if ((c.category() != QChar::Other_Control || c == QChar(0x7F)) && c != QChar::LineSeparator &&
             c != QChar::ParagraphSeparator)
             out.append(c);
     return out;

@@ -37,7 +37,7 @@ QString Body(const Values& v, bool withCompanyLine);
 // The seller's page of an order on the jobs web host.
 QString SellerPageAddress(const QString& orderID);
 // An order or customer value as it may stand in a mail: control characters (CR, LF, tab,
-// ...) removed, so a value cannot add lines or headers.
+// ...) but DEL removed, so a value cannot add lines or headers.
 QString MailValue(const QString& text);
 
 inline constexpr char kJobsWebHost[] = "jobs.orvenwald.com";

@@ -64,6 +64,16 @@ QDomElement FindElement(const QDomElement& root, const QString& name)
     return {};
 }
 
+// Whether the text is a well-formed SOAP envelope.
+bool IsEnvelope(const QByteArray& body)
+{
+    QDomDocument document;
+    if (!ModelXml::ParseNamespacedDocument(body, document))
+        return false;
+    const QDomElement root = document.documentElement();
+    return root.localName() == QLatin1String("Envelope") && root.namespaceURI() == kEnvelopeNs;
+}
+
 // A child element of the envelope namespace with that local name.
 QDomElement EnvelopeChild(const QDomElement& parent, const QString& localName)
 {
@@ -252,6 +262,11 @@ QString SoapMethod_::CreateSoap(const QString& action)
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
+    // The writer leaves out what XML cannot hold and only notes it, and a lone half of a
+    // surrogate pair would go as a replacement character: such a request would send another
+    // text than the one asked for.
+    if (w.hasError() || !text.isValidUtf16())
+        return {};
     return text;
 }
 
@@ -281,12 +296,16 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
 {
     mActionName = action;
     mHasSoapResult = false;
+    mServiceAnswered = false;
     mResultElement = QDomElement();
     mItemsRead = false;
     mItems.clear();
 
+    const QString request = CreateSoap(action);
+    if (request.isEmpty())
+        return Fail(QStringLiteral("XML error: a parameter holds a character that a request cannot carry"));
     SetFollowRedirects(0);
-    SetPostBody(CreateSoap(action).toUtf8());
+    SetPostBody(request.toUtf8());
     SetUrl(mWebserviceUrl);
     SetHeaders({QStringLiteral("Content-Type: text/xml; charset=utf-8")});
     // The limit holds for the whole call, the moves of the service included.
@@ -313,10 +332,14 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
         mWebserviceUrl = target;
         return InvokeStep(action, redirects + 1, clock);
     }
-    if (status != 200)
+    if (status != 200) {
+        // A fault comes with status 500: the service itself said no.
+        mServiceAnswered = IsEnvelope(Body());
         return Fail(QStringLiteral("HTTPS error: %1 %2").arg(status).arg(ErrorText()));
+    }
 
     ReadReply();
+    mServiceAnswered = mHasSoapResult;
     return !mError;
 }
 

@@ -83,12 +83,18 @@ class SoapMethod_ : public CurlEasy {
     // are not the service's own (the version service on the update host) set False.
     void SetMovesServiceBase(bool value) { mMovesServiceBase = value; }
 
-    // The request text for the action and the parameters added so far.
+    // The request text for the action and the parameters added so far; the empty text when a
+    // parameter holds a character that XML cannot carry (the call then fails unsent).
     QString CreateSoap(const QString& action);
     // The redirect target of the last transfer (libcurl's, resolved against the request).
     QString GetLocationFromHeaderData();
     // "https://host[:port]/" of the current page URL; empty when it has none.
     QString GetBaseServiceURL();
+
+    // Whether the last Invoke got the service's own answer, a SOAP envelope (a fault with an
+    // HTTP error status included); false when the request failed on the way or something else
+    // answered it (a proxy, a gateway).
+    bool ServiceAnswered() const { return mServiceAnswered; }
 
     QString ErrorMessage() const { return mErrorMessage; }
     int ErrorCode() const { return mErrorCode; }
@@ -119,6 +125,7 @@ class SoapMethod_ : public CurlEasy {
     int mLastPerformResult = 0;
     bool mMovesServiceBase = true;
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
+    bool mServiceAnswered = false;
     QDomElement mResultElement;
     std::optional<QString> mItemName; // set by ReadItems
     bool mItemsRead = false;

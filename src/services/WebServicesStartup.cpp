@@ -99,6 +99,13 @@ bool Check(bool retry, bool lastChance)
 
 } // namespace
 
+QString ServiceNotReachedText(const PingResult& failed)
+{
+    const PingResult reached(0, 200);
+    const QString text = FailureText(reached, failed);
+    return text.isEmpty() ? UnexplainedText(reached, failed) : text;
+}
+
 std::shared_ptr<wsUserService> UserService()
 {
     return State().user;

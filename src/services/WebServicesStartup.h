@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class PingResult;
+class QString;
 class wsUserService;
 class wsOrderService;
 class wsFileTransferService;
@@ -29,6 +31,11 @@ bool INIT_WebServices();
 // Pings the version and the file service. On failure shows one message naming what was
 // recognised; with retry opens the proxy settings window and tests once more.
 bool IsConnected(bool retry);
+
+// The message of the connectivity check for a call to the service host that did not reach
+// the service: what was recognised (host not found, no connection, time-out, a proxy asking
+// for credentials), else the libcurl code and HTTP status.
+QString ServiceNotReachedText(const PingResult& failed);
 
 // The proxy settings window lives in the widget layer; it installs how the check opens it
 // (modal on the live proxy list, returning once closed and saved).

@@ -24,12 +24,16 @@ QString Reply::Text() const
 }
 
 std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
-                            const std::function<void(SoapMethod_&)>& params)
+                            const std::function<void(SoapMethod_&)>& params, Reach* reach)
 {
     SoapMethod_ call(pageURL, nullptr);
     if (params)
         params(call);
-    if (!call.Invoke(action))
+    const bool ok = call.Invoke(action);
+    if (reach)
+        *reach =
+            Reach{call.ServiceAnswered(), PingResult(call.LastPerformResult(), call.GetInfoResponseCode())};
+    if (!ok)
         return std::nullopt;
     return Reply{call.ResultElement()};
 }

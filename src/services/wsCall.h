@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelTypes.h"
+#include "services/PingResult.h"
 
 #include <QDomElement>
 #include <QList>
@@ -24,10 +25,17 @@ struct Reply {
     QString Text() const;
 };
 
+// How far a call got, for a caller that tells the user: whether the service itself answered
+// (SoapMethod_::ServiceAnswered), and the transfer's libcurl code and HTTP status.
+struct Reach {
+    bool answered = true;
+    PingResult transfer{0, 200};
+};
+
 // Makes one SOAP call on the page; params adds the parameters in order. The reply when the
-// call succeeded, else nothing.
+// call succeeded, else nothing. reach, when given, learns how far the call got.
 std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
-                            const std::function<void(SoapMethod_&)>& params = {});
+                            const std::function<void(SoapMethod_&)>& params = {}, Reach* reach = nullptr);
 
 // The entity of class className whose properties are the result element's children; null when
 // the class is unknown or a reader refuses the content.

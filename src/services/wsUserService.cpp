@@ -68,14 +68,19 @@ UserPtr wsUserService::GetUserByID(const QString& userID)
                          [&](SoapMethod_& call) { call.Parameter("userID", userID); });
 }
 
-QString wsUserService::Login(const QString& uid, const QString& pwd)
+QString wsUserService::Login(const QString& uid, const QString& pwd, wsCall::Reach* reach)
 {
+    if (reach)
+        *reach = wsCall::Reach{};
     if (uid.isEmpty() || pwd.isEmpty())
         return ModelConstants::EmptyGuid();
-    const auto result = wsCall::Invoke(URL(), "Login", [&](SoapMethod_& call) {
-        call.Parameter("uid", uid);
-        call.Parameter("pwd", pwd);
-    });
+    const auto result = wsCall::Invoke(
+        URL(), "Login",
+        [&](SoapMethod_& call) {
+            call.Parameter("uid", uid);
+            call.Parameter("pwd", pwd);
+        },
+        reach);
     // Anything but an identifier counts as a failed login.
     const QString id = result ? result->Text() : QString();
     if (!ModelConstants::IsGuidText(id))

@@ -3,6 +3,8 @@
 #include "model/ModelTypes.h"
 #include "model/UserLookup.h"
 
+#include "services/wsCall.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,8 +22,10 @@ class wsUserService : public UserLookup {
     UserPtr GetUserByID(const QString& userID) override;
 
     // The user's identifier. The empty GUID without a request when uid or pwd is empty;
-    // the empty text when the call fails or the answer is not a GUID.
-    virtual QString Login(const QString& uid, const QString& pwd);
+    // the empty text when the call fails or the answer is not a GUID. reach, when given, tells
+    // a service that refused the login from one that was never reached (a transfer error, a
+    // proxy's refusal, an HTTP error); it stays "answered" when no request was sent.
+    virtual QString Login(const QString& uid, const QString& pwd, wsCall::Reach* reach = nullptr);
 
     // True when the call succeeded (no transport error, no fault); the reply says nothing
     // about whether the mail went out.

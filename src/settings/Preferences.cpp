@@ -271,19 +271,24 @@ QString Preferences::SecretRead(const QString& key)
     return value;
 }
 
-void Preferences::SecretWrite(const QString& key, const QString& value)
+bool Preferences::SecretWrite(const QString& key, const QString& value)
 {
     const auto cached = mSecrets.constFind(key);
     if (cached != mSecrets.constEnd() && cached.value() == value)
-        return;
+        return !mSecretsNotStored.contains(key);
     mSecrets.insert(key, value);
+    mSecretsNotStored.remove(key);
     if (mReset)
-        return;
+        return true;
     CredentialStore& store = CredentialStore::Instance();
-    if (value.isEmpty())
+    if (value.isEmpty()) {
         store.Remove(SecretService(), key);
-    else
-        store.Write(SecretService(), key, value);
+        return true;
+    }
+    if (store.Write(SecretService(), key, value))
+        return true;
+    mSecretsNotStored.insert(key);
+    return false;
 }
 
 // ---- proxy list
@@ -496,7 +501,7 @@ QString Preferences::UserPassword()
 {
     return SecretRead(kUserPassword);
 }
-void Preferences::SetUserPassword(const QString& value)
+bool Preferences::SetUserPassword(const QString& value)
 {
-    SecretWrite(kUserPassword, value);
+    return SecretWrite(kUserPassword, value);
 }

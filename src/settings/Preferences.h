@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 // The client's one settings store: a JSON object in memory, read once from the
@@ -80,8 +81,9 @@ class Preferences {
     void SetUserName(const QString& value);
     // From the credential store; "" when nothing is stored or no store answers.
     QString UserPassword();
-    // Into the credential store; an empty password removes the entry.
-    void SetUserPassword(const QString& value);
+    // Into the credential store; an empty password removes the entry. False when the store
+    // did not take the password: it is then kept nowhere but in this object.
+    bool SetUserPassword(const QString& value);
 
     // The preferences file ("" before Load, or when a damaged file could not be moved aside).
     QString FilePath() const { return mPreferencesFile; }
@@ -100,7 +102,7 @@ class Preferences {
     QString SecretService() const;
     static QString ProxySecretKey(qsizetype index);
     QString SecretRead(const QString& key);
-    void SecretWrite(const QString& key, const QString& value);
+    bool SecretWrite(const QString& key, const QString& value);
     void MoveAside();
     bool MigrateStoredPasswords();
 
@@ -110,4 +112,5 @@ class Preferences {
     // Secrets as last read or set, so that a store that does not answer is asked once
     // and the getters still answer after a reset.
     QHash<QString, QString> mSecrets;
+    QSet<QString> mSecretsNotStored; // keys whose last write the store refused
 };

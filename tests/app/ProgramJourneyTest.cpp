@@ -1,11 +1,16 @@
 #include "app/RunningProgram.h"
+#include "support/TinyProxy.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 // One user's day with the real program, window after window in one process: log in (wrong
@@ -482,6 +487,114 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
             EXPECT_EQ(Param(e, "pwd"), "run-password");
         }
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(10000), 0);
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+// Through a proxy (tinyproxy) with the keyboard alone. The proxy goes down after the start:
+// the login says that the service was not reached, names no field as wrong, and sends
+// nothing. With the proxy up again, keys alone log in, search, choose an order, open it and go
+// back to the list. The pointer only rests over the window, as focus follows it without a
+// window manager.
+TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
+{
+    if (!vt::test::TinyProxy::Installed())
+        GTEST_SKIP() << "tinyproxy is not installed";
+    auto proxy = std::make_unique<vt::test::TinyProxy>();
+    ASSERT_TRUE(proxy->Start());
+    const int port = proxy->Port();
+    {
+        // The proxy as the proxy window leaves it in the preferences.
+        const QString folder = home.path() + "/.config/Vantorel";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile pref(folder + "/Vantorel.pref");
+        ASSERT_TRUE(pref.open(QIODevice::WriteOnly));
+        const QJsonObject entry{{"Enable", true},    {"Name", "Secure Web Proxy (HTTPS)"},
+                                {"ProtocolType", 0}, {"Adress", "127.0.0.1"},
+                                {"Port", port},      {"NeedCredentials", false},
+                                {"UserName", ""},    {"UserPassword", ""}};
+        pref.write(QJsonDocument(QJsonObject{{"ProxySettingsList", QJsonArray{entry}}}).toJson());
+    }
+
+    StartProgram();
+    Window login = WaitForWindow(kLogin, "Vantorel");
+    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
+    ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2)) << "the start-up check";
+    EXPECT_TRUE(proxy->Log().contains("CONNECT")) << "through the proxy: " << proxy->Log().toStdString();
+    QTest::qWait(500);
+    ExpectOnly({kLogin});
+
+    // The proxy goes down. Keys alone: the login button has the focus first, Tab reaches the
+    // name, the password and "save login" (ticked, as the other journeys of this program keep
+    // the same password in the session's keyring, which a login without it would clear),
+    // Return logs in.
+    proxy.reset();
+    int mark = LogSize();
+    Hover(login, 150, 150);
+    Keys({"Tab"});
+    Type("bergmann");
+    Keys({"Tab"});
+    Type("run-password");
+    Keys({"Tab", "space", "Return"});
+    Window box;
+    const QString said = WaitForMessage({kLogin}, &box);
+    ASSERT_FALSE(box.id.isEmpty()) << "no message; " << Describe();
+    EXPECT_TRUE(said.contains("Could not connect")) << said.toStdString();
+    EXPECT_FALSE(said.contains("run-password"));
+    EXPECT_EQ(CountRequests("Login", mark), 0) << "nothing reached the service";
+    EXPECT_FALSE(LoginFieldsRed(Grab(login, "journey-proxy-01-login-not-reached"))) << "no field is blamed";
+    Grab(box, "journey-proxy-02-message");
+    Hover(box, box.geometry.width() / 2, box.geometry.height() / 2);
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForOnly({kLogin}, 5000)) << Describe();
+
+    // The proxy is back on its port: Return logs in with what the fields still hold.
+    proxy = std::make_unique<vt::test::TinyProxy>();
+    ASSERT_TRUE(proxy->StartAt("127.0.0.1", port));
+    mark = LogSize();
+    Hover(login, 150, 150);
+    Keys({"Return"});
+    main = WaitForWindow(kMain, "Vantorel");
+    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+    EXPECT_TRUE(proxy->Log().contains("CONNECT")) << "the login went through the proxy";
+    QTest::qWait(300);
+    Grab(main, "journey-proxy-03-job-list");
+
+    // The search field has the focus: a search, after which the list has it; Down chooses the
+    // order, Return opens it (its folder is listed).
+    Hover(main, 350, 450);
+    mark = LogSize();
+    Type("Taschen");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
+    QTest::qWait(300);
+    Keys({"Down"});
+    QTest::qWait(200);
+    const QImage chosen = Grab(main, "journey-proxy-04-order-chosen");
+    mark = LogSize();
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "Return opens the order; " << Describe();
+    QTest::qWait(500);
+    Grab(main, "journey-proxy-05-order-opened");
+
+    // The Back button has the focus on the order's page: Space goes back to the list, where
+    // Tab leaves the list and Shift+Tab comes back to it, and Return opens the order again.
+    Keys({"space"});
+    QTest::qWait(300);
+    EXPECT_EQ(Grab(main, "journey-proxy-06-back").copy(0, 30, 700, 230), chosen.copy(0, 30, 700, 230))
+        << "the list again, with the order chosen";
+    Keys({"Tab", "shift+Tab"});
+    mark = LogSize();
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the list kept the order; " << Describe();
+    QTest::qWait(300);
+    Keys({"space"});
+    QTest::qWait(300);
+    ExpectOnly({kMain});
+
     CloseBox(main);
     EXPECT_EQ(WaitForExit(10000), 0);
     EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();

@@ -101,14 +101,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_TRUE(WaitForRequest("Login", mark));
     QTest::qWait(500);
     ExpectOnly({kLogin});
-    const QImage refusedPicture = Grab(login, "faults-01-login-refused");
-    bool red = false;
-    for (int y = 200; y < 252 && !red; ++y)
-        for (int x = 70; x < 230 && !red; ++x) {
-            const QRgb p = refusedPicture.pixel(x, y);
-            red = qRed(p) > 150 && qGreen(p) < 80 && qBlue(p) < 80;
-        }
-    EXPECT_TRUE(red) << "the fields say the login failed";
+    EXPECT_TRUE(LoginFieldsRed(Grab(login, "faults-01-login-refused"))) << "the fields say the login failed";
     mark = LogSize();
     Click(login, 150, 241);
     Keys({"Return"});

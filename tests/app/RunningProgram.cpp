@@ -460,3 +460,14 @@ int RunningProgram::FirstRow(const QImage& picture, int x, int top, int bottom, 
             return (bands[i].top + bands[i].bottom) / 2;
     return -1;
 }
+
+bool RunningProgram::LoginFieldsRed(const QImage& login)
+{
+    for (int y = 200; y < 252; ++y)
+        for (int x = 70; x < 230; ++x) {
+            const QRgb p = login.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) < 80 && qBlue(p) < 80)
+                return true;
+        }
+    return false;
+}

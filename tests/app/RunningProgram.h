@@ -125,6 +125,8 @@ class RunningProgram : public ::testing::Test {
     // The middle of the first row of a list along column x (choose one without the current
     // cell's frame); -1 when there is none.
     static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
+    // Whether the login window's two input fields show red text (a refused login).
+    static bool LoginFieldsRed(const QImage& login);
 
     QString xvfb, xdotool, program, helper, artifacts, display, serviceUrl;
     QTemporaryDir home;

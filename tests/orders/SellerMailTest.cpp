@@ -1,5 +1,8 @@
 #include "orders/SellerMail.h"
 
+#include "common/ServiceText.h"
+#include "orders/OrderDetailRules.h"
+
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -97,4 +100,32 @@ TEST(SellerMail, ControlCharactersInValuesAddNoLines)
     EXPECT_FALSE(SellerMail::Body(v, true).contains(QChar(10)));
     v.orderID = QStringLiteral("a&b=c");
     EXPECT_TRUE(SellerMail::Body(v, false).endsWith(QStringLiteral("orderID=a%26b%3Dc")));
+}
+
+// DEL breaks no line: the mail names the job exactly as the order's stored name does, which the
+// name fields make sure of for every other character.
+TEST(SellerMail, TheMailNamesTheJobAsTheNameFieldsStoreIt)
+{
+    const struct {
+        const char* what;
+        QString pasted;
+    } cases[] = {
+        {"DEL", QStringLiteral("Logo\x7f neu")},
+        {"tab and line ends", QStringLiteral("Logo\tneu\r\n2")},
+        {"C0 and C1 controls", QStringLiteral("Logo\x01\x1f neu\u0085\u009f")},
+        {"line and paragraph separators", QStringLiteral("Logo\u2028neu\u2029")},
+        {"emoji and right-to-left text", QStringLiteral("Logo \U0001F600 \u05E9\u05DC\u05D5\u05DD")},
+    };
+    // A name the service holds with DEL (typed here or elsewhere) is named so in the mail.
+    SellerMail::Values stored = Sample();
+    stored.name = QStringLiteral("Logo\x7f neu");
+    EXPECT_TRUE(SellerMail::Subject(stored).endsWith(QStringLiteral(" - Logo\x7f neu")));
+    EXPECT_EQ(OrderDetailRules::NameAsTyped(stored.name), stored.name) << "the name fields keep it too";
+
+    for (const auto& c : cases) {
+        SellerMail::Values v = Sample();
+        v.name = OrderDetailRules::NameAsTyped(c.pasted);
+        EXPECT_TRUE(SellerMail::Subject(v).endsWith(QStringLiteral(" - ") + v.name)) << c.what;
+        EXPECT_EQ(ServiceText::Carriable(v.name), v.name) << c.what;
+    }
 }

@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -58,6 +59,49 @@ TEST_F(SoapMethodTest, WritesTheExactEnvelope)
               "<uid xsi:type=\"xsd:string\">a&lt;b&gt;&amp;c</uid>"
               "<pwd xsi:type=\"xsd:string\">x</pwd>"
               "</Login></SOAP:Body></SOAP:Envelope>");
+}
+
+// XML has no form for most control characters: the writer would leave them out and send
+// another text than the one asked for. Such a call fails unsent, whichever kind of parameter
+// holds the character; tab, line feed, DEL and whole surrogate pairs travel as they are.
+TEST_F(SoapMethodTest, ATextTheServiceCannotCarryFailsTheCallUnsent)
+{
+    QDomDocument document;
+    QDomElement item = document.createElement("Info");
+    item.appendChild(document.createTextNode(QStringLiteral("Zeile\x01eins")));
+    const struct {
+        const char* what;
+        std::function<void(SoapMethod_&)> add;
+    } unsendable[] = {
+        {"U+0001 in a text", [](SoapMethod_& c) { c.Parameter("uid", QStringLiteral("an\x01na")); }},
+        {"U+001F in a text", [](SoapMethod_& c) { c.Parameter("uid", QStringLiteral("anna\x1f")); }},
+        {"U+FFFF in a text",
+         [](SoapMethod_& c) { c.Parameter("uid", QStringLiteral("anna") + QChar(0xFFFF)); }},
+        {"a lone surrogate",
+         [](SoapMethod_& c) { c.Parameter("uid", QStringLiteral("anna") + QChar(0xD800)); }},
+        {"U+0001 in an element", [&](SoapMethod_& c) { c.Parameter("uid", item); }},
+        {"U+0002 in a list item",
+         [](SoapMethod_& c) {
+             c.Parameter("uid", QStringList{"a", "b\x02"});
+         }},
+    };
+    for (const auto& c : unsendable) {
+        SCOPED_TRACE(c.what);
+        service.ClearLog();
+        SoapMethod_ call(Url(kUserPage));
+        c.add(call);
+        call.Parameter("pwd", "secret");
+        EXPECT_TRUE(call.CreateSoap("Login").isEmpty());
+        EXPECT_FALSE(call.Invoke("Login"));
+        EXPECT_TRUE(call.ErrorMessage().startsWith("XML error")) << call.ErrorMessage().toStdString();
+        EXPECT_TRUE(call.Result().isEmpty());
+        EXPECT_TRUE(service.Log().isEmpty()) << "nothing was sent";
+    }
+
+    SoapMethod_ call(Url(kUserPage));
+    const QString carried = QStringLiteral("a\tb\nc\x7f\U0001F600");
+    ASSERT_TRUE(Login(call, carried, "pw")) << call.ErrorMessage().toStdString();
+    EXPECT_EQ(call.Result(), carried + "|pw");
 }
 
 TEST_F(SoapMethodTest, StrictServiceAcceptsTheCallAndTheResultComesBack)

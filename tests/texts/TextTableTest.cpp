@@ -19,6 +19,8 @@ const QStringList& ExpectedKeys()
     static const QStringList keys{
         "MessageBox_UpdateFailed",
         "MessageBox_MailFailed",
+        "MessageBox_PasswordNotKept",
+        "MessageBox_DesktopNotMade",
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
         "MessageBox_ReleaseNoServerTime",
@@ -277,8 +279,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 203);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 203);
+    ASSERT_EQ(ExpectedKeys().size(), 205);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 205);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -288,7 +290,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 203 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 205 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -298,7 +300,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 203);
+    ASSERT_EQ(entries.size(), 205);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -385,6 +387,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_DeliveryNotSent", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
+        {"MessageBox_PasswordNotKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -509,7 +512,8 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_ReleasePartlyTaken",  "MessageBox_SellerMailNotSent",
                                    "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
                                    "MessageBox_FolderNotRead",       "MessageBox_CustomerOrdersNotLoaded",
-                                   "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent"};
+                                   "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent",
+                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

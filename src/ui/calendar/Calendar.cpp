@@ -80,6 +80,11 @@ void Calendar::wheelEvent(QWheelEvent* event)
 
 void Calendar::keyPressEvent(QKeyEvent* event)
 {
+    // Escape changes nothing in the calendar; it goes on to the window, whose Cancel it is.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     int code = 0;
     switch (event->key()) {
     case Qt::Key_Up:

@@ -40,7 +40,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, const char*
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, 290, 76, 18);
     button->setFont(FormSupport::SystemFont(10));
-    // Neither is the default or the cancel button: Return and Escape press neither.
+    // Neither is the default button: Return presses neither (Escape is Cancel, below).
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setText(Text(key));
@@ -216,9 +216,11 @@ void FormCalendar::wheelEvent(QWheelEvent* event)
 
 void FormCalendar::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does not close the window: only its two buttons do.
+    // Escape is the Cancel button, as in any dialog.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (mCancel->isEnabled())
+            bbCancel_Action();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -12,4 +12,8 @@ class TopSortArrowStyle : public QProxyStyle {
 
     QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget) const override;
+    // A caption wider than its room is shortened as the header's elide mode says: the header
+    // itself leaves it whole and cut at both edges.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
 };

@@ -20,6 +20,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -58,6 +59,8 @@ OrderListBox::OrderListBox(QWidget* parent) : QTableView(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(false);
     setWordWrap(false);
+    // Tab leaves the list for the next control; the arrows move within it.
+    setTabKeyNavigation(false);
     setFrameShape(QFrame::StyledPanel);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -67,6 +70,9 @@ OrderListBox::OrderListBox(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSortIndicatorShown(true);
     TopSortArrowStyle::Apply(horizontalHeader());
     horizontalHeader()->setHighlightSections(false);
+    // A caption wider than its column ends in an ellipsis (the tool tip holds it whole); the
+    // header would otherwise cut it at both edges.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const Qt::SortOrder kept = ColumnSortDirection(column);
         const bool again = column == SortedColumn();
@@ -377,11 +383,16 @@ void OrderListBox::WriteRow(int proxyRow, const OrderPtr& order)
 
 void OrderListBox::DoubleClick()
 {
+    Activate(mMouseDownX);
+}
+
+void OrderListBox::Activate(qint64 x)
+{
     const OrderPtr order = SelectedOrder();
     using JobListRules::DoubleClickOutcome;
-    const DoubleClickOutcome outcome = JobListRules::DoubleClick(
-        Globals::Working, order != nullptr, Globals::IsOrvenwaldSaller(), mMouseDownX,
-        order ? order->Status() : QString(), order && order->IsPersistend());
+    const DoubleClickOutcome outcome =
+        JobListRules::DoubleClick(Globals::Working, order != nullptr, Globals::IsOrvenwaldSaller(), x,
+                                  order ? order->Status() : QString(), order && order->IsPersistend());
     switch (outcome) {
     case DoubleClickOutcome::SellerPage: {
         const QUrl page = WebPages::SellerOrderPage(order->OrderID()->Text());
@@ -425,6 +436,20 @@ void OrderListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
     DoubleClick();
+}
+
+void OrderListBox::keyPressEvent(QKeyEvent* event)
+{
+    // Return on the selected row is its double-click. The seller page belongs to a press at
+    // the row's left edge, which a key has not: the key does what the rest of the row does.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        event->accept();
+        if (SelectedOrder())
+            Activate(width());
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void OrderListBox::wheelEvent(QWheelEvent* event)

@@ -91,11 +91,14 @@ class OrderListBox : public QTableView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The double-click's action for a press at x.
+    void Activate(qint64 x);
     void Change();
     void UserSorted(int column, Qt::SortOrder order);
     void WriteRow(int proxyRow, const OrderPtr& order);

@@ -1,6 +1,7 @@
 #include "ui/login/FormLogin.h"
 
 #include "common/BuildInfo.h"
+#include "common/MessageDialog.h"
 #include "common/Pictures.h"
 #include "common/ScopedMemberFlag.h"
 #include "model/Customers.h"
@@ -137,6 +138,9 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     connect(m_checkbox_savepassword, &QCheckBox::toggled, this,
             [this](bool checked) { checkbox_savepassword_Action(checked); });
     ApplyFieldBackground();
+    // The keyboard starts at the first control of the focus order, whatever the window system
+    // activates first: Tab then leads to the name and the password.
+    m_button_login->setFocus(Qt::OtherFocusReason);
     Event_Open();
 }
 
@@ -198,9 +202,19 @@ void FormLogin::button_login_Action()
 
     Customers* customers = Globals::Customers();
     const auto service = WebServices::UserService();
+    wsCall::Reach reach;
     // Exactly as typed: blanks belong to the credentials.
     const QString userID =
-        service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text()) : QString();
+        service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text(), &reach) : QString();
+    if (!reach.answered) {
+        // The service never judged the credentials: red fields would blame them.
+        if (!self)
+            return;
+        m_button_login->setEnabled(true);
+        MessageDialog::Inform(WebServices::ServiceNotReachedText(reach.transfer),
+                              MessageBoxRequest::Icon::Warning);
+        return;
+    }
     // Setting the base customer brings up the main window before this returns.
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)
@@ -213,9 +227,10 @@ void FormLogin::button_login_Action()
         return;
     }
     Preferences& preferences = SharedPreferences();
+    bool passwordKept = true;
     if (m_checkbox_savepassword->isChecked()) {
         preferences.SetUserName(m_textbox_UserName->text());
-        preferences.SetUserPassword(m_textbox_Password->text());
+        passwordKept = preferences.SetUserPassword(m_textbox_Password->text());
     } else {
         preferences.SetUserName(QString());
         preferences.SetUserPassword(QString());
@@ -224,6 +239,10 @@ void FormLogin::button_login_Action()
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
     deleteLater();
+    // Said once, now: otherwise the next start's empty password field would be a riddle.
+    if (!passwordKept)
+        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")),
+                              MessageBoxRequest::Icon::Warning);
 }
 
 void FormLogin::checkbox_savepassword_Action(bool checked)

@@ -3,6 +3,7 @@
 #include "common/AppFlags.h"
 #include "common/ExtendedMenuItem.h"
 #include "common/FileChooser.h"
+#include "common/MessageDialog.h"
 #include "model/FileClass.h"
 #include "model/UploadTargets.h"
 #include "platform/EventPump.h"
@@ -14,6 +15,7 @@
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
@@ -227,7 +229,15 @@ void FileBrowserPanel::ActionSaveSelection(bool toDesktop)
         return;
     QString folder;
     if (toDesktop) {
+        // The folder the desktop names (XDG_DESKTOP_DIR, else ~/Desktop); a user without one
+        // gets it made, and is told when it cannot be.
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            MessageDialog::Inform(Text("MessageBox_DesktopNotMade") + QStringLiteral("\r\n") +
+                                      QDir::toNativeSeparators(folder),
+                                  MessageBoxRequest::Icon::Warning);
+            return;
+        }
     } else {
         QPointer<FileBrowserPanel> self(this);
         folder = FileChooser::Instance().ChooseFolder(FolderOptions());

@@ -25,6 +25,8 @@
 #include "ui/common/FormSupport.h"
 #include "ui/common/OneLineLabel.h"
 #include "ui/common/ProgramFont.h"
+#include "ui/common/TypedTextFilter.h"
+#include "ui/common/WholeLinesLabel.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
 
 #include <QCheckBox>
@@ -197,12 +199,20 @@ void OrderDetailPanel::CreateControls()
             w = new QCheckBox(this);
             break;
         case Kind::Label: {
-            // The name stays on its line whatever its length, whole in the tool tip.
-            auto* label =
-                qstrcmp(row.name, "stNameValue") == 0 ? new OneLineLabel(this) : new QLabel(text, this);
+            // The name stays on its line and the info shows whole lines, whatever their
+            // length; both are whole in the tool tip.
+            QLabel* label = nullptr;
+            if (qstrcmp(row.name, "stNameValue") == 0) {
+                label = new OneLineLabel(this);
+            } else if (qstrcmp(row.name, "stInfoValue") == 0) {
+                auto* lines = new WholeLinesLabel(this);
+                lines->SetWholeText(text);
+                label = lines;
+            } else {
+                label = new QLabel(text, this);
+            }
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(qstrcmp(row.name, "stInfoValue") == 0);
             w = label;
             break;
         }
@@ -290,7 +300,10 @@ void OrderDetailPanel::CreateControls()
     });
     connect(m_pbProductionFinish, &QPushButton::clicked, this, [this] { ActOnFinishButton(false); });
     connect(m_pbChange, &QPushButton::clicked, this, [this] { OrderChange(); });
-    connect(m_efName, &QLineEdit::textChanged, this, [this] { efName_TextChange(); });
+    // The fields take only what the service carries, and the name only what the seller
+    // mail shows on its one line: what the user sees is what is sent.
+    TypedTextFilter::Install(m_efName, &OrderDetailRules::NameAsTyped);
+    TypedTextFilter::Install(m_efInfo, &OrderDetailRules::InfoAsTyped);
 }
 
 void OrderDetailPanel::Event_Open()
@@ -335,14 +348,6 @@ bool OrderDetailPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event); // the press goes on to the field
 }
 
-void OrderDetailPanel::efName_TextChange()
-{
-    const QString text = m_efName->text();
-    const QString clean = OrderDetailRules::WithoutLineEnds(text);
-    if (clean != text)
-        m_efName->setText(clean);
-}
-
 void OrderDetailPanel::INIT(const OrderPtr& order, QWidget* parentWindow)
 {
     mOrder = order;
@@ -372,7 +377,7 @@ void OrderDetailPanel::SwitchStatus()
         static_cast<OneLineLabel*>(Label(QStringLiteral("stNameValue")))
             ->SetWholeText(o.Number()->Text() + QStringLiteral(" - ") + o.Name()->Text());
         m_efName->setText(o.Name()->Text());
-        Label(QStringLiteral("stInfoValue"))->setText(o.Info()->Text());
+        static_cast<WholeLinesLabel*>(Label(QStringLiteral("stInfoValue")))->SetWholeText(o.Info()->Text());
         m_efInfo->setPlainText(o.Info()->Text());
         Label(QStringLiteral("stCountValue"))
             ->setText(o.Quantity()->Text() + QLatin1Char(' ') +
@@ -412,6 +417,7 @@ void OrderDetailPanel::SwitchStatus()
 void OrderDetailPanel::ApplyStateTable(qint64 column)
 {
     using OrderDetailRules::Setting;
+    bool focused = false;
     for (const OrderDetailRules::StateRow& row : OrderDetailRules::StateTable()) {
         const bool on = OrderDetailRules::IsOn(row, column);
         for (const QString& name : row.controls) {
@@ -426,12 +432,18 @@ void OrderDetailPanel::ApplyStateTable(qint64 column)
             case Setting::Focus:
                 if (on)
                     w->setFocus(Qt::OtherFocusReason);
+                focused = focused || on;
                 break;
             case Setting::Reload:
                 break; // after the captions, as the last step
             }
         }
     }
+    // Where no field takes the focus, Back does: the focus must not stay on a button that this
+    // state hid or disabled (a key would still press a hidden one), nor land on one that acts
+    // on the order.
+    if (!focused && m_pbBack->isEnabled())
+        m_pbBack->setFocus(Qt::OtherFocusReason);
 }
 
 bool OrderDetailPanel::ProofDue() const

@@ -92,7 +92,6 @@ class OrderDetailPanel : public QWidget {
     ReleaseEnd Release(QString& message);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
-    void efName_TextChange();
     static void ShowMessage(const QString& key);
 
     OrderPtr mOrder;

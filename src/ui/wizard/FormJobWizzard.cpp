@@ -10,6 +10,7 @@
 #include "model/UploadTargets.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
+#include "orders/OrderDetailRules.h"
 #include "platform/DarkMode.h"
 #include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
@@ -22,6 +23,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ProgramQuit.h"
+#include "ui/common/TypedTextFilter.h"
 #include "ui/wizard/JobWizzardHost.h"
 
 #include <QCheckBox>
@@ -177,7 +179,7 @@ void FormJobWizzard::BuildControls()
         }
         case Kind::Button: {
             auto* button = new QPushButton(text, this);
-            // Neither button is the default or the cancel button: Return and Escape press none.
+            // Neither button is the default: Return presses none (Escape is Cancel, below).
             button->setAutoDefault(false);
             button->setDefault(false);
             control = button;
@@ -215,6 +217,9 @@ void FormJobWizzard::BuildControls()
     }
     mJobName = qobject_cast<QLineEdit*>(mByName.value(QStringLiteral("efJobNameValue")));
     mFileCount = qobject_cast<QLineEdit*>(mByName.value(QStringLiteral("efFileCountValue")));
+    // What the user sees is what is sent: nothing the service or the seller mail cannot carry.
+    TypedTextFilter::Install(mJobName, &OrderDetailRules::NameAsTyped);
+    TypedTextFilter::Install(mJobInfo, &OrderDetailRules::InfoAsTyped);
     for (QWidget* field : {static_cast<QWidget*>(mJobName), static_cast<QWidget*>(mFileCount),
                            static_cast<QWidget*>(mJobInfo)}) {
         QPalette palette = field->palette();
@@ -527,9 +532,11 @@ void FormJobWizzard::CloseWizard()
 
 void FormJobWizzard::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does not close the window: only its buttons and the close box do.
+    // Escape is the Cancel button, as in any dialog; the dialog's own Escape would only hide it.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (bbCancel()->isEnabled())
+            bbCancel_Action();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -228,19 +228,33 @@ TEST_F(FormCalendarTest, WithoutTheServiceTimeTheComputersClockIsNow)
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), "20260120080000");
 }
 
-TEST_F(FormCalendarTest, EscapeAndReturnDoNotCloseIt)
+// Return presses neither button; Escape is Cancel wherever the focus is, the calendar (which
+// keeps every other key) included.
+TEST_F(FormCalendarTest, EscapeCancelsAndReturnClosesNothing)
 {
-    FormCalendarAnswer answer(Answer::Cancel, [](FormCalendar& w) {
-        QTest::keyClick(&w, Qt::Key_Escape);
-        EXPECT_TRUE(w.isVisible()) << "Escape";
-        QTest::keyClick(w.bbCancel(), Qt::Key_Return);
-        EXPECT_TRUE(w.isVisible()) << "Return";
-        QTest::keyClick(w.bbReleaseOrder(), Qt::Key_Enter);
-        EXPECT_TRUE(w.isVisible()) << "Enter";
-        EXPECT_FALSE(w.mOrder()->ProductionReleaseValide());
-    });
-    EXPECT_FALSE(FormCalendar::ChooseDeliveryDate(order));
-    EXPECT_FALSE(order->ProductionReleaseValide());
+    for (const char* focus : {"Calendar1", "bbReleaseOrder"}) {
+        SCOPED_TRACE(focus);
+        bool closedByEscape = false;
+        FormCalendar::SetModalRunner([&](FormCalendar& w) {
+            w.show();
+            ClickDay(w, 3, 3);
+            QTest::keyClick(w.bbCancel(), Qt::Key_Return);
+            EXPECT_TRUE(w.isVisible()) << "Return";
+            QTest::keyClick(w.bbReleaseOrder(), Qt::Key_Enter);
+            EXPECT_TRUE(w.isVisible()) << "Enter";
+            QWidget* target = w.findChild<QWidget*>(QLatin1String(focus));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            closedByEscape = !w.isVisible() && w.result() == QDialog::Rejected;
+        });
+        EXPECT_FALSE(FormCalendar::ChooseDeliveryDate(order));
+        FormCalendar::SetModalRunner({});
+        EXPECT_TRUE(closedByEscape);
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), "20250101090000") << "the picked day is not taken";
+        EXPECT_FALSE(order->ProductionReleaseValide());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FormCalendarTest, OneWindowAtATimeAndAFreshOneAfterClosing)

@@ -11,6 +11,7 @@
 #include "ui/joblist/ReadOnlyCheckBox.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +379,48 @@ TEST_F(MainWindow, PagesSwitchWithTheDetailPage)
     w->OrderDetailPanel1_ShowJobList(nullptr);
     EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
     EXPECT_EQ(List()->SelectedRowIndex(), -1) << "nothing to select";
+}
+
+// With the keyboard alone: Tab leaves the list either way instead of walking its cells, the
+// arrows choose a row, and Return opens it as a double-click does.
+TEST_F(MainWindow, TheKeyboardAloneReachesAndOpensAnOrder)
+{
+    FormJobList* w = LogInAs("bergmann");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        List()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), List());
+        QTest::keyClick(List(), key);
+        EXPECT_NE(QApplication::focusWidget(), List()) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    }
+
+    // Each order opens with the focus on Back, where Space brings the list again; never on a
+    // button its state hides or disables, or on one that acts on the order.
+    for (const char* number : {"4705", "4703", "4701"}) {
+        SCOPED_TRACE(number);
+        List()->setFocus();
+        const int target = RowOf(QLatin1String(number));
+        ASSERT_GE(target, 0);
+        for (int i = 0; i < 20 && List()->SelectedRowIndex() != target; ++i)
+            QTest::keyClick(List(), List()->SelectedRowIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(List()->SelectedRowIndex(), target);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 0);
+        QTest::keyClick(List(), Qt::Key_Return);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 1) << "the order's page";
+        ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
+        EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), QLatin1String(number));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus, w->OrderDetailPanel1()->pbBack()) << focus->objectName().toStdString();
+        Service().ClearLog();
+        QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_EQ(w->ppOrderView()->currentIndex(), 0) << "back on the list";
+        EXPECT_EQ(QApplication::focusWidget(), List());
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    }
 }
 
 TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)

@@ -4,9 +4,14 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "platform/CredentialStoreKeychain.h"
+#include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
 #include "support/DuringNextCall.h"
+#include "support/LoopbackPort.h"
+#include "support/ProxyEntry.h"
 #include "support/QueuedInput.h"
+#include "support/TinyProxy.h"
+#include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/joblist/FormJobList.h"
@@ -17,6 +22,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -173,6 +180,104 @@ TEST_F(FormLoginWindow, WrongCredentialsTurnBothFieldsRedUntilTheNextEdit)
     EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0, 0, 0));
     EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0, 0, 0));
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+// A login that never reached the service is no wrong password: the connection message of the
+// start-up check, the fields as they were, nobody logged in.
+TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields)
+{
+    vt::test::TinyProxy asking;
+    const bool proxies = vt::test::TinyProxy::Installed() && asking.Start("proxyuser", "Pr0xyPa55");
+    const struct {
+        const char* what;
+        std::function<bool()> arrange; // false: cannot be arranged here
+        const char* says;
+        bool serviceAsked;
+    } cases[] = {
+        {"the proxy is down",
+         [] {
+             vt::test::UseProxy(vt::test::FreeLoopbackPort());
+             return true;
+         },
+         "Error: Could not connect host", false},
+        {"the proxy wants credentials",
+         [&] {
+             vt::test::UseProxy(asking.Port());
+             return proxies;
+         },
+         "Error: Proxy Authentication Required", false},
+        {"the service answers an HTTP error",
+         [&] {
+             FakeInjection error = FakeInjection::HttpError(503);
+             error.action = "Login";
+             error.times = 1;
+             Service().Inject(error);
+             return true;
+         },
+         "HTTP status 503", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebServices::GetProxySettingsList().clear();
+        if (!c.arrange())
+            continue;
+        dialogs.shown.clear();
+        Service().ClearLog();
+        FormLogin* w = Open();
+        LogIn(w, "bergmann", kPassword);
+        EXPECT_TRUE(NobodyLoggedIn());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(TextColor(w->textbox_UserName()), FormLogin::NormalTextColor(false)) << "not blamed";
+        EXPECT_EQ(TextColor(w->textbox_Password()), FormLogin::NormalTextColor(false));
+        EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann"));
+        EXPECT_EQ(w->textbox_Password()->text(), kPassword);
+        EXPECT_TRUE(w->button_login()->isEnabled());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String(c.says)))
+            << dialogs.shown[0].text.toStdString();
+        EXPECT_FALSE(dialogs.shown[0].text.contains(kPassword));
+        EXPECT_EQ(!Requests("Login").isEmpty(), c.serviceAsked);
+        delete w;
+    }
+    WebServices::GetProxySettingsList().clear();
+
+    // The service's own no, as an answer or as a fault (which comes with HTTP 500), stays the
+    // red fields without a message.
+    FakeInjection fault = FakeInjection::Fault(QStringLiteral("Server was unable to process request."));
+    fault.action = "Login";
+    fault.times = 1;
+    Service().Inject(fault);
+    for (const QString& password : {kPassword, QStringLiteral("wrong password")}) {
+        SCOPED_TRACE(password.toStdString());
+        dialogs.shown.clear();
+        FormLogin* w = Open();
+        LogIn(w, "bergmann", password);
+        EXPECT_EQ(TextColor(w->textbox_Password()), FormLogin::FailedTextColor(false));
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        delete w;
+    }
+}
+
+// Without a credential store "save login" keeps the name; that the password could not be kept
+// is said once, at the login, and the password is written nowhere else.
+TEST_F(FormLoginWindow, APasswordTheStoreCannotKeepIsSaidOnceAndWrittenNowhere)
+{
+    store.available = false;
+    FormLogin* w = Open();
+    QTest::mouseClick(w->checkbox_savepassword(), Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(w->checkbox_savepassword()->isChecked());
+    LogIn(w, "bergmann", kPassword);
+    ASSERT_FALSE(NobodyLoggedIn());
+    EXPECT_FALSE(LoginWindowOpen());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();
+    }
 }
 
 TEST_F(FormLoginWindow, InDarkModeAFailedLoginIsLightRedAndTheResetWhite)
@@ -373,6 +478,7 @@ TEST_F(FormLoginCredentials, KeptOnlyWhileTheBoxIsOn)
     LogIn(w, "bergmann", kPassword);
     EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
     EXPECT_FALSE(FileBytes().contains(kPassword.toUtf8())) << "no password in the file";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "a kept password needs no word";
     w = Restart();
     EXPECT_TRUE(w->checkbox_savepassword()->isChecked());
     EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann"));

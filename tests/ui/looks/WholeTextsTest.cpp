@@ -15,9 +15,13 @@
 #include "ui/wizard/FormJobWizzard.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -187,6 +191,51 @@ TEST_F(WholeTexts, EveryWindowShowsItsTextsWholeInEveryLanguage)
     const QStringList cut = Unexpected();
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " texts are not whole:\n"
                                << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The one caption that cannot be whole, the Portuguese header of the quantity column, ends in
+// an ellipsis inside its column like every shortened text, sorted or not, instead of running
+// over both of its edges.
+TEST_F(WholeTexts, TheHeaderThatCannotBeWholeEndsInAnEllipsis)
+{
+    FormJobList* window = LogInAs(QStringLiteral("atlantico"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Globals::LanguageID(), QStringLiteral("pt-PT"));
+    window->show();
+    QHeaderView* header = List()->horizontalHeader();
+    const QString caption = List()->model()->headerData(2, Qt::Horizontal).toString();
+    ASSERT_EQ(caption, QStringLiteral("Quantidade"));
+    EXPECT_EQ(header->model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), caption);
+    for (const int sortedBy : {0, 2}) {
+        SCOPED_TRACE(sortedBy);
+        List()->SortBy(sortedBy, Qt::AscendingOrder);
+        QApplication::processEvents();
+        // Where the header draws the caption, by the style in use.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.section = 2;
+        option.text = caption;
+        option.rect = QRect(header->sectionViewportPosition(2), 0, header->sectionSize(2), header->height());
+        option.textAlignment = header->defaultAlignment();
+        if (sortedBy == 2)
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        // The caption's ink, below the sort arrow: a text run over the room's edges is cut off
+        // exactly there.
+        const QImage picture = header->grab().toImage();
+        int first = -1, last = -1;
+        for (int x = room.left(); x <= room.right(); ++x)
+            for (int y = 7; y < picture.height() - 2; ++y)
+                if (qGray(picture.pixel(x, y)) < 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << "no caption drawn";
+        EXPECT_GT(first, room.left()) << "the caption starts whole inside its room";
+        EXPECT_LT(last, room.right()) << "and ends inside it";
+        EXPECT_LT(last - first + 1, QFontMetrics(header->font()).horizontalAdvance(caption)) << "shortened";
+    }
 }
 
 } // namespace

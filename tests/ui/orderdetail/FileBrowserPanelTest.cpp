@@ -873,6 +873,50 @@ TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
     EXPECT_FALSE(AppFlags::DisableAction());
 }
 
+// The desktop is the folder that the desktop names (the XDG user folders), made when the user
+// has none yet; when it cannot be made the user is told, and nothing is transferred.
+TEST_F(FileBrowser, SavingOnTheDesktopGoesToTheNamedDesktopFolderMadeWhenMissing)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady);
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config.startsWith(home.path()));
+    const auto nameDesktop = [&](const char* value) {
+        QDir().mkpath(config);
+        QFile dirs(config + "/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dirs.write(QByteArray("XDG_DESKTOP_DIR=\"") + value + "\"\n");
+    };
+
+    nameDesktop("$HOME/Schreibtisch");
+    const QString desktop = home.path() + "/Schreibtisch";
+    ASSERT_FALSE(QFileInfo::exists(desktop));
+    ClickRow("x.pdf");
+    Press(1);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].localFiles, QStringList{desktop + "/x.pdf"});
+    EXPECT_EQ(QFileInfo(desktop + "/x.pdf").size(), 10);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A desktop below a plain file cannot be made.
+    QFile plain(home.path() + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    nameDesktop("$HOME/plain/Desktop");
+    Press(1);
+    EXPECT_EQ(runs.size(), 1) << "nothing transferred";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(Text("MessageBox_DesktopNotMade")))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains(home.path() + "/plain/Desktop"));
+    EXPECT_FALSE(AppFlags::DisableAction());
+}
+
 // What the user sees after an upload: the new file in the tree where it went, whatever the
 // state of the folder it went into, at once.
 TEST_F(FileBrowser, AnUploadedFileShowsWhereItWentAtOnce)

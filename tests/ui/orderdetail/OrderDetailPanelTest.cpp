@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -541,6 +542,40 @@ TEST_F(OrderDetail, AReleaseSendsTheFieldsInOrderAndMailsTheSeller)
     EXPECT_TRUE(Param(mails[0], "body").endsWith(order->OrderID()->Text()));
     EXPECT_FALSE(OnDetailPage());
     EXPECT_EQ(List()->SelectedOrder(), order);
+}
+
+// The fields take no character that the service cannot carry, nor the name one that the
+// seller mail's one line cannot: what the user sees after a paste is what is stored, and the
+// mail names the job as the order does (DEL included).
+TEST_F(OrderDetail, PastedTextShowsWhatIsStoredAndTheMailNamesTheStoredName)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    Click(Detail()->pbChange());
+    const auto paste = [](QWidget* field, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(Detail()->efName(), QStringLiteral("Schuhe\x01\x02 Sommer\t\x1f\x7f neu"));
+    const QString name = QStringLiteral("Schuhe Sommer\x7f neu");
+    EXPECT_EQ(Detail()->efName()->text(), name);
+    EXPECT_EQ(Detail()->efName()->cursorPosition(), name.size()) << "the cursor after the paste";
+    paste(Detail()->efInfo(), QStringLiteral("Zeile\x01 eins\nZeile\tzwei\x1b"));
+    const QString info = QStringLiteral("Zeile eins\nZeile\tzwei");
+    EXPECT_EQ(Detail()->efInfo()->toPlainText(), info);
+    Click(Detail()->pbSave());
+    EXPECT_EQ(Refused(), QString());
+    EXPECT_EQ(Stored(order, "Name"), name);
+    EXPECT_EQ(Stored(order, "Info"), info);
+
+    Service().ClearLog();
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->bbOrder());
+    const auto mails = Requests(QStringLiteral("SendMail"));
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(Param(mails[0], "subject").endsWith(QStringLiteral(" - 4701 - ") + Stored(order, "Name")))
+        << Param(mails[0], "subject").toStdString();
 }
 
 TEST_F(OrderDetail, AMainWindowThatGoesWhileTheReleaseWaitsIsNotTouchedAgain)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -261,12 +262,55 @@ TEST_F(JobWizzard, OpensWithItsControlsWhereTheLayoutPutsThem)
     for (int i = 1; i < tabs.size(); ++i)
         EXPECT_EQ(nextTab(tabs[i - 1]), tabs[i]) << tabs[i]->objectName().toStdString();
 
-    // Return and Escape press neither button.
+    // Return presses neither button.
     w->efJobNameValue()->setFocus();
     QTest::keyClick(w->efJobNameValue(), Qt::Key_Return);
-    QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(host.resumes, 0);
+}
+
+// Escape is Cancel, wherever the focus is: the calendar, which keeps every other key, lets it
+// through to the window.
+TEST_F(JobWizzard, EscapeCancelsLikeTheCancelButton)
+{
+    for (const char* focus : {"efJobNameValue", "Calendar1"}) {
+        SCOPED_TRACE(focus);
+        FormJobWizzard* w = OpenAs("bergmann");
+        ASSERT_NE(w, nullptr);
+        const int before = host.resumes;
+        QWidget* field = w->findChild<QWidget*>(QLatin1String(focus));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(host.resumes, before + 1) << "handed back as by Cancel";
+        EXPECT_EQ(host.order, nullptr) << "no order is made";
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(Service().Log().isEmpty()) << "nothing reached the service";
+        delete host.wizard;
+    }
+}
+
+// The name and info take no character that the service cannot carry, nor the name one that
+// the seller mail's one line cannot, however it arrives: what shows is what is sent.
+TEST_F(JobWizzard, TheFieldsKeepOutWhatTheServiceCannotCarry)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    const auto paste = [](QWidget* field, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(w->efJobNameValue(), QStringLiteral("Katalog\x03 2026\t\x7f"));
+    EXPECT_EQ(w->efJobNameValue()->text(), QStringLiteral("Katalog 2026\x7f"));
+    paste(w->efJobInfoValue(), QStringLiteral("Bitte\x01\r\nfreistellen\x1f\U0001F600"));
+    EXPECT_EQ(w->efJobInfoValue()->toPlainText(), QStringLiteral("Bitte\nfreistellen\U0001F600"));
+    // Typed in the middle: the cursor stays behind what was typed.
+    w->efJobNameValue()->setCursorPosition(7);
+    QTest::keyClicks(w->efJobNameValue(), QStringLiteral("-X"));
+    EXPECT_EQ(w->efJobNameValue()->text(), QStringLiteral("Katalog-X 2026\x7f"));
+    EXPECT_EQ(w->efJobNameValue()->cursorPosition(), 9);
 }
 
 TEST_F(JobWizzard, EveryRuleMarksItsLabelsAndTheOrderButtonFollowsThemAll)
