@@ -560,7 +560,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
     EXPECT_TRUE(proxy->Log().contains("CONNECT")) << "the login went through the proxy";
-    QTest::qWait(300);
+    Settle(); // keys made while the program waits for the service are refused
     Grab(main, "journey-proxy-03-job-list");
 
     // The search field has the focus: a search, after which the list has it; Down chooses the
@@ -570,27 +570,27 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Type("Taschen");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     Keys({"Down"});
-    QTest::qWait(200);
+    Settle(); // the chosen order's details may ask the service
     const QImage chosen = Grab(main, "journey-proxy-04-order-chosen");
     mark = LogSize();
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "Return opens the order; " << Describe();
-    QTest::qWait(500);
+    Settle();
     Grab(main, "journey-proxy-05-order-opened");
 
     // The Back button has the focus on the order's page: Space goes back to the list, where
     // Tab leaves the list and Shift+Tab comes back to it, and Return opens the order again.
     Keys({"space"});
-    QTest::qWait(300);
+    Settle();
     EXPECT_EQ(Grab(main, "journey-proxy-06-back").copy(0, 30, 700, 230), chosen.copy(0, 30, 700, 230))
         << "the list again, with the order chosen";
     Keys({"Tab", "shift+Tab"});
     mark = LogSize();
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the list kept the order; " << Describe();
-    QTest::qWait(300);
+    Settle();
     Keys({"space"});
     QTest::qWait(300);
     ExpectOnly({kMain});
