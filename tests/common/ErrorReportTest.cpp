@@ -168,7 +168,8 @@ TEST(ErrorReportFile, AFailedWriteLeavesTheEarlierReport)
 
 // ---- crashes without an exception
 
-__attribute__((noinline)) void WriteThroughNull()
+// A real SIGSEGV also in the sanitizer build: its null check would end the process first.
+__attribute__((noinline, no_sanitize("null"))) void WriteThroughNull()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;

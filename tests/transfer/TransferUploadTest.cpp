@@ -2,6 +2,11 @@
 #include "transfer/TransferFixture.h"
 
 #include <QRegularExpression>
+#ifdef __SANITIZE_ADDRESS__
+#include <cstddef>
+// The sanitizer runtime's allocator statistics (GCC ships no header for them).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using TransferModule::enumTransferStatus;
 using TransferModule::enumTransferType;
@@ -275,9 +280,14 @@ TEST_F(TransferUploadTest, ARunWithoutItemsEndsAtOnce)
     EXPECT_EQ(Service().Log().size(), 0);
 }
 
-// Resident memory of this process (the service runs in it too), in bytes.
+// Resident memory of this process (the service runs in it too), in bytes. AddressSanitizer
+// keeps freed blocks resident for a while to catch late writes into them, so there the
+// allocator's count of the bytes still in use stands for it.
 qint64 ResidentBytes()
 {
+#ifdef __SANITIZE_ADDRESS__
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#else
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -285,6 +295,7 @@ qint64 ResidentBytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     return 0;
+#endif
 }
 
 TEST_F(TransferUploadTest, ALargeSparseFileGoesUpAndDownWithFlatMemory)
