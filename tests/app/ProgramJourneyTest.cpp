@@ -563,15 +563,17 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Settle(); // keys made while the program waits for the service are refused
     Grab(main, "journey-proxy-03-job-list");
 
-    // The search field has the focus: a search, after which the list has it; Down chooses the
-    // order, Return opens it (its folder is listed).
+    // The search field has the focus: a search, after which the list has it; the keys choose
+    // the order, Return opens it (its folder is listed).
     Hover(main, 350, 450);
     mark = LogSize();
     Type("Taschen");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
     Settle();
-    Keys({"Down"});
+    // The list shows the one order found: Down chooses it when the list has no current row
+    // yet, Space when the list's focus already put it on the row.
+    Keys({"Down", "space"});
     Settle(); // the chosen order's details may ask the service
     const QImage chosen = Grab(main, "journey-proxy-04-order-chosen");
     mark = LogSize();
