@@ -49,10 +49,13 @@ void RunningProgram::SetUp()
     ASSERT_TRUE(WaitFor(
         [&] {
             Helper({"--wm"}, &wmState);
-            return wmState == 0;
+            return wmState == 0 || windowManager.state() == QProcess::NotRunning;
         },
-        10000))
-        << "the window manager did not come up";
+        20000));
+    ASSERT_EQ(wmState, 0) << "the window manager did not come up"
+                          << (windowManager.state() == QProcess::NotRunning
+                                  ? " (it ended with " + std::to_string(windowManager.exitCode()) + ")"
+                                  : std::string());
 
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("HOME", home.path());
