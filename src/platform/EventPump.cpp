@@ -164,11 +164,6 @@ void EventPump::TakingInput()
     QCoreApplication::processEvents();
 }
 
-bool EventPump::InWait()
-{
-    return State().depth > 0;
-}
-
 void EventPump::OutsideWaits(QObject* context, std::function<void()> work)
 {
     if (!work)

@@ -41,8 +41,6 @@ class EventPump {
     // Handles the pending events once, the user's input included: only for the waits named above.
     static void TakingInput();
 
-    // True while one of the above runs, at any depth.
-    static bool InWait();
     // Runs work now when no wait runs; otherwise once the outermost wait has ended and control
     // is back in the event loop that was running when it was asked. Dropped if context is gone.
     static void OutsideWaits(QObject* context, std::function<void()> work);
