@@ -100,8 +100,6 @@ void Drain()
             continue;
         }
         item.work();
-        if (s.depth > 0)
-            break;
     }
     for (auto it = later.rbegin(); it != later.rend(); ++it)
         s.deferred.push_front(std::move(*it));

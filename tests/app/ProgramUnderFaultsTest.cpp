@@ -62,6 +62,29 @@ class ProgramUnderFaults : public RunningProgram {
         local.Service().Inject(error);
     }
 
+    // A refresh that fails: within the call's time limit a message says the list could not be
+    // loaded, and once it is dismissed the rows shown before are still there.
+    void RefreshFailsKeepingTheRows(const Window& main, const QImage& shown, const QString& boxPicture,
+                                    const QString& listPicture)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Click(main, 294, 15); // refresh
+        Window box;
+        const QString message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
+        EXPECT_LT(clock.elapsed(), kCallLimitMs);
+        EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
+            << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
+        if (!box.id.isEmpty()) {
+            Grab(box, boxPicture);
+            Dismiss(box, {kMain});
+        }
+        QTest::qWait(300);
+        // Beside the first column, where the current cell's frame may show once the list has focus.
+        EXPECT_EQ(Grab(main, listPicture).copy(62, 50, 638, 220), shown.copy(62, 50, 638, 220))
+            << "the rows it showed stay";
+    }
+
     std::unique_ptr<CuttingRelay> relay;
 };
 
@@ -82,8 +105,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2));
     Settle(); // the version check follows the window; input made meanwhile is refused
 
-    // 1. The service refuses the login once: the fields turn red, no window
-    // opens; the next
+    // 1. The service refuses the login once: the fields turn red, no window opens; the next
     //    try goes in.
     local.Service().Inject([] {
         FakeInjection refused = FakeInjection::Fault("Server was unable to process request.");
@@ -113,23 +135,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
 
     // 2. The list answered with HTTP 500: a message, and the rows stay.
     FailNextList();
-    mark = LogSize();
-    QElapsedTimer clock;
-    clock.start();
-    Click(main, 294, 15); // refresh
-    Window box;
-    QString message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
-    EXPECT_LT(clock.elapsed(), kCallLimitMs);
-    EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
-        << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
-    if (!box.id.isEmpty()) {
-        Grab(box, "faults-03-list-failed");
-        Dismiss(box, {kMain});
-    }
-    QTest::qWait(300);
-    // Beside the first column, where the current cell's frame may show once the list has focus.
-    EXPECT_EQ(Grab(main, "faults-04-list-kept").copy(62, 50, 638, 220), listed.copy(62, 50, 638, 220))
-        << "the rows it showed stay";
+    RefreshFailsKeepingTheRows(main, listed, "faults-03-list-failed", "faults-04-list-kept");
     // The next action is answered.
     mark = LogSize();
     Click(main, 294, 15);
@@ -155,7 +161,8 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Click(main, 442, 15); // access
     QTest::qWait(300);
     Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
-    message = WaitForMessage({kMain}, &box);
+    Window box;
+    const QString message = WaitForMessage({kMain}, &box);
     EXPECT_TRUE(message.contains("Die Aufträge dieses Kunden konnten nicht vom Dienst geladen werden"))
         << "a message says the new customer's list could not be loaded: " << message.toStdString() << "; "
         << Describe();
@@ -224,10 +231,9 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(DragFiles({picture}, main, 350, 150)) << "after the call the window takes the drag";
     QTest::qWait(300);
 
-    // 3. A connection cut in the middle of an upload into a new order's folder:
-    // the transfer
-    //    window says so, the local file stays as it was, nothing half-made stays
-    //    on the server.
+    // 3. A connection cut in the middle of an upload into a new order's folder: the transfer
+    //    window says so with the transfer library's code, and nothing half-made stays on the
+    //    server.
     mark = LogSize();
     Click(main, 620, 15);
     Type("Schuhe");
@@ -247,7 +253,8 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     const Window chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
     Type(big);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     Keys({"Return"});
     // The transfer window grows to show the error.
     Window transfer;
@@ -282,8 +289,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(!stored || stored->size == 0 || stored->size == 3 * 1024 * 1024)
         << "no half file on the server";
 
-    // 4. A slow answer on the release (several seconds): the release is done, no
-    // message.
+    // 4. A slow answer on the release (several seconds): the release is done, no message.
     local.Service().Inject([] {
         FakeInjection slow = FakeInjection::Delay(4000);
         slow.page = "OrderServices.asmx";
@@ -311,22 +317,10 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     QTest::qWait(300);
     const QImage released = Grab(main, "faults-07-released-slowly");
 
-    // 5. The service stops while the program runs: a refresh says the list could
-    // not be
+    // 5. The service stops while the program runs: a refresh says the list could not be
     //    loaded, the rows stay, and the program still quits cleanly.
     local.Stop();
-    clock.restart();
-    Click(main, 294, 15); // refresh
-    message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
-    EXPECT_LT(clock.elapsed(), kCallLimitMs);
-    EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
-        << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
-    if (!box.id.isEmpty()) {
-        Grab(box, "faults-08-service-gone");
-        Dismiss(box, {kMain});
-    }
-    QTest::qWait(300);
-    EXPECT_EQ(Grab(main, "faults-09-rows-kept").copy(62, 50, 638, 220), released.copy(62, 50, 638, 220));
+    RefreshFailsKeepingTheRows(main, released, "faults-08-service-gone", "faults-09-rows-kept");
     CloseBox(main);
     EXPECT_EQ(WaitForExit(10000), 0) << "the program ends cleanly";
 }

@@ -17,6 +17,7 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
     // The start-up check has run against the local service before the window takes input.
     ASSERT_TRUE(WaitFor([&] { return LogSize() >= 2; }, 20000));
+    Settle(); // the version check follows the window; input made meanwhile is refused
     Grab(login, "login-window");
 
     Click(login, 150, 211);
