@@ -212,12 +212,9 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     // The temporary file is created on its writing thread: the windows go on meanwhile, and a
     // file that cannot be created is known before anything is asked of the service.
-    while (!target.OpenDone(kDiskPollMs)) {
-        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
-        if (mCancel) {
-            item->Status(enumTransferStatus::Canceled);
-            return;
-        }
+    if (!WaitForDisk([&target](int ms) { return target.OpenDone(ms); }, true)) {
+        item->Status(enumTransferStatus::Canceled);
+        return;
     }
     if (!target.IsOpen()) {
         item->Status(enumTransferStatus::Failed);
@@ -244,8 +241,8 @@ void TransferCURL::Download(const TransferFilePtr& item)
         // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
         // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
-        while (!target.CommitDone(kDiskPollMs))
-            EventPump::TakingInput(); // still the transfer window's run, its Cancel included
+        // A Cancel now comes too late: the file is whole, only its flush and rename are left.
+        WaitForDisk([&target](int ms) { return target.CommitDone(ms); }, false);
         if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {
@@ -310,6 +307,16 @@ bool TransferCURL::Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint
     return false;
 }
 
+bool TransferCURL::WaitForDisk(const std::function<bool(int)>& done, bool cancellable)
+{
+    while (!done(kDiskPollMs)) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        if (cancellable && mCancel)
+            return false;
+    }
+    return true;
+}
+
 qint64 TransferCURL::Event_Write(const char* data, qint64 length)
 {
     if (!mTransferStatus || mTransferStatus->Type() != enumTransferType::Download)
@@ -317,11 +324,9 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
     if (!mBinaryStream)
         return 0;
     // The disk is behind the line: the windows go on while its queue drains.
-    while (!mBinaryStream->WaitForRoom(kDiskPollMs)) {
-        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
-        if (mCancel)
-            return 0;
-    }
+    ReplacingFile* stream = mBinaryStream;
+    if (!WaitForDisk([stream](int ms) { return stream->WaitForRoom(ms); }, true))
+        return 0;
     return mBinaryStream->Write(data, length) ? length : 0;
 }
 

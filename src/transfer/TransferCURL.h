@@ -6,6 +6,7 @@
 #include "transfer/TransferStatus.h"
 
 #include <QString>
+#include <functional>
 
 class QFile;
 class ReplacingFile;
@@ -57,6 +58,9 @@ class TransferCURL : public CurlEasy {
   protected:
     virtual void Upload(const TransferFilePtr& item);
     virtual void Download(const TransferFilePtr& item);
+    // Waits for the download's writing thread with the event loop running, until `done`
+    // (asked with a poll time) says so. False when the user's Cancel ended a cancellable wait.
+    bool WaitForDisk(const std::function<bool(int)>& done, bool cancellable);
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
   private:

@@ -7,10 +7,15 @@
 
 DateInPlace DateInPlace::For(const CustomDateTime& value, const QFontMetrics& metrics, int room)
 {
-    const QString whole = value.DateTimeDisplayString();
+    return For(value.DateTimeDisplayString(), value.DateTimeDisplayStringToMinute(), metrics, room);
+}
+
+DateInPlace DateInPlace::For(const QString& whole, const QString& toMinute, const QFontMetrics& metrics,
+                             int room)
+{
     if (metrics.horizontalAdvance(whole) <= room)
         return {whole, QString()};
-    return {value.DateTimeDisplayStringToMinute(), whole};
+    return {toMinute, whole};
 }
 
 void DateInPlace::Show(QLabel* label, const CustomDateTime& value)

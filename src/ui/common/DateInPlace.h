@@ -14,6 +14,9 @@ struct DateInPlace {
     QString toolTip;
 
     static DateInPlace For(const CustomDateTime& value, const QFontMetrics& metrics, int room);
+    // The same for the two texts of a date made already (a list row keeps both).
+    static DateInPlace For(const QString& whole, const QString& toMinute, const QFontMetrics& metrics,
+                           int room);
     // Sets a label's text and tool tip for its room.
     static void Show(QLabel* label, const CustomDateTime& value);
 };

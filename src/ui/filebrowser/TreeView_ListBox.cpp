@@ -312,6 +312,10 @@ void TreeView_ListBox::ShowAddedEntry(const FileClassPtr& file)
     const auto gone = [&](const TreeView_NodePtr& node) {
         return !self || generation != m_generation || !m_model->InTree(node.get());
     };
+    // The row shows the date the service gave the file; only a file this tree shows asks.
+    file->TakeServerDates();
+    if (gone(m_model->Root()))
+        return;
     TreeView_NodePtr holder = m_model->Root();
     QString at = m_currentFolder;
     for (qsizetype i = 0; i < parts.size(); ++i) {

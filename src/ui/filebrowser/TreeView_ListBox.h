@@ -49,8 +49,9 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
 
     // Shows an entry that has just been added on the server (an uploaded file) where it
     // went: as a top-level row, or inside its folder, which is opened down from the top
-    // level; folders made on the way get their rows too. Entries outside the current
-    // folder, and entries already shown, change nothing.
+    // level; folders made on the way get their rows too, and the entry takes the dates the
+    // service gave it. Entries outside the current folder, and entries already shown, change
+    // nothing.
     void ShowAddedEntry(const FileClassPtr& file);
 
     void ExpandNode(const TreeView_NodePtr& node);

@@ -1,6 +1,7 @@
 #include "ui/joblist/OrderListDelegate.h"
 
 #include "model/BaseCustomerRules.h"
+#include "ui/common/DateInPlace.h"
 #include "ui/common/StripedRowBackground.h"
 #include "ui/joblist/OrderListModel.h"
 
@@ -34,8 +35,9 @@ void OrderListDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     if (toMinute.isValid()) {
         const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, option, option->widget) + 1;
-        if (QFontMetrics(option->font).horizontalAdvance(option->text) > option->rect.width() - 2 * margin)
-            option->text = toMinute.toString();
+        option->text = DateInPlace::For(option->text, toMinute.toString(), QFontMetrics(option->font),
+                                        option->rect.width() - 2 * margin)
+                           .text;
     }
     if (index.column() != 0 || !Globals::IsOrvenwaldSaller())
         return;

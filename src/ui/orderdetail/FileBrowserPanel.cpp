@@ -218,13 +218,15 @@ void FileBrowserPanel::ListingEnded(bool listed)
         TellFolderNotRead();
 }
 
-void FileBrowserPanel::ReloadListing()
+bool FileBrowserPanel::ReloadListing()
 {
     const quint64 generation = mGeneration;
     QPointer<FileBrowserPanel> self(this);
     const bool listed = m_fileBrowser->ReloadRoot();
-    if (self && Same(generation) && !m_CurrentRootFolder.isEmpty())
-        ListingEnded(listed);
+    if (!self || !Same(generation) || m_CurrentRootFolder.isEmpty())
+        return false;
+    ListingEnded(listed);
+    return listed && self && Same(generation);
 }
 
 void FileBrowserPanel::ActionsSet(bool b0, bool b1, bool b2, bool b3)
@@ -300,16 +302,20 @@ void FileBrowserPanel::pbControl_Action(int index)
     }
 }
 
-void FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file)
+bool FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file)
 {
     const QString folder = path.isEmpty() ? m_CurrentRootFolder : path;
     if (folder.isEmpty())
-        return;
+        return true;
+    bool listedAll = true;
     std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth || !listedAll)
             return;
         // Hidden and missing entries, and whatever lies inside them, do not count.
-        for (const FileClassPtr& entry : FileClass::ShownEntriesOf(at)) {
+        bool listed = false;
+        const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(at, &listed);
+        listedAll = listedAll && listed;
+        for (const FileClassPtr& entry : entries) {
             if (entry->Directory())
                 walk(entry->Path(), depth + 1);
             else
@@ -317,31 +323,29 @@ void FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(c
         }
     };
     walk(folder, 0);
+    return listedAll;
 }
 
-void FileBrowserPanel::GetCountFiles(const QString& path, qint64& count)
+bool FileBrowserPanel::GetCountFiles(const QString& path, qint64& count)
 {
-    WalkFiles(path, [&](const FileClassPtr&) { ++count; });
+    return WalkFiles(path, [&](const FileClassPtr&) { ++count; });
 }
 
-QString FileBrowserPanel::NewFilesList(const QString& path)
+std::optional<QString> FileBrowserPanel::NewFilesList(const QString& path)
 {
     // Every line is relative to the root folder, also below a given folder.
     const QString root = m_CurrentRootFolder;
     QString text;
-    WalkFiles(path, [&](const FileClassPtr& entry) {
+    const bool listed = WalkFiles(path, [&](const FileClassPtr& entry) {
         QString line = entry->Path();
         const qsizetype at = root.isEmpty() ? -1 : line.indexOf(root, 0, Qt::CaseInsensitive);
         if (at >= 0)
             line.remove(at, root.size());
         text += line + QStringLiteral("\r\n");
     });
+    if (!listed)
+        return std::nullopt;
     return text;
-}
-
-void FileBrowserPanel::CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages)
-{
-    FileClass::CheckSubItems(parent, list, showMessages);
 }
 
 QList<TreeView_NodePtr> FileBrowserPanel::GetFolderNodesOfArray(const QList<TreeView_NodePtr>& nodes)

@@ -45,16 +45,16 @@ class FileBrowserPanel : public QWidget {
     // into the tree in the page's states 1, 4, 6 and 8.
     void RootLoad();
     // Adds the number of visible files below the folder (empty: the root folder) to count.
-    void GetCountFiles(const QString& path, qint64& count);
+    // False when a folder could not be listed: the count is then not the folder's.
+    bool GetCountFiles(const QString& path, qint64& count);
     // One line per visible file below the folder (empty: the root folder), relative to the
     // root folder, each ended by CR LF.
-    QString NewFilesList(const QString& path);
+    // Nothing when a folder could not be listed.
+    std::optional<QString> NewFilesList(const QString& path);
 
     // Enables the four buttons; in download mode the fourth stays disabled.
     void ActionsSet(bool b0, bool b1, bool b2, bool b3);
 
-    // The upload walk of a local folder, shared with the job wizard (no panel needed).
-    static void CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages);
     // The entries of the selected nodes, leaving out those inside another selected folder.
     static QList<FileClassPtr> NodesToDownload(const QList<TreeView_NodePtr>& nodes);
     static QList<TreeView_NodePtr> GetFolderNodesOfArray(const QList<TreeView_NodePtr>& nodes);
@@ -92,8 +92,9 @@ class FileBrowserPanel : public QWidget {
     void ApplySelection();
     // The button states of the rules, less those that need a listing when there is none.
     void SetActions(const std::array<bool, 4>& on);
-    // Reloads the root folder's rows; a listing that fails keeps them and says so.
-    void ReloadListing();
+    // Reloads the root folder's rows; a listing that fails keeps them and says so. True when
+    // it listed and the panel still shows the same order.
+    bool ReloadListing();
     // After a listing of the root folder: the actions that need it and the message.
     void ListingEnded(bool listed);
     void TellFolderNotRead();
@@ -114,7 +115,8 @@ class FileBrowserPanel : public QWidget {
                        QList<FileClassPtr>& list, bool takeHidden = false);
     // Calls file for every visible file below the folder (empty: the root folder), depth
     // first in the order of the listings.
-    void WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file);
+    // False when a folder could not be listed; the walk stops there.
+    bool WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file);
     // The target of added or dropped items: the first selected node's folder when it is
     // writable (opened), else the root folder with no parent entry. False when the panel
     // went away meanwhile.

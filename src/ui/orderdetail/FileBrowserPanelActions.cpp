@@ -194,8 +194,7 @@ void FileBrowserPanel::ActionCreateNewFolder()
     if (!self || !entry || !Same(generation))
         return;
     // Read afresh from the server, then show the new folder where it was made.
-    ReloadListing();
-    if (inFolder && !OpenFolderPath(base))
+    if (!ReloadListing() || (inFolder && !OpenFolderPath(base)))
         return;
     if (!self || !Same(generation))
         return;

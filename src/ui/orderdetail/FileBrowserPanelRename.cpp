@@ -78,7 +78,8 @@ void FileBrowserPanel::DropFileStarter_Action()
     AddLocalItems(items, parent, target, list);
     if (!self || !Same(generation))
         return;
-    ReloadListing();
+    if (!ReloadListing())
+        return;
     FilesUpload(list);
     if (self && Same(generation) && !m_CurrentRootFolder.isEmpty())
         m_fileBrowser->setEnabled(true);

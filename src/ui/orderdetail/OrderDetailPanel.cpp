@@ -648,16 +648,31 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
 
     // The folder is read before anything is sent: the browser is the window's, and gone
     // with it the release does not start.
+    // A folder that cannot be listed would count and list as empty: nothing is sent then.
+    const auto folderNotRead = [&] {
+        order->StrExpress()->SetValue(expressBefore);
+        order->StrRequestedDeliver()->SetValue(deliverBefore);
+        order->ProductionReleaseValide(false);
+        message = Text(QStringLiteral("MessageBox_FolderNotRead"));
+        return ReleaseEnd::NotTaken;
+    };
     qint64 count = 0;
-    if (SettingsText::LeadingInteger(quantityText) < 1)
-        m_FileBrowserPanel1->GetCountFiles(QString(), count);
-    if (!self)
-        return ReleaseEnd::Stopped;
+    if (SettingsText::LeadingInteger(quantityText) < 1) {
+        const bool listed = m_FileBrowserPanel1->GetCountFiles(QString(), count);
+        if (!self)
+            return ReleaseEnd::Stopped;
+        if (!listed)
+            return folderNotRead();
+    }
     QString newFiles;
-    if (Globals::IsOrvenwaldSaller())
-        newFiles = m_FileBrowserPanel1->NewFilesList(QString());
-    if (!self)
-        return ReleaseEnd::Stopped;
+    if (Globals::IsOrvenwaldSaller()) {
+        const std::optional<QString> listedFiles = m_FileBrowserPanel1->NewFilesList(QString());
+        if (!self)
+            return ReleaseEnd::Stopped;
+        if (!listedFiles)
+            return folderNotRead();
+        newFiles = *listedFiles;
+    }
 
     using ReleaseSequence::Step;
     QList<Step> steps;

@@ -168,11 +168,8 @@ void FormTransferProcess::CheckUploadFile(const FileClassPtr& file)
         return;
     // The tree shows the uploaded file where it went, its folder open, with the date the
     // service gave it.
-    if (mFileBrowser) {
-        file->TakeServerDates();
-        if (mFileBrowser)
-            mFileBrowser->ShowAddedEntry(file);
-    }
+    if (mFileBrowser)
+        mFileBrowser->ShowAddedEntry(file);
     // Part of the run, which takes the user's input for the window's Cancel.
     EventPump::TakingInput();
 }

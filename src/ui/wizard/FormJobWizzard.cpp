@@ -504,7 +504,10 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
     const QPointer<FormJobWizzard> self(this);
     // A copy: the host's list may change while the checks let events run.
     const QList<QFileInfo> items = mHost.WizzardFis();
-    UploadTargets targets(mFiles);
+    // Built apart and handed over at the end: the window may go while a check waits, and the
+    // walk must not write into it then.
+    QList<FileClassPtr> files = mFiles;
+    UploadTargets targets(files);
     for (const QFileInfo& chosen : items) {
         const QFileInfo item(chosen.filePath()); // as the disk holds it now
         if (NewJobFiles::Usable(item)) {
@@ -522,6 +525,7 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
         if (!self)
             return;
     }
+    mFiles = std::move(files);
 }
 
 void FormJobWizzard::CloseWizard()

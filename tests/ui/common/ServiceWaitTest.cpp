@@ -238,8 +238,10 @@ qint64 CredentialStoreProcess()
 
 TEST_F(ServiceWait, TheCredentialStoresWaitRefusesInputAndShowsTheBusyPointer)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no D-Bus session, so no credential store";
+    // It stops the keyring for a moment: only the test session's own (scripts/test).
+    if (qgetenv("VANTOREL_TEST_KEYRING") != "throw-away" ||
+        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
     CredentialStoreKeychain store(5000);
     const QString service = QStringLiteral("vantorel-wait-test-%1").arg(QCoreApplication::applicationPid());
     if (!store.Write(service, "probe", "probe"))

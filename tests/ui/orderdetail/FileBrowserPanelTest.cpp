@@ -650,6 +650,26 @@ TEST_F(FileBrowser, DropsAreCollectedAndUploadedAfterTheDelay)
     EXPECT_TRUE(Tree()->isEnabled());
 }
 
+TEST_F(FileBrowser, ADropWhoseFolderCannotBeListedAgainUploadsNothingAndSaysSo)
+{
+    SampleNewFolder();
+    Open("4701");
+    const QString photo = MakeFile("photo.jpg");
+    Drop({photo});
+    ASSERT_EQ(Panel()->DropFiles().size(), 1);
+    FakeInjection down = FakeInjection::Fault(QStringLiteral("down"));
+    down.action = QStringLiteral("GetFilesList");
+    Service().Inject(down);
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty(), 3000);
+    QTest::qWait(100);
+    EXPECT_TRUE(runs.isEmpty()) << "nothing goes up into a folder that could not be listed";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")));
+    EXPECT_FALSE(AppFlags::DisableAction());
+}
+
 TEST_F(FileBrowser, DropsAreRefusedOutsideASavedNewOrder)
 {
     WithData([](FakeData& d) {

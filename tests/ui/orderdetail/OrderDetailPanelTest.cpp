@@ -956,6 +956,30 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
     EXPECT_TRUE(mails[0].body.contains(QStringLiteral("Amount:   %1").arg(filesAfter)));
 }
 
+TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
+{
+    // The in-house release counts and lists the folder; its listing fails this time.
+    WithData([](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", "0"); });
+    FakeMessageDialog messages;
+    const OrderPtr order = Open("harbor", "4710");
+    ASSERT_TRUE(Globals::IsOrvenwaldSaller());
+    const QString deliverBefore = order->StrRequestedDeliver()->Text();
+    FakeInjection failed = FakeInjection::HttpError(500);
+    failed.action = QStringLiteral("GetFilesList");
+    failed.times = 1;
+    Service().Inject(failed);
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    Click(Detail()->bbOrder());
+
+    EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
+    EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
+    EXPECT_TRUE(OnDetailPage());
+}
+
 TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)
 {
     FakeMessageDialog messages;
