@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QDir>
 #include <QHash>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -200,6 +201,17 @@ void App::Event_Open()
     FormJobList::FollowBaseCustomer();
     FormLogin::Instance()->show();
 
+    // The check waits with the window already shown; the window says that it is not ready
+    // until the check ends, on every way out, unless it is gone by then.
+    struct NotReadyDuringCheck {
+        QPointer<FormLogin> login = FormLogin::Instance();
+        NotReadyDuringCheck() { login->SetStartupCheckRunning(true); }
+        ~NotReadyDuringCheck()
+        {
+            if (login)
+                login->SetStartupCheckRunning(false);
+        }
+    } notReady;
     UpdaterEngineExtension::AppCanStart();
 }
 

@@ -297,13 +297,17 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     mActionName = action;
     mHasSoapResult = false;
     mServiceAnswered = false;
+    mUnsent = false;
     mResultElement = QDomElement();
     mItemsRead = false;
     mItems.clear();
 
     const QString request = CreateSoap(action);
-    if (request.isEmpty())
+    if (request.isEmpty()) {
+        mUnsent = true;
+        mLastPerformResult = 0;
         return Fail(QStringLiteral("XML error: a parameter holds a character that a request cannot carry"));
+    }
     SetFollowRedirects(0);
     SetPostBody(request.toUtf8());
     SetUrl(mWebserviceUrl);

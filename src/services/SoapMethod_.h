@@ -95,6 +95,9 @@ class SoapMethod_ : public CurlEasy {
     // HTTP error status included); false when the request failed on the way or something else
     // answered it (a proxy, a gateway).
     bool ServiceAnswered() const { return mServiceAnswered; }
+    // Whether the last Invoke failed before anything was sent, because a parameter holds a
+    // character that a request cannot carry: no network failure, and no retry can succeed.
+    bool Unsent() const { return mUnsent; }
 
     QString ErrorMessage() const { return mErrorMessage; }
     int ErrorCode() const { return mErrorCode; }
@@ -126,6 +129,7 @@ class SoapMethod_ : public CurlEasy {
     bool mMovesServiceBase = true;
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
     bool mServiceAnswered = false;
+    bool mUnsent = false;
     QDomElement mResultElement;
     std::optional<QString> mItemName; // set by ReadItems
     bool mItemsRead = false;

@@ -7,6 +7,8 @@
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "services/wsVersionService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
 
 namespace WebServices {
 namespace {
@@ -29,15 +31,33 @@ Services& State()
 constexpr qint64 kCouldntResolveHost = 6;
 constexpr qint64 kCouldntConnect = 7;
 constexpr qint64 kOperationTimedOut = 28;
+constexpr qint64 kPeerFailedVerification = 60;
 constexpr qint64 kProxyAuthenticationRequired = 407;
 
 const QString kLineEnd = QStringLiteral("\r\n");
+
+bool CertificateNotTrusted(const PingResult& ping)
+{
+    return ping.PerformCode() == kPeerFailedVerification;
+}
+
+// The host's certificate is not trusted: no proxy setting changes that, so the line says it
+// plainly, in the user's language.
+QString CertificateLine(const QString& host)
+{
+    return Globals::TextItems().GetText(QStringLiteral("MessageBox_CertificateNotTrusted")).arg(host) +
+           kLineEnd;
+}
 
 QString FailureText(const PingResult& v, const PingResult& f)
 {
     const QString updateHost = UpdateHostAddress();
     const QString serviceHost = ServiceHostAddress();
     QString text;
+    if (CertificateNotTrusted(v))
+        text += CertificateLine(updateHost);
+    if (CertificateNotTrusted(f))
+        text += CertificateLine(serviceHost);
     if (v.PerformCode() == kCouldntResolveHost)
         text += "Error: Could not resolve host '" + updateHost + "'" + kLineEnd;
     if (f.PerformCode() == kCouldntResolveHost)
@@ -89,7 +109,11 @@ bool Check(bool retry, bool lastChance)
         text = UnexplainedText(v, f);
     if (!text.isEmpty())
         MessageDialog::Inform(text);
-    if (!retry)
+    // The proxy settings cannot make a certificate trusted: the window would only mislead.
+    const bool onlyCertificates =
+        (v.Status() == PingResult::enumPingResutStatus::Reached || CertificateNotTrusted(v)) &&
+        (f.Status() == PingResult::enumPingResutStatus::Reached || CertificateNotTrusted(f));
+    if (!retry || onlyCertificates)
         return false;
 
     if (const auto opener = State().proxyWindowOpener)

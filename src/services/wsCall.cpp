@@ -31,8 +31,8 @@ std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
         params(call);
     const bool ok = call.Invoke(action);
     if (reach)
-        *reach =
-            Reach{call.ServiceAnswered(), PingResult(call.LastPerformResult(), call.GetInfoResponseCode())};
+        *reach = Reach{call.ServiceAnswered(),
+                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent()};
     if (!ok)
         return std::nullopt;
     return Reply{call.ResultElement()};

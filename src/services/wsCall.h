@@ -26,10 +26,13 @@ struct Reply {
 };
 
 // How far a call got, for a caller that tells the user: whether the service itself answered
-// (SoapMethod_::ServiceAnswered), and the transfer's libcurl code and HTTP status.
+// (SoapMethod_::ServiceAnswered), and the transfer's libcurl code and HTTP status. A call that
+// failed unsent (SoapMethod_::Unsent: its text cannot be written) reached nothing, yet it is no
+// network failure.
 struct Reach {
     bool answered = true;
     PingResult transfer{0, 200};
+    bool unsent = false;
 };
 
 // Makes one SOAP call on the page; params adds the parameters in order. The reply when the

@@ -14,9 +14,9 @@ namespace {
 
 template <typename T>
 std::shared_ptr<T> ReadOne(const QString& url, const QString& action, const QString& className,
-                           const std::function<void(SoapMethod_&)>& params)
+                           const std::function<void(SoapMethod_&)>& params, wsCall::Reach* reach)
 {
-    const auto result = wsCall::Invoke(url, action, params);
+    const auto result = wsCall::Invoke(url, action, params, reach);
     if (!result)
         return nullptr;
     return std::dynamic_pointer_cast<T>(wsCall::ReadEntity(className, result->result));
@@ -31,20 +31,23 @@ QString wsUserService::URL() const
 
 CompanyPtr wsUserService::GetCompanyByID(const QString& companyID)
 {
-    return ReadOne<Company>(URL(), "GetCompanyByID", "Company",
-                            [&](SoapMethod_& call) { call.Parameter("companyID", companyID); });
+    return ReadOne<Company>(
+        URL(), "GetCompanyByID", "Company",
+        [&](SoapMethod_& call) { call.Parameter("companyID", companyID); }, &mLastReach);
 }
 
 CustomerPtr wsUserService::GetCustomerByUserID(const QString& userID)
 {
-    return ReadOne<Customer>(URL(), "GetCustomerByUserID", "Customer",
-                             [&](SoapMethod_& call) { call.Parameter("userID", userID); });
+    return ReadOne<Customer>(
+        URL(), "GetCustomerByUserID", "Customer",
+        [&](SoapMethod_& call) { call.Parameter("userID", userID); }, &mLastReach);
 }
 
 QList<CustomerPtr> wsUserService::GetCustomersByCustomerID(const QString& customerID)
 {
-    const auto result = wsCall::Invoke(URL(), "GetCustomersByCustomerID",
-                                       [&](SoapMethod_& call) { call.Parameter("customerID", customerID); });
+    const auto result = wsCall::Invoke(
+        URL(), "GetCustomersByCustomerID",
+        [&](SoapMethod_& call) { call.Parameter("customerID", customerID); }, &mLastReach);
     if (!result)
         return {};
     return wsCall::OfType<Customer>(wsCall::ReadList(QString(), result->result));
@@ -52,26 +55,30 @@ QList<CustomerPtr> wsUserService::GetCustomersByCustomerID(const QString& custom
 
 LocationPtr wsUserService::GetLocationByID(const QString& locationID)
 {
-    return ReadOne<Location>(URL(), "GetLocationByID", "Location",
-                             [&](SoapMethod_& call) { call.Parameter("locationID", locationID); });
+    return ReadOne<Location>(
+        URL(), "GetLocationByID", "Location",
+        [&](SoapMethod_& call) { call.Parameter("locationID", locationID); }, &mLastReach);
 }
 
 OrderStatusPtr wsUserService::GetOrderStatusByID(int orderStatusID)
 {
-    return ReadOne<OrderStatus>(URL(), "GetOrderStatusByID", "OrderStatus",
-                                [&](SoapMethod_& call) { call.Parameter("orderStatusID", orderStatusID); });
+    return ReadOne<OrderStatus>(
+        URL(), "GetOrderStatusByID", "OrderStatus",
+        [&](SoapMethod_& call) { call.Parameter("orderStatusID", orderStatusID); }, &mLastReach);
 }
 
 UserPtr wsUserService::GetUserByID(const QString& userID)
 {
-    return ReadOne<User>(URL(), "GetUserByID", "User",
-                         [&](SoapMethod_& call) { call.Parameter("userID", userID); });
+    return ReadOne<User>(
+        URL(), "GetUserByID", "User", [&](SoapMethod_& call) { call.Parameter("userID", userID); },
+        &mLastReach);
 }
 
 QString wsUserService::Login(const QString& uid, const QString& pwd, wsCall::Reach* reach)
 {
+    mLastReach = wsCall::Reach{};
     if (reach)
-        *reach = wsCall::Reach{};
+        *reach = mLastReach;
     if (uid.isEmpty() || pwd.isEmpty())
         return ModelConstants::EmptyGuid();
     const auto result = wsCall::Invoke(
@@ -80,7 +87,9 @@ QString wsUserService::Login(const QString& uid, const QString& pwd, wsCall::Rea
             call.Parameter("uid", uid);
             call.Parameter("pwd", pwd);
         },
-        reach);
+        &mLastReach);
+    if (reach)
+        *reach = mLastReach;
     // Anything but an identifier counts as a failed login.
     const QString id = result ? result->Text() : QString();
     if (!ModelConstants::IsGuidText(id))

@@ -8,8 +8,8 @@
 #include <QList>
 #include <QString>
 
-// Client of the user service (UserServices.asmx). Holds no data: every operation is one
-// SOAP call. Failures never throw and show nothing; they give the empty result
+// Client of the user service (UserServices.asmx). Holds no data but how far its last call got:
+// every operation is one SOAP call. Failures never throw and show nothing; they give the empty result
 // (nullptr, an empty list, the empty text, false). Operations are virtual so that tests
 // of the model can put an in-memory fake in place through WebServices::SetUserService.
 class wsUserService : public UserLookup {
@@ -36,4 +36,11 @@ class wsUserService : public UserLookup {
 
     // Page URL, formed from the current base URL at every call.
     QString URL() const;
+
+    // How far the last call got: a caller whose lookup came back empty tells a service that
+    // said no from one that was never reached.
+    wsCall::Reach LastReach() const { return mLastReach; }
+
+  private:
+    wsCall::Reach mLastReach;
 };

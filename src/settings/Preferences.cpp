@@ -319,8 +319,9 @@ ProxySettingsList Preferences::GetProxySettingsList()
     return result;
 }
 
-void Preferences::SetProxySettingsList(const ProxySettingsList& list)
+bool Preferences::SetProxySettingsList(const ProxySettingsList& list)
 {
+    bool passwordsKept = true;
     const QJsonValue oldValue = mPreferences.value(kProxyList);
     const qsizetype oldCount = oldValue.isArray() ? oldValue.toArray().size() : 0;
     mPreferences.remove(kProxyList);
@@ -341,7 +342,8 @@ void Preferences::SetProxySettingsList(const ProxySettingsList& list)
         // The member stays for readers of the file; the password itself never goes there.
         element.insert(kUserPassword, QString());
         entries.append(element);
-        SecretWrite(ProxySecretKey(index), entry->UserPassword());
+        if (!SecretWrite(ProxySecretKey(index), entry->UserPassword()))
+            passwordsKept = false;
         ++index;
     }
     for (qsizetype i = index; i < oldCount; ++i)
@@ -352,6 +354,7 @@ void Preferences::SetProxySettingsList(const ProxySettingsList& list)
     else
         mPreferences.insert(kProxyList, entries);
     Save();
+    return passwordsKept;
 }
 
 // ---- settings

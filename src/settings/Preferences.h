@@ -45,8 +45,9 @@ class Preferences {
 
     // A new list of new entries on every call.
     virtual ProxySettingsList GetProxySettingsList();
-    // Replaces the stored list and saves; the passwords go to the credential store.
-    virtual void SetProxySettingsList(const ProxySettingsList& list);
+    // Replaces the stored list and saves; the passwords go to the credential store. False when
+    // the store did not take a password: it is then kept nowhere but in this object.
+    virtual bool SetProxySettingsList(const ProxySettingsList& list);
 
     qint64 AverageDownload() const;
     void SetAverageDownload(qint64 value);

@@ -4,12 +4,24 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/PictureCanvas.h"
 #include "ui/login/FormLogin.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,6 +93,73 @@ TEST_F(AppStartup, OpenCaptionsFollowTheStoredLanguage)
     EXPECT_TRUE(login->findChildren<QMenuBar*>().isEmpty()) << "the login window shows no menus";
     EXPECT_EQ(FormLogin::Instance(), login);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "the start-up check passed against the local service";
+}
+
+// The start-up check waits with the login window already shown, and a wait refuses input. Until
+// the check ends the window shows that it is not ready (its fields, box and buttons disabled),
+// so no key goes unseen; then they take input, with the focus where the window put it.
+TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormLogin"))
+            delete w;
+    // The file service's ping is held until the test opens the gate.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    FakeInjection hold;
+    hold.page = QStringLiteral("FileServices.asmx");
+    hold.action = QStringLiteral("Ping");
+    hold.times = 1;
+    hold.hold = [open = gate->get_future().share(), held] {
+        *held = true;
+        open.wait_for(std::chrono::seconds(60)); // only a guard against a test that never opens it
+    };
+    local->Service().Inject(hold);
+    bool opened = false;
+    auto openGate = [&] {
+        if (!opened)
+            gate->set_value();
+        opened = true;
+    };
+
+    struct Seen {
+        bool user, password, box, login, settings;
+    };
+    std::optional<Seen> during;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!*held || during)
+            return;
+        FormLogin* w = FormLogin::Instance();
+        during = Seen{w->textbox_UserName()->isEnabled(), w->textbox_Password()->isEnabled(),
+                      w->checkbox_savepassword()->isEnabled(), w->button_login()->isEnabled(),
+                      w->cvsSettings()->isEnabled()};
+        openGate();
+    });
+    poll.start();
+    App::Event_Open();
+    poll.stop();
+    openGate();
+
+    ASSERT_TRUE(during) << "the file service's ping was never held while the check ran";
+    EXPECT_FALSE(during->user) << "the name field takes no keys while the check waits";
+    EXPECT_FALSE(during->password);
+    EXPECT_FALSE(during->box);
+    EXPECT_FALSE(during->login);
+    EXPECT_FALSE(during->settings);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the check passed once the ping was answered";
+
+    FormLogin* login = FormLogin::Instance();
+    for (QWidget* control :
+         {static_cast<QWidget*>(login->textbox_UserName()), static_cast<QWidget*>(login->textbox_Password()),
+          static_cast<QWidget*>(login->checkbox_savepassword()), static_cast<QWidget*>(login->button_login()),
+          static_cast<QWidget*>(login->cvsSettings())})
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_EQ(login->focusWidget(), login->button_login()) << "the keyboard starts where it did";
+    QTest::keyClicks(login->textbox_UserName(), "bergmann");
+    EXPECT_EQ(login->textbox_UserName()->text(), QStringLiteral("bergmann"));
+    delete login;
 }
 
 TEST_F(AppStartup, CloseWithoutBaseCustomerKeepsTheStoredCustomer)

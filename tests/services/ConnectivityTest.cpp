@@ -1,5 +1,5 @@
+#include "fakeservice/RunCertificates.h"
 #include "services/WebServicesStartup.h"
-#include "support/ProxyEntry.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -7,9 +7,13 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/ProxyEntry.h"
 #include "support/wsServiceFixture.h"
 
 #include "support/TinyProxy.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -158,6 +162,58 @@ TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
     EXPECT_EQ(Texts(), QStringList({kProxyText}));
     EXPECT_FALSE(Texts().join("").contains("Pr0xyPa55"));
     WebServices::GetProxySettingsList().clear();
+}
+
+// A service whose certificate is not trusted is no network or proxy fault: the message says so
+// and names each host, in the user's language, and the proxy settings window stays shut.
+TEST_F(ConnectivityTest, AnUntrustedCertificateIsNamedAndSendsNobodyToTheProxySettings)
+{
+    RunCertificates other;
+    ASSERT_TRUE(other.Generate({QStringLiteral("127.0.0.1")}));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile otherCa(folder.filePath(QStringLiteral("other-ca.pem")));
+    ASSERT_TRUE(otherCa.open(QIODevice::WriteOnly));
+    otherCa.write(other.CaPem());
+    otherCa.close();
+
+    const QString update = local->BaseUrl().chopped(1);
+    const QString service = local->BaseUrl();
+    const struct {
+        const char* what;
+        QString caFile; // empty: none besides the system's
+        const char* language;
+        QString line; // with %1 for the host
+    } cases[] = {
+        {"no CA file", QString(), "en-US",
+         "Error: the certificate of '%1' is not trusted, so no connection was made. The proxy settings "
+         "cannot "
+         "change this; please contact your network administrator.\r\n"},
+        {"another CA", otherCa.fileName(), "de-DE",
+         "Fehler: Dem Zertifikat von '%1' wird nicht vertraut, daher wurde keine Verbindung aufgebaut. Die "
+         "Proxy-Einstellungen können daran nichts ändern; bitte wenden Sie sich an Ihren "
+         "Netzwerkadministrator.\r\n"},
+        {"another CA", otherCa.fileName(), "pt-PT",
+         "Erro: o certificado de '%1' não é de confiança, por isso não foi estabelecida nenhuma ligação. As "
+         "definições do proxy não podem alterar isto; contacte o seu administrador de rede.\r\n"},
+    };
+    const QString language = SharedPreferences().LanguageID();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.language);
+        dialogs.shown.clear();
+        windowOpened = 0;
+        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        if (c.caFile.isEmpty())
+            qunsetenv("VANTOREL_CA_FILE");
+        else
+            qputenv("VANTOREL_CA_FILE", c.caFile.toUtf8());
+        EXPECT_FALSE(WebServices::IsConnected(true));
+        EXPECT_EQ(windowOpened, 0) << "the proxy settings cannot make a certificate trusted";
+        EXPECT_EQ(Texts(), QStringList({c.line.arg(update) + c.line.arg(service)}));
+    }
+    SharedPreferences().SetLanguageID(language);
+    qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+    EXPECT_TRUE(WebServices::IsConnected(true)) << "trusted again";
 }
 
 TEST_F(ConnectivityTest, StartUpMakesTheClientsAndChecks)

@@ -3,6 +3,7 @@
 #include "model/ModelGlobals.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
+#include "services/wsCall.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeServiceFixture.h"
 
@@ -96,12 +97,45 @@ TEST_F(SoapMethodTest, ATextTheServiceCannotCarryFailsTheCallUnsent)
         EXPECT_TRUE(call.ErrorMessage().startsWith("XML error")) << call.ErrorMessage().toStdString();
         EXPECT_TRUE(call.Result().isEmpty());
         EXPECT_TRUE(service.Log().isEmpty()) << "nothing was sent";
+        EXPECT_TRUE(call.Unsent()) << "a failure of its own kind, no network failure";
     }
 
     SoapMethod_ call(Url(kUserPage));
     const QString carried = QStringLiteral("a\tb\nc\x7f\U0001F600");
     ASSERT_TRUE(Login(call, carried, "pw")) << call.ErrorMessage().toStdString();
     EXPECT_EQ(call.Result(), carried + "|pw");
+    EXPECT_FALSE(call.Unsent());
+}
+
+// How far a call got, as a caller that tells the user sees it: an unsent call is told apart
+// from one that found no service and from one the service answered.
+TEST_F(SoapMethodTest, TheReachOfAnUnsentCallIsNoNetworkFailure)
+{
+    const struct {
+        const char* what;
+        QString page;
+        QString uid;
+        bool answered;
+        bool unsent;
+    } cases[] = {
+        {"a text the service cannot carry", Url(kUserPage), QStringLiteral("an\x01na"), false, true},
+        {"no service at the address", QStringLiteral("https://127.0.0.1:1/") + kUserPage,
+         QStringLiteral("anna"), false, false},
+        {"the service answered", Url(kUserPage), QStringLiteral("anna"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wsCall::Reach reach;
+        wsCall::Invoke(
+            c.page, "Login",
+            [&](SoapMethod_& call) {
+                call.Parameter("uid", c.uid);
+                call.Parameter("pwd", "secret");
+            },
+            &reach);
+        EXPECT_EQ(reach.answered, c.answered);
+        EXPECT_EQ(reach.unsent, c.unsent);
+    }
 }
 
 TEST_F(SoapMethodTest, StrictServiceAcceptsTheCallAndTheResultComesBack)

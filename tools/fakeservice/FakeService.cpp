@@ -822,6 +822,8 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
 
     FakeInjection inj;
     if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
+        if (inj.hold)
+            inj.hold();
         if (inj.delayMs > 0)
             Wait(inj.delayMs);
         if (inj.status != 0) {
@@ -933,6 +935,8 @@ void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Respo
     BodyReader body(req, reader);
     FakeInjection inj;
     if (TakeInjection(page, QString(), nullptr, inj)) {
+        if (inj.hold)
+            inj.hold();
         if (inj.delayMs > 0)
             Wait(inj.delayMs);
         if (inj.status != 0) {

@@ -159,6 +159,9 @@ struct FakeInjection {
     QString paramName;
     QString paramValue;
     int delayMs = 0; // wait this long first (the normal answer follows when nothing else is set)
+    // Runs on the service's thread before anything else of the answer: a test's gate that
+    // holds the request until the test opens it.
+    std::function<void()> hold;
     int status = 0;  // HTTP status to answer; 0 keeps the normal answer
     QByteArray body; // body sent with that status
     QString contentType = QStringLiteral("text/xml; charset=utf-8");

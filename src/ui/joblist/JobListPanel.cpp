@@ -4,6 +4,7 @@
 #include "common/FileChooser.h"
 #include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
+#include "common/ServiceText.h"
 #include "common/WorkingFlags.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -24,6 +25,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/OneLineLabel.h"
+#include "ui/common/TypedTextFilter.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/joblist/ReadOnlyCheckBox.h"
 #include "ui/joblist/WaitCursor.h"
@@ -124,6 +126,8 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     m_tfSearchField->setFont(ten);
     m_tfSearchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     layout->Add(m_tfSearchField, {547, 5, 146, 20}, Qt::TopEdge | Qt::RightEdge);
+    // A pasted control character could never be sent: the field keeps only what a request carries.
+    TypedTextFilter::Install(m_tfSearchField, &ServiceText::Carriable);
     tfSearchField_Open();
 
     m_OrderListBox1 = new OrderListBox(this);

@@ -4,6 +4,7 @@
 #include "common/MessageDialog.h"
 #include "common/Pictures.h"
 #include "common/ScopedMemberFlag.h"
+#include "common/ServiceText.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "platform/DarkMode.h"
@@ -17,6 +18,7 @@
 #include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
+#include "ui/common/TypedTextFilter.h"
 #include "ui/settings/FormProxySettings.h"
 
 #include <QCheckBox>
@@ -46,6 +48,13 @@ QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry
     field->setAlignment(Qt::AlignCenter);
     field->setFrame(true);
     return field;
+}
+
+// A call that never reached the service. One that went unsent (a text the service cannot
+// carry) is no network failure: such credentials cannot be right, so the red fields say it.
+bool NeverReached(const wsCall::Reach& reach)
+{
+    return !reach.answered && !reach.unsent;
 }
 
 } // namespace
@@ -86,6 +95,9 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 
     m_textbox_Password = MakeField(this, QStringLiteral("textbox_Password"), QRect(65, 230, 170, 22));
     m_textbox_Password->setEchoMode(QLineEdit::Password);
+    // A pasted control character could never be sent: the fields keep only what a request carries.
+    TypedTextFilter::Install(m_textbox_UserName, &ServiceText::Carriable);
+    TypedTextFilter::Install(m_textbox_Password, &ServiceText::Carriable);
     connect(m_textbox_Password, &QLineEdit::textChanged, this, [this] { ResetTextColorOfInputFields(); });
 
     m_checkbox_savepassword = new QCheckBox(this);
@@ -155,6 +167,21 @@ void FormLogin::Event_Open()
     }
 }
 
+void FormLogin::SetStartupCheckRunning(bool running)
+{
+    if (running == mStartupCheckRunning)
+        return;
+    mStartupCheckRunning = running;
+    QWidget* const controls[] = {m_textbox_UserName, m_textbox_Password, m_checkbox_savepassword,
+                                 m_button_login, m_cvsSettings};
+    if (running)
+        mFocusBeforeCheck = focusWidget();
+    for (QWidget* control : controls)
+        control->setEnabled(!running);
+    if (!running)
+        (mFocusBeforeCheck ? mFocusBeforeCheck.data() : m_button_login)->setFocus(Qt::OtherFocusReason);
+}
+
 void FormLogin::button_login_Open()
 {
     m_button_login->setText(FormSupport::DisplayText(QStringLiteral("button_login")));
@@ -206,19 +233,21 @@ void FormLogin::button_login_Action()
     // Exactly as typed: blanks belong to the credentials.
     const QString userID =
         service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text(), &reach) : QString();
-    if (!reach.answered) {
-        // The service never judged the credentials: red fields would blame them.
-        if (!self)
-            return;
-        m_button_login->setEnabled(true);
-        MessageDialog::Inform(WebServices::ServiceNotReachedText(reach.transfer),
-                              MessageBoxRequest::Icon::Warning);
+    if (NeverReached(reach)) {
+        if (self)
+            SayNotReached(reach.transfer);
         return;
     }
     // Setting the base customer brings up the main window before this returns.
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)
         return;
+    // The credentials were right; a customer lookup that never reached the service blames them
+    // no more than the login's own call would.
+    if (!loggedIn && service && NeverReached(service->LastReach())) {
+        SayNotReached(service->LastReach().transfer);
+        return;
+    }
     m_button_login->setEnabled(true);
 
     if (!loggedIn) {
@@ -243,6 +272,13 @@ void FormLogin::button_login_Action()
     if (!passwordKept)
         MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")),
                               MessageBoxRequest::Icon::Warning);
+}
+
+void FormLogin::SayNotReached(const PingResult& transfer)
+{
+    // The service never judged the credentials: red fields would blame them.
+    m_button_login->setEnabled(true);
+    MessageDialog::Inform(WebServices::ServiceNotReachedText(transfer), MessageBoxRequest::Icon::Warning);
 }
 
 void FormLogin::checkbox_savepassword_Action(bool checked)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class ClickLabel;
+class PingResult;
 class PictureCanvas;
 class QCheckBox;
 class QLabel;
@@ -12,7 +14,8 @@ class QPushButton;
 
 // The first window: user name and password for the service, the product logo with the
 // version, a settings icon for the proxy settings and a close mark that quits. A failed
-// login shows no message; it colours both input fields red until the next edit. After a
+// login shows no message; it colours both input fields red until the next edit (a login that
+// never reached the service says so and leaves the fields as they are). After a
 // successful login the main window is up, the credentials are stored or cleared and this
 // window closes for good.
 class FormLogin : public QWidget {
@@ -31,6 +34,11 @@ class FormLogin : public QWidget {
     static QColor FailedTextColor(bool dark);
 
     void ResetTextColorOfInputFields();
+    // While the start-up check (pings, version calls) waits, input is refused: the window shows
+    // that it is not ready (fields and buttons disabled) and gets them back afterwards, with the
+    // focus where it was.
+    void SetStartupCheckRunning(bool running);
+    bool StartupCheckRunning() const { return mStartupCheckRunning; }
     // True while a login's service calls run.
     bool LoginRunning() const { return mLoginRunning; }
 
@@ -59,11 +67,14 @@ class FormLogin : public QWidget {
     void button_cancel_MouseUp();
     void stVersion_Open();
     void cvsSettings_MouseDown();
+    void SayNotReached(const PingResult& transfer);
     void SetInputTextColor(const QColor& color);
     void ApplyFieldBackground();
 
     bool mLoginRunning = false;
     bool mFailed = false; // red fields until the next edit
+    bool mStartupCheckRunning = false;
+    QPointer<QWidget> mFocusBeforeCheck;
 
     QPushButton* m_button_login = nullptr;
     QLineEdit* m_textbox_UserName = nullptr;

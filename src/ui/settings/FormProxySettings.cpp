@@ -197,12 +197,13 @@ void FormProxySettings::Event_Open()
     FitCaption(m_btnClose, Text("btnClose"));
 }
 
-void FormProxySettings::Event_Close()
+bool FormProxySettings::Event_Close()
 {
     try {
-        SharedPreferences().SetProxySettingsList(WebServices::GetProxySettingsList());
+        return SharedPreferences().SetProxySettingsList(WebServices::GetProxySettingsList());
     } catch (...) {
         // No preferences to write to: the edited entries stay in force for this run.
+        return true;
     }
 }
 
@@ -417,6 +418,10 @@ void FormProxySettings::done(int result)
 {
     if (mTesting)
         return;
-    Event_Close();
+    const bool passwordsKept = Event_Close();
     QDialog::done(result);
+    // Said once, as the window closes: otherwise the next start's empty password would be a riddle.
+    if (!passwordsKept)
+        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_ProxyPasswordNotKept")),
+                              MessageBoxRequest::Icon::Warning);
 }

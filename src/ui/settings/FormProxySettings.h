@@ -68,7 +68,8 @@ class FormProxySettings : public QDialog {
   private:
     FormProxySettings();
     void Event_Open();
-    void Event_Close();
+    // Saves the list; False when the credential store did not take a password.
+    bool Event_Close();
     void Event_EnableMenuItems();
 
     void tfAdress_TextChange();

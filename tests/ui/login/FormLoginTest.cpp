@@ -22,8 +22,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -215,10 +217,26 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
              return true;
          },
          "HTTP status 503", true},
+        {"the login goes through, the customer lookup answers an HTTP error",
+         [&] {
+             FakeInjection error = FakeInjection::HttpError(503);
+             error.action = "GetCustomerByUserID";
+             error.times = 1;
+             Service().Inject(error);
+             return true;
+         },
+         "HTTP status 503", true},
+        {"the service's certificate is not trusted",
+         [] {
+             qunsetenv("VANTOREL_CA_FILE");
+             return true;
+         },
+         "is not trusted", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WebServices::GetProxySettingsList().clear();
+        qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
         if (!c.arrange())
             continue;
         dialogs.shown.clear();
@@ -240,6 +258,7 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
         delete w;
     }
     WebServices::GetProxySettingsList().clear();
+    qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
 
     // The service's own no, as an answer or as a fault (which comes with HTTP 500), stays the
     // red fields without a message.
@@ -256,6 +275,35 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
         EXPECT_TRUE(dialogs.shown.isEmpty());
         delete w;
     }
+}
+
+// A pasted control character could never be sent: the fields drop it as the order's fields do,
+// and the login goes through with what they show, without a word about the network.
+TEST_F(FormLoginWindow, PastedControlCharactersAreDroppedAndTheLoginGoesThrough)
+{
+    FormLogin* w = Open();
+    QApplication::setActiveWindow(w);
+    const struct {
+        QLineEdit* field;
+        QString pasted;
+        QString shown;
+    } cases[] = {
+        {w->textbox_UserName(), QStringLiteral("berg\x01mann\x1f"), QStringLiteral("bergmann")},
+        {w->textbox_Password(), kPassword.left(2) + QChar(0x0B) + kPassword.mid(2) + QChar(0xFFFF),
+         kPassword},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        c.field->clear();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.field->text(), c.shown);
+    }
+    QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+    EXPECT_FALSE(NobodyLoggedIn());
+    EXPECT_EQ(Requests("Login").size(), 1);
 }
 
 // Without a credential store "save login" keeps the name; that the password could not be kept

@@ -1,14 +1,15 @@
 #include "ui/settings/FormProxySettings.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
-#include "support/wsServiceFixture.h"
 #include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
-#include "support/FakeCredentialStore.h"
 #include "support/DuringNextCall.h"
+#include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/wsServiceFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/FormSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -205,6 +206,53 @@ TEST_F(FormProxySettingsTest, CredentialsGoWhenTheyAreNotNeeded)
         EXPECT_EQ(w->tfUserPassword()->text(), "");
     });
     EXPECT_EQ(Saved()[0]->UserName(), "");
+}
+
+// Without a credential store the proxy password is kept for this run only: closing the window
+// says so once; the rest of the entry is saved, and the next start's window shows no password.
+// With a store, or with no password to keep, nothing is said.
+TEST_F(FormProxySettingsTest, APasswordTheStoreCannotKeepIsSaidOnClose)
+{
+    const struct {
+        const char* what;
+        bool storeAnswers;
+        const char* password;
+        bool said;
+    } cases[] = {
+        {"no store, a password", false, "s3cret", true},
+        {"no store, no password", false, "", false},
+        {"a store, a password", true, "s3cret", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.available = c.storeAnswers;
+        store.entries.clear();
+        dialogs.shown.clear();
+        SetSharedPreferences(nullptr);
+        const ProxySettingsPtr entry = Entry(true, 8080);
+        WebServices::GetProxySettingsList() = {entry};
+        Open([&](FormProxySettings* w) {
+            w->cbxNeedProxyCredentials()->click();
+            QTest::keyClicks(w->tfUserName(), "anna");
+            QTest::keyClicks(w->tfUserPassword(), QString::fromLatin1(c.password));
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << "nothing is said before the window closes";
+        });
+        if (c.said) {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].text,
+                      FormSupport::DisplayText(QStringLiteral("MessageBox_ProxyPasswordNotKept")));
+            EXPECT_NE(dialogs.shown[0].text, QStringLiteral("MessageBox_ProxyPasswordNotKept"))
+                << "the text table holds the text";
+        } else {
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+        }
+        EXPECT_EQ(entry->UserPassword(), QString::fromLatin1(c.password)) << "in force for this run";
+        SetSharedPreferences(nullptr); // the next start
+        const ProxySettingsList saved = Saved();
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0]->UserName(), "anna");
+        EXPECT_EQ(saved[0]->UserPassword(), c.storeAnswers ? QString::fromLatin1(c.password) : QString());
+    }
 }
 
 TEST_F(FormProxySettingsTest, WithoutSelectionNothingIsEdited)
