@@ -20,6 +20,8 @@ const QStringList& ExpectedKeys()
         "MessageBox_UpdateFailed",
         "MessageBox_MailFailed",
         "MessageBox_PasswordNotKept",
+        "MessageBox_ProxyPasswordNotKept",
+        "MessageBox_CertificateNotTrusted",
         "MessageBox_DesktopNotMade",
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
@@ -279,8 +281,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 205);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 205);
+    ASSERT_EQ(ExpectedKeys().size(), 207);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 207);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -290,7 +292,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 205 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 207 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -300,7 +302,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 205);
+    ASSERT_EQ(entries.size(), 207);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -388,6 +390,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
+        {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -505,15 +508,16 @@ TEST(TextTable, GivenTextsStandAsWritten)
 // no "ae" for "ä", no "nao" for "não".
 TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
 {
-    const char* const ownKeys[] = {"MessageBox_UpdateFailed",        "MessageBox_MailFailed",
-                                   "MessageBox_NoServerTime",        "MessageBox_JobNoServerTime",
-                                   "MessageBox_ReleaseNoServerTime", "message_CanNotMoveToTrash",
-                                   "message_FileNameRefused",        "Label_FolderSelection",
-                                   "MessageBox_ReleasePartlyTaken",  "MessageBox_SellerMailNotSent",
-                                   "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
-                                   "MessageBox_FolderNotRead",       "MessageBox_CustomerOrdersNotLoaded",
-                                   "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent",
-                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade"};
+    const char* const ownKeys[] = {"MessageBox_UpdateFailed",         "MessageBox_MailFailed",
+                                   "MessageBox_NoServerTime",         "MessageBox_JobNoServerTime",
+                                   "MessageBox_ReleaseNoServerTime",  "message_CanNotMoveToTrash",
+                                   "message_FileNameRefused",         "Label_FolderSelection",
+                                   "MessageBox_ReleasePartlyTaken",   "MessageBox_SellerMailNotSent",
+                                   "MessageBox_OrdersNotLoaded",      "MessageBox_TemplateOrderNotLoaded",
+                                   "MessageBox_FolderNotRead",        "MessageBox_CustomerOrdersNotLoaded",
+                                   "MessageBox_ReleaseNotPutBack",    "MessageBox_DeliveryNotSent",
+                                   "MessageBox_PasswordNotKept",      "MessageBox_DesktopNotMade",
+                                   "MessageBox_ProxyPasswordNotKept", "MessageBox_CertificateNotTrusted"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(
