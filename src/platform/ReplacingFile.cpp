@@ -77,6 +77,7 @@ struct ReplacingFile::Shared {
     bool commit = false;
     bool abandon = false;
     bool committed = false;
+    std::function<void()> wakeCaller; // see SetWake
 
     void Run();
     bool Create();
@@ -86,7 +87,14 @@ struct ReplacingFile::Shared {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         state = next;
+        Changed();
+    }
+    // With the mutex held.
+    void Changed()
+    {
         changed.notify_all();
+        if (wakeCaller)
+            wakeCaller();
     }
 };
 
@@ -173,9 +181,14 @@ void ReplacingFile::Shared::Run()
             lock.unlock();
             const bool ok = !failed && WriteOut(chunk);
             lock.lock();
+            const bool wasFull = queued >= ReplacingFile::kMaxQueued;
+            const bool failedNow = !writeFailed && !ok;
             writeFailed = writeFailed || !ok;
             queued -= chunk.size();
-            changed.notify_all();
+            if (failedNow || (wasFull && queued < ReplacingFile::kMaxQueued))
+                Changed();
+            else
+                changed.notify_all();
             continue;
         }
         // Every byte handed over is written: the commit.
@@ -198,7 +211,7 @@ void ReplacingFile::Shared::Run()
     lock.lock();
     committed = done;
     state = State::Ended;
-    changed.notify_all();
+    Changed();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -321,11 +334,20 @@ void ReplacingFile::Discard()
     {
         const std::lock_guard<std::mutex> lock(mShared->mutex);
         mShared->abandon = true;
+        mShared->wakeCaller = nullptr;
         mShared->wake.notify_one();
     }
     // The writing thread keeps what it needs and removes the temporary file itself.
     mShared.reset();
     mCommitStarted = false;
+}
+
+void ReplacingFile::SetWake(std::function<void()> wake)
+{
+    if (!mShared)
+        return;
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    mShared->wakeCaller = std::move(wake);
 }
 
 QString ReplacingFile::TemporaryPath() const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // A file written piece by piece that replaces its target only when complete: the bytes go,
@@ -52,6 +53,12 @@ class ReplacingFile {
     // Drops what still waits for the disk and has the temporary file removed; the target stays
     // as it was. Does not wait: a commit already renaming ends as it would have.
     void Discard();
+
+    // Called on the writing thread whenever a wait above may have ended (the creation or the
+    // commit ended, room came back, a write failed), so that the caller's thread can sleep in
+    // its event loop instead of asking again and again. It must not block; it is dropped by
+    // Discard and never called after it.
+    void SetWake(std::function<void()> wake);
 
     // Where the bytes go until the commit (empty when not open).
     QString TemporaryPath() const;

@@ -11,6 +11,8 @@
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,9 +28,9 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
-// How long a wait for the disk (a download's file created, room in its queue, its commit) lets
-// the event loop rest at most.
-constexpr int kDiskPollMs = 10;
+// libcurl hands a whole run of received pieces (up to 1.6 MB) to the write callback within one
+// step of the transfer; the event loop turns between them at least this often.
+constexpr int kPumpInWriteMs = 5;
 
 size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
 {
@@ -73,7 +75,7 @@ QString ErrorCode(qint64 result, qint64 status)
 
 } // namespace
 
-TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display)
+TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display), mWaker(std::make_unique<QObject>())
 {
     SetProxy(WebServices::CurrentProxy());
     SetFollowRedirects(kMaxRedirects);
@@ -212,7 +214,8 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     // The temporary file is created on its writing thread: the windows go on meanwhile, and a
     // file that cannot be created is known before anything is asked of the service.
-    if (!WaitForDisk([&target](int ms) { return target.OpenDone(ms); }, true)) {
+    target.SetWake(Wake());
+    if (!WaitForDisk([&target] { return target.OpenDone(0); }, true)) {
         item->Status(enumTransferStatus::Canceled);
         return;
     }
@@ -242,7 +245,11 @@ void TransferCURL::Download(const TransferFilePtr& item)
         // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
         // A Cancel now comes too late: the file is whole, only its flush and rename are left.
-        WaitForDisk([&target](int ms) { return target.CommitDone(ms); }, false);
+        // Leave still ends the wait; the writing thread then finishes on its own.
+        if (!WaitForDisk([&target] { return target.CommitDone(0); }, false)) {
+            item->Status(enumTransferStatus::Canceled);
+            return;
+        }
         if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {
@@ -307,14 +314,23 @@ bool TransferCURL::Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint
     return false;
 }
 
-bool TransferCURL::WaitForDisk(const std::function<bool(int)>& done, bool cancellable)
+bool TransferCURL::WaitForDisk(const std::function<bool()>& done, bool cancellable)
 {
-    while (!done(kDiskPollMs)) {
-        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
-        if (cancellable && mCancel)
+    while (!done()) {
+        if (mLeave || (cancellable && mCancel))
             return false;
+        // Sleeps until an event comes: the file's thread posts one when done() may have
+        // changed. The transfer window's run: its Cancel must reach it.
+        EventPump::TakingInput(true);
     }
+    mSincePump.start();
     return true;
+}
+
+std::function<void()> TransferCURL::Wake() const
+{
+    QObject* waker = mWaker.get();
+    return [waker] { QCoreApplication::postEvent(waker, new QEvent(QEvent::User)); };
 }
 
 qint64 TransferCURL::Event_Write(const char* data, qint64 length)
@@ -325,9 +341,17 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
         return 0;
     // The disk is behind the line: the windows go on while its queue drains.
     ReplacingFile* stream = mBinaryStream;
-    if (!WaitForDisk([stream](int ms) { return stream->WaitForRoom(ms); }, true))
+    if (!WaitForDisk([stream] { return stream->WaitForRoom(0); }, true))
         return 0;
-    return mBinaryStream->Write(data, length) ? length : 0;
+    if (!mBinaryStream->Write(data, length))
+        return 0;
+    if (!mSincePump.isValid() || mSincePump.elapsed() >= kPumpInWriteMs) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        mSincePump.start();
+        if (mCancel)
+            return 0;
+    }
+    return length;
 }
 
 qint64 TransferCURL::GetInfoResponseCode() const

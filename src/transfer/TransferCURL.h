@@ -5,8 +5,12 @@
 #include "transfer/TransferFile.h"
 #include "transfer/TransferStatus.h"
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QString>
+
 #include <functional>
+#include <memory>
 
 class QFile;
 class ReplacingFile;
@@ -43,6 +47,16 @@ class TransferCURL : public CurlEasy {
     // canceled at the latest with the next item. Stays set.
     bool Cancel() const { return mCancel; }
     void Cancel(bool cancel) { mCancel = mCancel || cancel; }
+    // Cancel, and also the end of the one wait that Cancel leaves alone: a download's final
+    // flush and rename. For a window that closes and a program that ends. Transfer() returns at
+    // once; the flush and rename go on on the file's writing thread, which the program's end
+    // waits for (ReplacingFile::FinishPendingWork), and the target is then the new file or the
+    // old one, whole either way. The item counts as canceled.
+    void Leave()
+    {
+        mCancel = true;
+        mLeave = true;
+    }
 
     // libcurl's progress, counted into the run and reported; always false (go on).
     virtual bool Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal,
@@ -58,9 +72,12 @@ class TransferCURL : public CurlEasy {
   protected:
     virtual void Upload(const TransferFilePtr& item);
     virtual void Download(const TransferFilePtr& item);
-    // Waits for the download's writing thread with the event loop running, until `done`
-    // (asked with a poll time) says so. False when the user's Cancel ended a cancellable wait.
-    bool WaitForDisk(const std::function<bool(int)>& done, bool cancellable);
+    // Waits for a file's own thread with the event loop running, until `done` says so; the
+    // thread wakes the loop (Wake) whenever `done` may have changed. False when Cancel ended a
+    // cancellable wait, or Leave any wait.
+    bool WaitForDisk(const std::function<bool()>& done, bool cancellable);
+    // For a file's thread: wakes the wait above. Thread-safe, never blocks.
+    std::function<void()> Wake() const;
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
 
   private:
@@ -73,4 +90,7 @@ class TransferCURL : public CurlEasy {
     ReplacingFile* mBinaryStream = nullptr; // the download in progress
     qint64 mLastResponseTransferBytes = 0;
     bool mCancel = false;
+    bool mLeave = false;
+    std::unique_ptr<QObject> mWaker; // receives the files' threads' wake-ups
+    QElapsedTimer mSincePump;        // the event loop's last turn inside a write
 };
