@@ -225,6 +225,14 @@ void TransferCURL::Download(const TransferFilePtr& item)
         return;
     }
     mBinaryStream = &target;
+    mReceivedBytes = 0;
+    mTooLong = false;
+    mExpectedBytes = -1;
+    if (const QVariant listed = file->Size()->Value(); listed.isValid() && !listed.isNull()) {
+        bool ok = false;
+        const qint64 size = listed.toLongLong(&ok);
+        mExpectedBytes = ok && size >= 0 ? size : -1;
+    }
     SetUrl(item->TransferUrl());
     SetMimePost(nullptr);
     SetWriteFunction([this](const char* bytes, size_t size) {
@@ -239,6 +247,13 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     mBinaryStream = nullptr;
     const qint64 status = GetInfoResponseCode();
+    // A body without a length header ends where the connection does: one cut short looks
+    // complete to libcurl.
+    if (result == CURLE_OK && status >= 200 && status < 300 && mExpectedBytes >= 0 &&
+        mReceivedBytes != mExpectedBytes)
+        result = CURLE_PARTIAL_FILE;
+    if (mTooLong)
+        result = CURLE_FILESIZE_EXCEEDED;
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
         // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
@@ -339,12 +354,20 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
         return length;
     if (!mBinaryStream)
         return 0;
+    // More of the file than its size: the rest is not even written. (The body of an error
+    // answer is no part of the file.)
+    const long status = ResponseCode();
+    if (status >= 200 && status < 300 && mExpectedBytes >= 0 && mReceivedBytes + length > mExpectedBytes) {
+        mTooLong = true;
+        return 0;
+    }
     // The disk is behind the line: the windows go on while its queue drains.
     ReplacingFile* stream = mBinaryStream;
     if (!WaitForDisk([stream] { return stream->WaitForRoom(0); }, true))
         return 0;
     if (!mBinaryStream->Write(data, length))
         return 0;
+    mReceivedBytes += length;
     if (!mSincePump.isValid() || mSincePump.elapsed() >= kPumpInWriteMs) {
         EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
         mSincePump.start();

@@ -23,7 +23,9 @@ class ReplacingFile;
 // An upload streams the local file from disk as the one part "myfile" of a form post, tried
 // at most four times, and then asks the file service whether the file arrived. A download
 // streams into a temporary file beside the local target, which replaces the target only
-// after a complete transfer answered with 2xx.
+// after a complete transfer answered with 2xx: as long as the length header says, when there is
+// one, and as long as the folder's listing says (a body that a server cut short, or one longer
+// than the file, fails).
 //
 // The display must outlive Transfer(). One engine serves one run.
 class TransferCURL : public CurlEasy {
@@ -88,6 +90,9 @@ class TransferCURL : public CurlEasy {
     TransferDisplay* mDisplay;
     TransferStatusPtr mTransferStatus;
     ReplacingFile* mBinaryStream = nullptr; // the download in progress
+    qint64 mExpectedBytes = -1;             // its size in the folder's listing; -1: unknown
+    qint64 mReceivedBytes = 0;
+    bool mTooLong = false;
     qint64 mLastResponseTransferBytes = 0;
     bool mCancel = false;
     bool mLeave = false;
