@@ -1,6 +1,7 @@
 #include "platform/ReplacingFile.h"
 
 #include "platform/DiskCalls.h"
+#include "platform/FileThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -31,20 +30,6 @@ QByteArray TemporaryName()
     return QByteArrayLiteral(".vantorel-") +
            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + QByteArrayLiteral(".part");
 }
-
-// The writing threads still running, over all files. Never destroyed: a thread may end after
-// main has returned.
-struct PendingWork {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-
-    static PendingWork& Of()
-    {
-        static PendingWork* const work = new PendingWork;
-        return *work;
-    }
-};
 
 } // namespace
 
@@ -231,25 +216,8 @@ bool ReplacingFile::Open(const QString& target)
     auto shared = std::make_shared<Shared>(DiskCalls::Instance(),
                                            QFile::encodeName(QDir::cleanPath(info.absolutePath())),
                                            QFile::encodeName(info.fileName()));
-    PendingWork& pending = PendingWork::Of();
-    {
-        const std::lock_guard<std::mutex> lock(pending.mutex);
-        ++pending.running;
-    }
-    try {
-        std::thread([shared] {
-            shared->Run();
-            PendingWork& work = PendingWork::Of();
-            const std::lock_guard<std::mutex> lock(work.mutex);
-            --work.running;
-            work.ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        const std::lock_guard<std::mutex> lock(pending.mutex);
-        --pending.running;
-        pending.ended.notify_all();
+    if (!FileThreads::Start([shared] { shared->Run(); }))
         return false;
-    }
     mShared = std::move(shared);
     return true;
 }
@@ -362,8 +330,5 @@ QString ReplacingFile::TemporaryPath() const
 
 bool ReplacingFile::FinishPendingWork(int timeoutMs)
 {
-    PendingWork& pending = PendingWork::Of();
-    std::unique_lock<std::mutex> lock(pending.mutex);
-    return pending.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&pending] { return pending.running == 0; });
+    return FileThreads::FinishPendingWork(timeoutMs);
 }

@@ -63,8 +63,8 @@ class ReplacingFile {
     // Where the bytes go until the commit (empty when not open).
     QString TemporaryPath() const;
 
-    // Waits at most timeoutMs until the writing threads of every file of the process have
-    // ended (their temporary files removed); true when none is left.
+    // Waits at most timeoutMs until the own threads of every file of the process have ended
+    // (temporary files removed, uploads' reading threads included); true when none is left.
     static bool FinishPendingWork(int timeoutMs);
 
     struct Shared; // what the file and its writing thread share

@@ -6,6 +6,7 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "platform/EventPump.h"
+#include "platform/ReadingFile.h"
 #include "platform/ReplacingFile.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
@@ -29,22 +30,9 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
 // libcurl hands a whole run of received pieces (up to 1.6 MB) to the write callback within one
-// step of the transfer; the event loop turns between them at least this often.
+// step of the transfer, and asks the read callback as often; the event loop turns between them
+// at least this often.
 constexpr int kPumpInWriteMs = 5;
-
-size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
-{
-    const qint64 n = static_cast<QFile*>(source)->read(buffer, static_cast<qint64>(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
-}
-
-// libcurl rewinds the part when it sends the body again (a redirect, an authentication round).
-int SeekPart(void* source, curl_off_t offset, int origin)
-{
-    if (origin != SEEK_SET)
-        return CURL_SEEKFUNC_CANTSEEK;
-    return static_cast<QFile*>(source)->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
-}
 
 struct MimeDeleter {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
@@ -107,8 +95,9 @@ void TransferCURL::Transfer(const TransferStatusPtr& run)
         const FileClassPtr file = item->File();
         switch (run->Type()) {
         case enumTransferType::Upload:
+            // The size comes from the file's reading thread, once it is open.
             run->CurrentTransferFileName(file ? QFileInfo(file->LocalFileRef()).fileName() : QString());
-            run->CurrentByteToTransfer(file ? QFileInfo(file->LocalFileRef()).size() : 0);
+            run->CurrentByteToTransfer(0);
             run->CurrentTransferByte(0);
             Upload(item);
             break;
@@ -139,27 +128,81 @@ void TransferCURL::Upload(const TransferFilePtr& item)
 {
     const FileClassPtr file = item->File();
     const QString local = file ? file->LocalFileRef() : QString();
-    // Only a regular file: opening a pipe or a device could block or never end.
-    QFile data(local);
-    if (local.isEmpty() || !QFileInfo(local).isFile() ||
-        !data.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Opened, sized and read on a thread of its own: a source on a stalled disk holds up the
+    // upload, not the windows. Only a regular file: a pipe or a device could block or never end.
+    ReadingFile source;
+    if (!source.Open(local)) {
         item->Status(enumTransferStatus::Failed);
         item->ErrorMessage(FileNotReadText());
         return;
     }
-    for (qint64 attempt = 1; UploadProcess(item, data, attempt); ++attempt) {
+    source.SetWake(Wake());
+    if (!WaitForDisk([&source] { return source.OpenDone(); }, true)) {
+        item->Status(enumTransferStatus::Canceled);
+        return;
     }
+    if (!source.IsOpen()) {
+        item->Status(enumTransferStatus::Failed);
+        item->ErrorMessage(FileNotReadText());
+        return;
+    }
+    if (mTransferStatus)
+        mTransferStatus->CurrentByteToTransfer(source.Size());
+    mSource = &source;
+    try {
+        for (qint64 attempt = 1; UploadProcess(item, local, attempt); ++attempt) {
+        }
+    } catch (...) {
+        mSource = nullptr;
+        throw;
+    }
+    mSource = nullptr;
 }
 
-bool TransferCURL::UploadProcess(const TransferFilePtr& item, QFile& data, qint64 attempt)
+size_t TransferCURL::ReadPart(char* buffer, size_t size, size_t count, void* self)
+{
+    const qint64 n = static_cast<TransferCURL*>(self)->Event_Read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+// libcurl rewinds the part when it sends the body again (a redirect, an authentication round).
+int TransferCURL::SeekPart(void* self, curl_off_t offset, int origin)
+{
+    ReadingFile* source = static_cast<TransferCURL*>(self)->mSource;
+    if (origin != SEEK_SET || !source)
+        return CURL_SEEKFUNC_CANTSEEK;
+    source->Rewind(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+qint64 TransferCURL::Event_Read(char* data, qint64 max)
+{
+    ReadingFile* source = mSource;
+    if (!source)
+        return -1;
+    // The disk is behind the line: the windows go on while the reading thread fetches more.
+    if (!WaitForDisk([source] { return source->Ready(); }, true))
+        return -1;
+    const qint64 n = source->Take(data, max);
+    if (n > 0 && (!mSincePump.isValid() || mSincePump.elapsed() >= kPumpInWriteMs)) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        mSincePump.start();
+        if (mCancel)
+            return -1;
+    }
+    return n;
+}
+
+bool TransferCURL::UploadProcess(const TransferFilePtr& item, const QString& local, qint64 attempt)
 {
     mLastResponseTransferBytes = 0;
+    mSource->Rewind(0);
     std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(Handle()));
     curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
     const bool built =
-        part && data.seek(0) && curl_mime_name(part, "myfile") == CURLE_OK &&
-        curl_mime_filename(part, QFileInfo(data.fileName()).fileName().toUtf8().constData()) == CURLE_OK &&
-        curl_mime_data_cb(part, data.size(), &ReadPart, &SeekPart, nullptr, &data) == CURLE_OK;
+        part && curl_mime_name(part, "myfile") == CURLE_OK &&
+        curl_mime_filename(part, QFileInfo(local).fileName().toUtf8().constData()) == CURLE_OK &&
+        curl_mime_data_cb(part, mSource->Size(), &ReadPart, &SeekPart, nullptr, this) == CURLE_OK;
     CURLcode result = CURLE_OUT_OF_MEMORY;
     if (built) {
         SetUrl(item->TransferUrl());

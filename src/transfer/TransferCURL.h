@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class QFile;
+class ReadingFile;
 class ReplacingFile;
 
 // Performs one transfer run: moves its items one after the other over HTTPS on the shared
@@ -20,7 +20,8 @@ class ReplacingFile;
 // reports every change to the display it was given. Transfer() returns when the run has
 // ended; meanwhile the event loop keeps running (the display's buttons may set Cancel).
 //
-// An upload streams the local file from disk as the one part "myfile" of a form post, tried
+// An upload streams the local file from disk (read on a thread of its own) as the one part
+// "myfile" of a form post, tried
 // at most four times, and then asks the file service whether the file arrived. A download
 // streams into a temporary file beside the local target, which replaces the target only
 // after a complete transfer answered with 2xx: as long as the length header says, when there is
@@ -67,6 +68,10 @@ class TransferCURL : public CurlEasy {
     // with the event loop running, while too much waits for the disk); the bytes handled
     // (fewer when the disk refused them or a Cancel came meanwhile, which stops the transfer).
     virtual qint64 Event_Write(const char* data, qint64 length);
+    // libcurl asks for the next piece of an upload's file: up to max bytes, waiting (with the
+    // event loop running) while the file's reading thread has none ready; 0 at the end, -1 to
+    // stop (the file could not be read, or Cancel).
+    virtual qint64 Event_Read(char* data, qint64 max);
     // The HTTP status of the last request's final response; a proxy's refusal of the tunnel
     // when no response came; 0 when neither came.
     qint64 GetInfoResponseCode() const;
@@ -84,12 +89,15 @@ class TransferCURL : public CurlEasy {
 
   private:
     // One request of an upload; true when it should be tried again.
-    bool UploadProcess(const TransferFilePtr& item, QFile& data, qint64 attempt);
+    bool UploadProcess(const TransferFilePtr& item, const QString& local, qint64 attempt);
+    static size_t ReadPart(char* buffer, size_t size, size_t count, void* self);
+    static int SeekPart(void* self, curl_off_t offset, int origin);
     void Report(const Pair& pair);
 
     TransferDisplay* mDisplay;
     TransferStatusPtr mTransferStatus;
     ReplacingFile* mBinaryStream = nullptr; // the download in progress
+    ReadingFile* mSource = nullptr;         // the upload in progress
     qint64 mExpectedBytes = -1;             // its size in the folder's listing; -1: unknown
     qint64 mReceivedBytes = 0;
     bool mTooLong = false;

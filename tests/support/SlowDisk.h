@@ -18,11 +18,13 @@ struct DiskStalls {
     bool write = false;
     bool flush = false;
     bool unlink = false;
+    bool open = false; // an upload's source
+    bool read = false;
 };
 
-// A disk for the files' own threads: the calls chosen stall until the test resumes the disk (at
-// the latest after a safety limit, so that a fault shows as a failure rather than a hung test;
-// SafetyLimitReached then says so), and chosen calls are refused as a full or broken disk
+// A disk for the files' own threads (a download's writing, an upload's reading): the calls chosen stall until
+// the test resumes the disk (at the latest after a safety limit, so that a fault shows as a failure rather
+// than a hung test; SafetyLimitReached then says so), and chosen calls are refused as a full or broken disk
 // refuses them. It records the calls in order and the threads they ran on. Installed while it
 // lives; it waits for every writing thread before it goes.
 class SlowDisk : public DiskCalls {
@@ -126,6 +128,17 @@ class SlowDisk : public DiskCalls {
     {
         Call(QStringLiteral("unlink"), mStalls.unlink);
         return DiskCalls::Unlink(dirFd, name);
+    }
+
+    int OpenForReading(const char* path) override
+    {
+        Call(QStringLiteral("open"), mStalls.open);
+        return DiskCalls::OpenForReading(path);
+    }
+    ssize_t Read(int fd, void* data, size_t length) override
+    {
+        Call(QStringLiteral("read"), mStalls.read);
+        return DiskCalls::Read(fd, data, length);
     }
 
   private:

@@ -206,6 +206,37 @@ TEST_F(TransferDiskTest, TheFinalFlushIgnoresCancelButCanBeLeft)
     }
 }
 
+// An upload whose source stalls (a network share or USB stick that stopped answering), while
+// it is opened and sized or while it is read: Cancel ends the run while the source still stalls,
+// the event loop keeps turning, and no call to that disk runs on the GUI thread.
+TEST_F(TransferDiskTest, CancelEndsAnUploadFromAStalledSource)
+{
+    const QString source = MakeFile("source.tif", 2 * kMB + 5);
+    const struct {
+        const char* name;
+        SlowDisk::Stalls stalls;
+    } cases[] = {{"the opening stalls", {.open = true}}, {"a read stalls", {.read = true}}};
+    for (const auto& c : cases) {
+        Service().ClearLog();
+        SlowDisk disk(c.stalls);
+        const TransferStatusPtr run = MakeRun(enumTransferType::Upload, {UploadEntry(source)});
+        TransferCURL engine(&display);
+        StallTicks ticks(disk);
+        ticks.At(3, [&] { engine.Cancel(true); });
+        engine.Transfer(run);
+
+        EXPECT_FALSE(disk.Resumed()) << c.name
+                                     << ": the run waited for the disk (hung until its safety limit)";
+        EXPECT_GE(ticks.Count(), 3) << c.name << ": the event loop stood still during the stall";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name << ": a disk call ran on the GUI thread";
+        EXPECT_EQ(run->Status(), enumTransferStatus::Canceled) << c.name;
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the reading thread hung";
+    }
+    // Not a byte of it arrived as a file.
+    EXPECT_EQ(Stored(Server("source.tif")), "(none)");
+}
+
 // A flush that takes long (a disk that writes its cache out) holds up the item, not the windows.
 TEST_F(TransferDiskTest, ASlowFlushKeepsTheWindowsGoing)
 {
