@@ -293,14 +293,12 @@ void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, q
         return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
     };
     if (withoutLength) {
-        res.set_content_provider(S(response.contentType),
-                                 [piece, length](size_t offset, httplib::DataSink& sink) {
-                                     if (static_cast<qint64>(offset) >= length) {
-                                         sink.done();
-                                         return true;
-                                     }
-                                     return piece(offset, 256 * 1024, sink);
-                                 });
+        // The end of the body is the end of the connection: closed once the last byte is out.
+        res.set_header("Connection", "close");
+        res.set_content_provider(
+            S(response.contentType), [piece, length](size_t offset, httplib::DataSink& sink) {
+                return static_cast<qint64>(offset) < length && piece(offset, 256 * 1024, sink);
+            });
         return;
     }
     res.set_content_provider(static_cast<size_t>(length), S(response.contentType), piece);
