@@ -7,7 +7,10 @@
 //    to the drive (fdatasync) and renaming it over the one before; curl's "-o" only writes.
 // 2. Memory: resident memory while a larger file goes up. Target: at most 50 MB above the start.
 // 3. Responsiveness: a 10 ms timer in the same event loop during the transfers. Target: no gap
-//    between ticks above 50 ms.
+//    between ticks above 50 ms. Also with a disk that stalls for a second under a download (the
+//    tests' stand-in disk: the queue fills and the engine waits for room), and during an upload
+//    from a slow source (every read of 256 KB takes 20 ms, as from a slow USB stick or share),
+//    whose rate is reported too.
 //
 // The display stands in for the transfer window: it formats the texts of every report and lets
 // the event loop run once, as the window does.
@@ -20,10 +23,12 @@
 #include "model/Customers.h"
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
+#include "platform/DiskCalls.h"
 #include "services/CoreInstallation.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/SlowDisk.h"
 #include "transfer/TransferCURL.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferModule.h"
@@ -37,6 +42,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -243,6 +250,22 @@ class Bench {
     QString folder;
 };
 
+// A source that answers every read after a pause: a slow USB stick or network share.
+class SlowSource : public DiskCalls {
+  public:
+    SlowSource() { DiskCalls::SetInstance(this); }
+    ~SlowSource() override
+    {
+        ReplacingFile::FinishPendingWork(60000);
+        DiskCalls::SetInstance(nullptr);
+    }
+    ssize_t Read(int fd, void* data, size_t length) override
+    {
+        QThread::msleep(20);
+        return DiskCalls::Read(fd, data, length);
+    }
+};
+
 double Rate(qint64 bytes, qint64 ms)
 {
     return ms > 0 ? static_cast<double>(bytes) / kMB / (static_cast<double>(ms) / 1000.0) : 0.0;
@@ -334,6 +357,50 @@ int main(int argc, char** argv)
                     static_cast<long long>(up.ms), static_cast<double>(up.peakAboveStart) / kMB,
                     ok ? "PASS" : "FAIL");
         QFile::remove(big);
+    }
+    {
+        // A download onto a disk that stalls for a second: the queue fills, the engine waits for
+        // room with the windows going, and the download completes once the disk is back.
+        const qint64 stalledMB = std::min<qint64>(sizeMB, 256);
+        const QString source = bench.Path(QStringLiteral("stalled-source.bin"));
+        const QString target = bench.Path(QStringLiteral("stalled.bin"));
+        if (!MakeRandomFile(source, stalledMB * kMB) ||
+            !bench.Engine(enumTransferType::Upload, source, QStringLiteral("stalled.bin")).ok) {
+            std::printf("the file for the stalled disk could not be made\n");
+            return 1;
+        }
+        Outcome down;
+        {
+            SlowDisk disk({.write = true, .flush = true});
+            QTimer::singleShot(1000, [&disk] { disk.Resume(); });
+            down = bench.Engine(enumTransferType::Download, target, QStringLiteral("stalled.bin"));
+        }
+        pass = pass && down.ok;
+        worstGap = std::max(worstGap, down.maxGap);
+        std::printf("download of %lld MB onto a disk stalled for 1 s: %s in %lld ms, max tick gap %lld ms\n",
+                    static_cast<long long>(stalledMB), down.ok ? "completed" : qPrintable(down.error),
+                    static_cast<long long>(down.ms), static_cast<long long>(down.maxGap));
+
+        // An upload from a slow source.
+        const qint64 slowMB = 64;
+        if (!MakeRandomFile(source, slowMB * kMB)) {
+            std::printf("the slow source could not be written\n");
+            return 1;
+        }
+        Outcome up;
+        {
+            SlowSource slow;
+            up = bench.Engine(enumTransferType::Upload, source, QStringLiteral("slow.bin"));
+        }
+        pass = pass && up.ok;
+        worstGap = std::max(worstGap, up.maxGap);
+        std::printf("upload of %lld MB from a slow source (20 ms per 256 KB read, at most %.1f MB/s): %s in "
+                    "%lld ms (%.1f MB/s), max tick gap %lld ms\n",
+                    static_cast<long long>(slowMB), 0.25 / 0.020, up.ok ? "completed" : qPrintable(up.error),
+                    static_cast<long long>(up.ms), Rate(slowMB * kMB, up.ms),
+                    static_cast<long long>(up.maxGap));
+        QFile::remove(source);
+        QFile::remove(target);
     }
     std::printf("load average at the end: %s\n", load().constData());
     const bool gapOk = worstGap <= 50;

@@ -7,7 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
-#include "platform/ReplacingFile.h"
+#include "platform/ProgramEnd.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/common/QtFileChooser.h"
 #include "ui/common/QtMessageDialog.h"
@@ -18,8 +18,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kDiskWorkAtExitMs = 30000;
 
 void EarlyStartup()
 {
@@ -57,11 +55,8 @@ int main(int argc, char** argv)
                              if (state == Qt::ApplicationActive)
                                  Globals::ActivateMe();
                          });
-        const int code = app->Run();
-        // The windows are gone; a download's temporary file that a slow disk still holds is
-        // removed before the process ends, within reason.
-        ReplacingFile::FinishPendingWork(kDiskWorkAtExitMs);
-        return code;
+        // The windows are gone; the disk work of downloads ends before the process does.
+        return ProgramEnd::Finish(app->Run());
     } catch (...) {
         if (!app)
             throw;

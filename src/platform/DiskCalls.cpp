@@ -29,6 +29,16 @@ int DiskCalls::Unlink(int dirFd, const char* name)
     return ::unlinkat(dirFd, name, 0);
 }
 
+int DiskCalls::OpenForReading(const char* path)
+{
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+ssize_t DiskCalls::Read(int fd, void* data, size_t length)
+{
+    return ::read(fd, data, length);
+}
+
 DiskCalls& DiskCalls::Default()
 {
     static DiskCalls* const system = new DiskCalls;

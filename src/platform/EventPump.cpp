@@ -154,12 +154,15 @@ void EventPump::RefusingInput(bool waitForEvents)
     QCoreApplication::processEvents(flags);
 }
 
-void EventPump::TakingInput()
+void EventPump::TakingInput(bool waitForEvents)
 {
     if (!QCoreApplication::instance())
         return;
     const PumpScope scope(false);
-    QCoreApplication::processEvents();
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+    if (waitForEvents)
+        flags |= QEventLoop::WaitForMoreEvents;
+    QCoreApplication::processEvents(flags);
 }
 
 void EventPump::OutsideWaits(QObject* context, std::function<void()> work)

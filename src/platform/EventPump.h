@@ -39,7 +39,9 @@ class EventPump {
     // sleeps until an event arrives (a wait that has nothing else to poll keeps a timer).
     static void RefusingInput(bool waitForEvents = false);
     // Handles the pending events once, the user's input included: only for the waits named above.
-    static void TakingInput();
+    // With waitForEvents, first sleeps until an event arrives (one that another thread posts to
+    // say that the wait may have ended, for one).
+    static void TakingInput(bool waitForEvents = false);
 
     // Runs work now when no wait runs; otherwise once the outermost wait has ended and control
     // is back in the event loop that was running when it was asked. Dropped if context is gone.

@@ -1,6 +1,7 @@
 #include "platform/ReplacingFile.h"
 
 #include "platform/DiskCalls.h"
+#include "platform/FileThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -31,20 +30,6 @@ QByteArray TemporaryName()
     return QByteArrayLiteral(".vantorel-") +
            QByteArray::number(QRandomGenerator::global()->generate64(), 16) + QByteArrayLiteral(".part");
 }
-
-// The writing threads still running, over all files. Never destroyed: a thread may end after
-// main has returned.
-struct PendingWork {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-
-    static PendingWork& Of()
-    {
-        static PendingWork* const work = new PendingWork;
-        return *work;
-    }
-};
 
 } // namespace
 
@@ -77,6 +62,7 @@ struct ReplacingFile::Shared {
     bool commit = false;
     bool abandon = false;
     bool committed = false;
+    std::function<void()> wakeCaller; // see SetWake
 
     void Run();
     bool Create();
@@ -86,7 +72,14 @@ struct ReplacingFile::Shared {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         state = next;
+        Changed();
+    }
+    // With the mutex held.
+    void Changed()
+    {
         changed.notify_all();
+        if (wakeCaller)
+            wakeCaller();
     }
 };
 
@@ -173,9 +166,14 @@ void ReplacingFile::Shared::Run()
             lock.unlock();
             const bool ok = !failed && WriteOut(chunk);
             lock.lock();
+            const bool wasFull = queued >= ReplacingFile::kMaxQueued;
+            const bool failedNow = !writeFailed && !ok;
             writeFailed = writeFailed || !ok;
             queued -= chunk.size();
-            changed.notify_all();
+            if (failedNow || (wasFull && queued < ReplacingFile::kMaxQueued))
+                Changed();
+            else
+                changed.notify_all();
             continue;
         }
         // Every byte handed over is written: the commit.
@@ -198,7 +196,7 @@ void ReplacingFile::Shared::Run()
     lock.lock();
     committed = done;
     state = State::Ended;
-    changed.notify_all();
+    Changed();
 }
 
 ReplacingFile::~ReplacingFile()
@@ -218,25 +216,8 @@ bool ReplacingFile::Open(const QString& target)
     auto shared = std::make_shared<Shared>(DiskCalls::Instance(),
                                            QFile::encodeName(QDir::cleanPath(info.absolutePath())),
                                            QFile::encodeName(info.fileName()));
-    PendingWork& pending = PendingWork::Of();
-    {
-        const std::lock_guard<std::mutex> lock(pending.mutex);
-        ++pending.running;
-    }
-    try {
-        std::thread([shared] {
-            shared->Run();
-            PendingWork& work = PendingWork::Of();
-            const std::lock_guard<std::mutex> lock(work.mutex);
-            --work.running;
-            work.ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        const std::lock_guard<std::mutex> lock(pending.mutex);
-        --pending.running;
-        pending.ended.notify_all();
+    if (!FileThreads::Start([shared] { shared->Run(); }))
         return false;
-    }
     mShared = std::move(shared);
     return true;
 }
@@ -321,11 +302,20 @@ void ReplacingFile::Discard()
     {
         const std::lock_guard<std::mutex> lock(mShared->mutex);
         mShared->abandon = true;
+        mShared->wakeCaller = nullptr;
         mShared->wake.notify_one();
     }
     // The writing thread keeps what it needs and removes the temporary file itself.
     mShared.reset();
     mCommitStarted = false;
+}
+
+void ReplacingFile::SetWake(std::function<void()> wake)
+{
+    if (!mShared)
+        return;
+    const std::lock_guard<std::mutex> lock(mShared->mutex);
+    mShared->wakeCaller = std::move(wake);
 }
 
 QString ReplacingFile::TemporaryPath() const
@@ -340,8 +330,5 @@ QString ReplacingFile::TemporaryPath() const
 
 bool ReplacingFile::FinishPendingWork(int timeoutMs)
 {
-    PendingWork& pending = PendingWork::Of();
-    std::unique_lock<std::mutex> lock(pending.mutex);
-    return pending.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&pending] { return pending.running == 0; });
+    return FileThreads::FinishPendingWork(timeoutMs);
 }

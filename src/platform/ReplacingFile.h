@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // A file written piece by piece that replaces its target only when complete: the bytes go,
@@ -53,11 +54,17 @@ class ReplacingFile {
     // as it was. Does not wait: a commit already renaming ends as it would have.
     void Discard();
 
+    // Called on the writing thread whenever a wait above may have ended (the creation or the
+    // commit ended, room came back, a write failed), so that the caller's thread can sleep in
+    // its event loop instead of asking again and again. It must not block; it is dropped by
+    // Discard and never called after it.
+    void SetWake(std::function<void()> wake);
+
     // Where the bytes go until the commit (empty when not open).
     QString TemporaryPath() const;
 
-    // Waits at most timeoutMs until the writing threads of every file of the process have
-    // ended (their temporary files removed); true when none is left.
+    // Waits at most timeoutMs until the own threads of every file of the process have ended
+    // (temporary files removed, uploads' reading threads included); true when none is left.
     static bool FinishPendingWork(int timeoutMs);
 
     struct Shared; // what the file and its writing thread share

@@ -6,11 +6,14 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "platform/EventPump.h"
+#include "platform/ReadingFile.h"
 #include "platform/ReplacingFile.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,23 +29,10 @@ constexpr qint64 kMaxUploadReply = 64 * 1024;
 // Larger pieces than libcurl's defaults: fewer rounds per megabyte on a fast line.
 constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kUploadBuffer = 1024 * 1024;
-// How long a wait for the disk (a download's file created, room in its queue, its commit) lets
-// the event loop rest at most.
-constexpr int kDiskPollMs = 10;
-
-size_t ReadPart(char* buffer, size_t size, size_t count, void* source)
-{
-    const qint64 n = static_cast<QFile*>(source)->read(buffer, static_cast<qint64>(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
-}
-
-// libcurl rewinds the part when it sends the body again (a redirect, an authentication round).
-int SeekPart(void* source, curl_off_t offset, int origin)
-{
-    if (origin != SEEK_SET)
-        return CURL_SEEKFUNC_CANTSEEK;
-    return static_cast<QFile*>(source)->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
-}
+// libcurl hands a whole run of received pieces (up to 1.6 MB) to the write callback within one
+// step of the transfer, and asks the read callback as often; the event loop turns between them
+// at least this often.
+constexpr int kPumpInWriteMs = 5;
 
 struct MimeDeleter {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
@@ -73,7 +63,7 @@ QString ErrorCode(qint64 result, qint64 status)
 
 } // namespace
 
-TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display)
+TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display), mWaker(std::make_unique<QObject>())
 {
     SetProxy(WebServices::CurrentProxy());
     SetFollowRedirects(kMaxRedirects);
@@ -105,8 +95,9 @@ void TransferCURL::Transfer(const TransferStatusPtr& run)
         const FileClassPtr file = item->File();
         switch (run->Type()) {
         case enumTransferType::Upload:
+            // The size comes from the file's reading thread, once it is open.
             run->CurrentTransferFileName(file ? QFileInfo(file->LocalFileRef()).fileName() : QString());
-            run->CurrentByteToTransfer(file ? QFileInfo(file->LocalFileRef()).size() : 0);
+            run->CurrentByteToTransfer(0);
             run->CurrentTransferByte(0);
             Upload(item);
             break;
@@ -137,27 +128,81 @@ void TransferCURL::Upload(const TransferFilePtr& item)
 {
     const FileClassPtr file = item->File();
     const QString local = file ? file->LocalFileRef() : QString();
-    // Only a regular file: opening a pipe or a device could block or never end.
-    QFile data(local);
-    if (local.isEmpty() || !QFileInfo(local).isFile() ||
-        !data.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Opened, sized and read on a thread of its own: a source on a stalled disk holds up the
+    // upload, not the windows. Only a regular file: a pipe or a device could block or never end.
+    ReadingFile source;
+    if (!source.Open(local)) {
         item->Status(enumTransferStatus::Failed);
         item->ErrorMessage(FileNotReadText());
         return;
     }
-    for (qint64 attempt = 1; UploadProcess(item, data, attempt); ++attempt) {
+    source.SetWake(Wake());
+    if (!WaitForDisk([&source] { return source.OpenDone(); }, true)) {
+        item->Status(enumTransferStatus::Canceled);
+        return;
     }
+    if (!source.IsOpen()) {
+        item->Status(enumTransferStatus::Failed);
+        item->ErrorMessage(FileNotReadText());
+        return;
+    }
+    if (mTransferStatus)
+        mTransferStatus->CurrentByteToTransfer(source.Size());
+    mSource = &source;
+    try {
+        for (qint64 attempt = 1; UploadProcess(item, local, attempt); ++attempt) {
+        }
+    } catch (...) {
+        mSource = nullptr;
+        throw;
+    }
+    mSource = nullptr;
 }
 
-bool TransferCURL::UploadProcess(const TransferFilePtr& item, QFile& data, qint64 attempt)
+size_t TransferCURL::ReadPart(char* buffer, size_t size, size_t count, void* self)
+{
+    const qint64 n = static_cast<TransferCURL*>(self)->Event_Read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+// libcurl rewinds the part when it sends the body again (a redirect, an authentication round).
+int TransferCURL::SeekPart(void* self, curl_off_t offset, int origin)
+{
+    ReadingFile* source = static_cast<TransferCURL*>(self)->mSource;
+    if (origin != SEEK_SET || !source)
+        return CURL_SEEKFUNC_CANTSEEK;
+    source->Rewind(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+qint64 TransferCURL::Event_Read(char* data, qint64 max)
+{
+    ReadingFile* source = mSource;
+    if (!source)
+        return -1;
+    // The disk is behind the line: the windows go on while the reading thread fetches more.
+    if (!WaitForDisk([source] { return source->Ready(); }, true))
+        return -1;
+    const qint64 n = source->Take(data, max);
+    if (n > 0 && (!mSincePump.isValid() || mSincePump.elapsed() >= kPumpInWriteMs)) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        mSincePump.start();
+        if (mCancel)
+            return -1;
+    }
+    return n;
+}
+
+bool TransferCURL::UploadProcess(const TransferFilePtr& item, const QString& local, qint64 attempt)
 {
     mLastResponseTransferBytes = 0;
+    mSource->Rewind(0);
     std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(Handle()));
     curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
     const bool built =
-        part && data.seek(0) && curl_mime_name(part, "myfile") == CURLE_OK &&
-        curl_mime_filename(part, QFileInfo(data.fileName()).fileName().toUtf8().constData()) == CURLE_OK &&
-        curl_mime_data_cb(part, data.size(), &ReadPart, &SeekPart, nullptr, &data) == CURLE_OK;
+        part && curl_mime_name(part, "myfile") == CURLE_OK &&
+        curl_mime_filename(part, QFileInfo(local).fileName().toUtf8().constData()) == CURLE_OK &&
+        curl_mime_data_cb(part, mSource->Size(), &ReadPart, &SeekPart, nullptr, this) == CURLE_OK;
     CURLcode result = CURLE_OUT_OF_MEMORY;
     if (built) {
         SetUrl(item->TransferUrl());
@@ -212,7 +257,8 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     // The temporary file is created on its writing thread: the windows go on meanwhile, and a
     // file that cannot be created is known before anything is asked of the service.
-    if (!WaitForDisk([&target](int ms) { return target.OpenDone(ms); }, true)) {
+    target.SetWake(Wake());
+    if (!WaitForDisk([&target] { return target.OpenDone(0); }, true)) {
         item->Status(enumTransferStatus::Canceled);
         return;
     }
@@ -222,6 +268,14 @@ void TransferCURL::Download(const TransferFilePtr& item)
         return;
     }
     mBinaryStream = &target;
+    mReceivedBytes = 0;
+    mTooLong = false;
+    mExpectedBytes = -1;
+    if (const QVariant listed = file->Size()->Value(); listed.isValid() && !listed.isNull()) {
+        bool ok = false;
+        const qint64 size = listed.toLongLong(&ok);
+        mExpectedBytes = ok && size >= 0 ? size : -1;
+    }
     SetUrl(item->TransferUrl());
     SetMimePost(nullptr);
     SetWriteFunction([this](const char* bytes, size_t size) {
@@ -236,13 +290,24 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     mBinaryStream = nullptr;
     const qint64 status = GetInfoResponseCode();
+    // A body without a length header ends where the connection does: one cut short looks
+    // complete to libcurl.
+    if (result == CURLE_OK && status >= 200 && status < 300 && mExpectedBytes >= 0 &&
+        mReceivedBytes != mExpectedBytes)
+        result = CURLE_PARTIAL_FILE;
+    if (mTooLong)
+        result = CURLE_FILESIZE_EXCEEDED;
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
         // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
         // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
         // A Cancel now comes too late: the file is whole, only its flush and rename are left.
-        WaitForDisk([&target](int ms) { return target.CommitDone(ms); }, false);
+        // Leave still ends the wait; the writing thread then finishes on its own.
+        if (!WaitForDisk([&target] { return target.CommitDone(0); }, false)) {
+            item->Status(enumTransferStatus::Canceled);
+            return;
+        }
         if (target.Committed()) {
             item->Status(enumTransferStatus::Completed);
         } else {
@@ -307,14 +372,23 @@ bool TransferCURL::Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint
     return false;
 }
 
-bool TransferCURL::WaitForDisk(const std::function<bool(int)>& done, bool cancellable)
+bool TransferCURL::WaitForDisk(const std::function<bool()>& done, bool cancellable)
 {
-    while (!done(kDiskPollMs)) {
-        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
-        if (cancellable && mCancel)
+    while (!done()) {
+        if (mLeave || (cancellable && mCancel))
             return false;
+        // Sleeps until an event comes: the file's thread posts one when done() may have
+        // changed. The transfer window's run: its Cancel must reach it.
+        EventPump::TakingInput(true);
     }
+    mSincePump.start();
     return true;
+}
+
+std::function<void()> TransferCURL::Wake() const
+{
+    QObject* waker = mWaker.get();
+    return [waker] { QCoreApplication::postEvent(waker, new QEvent(QEvent::User)); };
 }
 
 qint64 TransferCURL::Event_Write(const char* data, qint64 length)
@@ -323,11 +397,27 @@ qint64 TransferCURL::Event_Write(const char* data, qint64 length)
         return length;
     if (!mBinaryStream)
         return 0;
+    // More of the file than its size: the rest is not even written. (The body of an error
+    // answer is no part of the file.)
+    const long status = ResponseCode();
+    if (status >= 200 && status < 300 && mExpectedBytes >= 0 && mReceivedBytes + length > mExpectedBytes) {
+        mTooLong = true;
+        return 0;
+    }
     // The disk is behind the line: the windows go on while its queue drains.
     ReplacingFile* stream = mBinaryStream;
-    if (!WaitForDisk([stream](int ms) { return stream->WaitForRoom(ms); }, true))
+    if (!WaitForDisk([stream] { return stream->WaitForRoom(0); }, true))
         return 0;
-    return mBinaryStream->Write(data, length) ? length : 0;
+    if (!mBinaryStream->Write(data, length))
+        return 0;
+    mReceivedBytes += length;
+    if (!mSincePump.isValid() || mSincePump.elapsed() >= kPumpInWriteMs) {
+        EventPump::TakingInput(); // the transfer window's run: its Cancel must reach it
+        mSincePump.start();
+        if (mCancel)
+            return 0;
+    }
+    return length;
 }
 
 qint64 TransferCURL::GetInfoResponseCode() const

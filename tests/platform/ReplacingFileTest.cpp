@@ -3,12 +3,14 @@
 #include "support/SlowDisk.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -77,20 +79,70 @@ TEST_F(ReplacingFileTest, AtMostTheCapWaitsForTheDisk)
     // The first piece goes to the (stalled) disk and counts until it is written; the queue
     // fills behind it.
     ASSERT_TRUE(file.Write(piece.constData(), piece.size()));
-    QElapsedTimer waited;
-    waited.start();
-    while (!disk.Stalling() && waited.elapsed() < 5000)
-        QThread::msleep(1);
-    ASSERT_TRUE(disk.Stalling());
+    ASSERT_TRUE(disk.WaitForStall()) << "the first write never reached the disk (hung)";
     for (qint64 queued = piece.size(); queued < ReplacingFile::kMaxQueued; queued += piece.size()) {
         ASSERT_TRUE(file.WaitForRoom(0)) << queued / kMB << " MB waiting";
         ASSERT_TRUE(file.Write(piece.constData(), piece.size()));
     }
-    EXPECT_FALSE(file.WaitForRoom(50)) << "more than the cap would wait for the disk";
+    EXPECT_FALSE(file.WaitForRoom(0)) << "more than the cap would wait for the disk";
     disk.Resume();
     EXPECT_TRUE(file.WaitForRoom(10000));
     ASSERT_TRUE(Committed(file));
     EXPECT_EQ(QFileInfo(Target()).size(), ReplacingFile::kMaxQueued);
+}
+
+// The writing thread wakes a caller that sleeps in its event loop whenever a wait may have
+// ended: the creation ended, room came back in the full queue, the commit ended.
+TEST_F(ReplacingFileTest, TheWritingThreadWakesTheCaller)
+{
+    struct Woken {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int count = 0;
+        // Each call sleeps until the next wake; false when none came (hung).
+        bool Next(int& seen)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool woke = cv.wait_for(lock, std::chrono::seconds(60), [&] { return count > seen; });
+            seen = count;
+            return woke;
+        }
+    } woken;
+    auto wake = [&woken] {
+        const std::lock_guard<std::mutex> lock(woken.mutex);
+        ++woken.count;
+        woken.cv.notify_all();
+    };
+    int seen = 0;
+    {
+        SlowDisk disk({.create = true});
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(Target()));
+        ASSERT_TRUE(disk.WaitForStall());
+        file.SetWake(wake);
+        disk.Resume();
+        ASSERT_TRUE(woken.Next(seen)) << "creation ended without a wake";
+        EXPECT_TRUE(file.OpenDone(0));
+    }
+    // The queue full behind a write that stalls.
+    SlowDisk stalled({.write = true});
+    ReplacingFile full;
+    ASSERT_TRUE(full.Open(Target()));
+    ASSERT_TRUE(Opened(full));
+    full.SetWake(wake);
+    seen = woken.count;
+    const QByteArray piece(kMB, 'x');
+    ASSERT_TRUE(full.Write(piece.constData(), piece.size()));
+    ASSERT_TRUE(stalled.WaitForStall());
+    for (qint64 queued = piece.size(); queued < ReplacingFile::kMaxQueued; queued += piece.size())
+        ASSERT_TRUE(full.Write(piece.constData(), piece.size()));
+    ASSERT_FALSE(full.WaitForRoom(0));
+    stalled.Resume();
+    ASSERT_TRUE(woken.Next(seen)) << "room came back without a wake";
+    full.StartCommit();
+    while (!full.CommitDone(0))
+        ASSERT_TRUE(woken.Next(seen)) << "the commit ended without a wake";
+    EXPECT_TRUE(full.Committed());
 }
 
 // Each way out that leaves the target as it was: the temporary file goes, also when the disk
@@ -109,19 +161,17 @@ TEST_F(ReplacingFileTest, AnAbandonedFileNeverWaitsForTheDiskAndIsRemoved)
     for (const auto& c : cases) {
         WriteTarget("old");
         SlowDisk disk(c.stalls);
-        QElapsedTimer clock;
         {
             ReplacingFile file;
             ASSERT_TRUE(file.Open(Target()));
             ASSERT_TRUE(Opened(file)) << c.name;
             ASSERT_TRUE(file.Write("new bytes", 9));
-            clock.start();
             if (!c.destroyInsteadOfDiscard)
                 file.Discard();
         }
-        const qint64 took = clock.elapsed();
-        EXPECT_FALSE(disk.Resumed()) << c.name;
-        EXPECT_LT(took, 1000) << c.name << ": the caller waited for the disk";
+        // Had the caller waited for the disk, it would have hung until the disk's safety limit.
+        EXPECT_FALSE(disk.Resumed()) << c.name << ": the caller waited for the disk";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name;
         disk.Resume();
         EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000)) << c.name;
         EXPECT_EQ(ReadTarget(), "old") << c.name;
@@ -159,11 +209,11 @@ TEST_F(ReplacingFileTest, CreationRunsOffTheCallersThread)
     {
         SlowDisk disk({.create = true});
         ReplacingFile file;
-        QElapsedTimer clock;
-        clock.start();
         ASSERT_TRUE(file.Open(Target()));
-        EXPECT_FALSE(file.OpenDone(20));
-        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_TRUE(disk.WaitForStall()) << "the creation never reached the disk (hung)";
+        // Open returned while the creation stalls.
+        EXPECT_FALSE(file.OpenDone(0));
+        EXPECT_FALSE(disk.CalledOnThisThread());
         disk.Resume();
         EXPECT_TRUE(Opened(file));
         EXPECT_TRUE(QFileInfo::exists(file.TemporaryPath()));

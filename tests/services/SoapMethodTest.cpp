@@ -8,7 +8,6 @@
 #include "support/FakeServiceFixture.h"
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -465,33 +464,31 @@ TEST_F(SoapMethodTest, EventsRunWhileACallWaits)
 
 // A ping is bounded by its own limit (10 s, shortened here), whatever the case of its action
 // name, also when the service keeps moving it (the limit counts over all moves); other actions
-// by the call limit.
+// by the call limit. Which limit held shows in the outcome, not in a time: the service answers
+// well within the other limit, so a call under the wrong limit gets its answer (and a limit
+// counted per move runs into the redirect limit instead).
 TEST_F(SoapMethodTest, SlowCallsTimeOutAtTheirLimit)
 {
-    WebServices::SetTimeLimitsForTests(3000, 1000);
+    constexpr int kShort = 1000;
+    constexpr int kLong = 60000;
+    constexpr int kAnswerAfter = 10 * kShort;
+    WebServices::SetTimeLimitsForTests(kLong, kShort);
     FakeInjection slowMove = FakeInjection::Redirect(Url("FileServices.asmx"), 302);
-    slowMove.delayMs = 400;
-    for (const FakeInjection& slow : {FakeInjection::Delay(3000), slowMove}) {
+    slowMove.delayMs = 2 * kShort / 5;
+    for (const FakeInjection& slow : {FakeInjection::Delay(kAnswerAfter), slowMove}) {
         service.ClearInjections();
         service.Inject(slow);
         SoapMethod_ call(Url("FileServices.asmx"));
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_FALSE(call.Invoke("PING"));
         EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT) << slow.status;
-        EXPECT_GE(clock.elapsed(), 950);
-        EXPECT_LT(clock.elapsed(), 2500);
     }
     // Not a ping: the call limit.
     service.ClearInjections();
-    WebServices::SetTimeLimitsForTests(1000, 5000);
-    service.Inject(FakeInjection::Delay(3000));
+    WebServices::SetTimeLimitsForTests(kShort, kLong);
+    service.Inject(FakeInjection::Delay(kAnswerAfter));
     SoapMethod_ call(Url(kUserPage));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(Login(call));
     EXPECT_EQ(call.LastPerformResult(), CURLE_OPERATION_TIMEDOUT);
-    EXPECT_LT(clock.elapsed(), 2500);
 }
 
 } // namespace

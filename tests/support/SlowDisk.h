@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <thread>
 
 // Which calls of the disk stall until it resumes.
 struct DiskStalls {
@@ -16,13 +18,15 @@ struct DiskStalls {
     bool write = false;
     bool flush = false;
     bool unlink = false;
+    bool open = false; // an upload's source
+    bool read = false;
 };
 
-// A disk for the writing threads of downloads: the calls chosen stall until the test resumes
-// the disk (at the latest after a safety limit, so that a fault shows as a failure rather
-// than a hung test), and chosen calls are refused as a full or broken disk refuses them. It
-// records the calls in order. Installed while it lives; it waits for every writing thread
-// before it goes.
+// A disk for the files' own threads (a download's writing, an upload's reading): the calls chosen stall until
+// the test resumes the disk (at the latest after a safety limit, so that a fault shows as a failure rather
+// than a hung test; SafetyLimitReached then says so), and chosen calls are refused as a full or broken disk
+// refuses them. It records the calls in order and the threads they ran on. Installed while it
+// lives; it waits for every writing thread before it goes.
 class SlowDisk : public DiskCalls {
   public:
     using Stalls = DiskStalls;
@@ -40,7 +44,7 @@ class SlowDisk : public DiskCalls {
     bool refuseFlush = false;
     bool refuseCreate = false;
     // How long a stalled call waits at most for Resume; then the disk resumes by itself.
-    std::chrono::milliseconds safetyLimit{8000};
+    std::chrono::milliseconds safetyLimit{30000};
 
     void Resume()
     {
@@ -53,6 +57,13 @@ class SlowDisk : public DiskCalls {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mResumed;
     }
+    // Sleeps until a call stalls (for a test without an event loop); false when none did
+    // within the safety limit.
+    bool WaitForStall() const
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, safetyLimit, [this] { return mStalling > 0; });
+    }
     // Whether a call waits for Resume right now.
     bool Stalling() const
     {
@@ -63,6 +74,19 @@ class SlowDisk : public DiskCalls {
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mCalls;
+    }
+    // Whether any call ran on this thread (the GUI thread must never be one).
+    bool CalledOn(std::thread::id thread) const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mThreads.count(thread) > 0;
+    }
+    bool CalledOnThisThread() const { return CalledOn(std::this_thread::get_id()); }
+    // Whether a stall ended by the safety limit: whatever waited for it hung.
+    bool SafetyLimitReached() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mSafetyLimitReached;
     }
 
     int CreateExclusive(int dirFd, const char* name) override
@@ -106,18 +130,32 @@ class SlowDisk : public DiskCalls {
         return DiskCalls::Unlink(dirFd, name);
     }
 
+    int OpenForReading(const char* path) override
+    {
+        Call(QStringLiteral("open"), mStalls.open);
+        return DiskCalls::OpenForReading(path);
+    }
+    ssize_t Read(int fd, void* data, size_t length) override
+    {
+        Call(QStringLiteral("read"), mStalls.read);
+        return DiskCalls::Read(fd, data, length);
+    }
+
   private:
     void Call(const QString& name, bool stall)
     {
         std::unique_lock<std::mutex> lock(mMutex);
         if (mCalls.isEmpty() || mCalls.last() != name)
             mCalls.append(name); // a run of writes shows once
+        mThreads.insert(std::this_thread::get_id());
         if (!stall)
             return;
         ++mStalling;
+        mChanged.notify_all();
         // Past the safety limit the disk is back for good, as if resumed.
         if (!mChanged.wait_for(lock, safetyLimit, [this] { return mResumed; })) {
             mResumed = true;
+            mSafetyLimitReached = true;
             mChanged.notify_all();
         }
         --mStalling;
@@ -126,8 +164,10 @@ class SlowDisk : public DiskCalls {
     const Stalls mStalls;
     qint64 mWritten = 0; // over all files; written by one writing thread at a time
     mutable std::mutex mMutex;
-    std::condition_variable mChanged;
+    mutable std::condition_variable mChanged;
     bool mResumed = false;
+    bool mSafetyLimitReached = false;
     int mStalling = 0;
     QStringList mCalls;
+    std::set<std::thread::id> mThreads;
 };

@@ -5,6 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using TransferModule::enumTransferStatus;
 using TransferModule::enumTransferType;
@@ -14,34 +17,31 @@ namespace {
 constexpr qint64 kMB = 1024 * 1024;
 constexpr qint64 kHuge = 64 * kMB;
 
-// The longest time between two ticks of a 10 ms timer in the event loop: how long the windows
-// would stand still.
-class LoopGap {
+// Counts the turns of the event loop (a 10 ms timer's ticks) while the disk stalls, and does
+// what the test asks at a given turn: the windows go on exactly when the count grows.
+class StallTicks {
   public:
-    LoopGap()
+    explicit StallTicks(const SlowDisk& disk) : mDisk(disk)
     {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Tick(); });
-        mClock.start();
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            if (!mDisk.Stalling())
+                return;
+            ++mCount;
+            for (auto& [at, action] : mActions)
+                if (mCount == at)
+                    action();
+        });
         mTimer.start(10);
     }
-    qint64 Longest()
-    {
-        Tick();
-        return mLongest;
-    }
+    // Runs action at the tick-th turn during the stall.
+    void At(int tick, std::function<void()> action) { mActions.emplace_back(tick, std::move(action)); }
+    int Count() const { return mCount; }
 
   private:
-    void Tick()
-    {
-        const qint64 now = mClock.elapsed();
-        mLongest = std::max(mLongest, now - mLast);
-        mLast = now;
-    }
+    const SlowDisk& mDisk;
     QTimer mTimer;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mLongest = 0;
+    int mCount = 0;
+    std::vector<std::pair<int, std::function<void()>>> mActions;
 };
 
 // Downloads while the disk under the target is slow or refuses: the transfer window's loop never
@@ -76,8 +76,9 @@ class TransferDiskTest : public TransferFixture {
 };
 
 // Cancel, and a download the service cuts, while the disk stalls (a frozen file system): the run
-// ends at once, the windows never stand still, the line is not read beyond what may wait for the
-// disk, and once the disk is back the temporary file goes and the old file is as it was.
+// ends while the disk is still stalled, no disk call runs on the GUI thread, the event loop
+// keeps turning, the line is not read beyond what may wait for the disk, and once the disk is
+// back the temporary file goes and the old file is as it was.
 TEST_F(TransferDiskTest, CancelAndFailureNeverWaitForTheDisk)
 {
     const struct {
@@ -98,55 +99,155 @@ TEST_F(TransferDiskTest, CancelAndFailureNeverWaitForTheDisk)
         SlowDisk disk(c.stalls);
         const TransferStatusPtr run = Download("huge.tif");
         TransferCURL engine(&display);
-        // Cancel once the disk has held the line back for a moment.
-        QElapsedTimer stalled;
-        QTimer canceller;
-        QObject::connect(&canceller, &QTimer::timeout, [&] {
-            if (!disk.Stalling())
-                return;
-            if (!stalled.isValid())
-                stalled.start();
-            else if (c.cancel && stalled.elapsed() > 300)
-                engine.Cancel(true);
-        });
-        canceller.start(10);
-        LoopGap gap;
+        StallTicks ticks(disk);
+        // Cancel once the loop has turned a few times while the disk held the line back.
+        if (c.cancel)
+            ticks.At(3, [&] { engine.Cancel(true); });
         engine.Transfer(run);
-        const qint64 longest = gap.Longest();
 
-        EXPECT_FALSE(disk.Resumed()) << c.name << ": the run waited for the disk";
+        EXPECT_FALSE(disk.Resumed()) << c.name
+                                     << ": the run waited for the disk (hung until its safety limit)";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name << ": a disk call ran on the GUI thread";
         if (c.cancel) {
+            EXPECT_GE(ticks.Count(), 3) << c.name << ": the event loop stood still during the stall";
             EXPECT_EQ(run->Status(), enumTransferStatus::Canceled) << c.name;
             EXPECT_LE(MostBytesSeen(), ReplacingFile::kMaxQueued + kMB) << c.name;
         } else {
             EXPECT_EQ(run->Status(), enumTransferStatus::Failed) << c.name;
             EXPECT_EQ(run->ErrorMessage(), "Errorcode: 18") << c.name;
         }
-        EXPECT_LE(longest, 50) << c.name << ": the windows stood still";
         disk.Resume();
         EXPECT_EQ(Read(Target()), "old bytes") << c.name;
         EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
     }
 }
 
+// The wait for room in the full queue (32 MB behind a stalled disk) ends with Cancel: the run
+// ends while the disk still stalls, and the old file stays.
+TEST_F(TransferDiskTest, CancelEndsTheWaitForRoom)
+{
+    // Knows when the engine is inside the write callback with a full queue behind it: every
+    // byte handed over before still waits for the stalled disk.
+    class Engine : public TransferCURL {
+      public:
+        using TransferCURL::TransferCURL;
+        qint64 Event_Write(const char* data, qint64 length) override
+        {
+            inWrite = true;
+            const qint64 n = TransferCURL::Event_Write(data, length);
+            inWrite = false;
+            handed += n;
+            return n;
+        }
+        bool inWrite = false;
+        qint64 handed = 0;
+    };
+    SlowDisk disk({.write = true, .unlink = true});
+    const TransferStatusPtr run = Download("huge.tif");
+    Engine engine(&display);
+    bool cancelledInTheWait = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (engine.inWrite && engine.handed >= ReplacingFile::kMaxQueued && disk.Stalling() &&
+            !engine.Cancel()) {
+            cancelledInTheWait = true;
+            engine.Cancel(true);
+        }
+    });
+    canceller.start(10);
+    engine.Transfer(run);
+
+    EXPECT_TRUE(cancelledInTheWait) << "the queue never filled: the wait for room was not reached";
+    EXPECT_FALSE(disk.Resumed()) << "the wait for room hung until the disk's safety limit";
+    EXPECT_EQ(run->Status(), enumTransferStatus::Canceled);
+    EXPECT_FALSE(disk.CalledOnThisThread());
+    disk.Resume();
+    EXPECT_EQ(Read(Target()), "old bytes");
+    EXPECT_EQ(Entries(), QStringList({"image.tif"}));
+}
+
+// The final flush and rename: Cancel comes too late for them and the item completes; Leave (a
+// window that closes, a program that ends) ends the run while the flush still stalls, and the
+// writing thread finishes on its own, the file whole.
+TEST_F(TransferDiskTest, TheFinalFlushIgnoresCancelButCanBeLeft)
+{
+    const struct {
+        const char* name;
+        bool leave;
+        enumTransferStatus status;
+    } cases[] = {{"cancel during the flush", false, enumTransferStatus::Completed},
+                 {"leave during the flush", true, enumTransferStatus::Canceled}};
+    for (const auto& c : cases) {
+        Write(Target(), "old bytes");
+        SlowDisk disk({.flush = true});
+        const TransferStatusPtr run = Download("small.tif");
+        TransferCURL engine(&display);
+        StallTicks ticks(disk);
+        ticks.At(3, [&] {
+            if (c.leave)
+                engine.Leave();
+            else
+                engine.Cancel(true);
+        });
+        ticks.At(6, [&] { disk.Resume(); }); // reached only while the run still waits
+        engine.Transfer(run);
+
+        EXPECT_FALSE(disk.SafetyLimitReached()) << c.name << ": the run hung on the stalled flush";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name;
+        EXPECT_EQ(run->Status(), c.status) << c.name;
+        EXPECT_EQ(disk.Resumed(), !c.leave) << c.name << ": the run did not end while the flush stalled";
+        if (c.leave) {
+            EXPECT_EQ(Read(Target()), "old bytes") << c.name << ": the target changed before the rename";
+        }
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
+        EXPECT_EQ(Read(Target()).size(), 2 * kMB + 5) << c.name;
+        EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
+    }
+}
+
+// An upload whose source stalls (a network share or USB stick that stopped answering), while
+// it is opened and sized or while it is read: Cancel ends the run while the source still stalls,
+// the event loop keeps turning, and no call to that disk runs on the GUI thread.
+TEST_F(TransferDiskTest, CancelEndsAnUploadFromAStalledSource)
+{
+    const QString source = MakeFile("source.tif", 2 * kMB + 5);
+    const struct {
+        const char* name;
+        SlowDisk::Stalls stalls;
+    } cases[] = {{"the opening stalls", {.open = true}}, {"a read stalls", {.read = true}}};
+    for (const auto& c : cases) {
+        Service().ClearLog();
+        SlowDisk disk(c.stalls);
+        const TransferStatusPtr run = MakeRun(enumTransferType::Upload, {UploadEntry(source)});
+        TransferCURL engine(&display);
+        StallTicks ticks(disk);
+        ticks.At(3, [&] { engine.Cancel(true); });
+        engine.Transfer(run);
+
+        EXPECT_FALSE(disk.Resumed()) << c.name
+                                     << ": the run waited for the disk (hung until its safety limit)";
+        EXPECT_GE(ticks.Count(), 3) << c.name << ": the event loop stood still during the stall";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name << ": a disk call ran on the GUI thread";
+        EXPECT_EQ(run->Status(), enumTransferStatus::Canceled) << c.name;
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the reading thread hung";
+    }
+    // Not a byte of it arrived as a file.
+    EXPECT_EQ(Stored(Server("source.tif")), "(none)");
+}
+
 // A flush that takes long (a disk that writes its cache out) holds up the item, not the windows.
 TEST_F(TransferDiskTest, ASlowFlushKeepsTheWindowsGoing)
 {
     SlowDisk disk({.flush = true});
-    QTimer resume;
-    QObject::connect(&resume, &QTimer::timeout, [&] {
-        if (disk.Stalling())
-            QTimer::singleShot(300, [&] { disk.Resume(); });
-        else
-            return;
-        resume.stop();
-    });
-    resume.start(10);
-    LoopGap gap;
+    StallTicks ticks(disk);
+    ticks.At(5, [&] { disk.Resume(); });
     const TransferStatusPtr run = Download("small.tif");
     TransferCURL(&display).Transfer(run);
-    EXPECT_LE(gap.Longest(), 50);
-    EXPECT_TRUE(disk.Resumed());
+    EXPECT_FALSE(disk.SafetyLimitReached()) << "the event loop stood still during the flush";
+    EXPECT_GE(ticks.Count(), 5);
+    EXPECT_FALSE(disk.CalledOnThisThread());
     ASSERT_EQ(run->Status(), enumTransferStatus::Completed) << run->ErrorMessage().toStdString();
     EXPECT_EQ(Read(Target()).size(), 2 * kMB + 5);
     EXPECT_EQ(Entries(), QStringList({"image.tif"}));

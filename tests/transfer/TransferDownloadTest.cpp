@@ -284,3 +284,51 @@ TEST_F(TransferDownloadTest, TheStrictPageRefusesUncodedAndMisnamedQueries)
 }
 
 } // namespace
+
+namespace {
+
+// A body must be as long as the file in the folder's listing (and as its length header, when
+// there is one): a server that answers 200 without a length and closes early, or a body of
+// another size than listed, fails, and the old file stays as it was.
+TEST_F(TransferDownloadTest, ABodyOfAnotherSizeThanListedFails)
+{
+    constexpr qint64 kSize = 2 * 1024 * 1024 + 5;
+    const struct {
+        const char* name;
+        bool withoutLength;
+        qint64 cutAfter;
+        qint64 listed;       // the size the listing gave
+        const char* message; // empty: completed
+    } cases[] = {
+        {"200 without a length, whole", true, -1, kSize, ""},
+        {"200 without a length, cut early", true, 1000, kSize, "Errorcode: 18"},
+        {"listed longer than the body", false, -1, kSize + 1, "Errorcode: 18"},
+        {"listed shorter than the body", false, -1, kSize - 1, "Errorcode: 63"},
+        {"listed shorter, without a length", true, -1, kSize - 1, "Errorcode: 63"},
+    };
+    const QString target = LocalPath("IMG 1+2.tif");
+    for (const auto& c : cases) {
+        Write(target, "old bytes");
+        Service().ClearInjections();
+        FakeInjection shape;
+        shape.page = "FileDownload.aspx";
+        shape.withoutLength = c.withoutLength;
+        shape.cutAfter = c.cutAfter;
+        Service().Inject(shape);
+        const FileClassPtr entry = DownloadEntry(Server("IMG 1+2.tif"), target);
+        entry->Size()->SetValue(c.listed);
+        const TransferStatusPtr run = Run(enumTransferType::Download, {entry});
+        if (*c.message == 0) {
+            EXPECT_EQ(run->Status(), enumTransferStatus::Completed)
+                << c.name << run->ErrorMessage().toStdString();
+            EXPECT_EQ(Read(target), FakeFileContents::Pattern(0, kSize)) << c.name;
+        } else {
+            EXPECT_EQ(run->Status(), enumTransferStatus::Failed) << c.name;
+            EXPECT_EQ(run->ErrorMessage(), c.message) << c.name;
+            EXPECT_EQ(Read(target), "old bytes") << c.name;
+        }
+        EXPECT_EQ(Entries(), QStringList({"IMG 1+2.tif"})) << c.name;
+    }
+}
+
+} // namespace

@@ -272,24 +272,36 @@ FakeHttpRequest PageRequest(const httplib::Request& req, const FakeLogEntry& ent
     return request;
 }
 
-// A reply body from the page's source, announced whole; with cutAfter >= 0 the connection
-// ends after that many bytes.
-void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter)
+// A reply body from the page's source, announced whole (or, withoutLength, ended by the end of
+// the connection); with cutAfter >= 0 the connection ends after that many bytes.
+void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter,
+                     bool withoutLength)
 {
     const auto source = response.stream;
-    res.set_content_provider(static_cast<size_t>(response.streamLength), S(response.contentType),
-                             [source, cutAfter](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 qint64 max = static_cast<qint64>(qMin<size_t>(length, 256 * 1024));
-                                 if (cutAfter >= 0) {
-                                     if (static_cast<qint64>(offset) >= cutAfter)
-                                         return false;
-                                     max = qMin(max, cutAfter - static_cast<qint64>(offset));
-                                 }
-                                 QByteArray chunk;
-                                 if (!source(static_cast<qint64>(offset), max, chunk) || chunk.isEmpty())
-                                     return false;
-                                 return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
-                             });
+    const qint64 length = response.streamLength;
+    auto piece = [source, cutAfter, length](size_t offset, size_t room, httplib::DataSink& sink) {
+        qint64 max =
+            qMin(static_cast<qint64>(qMin<size_t>(room, 256 * 1024)), length - static_cast<qint64>(offset));
+        if (cutAfter >= 0) {
+            if (static_cast<qint64>(offset) >= cutAfter)
+                return false;
+            max = qMin(max, cutAfter - static_cast<qint64>(offset));
+        }
+        QByteArray chunk;
+        if (max <= 0 || !source(static_cast<qint64>(offset), max, chunk) || chunk.isEmpty())
+            return false;
+        return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+    };
+    if (withoutLength) {
+        // The end of the body is the end of the connection: closed once the last byte is out.
+        res.set_header("Connection", "close");
+        res.set_content_provider(
+            S(response.contentType), [piece, length](size_t offset, httplib::DataSink& sink) {
+                return static_cast<qint64>(offset) < length && piece(offset, 256 * 1024, sink);
+            });
+        return;
+    }
+    res.set_content_provider(static_cast<size_t>(length), S(response.contentType), piece);
 }
 
 // The body of a streaming page's request, read through httplib's content reader once.
@@ -907,7 +919,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     if (response.stream && response.streamLength >= 0) {
         res.status = response.status;
         entry.status = response.status;
-        SetStreamedBody(res, response, inj.cutAfter);
+        SetStreamedBody(res, response, inj.cutAfter, inj.withoutLength);
         Append(entry);
         return;
     }

@@ -169,6 +169,9 @@ struct FakeInjection {
     // With status 0: a streamed reply (a download) breaks off after this many bytes, short of
     // its announced length.
     qint64 cutAfter = -1;
+    // With status 0: a streamed reply goes without its length; the end of the connection ends
+    // the body (with cutAfter, early).
+    bool withoutLength = false;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
