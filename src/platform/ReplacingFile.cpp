@@ -1,4 +1,5 @@
 #include "platform/ReplacingFile.h"
+#include "platform/TemporaryFileList.h"
 
 #include "platform/DiskCalls.h"
 
@@ -108,6 +109,7 @@ bool ReplacingFile::Shared::Create()
         fd = disk.CreateExclusive(dirFd, candidate.constData());
         if (fd >= 0) {
             tempName = candidate;
+            TemporaryFileList::Add(folder + '/' + tempName);
             return true;
         }
         if (errno != EEXIST)
@@ -193,6 +195,8 @@ void ReplacingFile::Shared::Run()
         ::close(fd);
     if (!done && !tempName.isEmpty())
         disk.Unlink(dirFd, tempName.constData());
+    if (!tempName.isEmpty())
+        TemporaryFileList::Remove(folder + '/' + tempName);
     if (dirFd >= 0)
         ::close(dirFd);
     lock.lock();

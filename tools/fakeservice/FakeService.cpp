@@ -274,12 +274,27 @@ FakeHttpRequest PageRequest(const httplib::Request& req, const FakeLogEntry& ent
 
 // A reply body from the page's source, announced whole; with cutAfter >= 0 the connection
 // ends after that many bytes.
-void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter)
+// With holdAfter >= 0 it stops there until release() answers true; stopped() waits a little
+// and tells whether the service stops.
+void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter,
+                     qint64 holdAfter = -1, std::function<bool()> release = {},
+                     std::function<bool()> stopped = {})
 {
     const auto source = response.stream;
     res.set_content_provider(static_cast<size_t>(response.streamLength), S(response.contentType),
-                             [source, cutAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [source, cutAfter, holdAfter, release, stopped](size_t offset, size_t length,
+                                                                             httplib::DataSink& sink) {
                                  qint64 max = static_cast<qint64>(qMin<size_t>(length, 256 * 1024));
+                                 if (holdAfter >= 0 && release) {
+                                     if (static_cast<qint64>(offset) >= holdAfter) {
+                                         while (!release()) {
+                                             if (stopped() || !sink.is_writable())
+                                                 return false;
+                                         }
+                                     } else {
+                                         max = qMin(max, holdAfter - static_cast<qint64>(offset));
+                                     }
+                                 }
                                  if (cutAfter >= 0) {
                                      if (static_cast<qint64>(offset) >= cutAfter)
                                          return false;
@@ -905,7 +920,11 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     if (response.stream && response.streamLength >= 0) {
         res.status = response.status;
         entry.status = response.status;
-        SetStreamedBody(res, response, inj.cutAfter);
+        SetStreamedBody(res, response, inj.cutAfter, inj.holdAfter, inj.release, [this] {
+            Wait(10);
+            std::lock_guard lock(waitMutex);
+            return stopping;
+        });
         Append(entry);
         return;
     }

@@ -166,6 +166,11 @@ struct FakeInjection {
     // With status 0: a streamed reply (a download) breaks off after this many bytes, short of
     // its announced length.
     qint64 cutAfter = -1;
+    // With status 0: a streamed reply stops after this many bytes and goes on only once
+    // `release` answers true (asked every few milliseconds; the service's stop or a client that
+    // has gone ends the wait): a download the test holds in the middle.
+    qint64 holdAfter = -1;
+    std::function<bool()> release;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
