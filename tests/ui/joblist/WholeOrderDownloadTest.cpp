@@ -8,6 +8,7 @@
 #include "texts/TextGlobals.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -82,8 +83,10 @@ TEST_F(WholeOrderDownloadWindow, TheCloseBoxDuringASaveCancelsItAndThenEndsThePr
     EXPECT_FALSE(Window()->isVisible());
     EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000)) << "the part file's removal hung";
     const QString target = dir.filePath(order->Number()->Text() + " - " + order->Name()->Text());
-    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
-        << "no part file, no short file";
+    QStringList files;
+    for (QDirIterator it(target, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next();
+    EXPECT_EQ(files, QStringList()) << "no part file, no short file";
 }
 
 } // namespace

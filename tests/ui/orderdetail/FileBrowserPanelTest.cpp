@@ -776,8 +776,15 @@ TEST_F(FileBrowser, ChosenImagesOfOneServerNameAreAskedAbout)
         EXPECT_EQ(adding->runs.last().serverPaths, QStringList{kNew + "\\Sub\\x.jpg"});
         EXPECT_EQ(adding->runs.last().localFiles, QStringList{answer == 1 ? first : second});
         ASSERT_EQ(dialogs.shown.size(), answer == 1 ? 1 : 2) << "answer " << answer;
-        EXPECT_EQ(dialogs.shown.last().text,
-                  Text("message_FileExistsOnServer").replace("{filename}", "x.jpg"));
+        // The second file meets the first: the question names both and their one server name.
+        EXPECT_EQ(dialogs.shown.last().text, Text("message_SameNameInUpload")
+                                                 .replace("{file1}", "x.jpg")
+                                                 .replace("{file2}", "x.jpg.")
+                                                 .replace("{filename}", "x.jpg"));
+        if (answer == 0) { // the first file, uploaded in the first round, is on the server now
+            EXPECT_EQ(dialogs.shown.first().text,
+                      Text("message_FileExistsOnServer").replace("{filename}", "x.jpg"));
+        }
     }
 }
 

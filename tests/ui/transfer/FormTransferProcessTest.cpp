@@ -276,12 +276,9 @@ TEST_F(FormTransferProcessTest, TheEndOfARunAsReported)
             EXPECT_EQ(w->taErrorMessage()->toPlainText(), "Errorcode: 7\nsecond line");
             EXPECT_FALSE(w->taErrorMessage()->visibleRegion().isEmpty()) << "uncovered";
             EXPECT_EQ(w->minimumSize(), w->maximumSize());
-            // Escape leaves the error on screen; a close request does what the button does
-            // (finish), once the request itself has been answered.
+            // Escape leaves the error on screen.
             QTest::keyClick(w, Qt::Key_Escape);
             EXPECT_TRUE(w->isVisible());
-            EXPECT_FALSE(w->close());
-            EXPECT_TRUE(QTest::qWaitFor([w] { return !w->isVisible(); }, 5000)) << "the close request hung";
         } else {
             EXPECT_TRUE(w->taErrorMessage()->toPlainText().isEmpty());
         }

@@ -307,6 +307,25 @@ TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
         << "no hidden part file";
 }
 
+// A close request to a window that shows a failed run does what its button does: it finishes.
+TEST_F(TransferWindowRun, ACloseRequestFinishesAFailedRun)
+{
+    Service().Inject(FakeInjection::HttpError(500));
+    bool requested = false;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (w.height() != 240 || requested)
+            return;
+        requested = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
+    });
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({UploadEntry(MakeFile("a.psd", 1000))}, &tree, false, Type::Upload);
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(driver.closed);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Failed);
+}
+
 TEST_F(TransferWindowRun, CancelDuringADownload)
 {
     const QString big = dir.filePath("big.tif");
