@@ -164,9 +164,9 @@ bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
         // the question the later file would overwrite it unasked.
         const FileClassPtr earlier = targets ? targets->TakenBy(Path()) : nullptr;
         // Two local files that become one name: the question names both, not the server.
-        if (earlier && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"),
-                                                   SameNameQuestion(earlier->LocalFileRef(), m_LocalFileRef,
-                                                                    m_Name.Text())))
+        if (earlier && !Globals::ReplaceFileMsgBox(
+                           QStringLiteral("Upload"),
+                           SameNameQuestion(earlier->LocalFileRef(), m_LocalFileRef, m_Name.Text())))
             return false;
         // Replacing a file lets the upload overwrite it: the old one stays until the new
         // one has arrived.
@@ -263,7 +263,7 @@ FileClassPtr FileClass::FirstUnreadFolder(const QList<FileClassPtr>& entries)
     FileClassPtr unread;
     // Each listing lets events run: the entries walked are kept alive by the copies here.
     std::function<void(const QList<FileClassPtr>&, int)> walk = [&](const QList<FileClassPtr>& level,
-                                                                     int depth) {
+                                                                    int depth) {
         for (const FileClassPtr& entry : level) {
             if (unread)
                 return;

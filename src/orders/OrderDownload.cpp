@@ -72,8 +72,9 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
         unread = name + QLatin1Char('/') + QString(below).replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     if (!unread.isEmpty()) {
-        MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead", "{folderName}", unread)),
-                              MessageBoxRequest::Icon::Warning);
+        MessageDialog::Inform(
+            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead", "{folderName}", unread)),
+            MessageBoxRequest::Icon::Warning);
         return prepared;
     }
 

@@ -73,7 +73,7 @@ class Filter : public QAbstractNativeEventFilter {
 
 Filter* Installed()
 {
-    static Filter* filter = [] () -> Filter* {
+    static Filter* filter = []() -> Filter* {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (!x11 || !x11->connection())
             return nullptr;

@@ -517,7 +517,8 @@ TEST_F(FileChecks, NamesThatBecomeOneServerPathInOneUploadAreAskedAbout)
         }
         named.removeDuplicates();
         named.sort();
-        EXPECT_EQ(named, QStringList({"A.JPG", "a.jpg", "a.jpg ", "a.jpg."})) << c.name << ": each local name is named";
+        EXPECT_EQ(named, QStringList({"A.JPG", "a.jpg", "a.jpg ", "a.jpg."}))
+            << c.name << ": each local name is named";
         for (const FileClassPtr& f : list) {
             if (f->Name()->Text() == "_.jpg") {
                 EXPECT_EQ(QFileInfo(f->LocalFileRef()).fileName(), QString::fromUtf8(c.keptOfTheTwo))

@@ -228,11 +228,13 @@ TEST_F(WholeOrderDownload, AFolderThatCannotBeListedStopsTheSaveBeforeTheDiskCha
         EXPECT_TRUE(prepared.items.isEmpty());
         ASSERT_EQ(dialogs.shown.size(), 1) << "one message, no question";
         EXPECT_EQ(dialogs.shown[0].text,
-                  TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
+                  TextDictionary::ForDisplay(
+                      Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
         EXPECT_TRUE(trash.moved.isEmpty());
         if (c.oldFolder) {
             EXPECT_TRUE(OldFolderIntact());
-            EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"mine.tif"});
+            EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{"mine.tif"});
         } else {
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
                 << "no folder left behind";

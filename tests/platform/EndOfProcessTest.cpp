@@ -38,9 +38,7 @@ TEST(TemporaryFileList, APartFileIsListedWhileItExistsAndRemoveAllTakesItAway)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath("big.tif");
-    const auto hidden = [&] {
-        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    };
+    const auto hidden = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
     {
         ReplacingFile file;
         ASSERT_TRUE(file.Open(target));

@@ -280,11 +280,12 @@ void TreeView_ListBox::ListingFailedFor(const TreeView_NodePtr& node)
     const QString root = m_currentFolder + QLatin1Char('\\');
     if (name.startsWith(root, Qt::CaseInsensitive))
         name = name.mid(root.size());
-    MessageDialog::Inform(TextDictionary::ForDisplay(
-                              Globals::TextItems()
-                                  .GetText(QStringLiteral("MessageBox_SubfolderNotRead"))
-                                  .replace(QLatin1String("{folderName}"), name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
-                          MessageBoxRequest::Icon::Warning);
+    MessageDialog::Inform(
+        TextDictionary::ForDisplay(
+            Globals::TextItems()
+                .GetText(QStringLiteral("MessageBox_SubfolderNotRead"))
+                .replace(QLatin1String("{folderName}"), name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
+        MessageBoxRequest::Icon::Warning);
 }
 
 void TreeView_ListBox::FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries)

@@ -263,10 +263,11 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
         const QString root = m_fileBrowser->CurrentFolder() + QLatin1Char('\\');
         if (name.startsWith(root, Qt::CaseInsensitive))
             name = name.mid(root.size());
-        MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead")
-                                                             .replace(QLatin1String("{folderName}"),
-                                                                      name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
-                              MessageBoxRequest::Icon::Warning);
+        MessageDialog::Inform(
+            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead")
+                                           .replace(QLatin1String("{folderName}"),
+                                                    name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
+            MessageBoxRequest::Icon::Warning);
         return;
     }
     if (!self)

@@ -58,9 +58,10 @@ void FileBrowserPanel::DropOvertakenByRelease(const QList<QFileInfo>& items)
     QStringList names;
     for (const QFileInfo& item : items)
         names << item.fileName();
-    const QString text = TextDictionary::ForDisplay(Globals::TextItems()
-                                                        .GetText(QStringLiteral("MessageBox_DropNotUploaded"))
-                                                        .replace(QLatin1String("{files}"), names.join(QLatin1Char('\n'))));
+    const QString text =
+        TextDictionary::ForDisplay(Globals::TextItems()
+                                       .GetText(QStringLiteral("MessageBox_DropNotUploaded"))
+                                       .replace(QLatin1String("{files}"), names.join(QLatin1Char('\n'))));
     // Not inside the release's own steps.
     EventPump::OutsideWaits(this, [text] { MessageDialog::Inform(text, MessageBoxRequest::Icon::Warning); });
 }

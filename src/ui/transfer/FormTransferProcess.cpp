@@ -287,7 +287,8 @@ bool FormTransferProcess::CloseOpen(std::function<void()> then)
     if (!open || !open->mInitDone || open->mClosingByProgram)
         return false;
     if (then)
-        connect(open, &QObject::destroyed, QCoreApplication::instance(), [then = std::move(then)] { then(); });
+        connect(open, &QObject::destroyed, QCoreApplication::instance(),
+                [then = std::move(then)] { then(); });
     open->btnTransferAction_Action();
     return true;
 }

@@ -592,7 +592,8 @@ TEST_F(TreeList, ASubFolderThatCannotBeListedSaysSoAndStaysUnread)
     // The user opens it with its disclosure mark.
     const QModelIndex index = list.model()->index(2, 0);
     const QRect row = list.visualRect(index);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(row.left() - list.indentation() / 2, row.center().y()));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - list.indentation() / 2, row.center().y()));
     EXPECT_EQ(store.Count("GetFilesList:" + kFolder + "\\C"), 1) << "the click opened it";
     EXPECT_EQ(Rows(), QStringList({"A", "B.jpg", "C"}));
     EXPECT_FALSE(list.isExpanded(list.model()->index(2, 0))) << "not shown open and empty";

@@ -2,10 +2,10 @@
 
 #include "common/AppFlags.h"
 #include "platform/ReplacingFile.h"
-#include "ui/common/ProgramQuit.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/ProgramQuit.h"
 
 #include <QDir>
 #include <QDirIterator>

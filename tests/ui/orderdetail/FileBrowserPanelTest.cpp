@@ -1210,7 +1210,6 @@ TEST_F(FileBrowser, NothingInTheFolderMovesWhileTheOrderIsReleased)
     EXPECT_FALSE(AppFlags::DisableAction());
 }
 
-
 // The listing of one folder fails (HTTP 500 for that path only).
 void FailListingOf(FakeService& service, const QString& path)
 {
@@ -1283,16 +1282,18 @@ TEST_F(FileBrowser, SavingAFolderWhoseSubFolderCannotBeListedSavesNothingAndSays
     Press(2);
     EXPECT_TRUE(runs.isEmpty());
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead")
-                                                                    .replace("{folderName}", "TIFF/Gross")));
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(
+                  Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
     EXPECT_EQ(QDir(chooser.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
         << "nothing left behind";
 
     Service().ClearInjections();
     Press(2);
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs[0].localFiles, QStringList({chooser.folder + "/TIFF/1.tif", chooser.folder + "/TIFF/Gross/2.tif",
-                                               chooser.folder + "/x.pdf"}));
+    EXPECT_EQ(runs[0].localFiles,
+              QStringList({chooser.folder + "/TIFF/1.tif", chooser.folder + "/TIFF/Gross/2.tif",
+                           chooser.folder + "/x.pdf"}));
 }
 
 // A file that an upload replaced shows the new file's size and date in its row at once.
@@ -1333,7 +1334,8 @@ TEST_F(FileBrowser, DroppedFilesThatTheReleaseOvertakesAreNamedAsNotUploaded)
     EXPECT_EQ(Requests("SendMail").size(), 1) << "released";
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), 1, 3000);
     EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Text("MessageBox_DropNotUploaded").replace("{files}", "late.jpg\r\nlater.jpg")));
+              TextDictionary::ForDisplay(
+                  Text("MessageBox_DropNotUploaded").replace("{files}", "late.jpg\r\nlater.jpg")));
     QTest::qWait(700); // past the drop's delay
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_FALSE(OnServer(kNew + "\\late.jpg"));

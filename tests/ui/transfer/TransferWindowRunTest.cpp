@@ -20,8 +20,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -289,7 +289,8 @@ TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
         if (requested || w.pbCurrentTransferProcess()->value() < 1)
             return;
         requested = true;
-        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w.windowHandle());
     });
     QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
     w->Init({DownloadEntry("big.tif", 256LL * 1024 * 1024, big)}, nullptr, false, Type::Download);
@@ -316,7 +317,8 @@ TEST_F(TransferWindowRun, ACloseRequestFinishesAFailedRun)
         if (w.height() != 240 || requested)
             return;
         requested = true;
-        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w.windowHandle());
     });
     QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
     w->Init({UploadEntry(MakeFile("a.psd", 1000))}, &tree, false, Type::Upload);
