@@ -275,12 +275,9 @@ void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& n
                                 : IsFolder(nodes.first()) ? Selection::OneFolder
                                                           : Selection::OneFile;
     auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
-    if (std::any_of(nodes.begin(), nodes.end(), Unread)) {
-        // Delete, or save to the desktop or a folder.
+    // No delete of a folder whose contents are unknown; a save lists every folder again first.
+    if (mUploadMode && std::any_of(nodes.begin(), nodes.end(), Unread))
         on[1] = false;
-        if (!mUploadMode)
-            on[2] = false;
-    }
     SetActions(on);
 }
 
@@ -297,7 +294,7 @@ void FileBrowserPanel::pbControl_Action(int index)
 {
     if (index < 0 || index > 3 || AppFlags::DisableAction() || (index > 0 && mListingFailed))
         return;
-    if ((index == 1 || (index == 2 && !mUploadMode)) && !pbControl(index)->isEnabled())
+    if (index == 1 && mUploadMode && !pbControl(index)->isEnabled())
         return;
     ScopedFlag busy(AppFlags::DisableAction());
     switch (index) {
