@@ -143,7 +143,7 @@ TEST_F(ProgramSaveAndQuit, ASaveThatCannotListAFolderLeavesNothingAndSIGTERMEnds
     }
     EXPECT_TRUE(WaitForOnly({kMain}, 5000)) << "no transfer window; " << Describe();
     EXPECT_EQ(CountRequests("/FileDownload.aspx", mark), 0);
-    EXPECT_EQ(Everything(saved), QStringList()) << "nothing left behind";
+    EXPECT_EQ(Everything(saved).join(", "), QString()) << "nothing left behind";
     local.Service().ClearInjections();
 
     // 2. The save again, held by the service in the middle of the first large file; the
@@ -160,7 +160,7 @@ TEST_F(ProgramSaveAndQuit, ASaveThatCannotListAFolderLeavesNothingAndSIGTERMEnds
 
     vantorel.terminate(); // SIGTERM
     EXPECT_EQ(WaitForExit(20000), 0) << "the program ended by itself, in order";
-    EXPECT_EQ(PartFiles(saved), QStringList()) << "no part file left";
+    EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
     QFile pref(preferences);
     ASSERT_TRUE(pref.open(QIODevice::ReadOnly)) << "the preferences are written as the window closes";
     EXPECT_TRUE(pref.readAll().contains("FormJobListWidth")) << "with the window's place";
@@ -184,7 +184,7 @@ TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
     server.kill(); // the X server
     ASSERT_TRUE(WaitFor([&] { return vantorel.state() == QProcess::NotRunning; }, 20000))
         << "the program ends without its display";
-    EXPECT_EQ(PartFiles(saved), QStringList()) << "no part file left";
+    EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
 }
 
 } // namespace

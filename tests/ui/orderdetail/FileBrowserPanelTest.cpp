@@ -1332,11 +1332,14 @@ TEST_F(FileBrowser, DroppedFilesThatTheReleaseOvertakesAreNamedAsNotUploaded)
         QTest::mouseClick(Window()->OrderDetailPanel1()->bbOrder(), Qt::LeftButton);
     }
     EXPECT_EQ(Requests("SendMail").size(), 1) << "released";
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), 1, 3000);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(
-                  Text("MessageBox_DropNotUploaded").replace("{files}", "late.jpg\r\nlater.jpg")));
-    QTest::qWait(700); // past the drop's delay
+    // The drop's own delay has run out or the drop was let go: nothing waits any more.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !Panel()->DropFileStarter()->isActive() && Panel()->DropFiles().isEmpty(); }, 10000))
+        << "the drop hung";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 10000)) << "no message";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_DropNotUploaded")
+                                                                    .replace("{files}", "late.jpg\r\nlater.jpg")));
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_FALSE(OnServer(kNew + "\\late.jpg"));
     EXPECT_EQ(dialogs.shown.size(), 1) << "said once";
