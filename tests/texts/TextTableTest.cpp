@@ -32,6 +32,10 @@ const QStringList& ExpectedKeys()
         "MessageBox_DeliveryNotSent",
         "MessageBox_TemplateOrderNotLoaded",
         "MessageBox_FolderNotRead",
+        "MessageBox_SaveFolderNotRead",
+        "MessageBox_SubfolderNotRead",
+        "message_SameNameInUpload",
+        "MessageBox_DropNotUploaded",
         "MessageBox_Error214",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -279,8 +283,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 205);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 205);
+    ASSERT_EQ(ExpectedKeys().size(), 209);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 209);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -290,7 +294,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 205 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 209 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -300,7 +304,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 205);
+    ASSERT_EQ(entries.size(), 209);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -360,11 +364,18 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
         {"MessageBox_ReleasePartlyTaken", "{fields}"},
         {"MessageBox_ReleaseNotPutBack", "{fields}"},
+        {"MessageBox_SaveFolderNotRead", "{folderName}"},
+        {"MessageBox_SubfolderNotRead", "{folderName}"},
+        {"MessageBox_DropNotUploaded", "{files}"},
     };
+    // The question for two files of one upload names both and the server name they share.
+    const QStringList sameName{"{file1}", "{file2}", "{filename}"};
     qsizetype keysWithPlaceholders = 0;
     for (const QString& key : ExpectedKeys())
         keysWithPlaceholders += Placeholders(TextOf(key, "en-US")).isEmpty() ? 0 : 1;
-    EXPECT_EQ(keysWithPlaceholders, expected.size());
+    EXPECT_EQ(keysWithPlaceholders, expected.size() + 1);
+    for (const QString& language : TextDictionary::Languages())
+        EXPECT_EQ(Placeholders(TextOf("message_SameNameInUpload", language)), sameName) << qPrintable(language);
     for (const auto& [key, placeholder] : expected)
         for (const QString& language : TextDictionary::Languages())
             EXPECT_EQ(Placeholders(TextOf(key, language)), QStringList{placeholder})
@@ -387,6 +398,9 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_DeliveryNotSent", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
+        {"MessageBox_SaveFolderNotRead", {1, 0, 0}},
+        {"MessageBox_SubfolderNotRead", {1, 0, 0}},
+        {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
@@ -513,7 +527,9 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
                                    "MessageBox_FolderNotRead",       "MessageBox_CustomerOrdersNotLoaded",
                                    "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent",
-                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade"};
+                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade",
+                                   "MessageBox_SaveFolderNotRead",   "MessageBox_SubfolderNotRead",
+                                   "message_SameNameInUpload",       "MessageBox_DropNotUploaded"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(
