@@ -187,4 +187,24 @@ TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
     EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
 }
 
+// The main window's close box while a save runs (the transfer window is modal over it): the
+// transfer ends as its Cancel ends it, then the program ends, nothing asked, no part file left.
+TEST_F(ProgramSaveAndQuit, TheMainWindowsCloseBoxDuringADownloadEndsItAndThenTheProgram)
+{
+    const QString saved = files.filePath("Gespeichert");
+    ASSERT_TRUE(QDir().mkpath(saved));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(OpenFinishedOrder());
+    ASSERT_NO_FATAL_FAILURE(HoldDownloads());
+    const int mark = LogSize();
+    ASSERT_NO_FATAL_FAILURE(SaveAllInto(saved));
+    ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark)) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return !PartFiles(saved).isEmpty(); }, 20000))
+        << "the download writes its part file: " << Everything(saved).join(", ").toStdString();
+
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(20000), 0) << "the program ended by itself; " << Describe();
+    EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
+}
+
 } // namespace
