@@ -8,6 +8,8 @@
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
 #include "platform/ProgramEnd.h"
+#include "platform/TemporaryFileList.h"
+#include "platform/TerminationSignals.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/common/QtFileChooser.h"
 #include "ui/common/QtMessageDialog.h"
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
         FileChooser::SetInstance(&chooser);
         RegisterPictureResources();
         App::ApplicationAddMenuHandlers();
+        // Asked to end from outside: in order, as when the window is closed.
+        TerminationSignals::Install(app.get(), [](int) { App::EndInOrder(); });
+        // The display connection breaks: the platform layer ends the process with exit(),
+        // past every window; a download's temporary file still goes.
+        TemporaryFileList::RemoveAllAtExit();
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
                          [](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive)

@@ -12,6 +12,8 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "platform/BrowserOpener.h"
+#include "platform/EventPump.h"
+#include "platform/TemporaryFileList.h"
 #include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
 #include "settings/SharedProfileOLD.h"
@@ -19,6 +21,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
 #include "ui/common/QtTranslations.h"
+#include "ui/common/TransferStarter.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
@@ -337,6 +340,26 @@ void App::Quit()
             return;
     }
     QCoreApplication::quit();
+}
+
+void App::EndInOrder()
+{
+    static bool ending = false;
+    if (ending) {
+        TemporaryFileList::RemoveAll();
+        DeleteTmpFolder();
+        std::_Exit(0);
+    }
+    ending = true;
+    const auto end = [] {
+        EventPump::OutsideWaits(Instance(), [] {
+            Quit();
+            // A window that refuses to close does not keep the program from ending here.
+            QCoreApplication::exit(0);
+        });
+    };
+    if (!TransferStarter::CloseRunning(end))
+        end();
 }
 
 void App::ReportUnhandled(const std::exception_ptr& error)

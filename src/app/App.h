@@ -89,6 +89,11 @@ class App : public QApplication {
 
     // The platform's quit: every window is asked to close, then the event loop ends.
     static void Quit();
+    // A request to end from outside (SIGTERM, SIGINT, SIGHUP): as when the window is closed,
+    // a running transfer ends as its Cancel ends it, then every window closes and the program
+    // ends (the preferences kept, the temporary files removed). A second request while the
+    // first waits for the transfer removes the temporary files and ends at once.
+    static void EndInOrder();
 
     // Reports an error that nothing handled; a second one while reporting is dropped,
     // since the program is ending anyway.

@@ -27,6 +27,8 @@ void Install()
                                 bool jobWizardUpload, TransferModule::enumTransferType type) {
         FormTransferProcess::Instance()->Init(items, tree, jobWizardUpload, type);
     });
+    TransferStarter::InstallCloser(
+        [](std::function<void()> then) { return FormTransferProcess::CloseOpen(std::move(then)); });
     JobListPanel::SetNewJobQuestion([] { return App::AutologinMandantorAlert(); });
 }
 

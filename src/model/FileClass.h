@@ -82,8 +82,9 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // (IsEntryOf). Empty when the call fails; listed (when given) tells whether it did not.
     static QList<FileClassPtr> ShownEntriesOf(const QString& path, bool* listed = nullptr);
 
-    // Takes the dates the file service keeps for the item (after an upload: the local entry
-    // knows none of its own); false when the service does not answer with the item.
+    // Takes the dates the file service keeps for the item, and a file's size (after an upload:
+    // the local entry knows no dates of its own, and an entry shown before the upload replaced
+    // its file knows the old file's); false when the service does not answer with the item.
     bool TakeServerDates();
 
     // Deletes the item on the server (not when missing or read-only); on success takes it
@@ -102,6 +103,13 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     void SubFileClassesRemove(const QString& fileID);
     // Whether the folder's listing is being fetched from the file service right now.
     bool ListingInProgress() const { return m_Listing; }
+    // Whether the last listing of the folder failed: its kept list stays empty and unread, so
+    // the next read asks again.
+    bool ListingFailed() const { return m_ListingFailed; }
+    // Lists every folder among and below the entries whose kept list is empty, depth first;
+    // answers the first folder whose listing failed (the walk stops there), nullptr when every
+    // folder was read. A walk that must not change anything before all is known runs it first.
+    static FileClassPtr FirstUnreadFolder(const QList<FileClassPtr>& entries);
     // Whether the kept list holds anything; does not load.
     bool HasKeptChildren() const { return !m_SubFileClasses.isEmpty(); }
     // The kept list as it stands, in the order of adding; does not load.
@@ -165,6 +173,7 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     bool m_Expand = false;
     bool m_NameRefused = false;
     bool m_Listing = false;
+    bool m_ListingFailed = false;
     QString m_LocalFileRef;
     std::weak_ptr<FileClass> m_ParentFolder;
     FileClassPtr m_ParentKeep; // only while the parent does not keep this entry

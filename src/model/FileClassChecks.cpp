@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 
@@ -33,6 +35,26 @@ QString Text(const char* key, const char* placeholder, const QString& name)
 {
     QString text = Globals::TextItems().GetText(QLatin1String(key));
     return text.replace(QLatin1String(placeholder), name);
+}
+
+// The question for a later file of one upload whose server name an earlier one takes.
+QString SameNameQuestion(const QString& earlierFile, const QString& laterFile, const QString& serverName)
+{
+    const QString text = Globals::TextItems().GetText(QStringLiteral("message_SameNameInUpload"));
+    const QHash<QString, QString> values{{QStringLiteral("{file1}"), QFileInfo(earlierFile).fileName()},
+                                         {QStringLiteral("{file2}"), QFileInfo(laterFile).fileName()},
+                                         {QStringLiteral("{filename}"), serverName}};
+    // One pass: a name that holds a placeholder's text stays as it is.
+    static const QRegularExpression placeholder(QStringLiteral("\\{file[12]?(?:name)?\\}"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += text.mid(from, match.capturedStart() - from);
+        out += values.value(match.captured(), match.captured());
+        from = match.capturedEnd();
+    }
+    return out + text.mid(from);
 }
 
 void Show(bool showMessages, const QString& text)
@@ -141,9 +163,14 @@ bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
         // A path an earlier file of this upload goes to is taken as the server's own: without
         // the question the later file would overwrite it unasked.
         const FileClassPtr earlier = targets ? targets->TakenBy(Path()) : nullptr;
+        // Two local files that become one name: the question names both, not the server.
+        if (earlier && !Globals::ReplaceFileMsgBox(
+                           QStringLiteral("Upload"),
+                           SameNameQuestion(earlier->LocalFileRef(), m_LocalFileRef, m_Name.Text())))
+            return false;
         // Replacing a file lets the upload overwrite it: the old one stays until the new
         // one has arrived.
-        if ((earlier || ServerHas(Path())) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
+        if (!earlier && ServerHas(Path()) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
             return false;
         if (earlier)
             targets->Remove(earlier);
@@ -228,6 +255,31 @@ void FileClass::GetSubFileForDownload(QList<FileClassPtr>& list, QSet<QString>* 
         }
     };
     walk(*this, 0);
+}
+
+FileClassPtr FileClass::FirstUnreadFolder(const QList<FileClassPtr>& entries)
+{
+    QSet<const FileClass*> visited;
+    FileClassPtr unread;
+    // Each listing lets events run: the entries walked are kept alive by the copies here.
+    std::function<void(const QList<FileClassPtr>&, int)> walk = [&](const QList<FileClassPtr>& level,
+                                                                    int depth) {
+        for (const FileClassPtr& entry : level) {
+            if (unread)
+                return;
+            if (!entry || !entry->Directory() || depth > kMaxDepth || visited.contains(entry.get()))
+                continue;
+            visited.insert(entry.get());
+            const QList<FileClassPtr> children = entry->LoadedChildren();
+            if (entry->m_ListingFailed) {
+                unread = entry;
+                return;
+            }
+            walk(children, depth + 1);
+        }
+    };
+    walk(entries, 0);
+    return unread;
 }
 
 void FileClass::CheckSubItems(const FileClassPtr& parent, QList<FileClassPtr>& list, bool showMessages)

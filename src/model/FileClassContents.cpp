@@ -43,6 +43,9 @@ bool FileClass::TakeServerDates()
     const FileClassPtr listed = service->GetFile(Globals::Customers()->BaseCustomerID(), Path());
     if (!listed || !listed->Exists() || listed->Path().compare(Path(), Qt::CaseInsensitive) != 0)
         return false;
+    // A file replaced on the server has the new file's size too.
+    if (!Directory())
+        m_Size.SetValue(listed->m_Size.Value());
     m_StrLastWriteTime.SetValue(listed->m_StrLastWriteTime.Value());
     m_StrLastAccessTime.SetValue(listed->m_StrLastAccessTime.Value());
     m_StrCreationTime.SetValue(listed->m_StrCreationTime.Value());
@@ -58,8 +61,10 @@ const QList<FileClassPtr>& FileClass::LoadedChildren()
     // The listing lets events run: this entry stays alive until it has ended.
     const FileClassPtr keep = weak_from_this().lock();
     m_Listing = true;
-    const QList<FileClassPtr> shown = ShownEntriesOf(Path());
+    bool listed = false;
+    const QList<FileClassPtr> shown = ShownEntriesOf(Path(), &listed);
     m_Listing = false;
+    m_ListingFailed = !listed;
     if (m_SubFileClasses.isEmpty()) {
         for (const FileClassPtr& item : shown)
             AdoptChild(item);

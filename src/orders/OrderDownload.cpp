@@ -60,6 +60,24 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
     if (!service || !service->FileExists(id, serverFolder))
         return prepared;
 
+    // The whole folder is read before anything on the user's disk changes: a save with a
+    // folder missing would look complete.
+    bool listed = false;
+    const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(serverFolder, &listed);
+    QString unread;
+    if (!listed) {
+        unread = name;
+    } else if (const FileClassPtr folder = FileClass::FirstUnreadFolder(entries)) {
+        const QString below = folder->Path().mid(serverFolder.size() + 1);
+        unread = name + QLatin1Char('/') + QString(below).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    if (!unread.isEmpty()) {
+        MessageDialog::Inform(
+            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead", "{folderName}", unread)),
+            MessageBoxRequest::Icon::Warning);
+        return prepared;
+    }
+
     if (Globals::LocalPresent(target)) {
         if (!Globals::ReplaceFileMsgBox(QStringLiteral("Download"),
                                         Text("message_FileExists", "{filename}", name)))
@@ -73,7 +91,7 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
     if (!QDir().mkdir(target))
         return prepared;
 
-    for (const FileClassPtr& entry : FileClass::ShownEntriesOf(serverFolder)) {
+    for (const FileClassPtr& entry : entries) {
         if (entry->CheckToDownload(target))
             prepared.items.append(entry);
         entry->GetSubFileForDownload(prepared.items);

@@ -15,9 +15,11 @@ struct Prepared {
 };
 
 // Checks the base customer's file store path and the folder, then the server folder, and
-// only then replaces an existing local folder of the order's name (the user is asked; the
-// old one goes to the trash, never deleted). Prepares the local folders and lists the
-// files. Stops quietly for a missing path, folder or server folder.
+// lists it whole (every sub-folder); only then replaces an existing local folder of the
+// order's name (the user is asked; the old one goes to the trash, never deleted). Prepares
+// the local folders and lists the files. Stops quietly for a missing path, folder or server
+// folder; a folder that cannot be listed stops it with a message that names the folder,
+// before anything on the disk has changed.
 Prepared Prepare(const OrderPtr& order, const QString& folder);
 
 } // namespace OrderDownload

@@ -1,4 +1,5 @@
 #include "platform/ReplacingFile.h"
+#include "platform/TemporaryFileList.h"
 
 #include "platform/DiskCalls.h"
 #include "platform/FileThreads.h"
@@ -101,6 +102,7 @@ bool ReplacingFile::Shared::Create()
         fd = disk.CreateExclusive(dirFd, candidate.constData());
         if (fd >= 0) {
             tempName = candidate;
+            TemporaryFileList::Add(folder + '/' + tempName);
             return true;
         }
         if (errno != EEXIST)
@@ -191,6 +193,8 @@ void ReplacingFile::Shared::Run()
         ::close(fd);
     if (!done && !tempName.isEmpty())
         disk.Unlink(dirFd, tempName.constData());
+    if (!tempName.isEmpty())
+        TemporaryFileList::Remove(folder + '/' + tempName);
     if (dirFd >= 0)
         ::close(dirFd);
     lock.lock();

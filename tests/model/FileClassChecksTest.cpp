@@ -495,9 +495,30 @@ TEST_F(FileChecks, NamesThatBecomeOneServerPathInOneUploadAreAskedAbout)
                   QStringList({(kJob + "\\Pick\\_.jpg").toLower(), (kJob + "\\Pick\\a.jpg").toLower()}))
             << c.name;
         ASSERT_EQ(dialogs.shown.size(), 4) << c.name;
+        // Each question names both local files and the one server name they would share; none
+        // speaks of a file on the server.
+        const auto sameName = [](const char* earlier, const char* later, const char* server) {
+            return Text("message_SameNameInUpload")
+                .replace("{file1}", QString::fromUtf8(earlier))
+                .replace("{file2}", QString::fromUtf8(later))
+                .replace("{filename}", QString::fromUtf8(server));
+        };
         EXPECT_EQ(dialogs.shown.last().title, "Upload");
-        EXPECT_EQ(dialogs.shown.last().text,
-                  Text("message_FileExistsOnServer").replace("{filename}", "_.jpg"));
+        EXPECT_TRUE(dialogs.shown.last().text == sameName("Ł.jpg", "Ś.jpg", "_.jpg") ||
+                    dialogs.shown.last().text == sameName("Ś.jpg", "Ł.jpg", "_.jpg"))
+            << dialogs.shown.last().text.toStdString();
+        QStringList named;
+        for (const auto& shown : dialogs.shown) {
+            EXPECT_NE(shown.text, Text("message_FileExistsOnServer").replace("{filename}", "_.jpg"));
+            EXPECT_NE(shown.text, Text("message_FileExistsOnServer").replace("{filename}", "a.jpg"));
+            for (const char* name : {"a.jpg", "a.jpg ", "a.jpg.", "A.JPG"})
+                if (shown.text.contains("\"" + QString::fromUtf8(name) + "\""))
+                    named << QString::fromUtf8(name);
+        }
+        named.removeDuplicates();
+        named.sort();
+        EXPECT_EQ(named, QStringList({"A.JPG", "a.jpg", "a.jpg ", "a.jpg."}))
+            << c.name << ": each local name is named";
         for (const FileClassPtr& f : list) {
             if (f->Name()->Text() == "_.jpg") {
                 EXPECT_EQ(QFileInfo(f->LocalFileRef()).fileName(), QString::fromUtf8(c.keptOfTheTwo))

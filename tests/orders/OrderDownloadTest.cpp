@@ -190,3 +190,56 @@ TEST_F(WholeOrderDownload, StopsQuietlyWithoutAFileStorePathOrAUsableFolder)
 }
 
 } // namespace
+
+namespace {
+
+// The whole folder is listed before anything on the disk changes: a folder whose listing
+// fails (the order's folder itself, or a sub-folder) stops the save with a message that
+// names it, asks nothing, moves nothing to the trash and leaves no folder behind.
+TEST_F(WholeOrderDownload, AFolderThatCannotBeListedStopsTheSaveBeforeTheDiskChanges)
+{
+    const struct {
+        const char* name;
+        QString failing;
+        QString named;
+        bool oldFolder;
+    } cases[] = {
+        {"order folder", kReady, "4703 - Onlineshop Taschen", false},
+        {"sub-folder", kReady + "\\TIFF", "4703 - Onlineshop Taschen/TIFF", false},
+        {"sub-folder, old folder there", kReady + "\\TIFF", "4703 - Onlineshop Taschen/TIFF", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrash trash;
+        if (c.oldFolder)
+            OldFolder();
+        dialogs.shown.clear();
+        dialogs.answers = {0}; // Replace, were it asked
+        FakeInjection failing = FakeInjection::HttpError(500);
+        failing.page = "FileServices.asmx";
+        failing.action = "GetFilesList";
+        failing.paramName = "path";
+        failing.paramValue = c.failing;
+        Service().Inject(failing);
+
+        const OrderDownload::Prepared prepared = OrderDownload::Prepare(order, dir.path());
+        Service().ClearInjections();
+        EXPECT_FALSE(prepared.run);
+        EXPECT_TRUE(prepared.items.isEmpty());
+        ASSERT_EQ(dialogs.shown.size(), 1) << "one message, no question";
+        EXPECT_EQ(dialogs.shown[0].text,
+                  TextDictionary::ForDisplay(
+                      Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
+        EXPECT_TRUE(trash.moved.isEmpty());
+        if (c.oldFolder) {
+            EXPECT_TRUE(OldFolderIntact());
+            EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{"mine.tif"});
+        } else {
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+                << "no folder left behind";
+        }
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -67,8 +68,14 @@ class FakeFileStore : public wsFileTransferService {
     }
 
     // Its failure is an empty listing, as the callers of GetFilesList see one.
+    // A folder in `failing` has no answer at all, as a listing that failed.
     std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path) override
     {
+        if (failing.contains(path.toLower())) {
+            calls << "GetFilesList:" + path;
+            ids << id;
+            return std::nullopt;
+        }
         return GetFilesList(id, path);
     }
     QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override
@@ -123,6 +130,7 @@ class FakeFileStore : public wsFileTransferService {
     QStringList calls;
     QStringList ids;
     bool fail = false;
+    QSet<QString> failing; // lower-case folder paths whose listing fails
     bool deleteAnswer = true;
     std::function<QList<FileClassPtr>(const QString&)> generate; // replaces the listings
     std::function<void(const QString&)> onList;                  // runs inside each listing call

@@ -34,6 +34,10 @@ const QStringList& ExpectedKeys()
         "MessageBox_DeliveryNotSent",
         "MessageBox_TemplateOrderNotLoaded",
         "MessageBox_FolderNotRead",
+        "MessageBox_SaveFolderNotRead",
+        "MessageBox_SubfolderNotRead",
+        "message_SameNameInUpload",
+        "MessageBox_DropNotUploaded",
         "MessageBox_Error214",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -281,8 +285,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 207);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 207);
+    ASSERT_EQ(ExpectedKeys().size(), 211);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 211);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -292,7 +296,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 207 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 211 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -302,7 +306,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 207);
+    ASSERT_EQ(entries.size(), 211);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -362,11 +366,18 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
         {"MessageBox_ReleasePartlyTaken", "{fields}"},
         {"MessageBox_ReleaseNotPutBack", "{fields}"},
+        {"MessageBox_SaveFolderNotRead", "{folderName}"},
+        {"MessageBox_SubfolderNotRead", "{folderName}"},
+        {"MessageBox_DropNotUploaded", "{files}"},
     };
+    // The question for two files of one upload names both and the server name they share.
+    const QStringList sameName{"{file1}", "{file2}", "{filename}"};
     qsizetype keysWithPlaceholders = 0;
     for (const QString& key : ExpectedKeys())
         keysWithPlaceholders += Placeholders(TextOf(key, "en-US")).isEmpty() ? 0 : 1;
-    EXPECT_EQ(keysWithPlaceholders, expected.size());
+    EXPECT_EQ(keysWithPlaceholders, expected.size() + 1);
+    for (const QString& language : TextDictionary::Languages())
+        EXPECT_EQ(Placeholders(TextOf("message_SameNameInUpload", language)), sameName) << qPrintable(language);
     for (const auto& [key, placeholder] : expected)
         for (const QString& language : TextDictionary::Languages())
             EXPECT_EQ(Placeholders(TextOf(key, language)), QStringList{placeholder})
@@ -389,6 +400,9 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_DeliveryNotSent", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
+        {"MessageBox_SaveFolderNotRead", {1, 0, 0}},
+        {"MessageBox_SubfolderNotRead", {1, 0, 0}},
+        {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
         {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
     };
@@ -508,16 +522,31 @@ TEST(TextTable, GivenTextsStandAsWritten)
 // no "ae" for "ä", no "nao" for "não".
 TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
 {
-    const char* const ownKeys[] = {"MessageBox_UpdateFailed",         "MessageBox_MailFailed",
-                                   "MessageBox_NoServerTime",         "MessageBox_JobNoServerTime",
-                                   "MessageBox_ReleaseNoServerTime",  "message_CanNotMoveToTrash",
-                                   "message_FileNameRefused",         "Label_FolderSelection",
-                                   "MessageBox_ReleasePartlyTaken",   "MessageBox_SellerMailNotSent",
-                                   "MessageBox_OrdersNotLoaded",      "MessageBox_TemplateOrderNotLoaded",
-                                   "MessageBox_FolderNotRead",        "MessageBox_CustomerOrdersNotLoaded",
-                                   "MessageBox_ReleaseNotPutBack",    "MessageBox_DeliveryNotSent",
-                                   "MessageBox_PasswordNotKept",      "MessageBox_DesktopNotMade",
-                                   "MessageBox_ProxyPasswordNotKept", "MessageBox_CertificateNotTrusted"};
+    const char* const ownKeys[] = {
+        "MessageBox_UpdateFailed",
+        "MessageBox_MailFailed",
+        "MessageBox_NoServerTime",
+        "MessageBox_JobNoServerTime",
+        "MessageBox_ReleaseNoServerTime",
+        "message_CanNotMoveToTrash",
+        "message_FileNameRefused",
+        "Label_FolderSelection",
+        "MessageBox_ReleasePartlyTaken",
+        "MessageBox_SellerMailNotSent",
+        "MessageBox_OrdersNotLoaded",
+        "MessageBox_TemplateOrderNotLoaded",
+        "MessageBox_FolderNotRead",
+        "MessageBox_CustomerOrdersNotLoaded",
+        "MessageBox_ReleaseNotPutBack",
+        "MessageBox_DeliveryNotSent",
+        "MessageBox_PasswordNotKept",
+        "MessageBox_DesktopNotMade",
+        "MessageBox_ProxyPasswordNotKept",
+        "MessageBox_CertificateNotTrusted",
+        "MessageBox_SaveFolderNotRead",
+        "MessageBox_SubfolderNotRead",
+        "message_SameNameInUpload",
+        "MessageBox_DropNotUploaded"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

@@ -274,14 +274,28 @@ FakeHttpRequest PageRequest(const httplib::Request& req, const FakeLogEntry& ent
 
 // A reply body from the page's source, announced whole (or, withoutLength, ended by the end of
 // the connection); with cutAfter >= 0 the connection ends after that many bytes.
+// With holdAfter >= 0 it stops there until release() answers true; stopped() waits a little
+// and tells whether the service stops.
 void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter,
-                     bool withoutLength)
+                     bool withoutLength, qint64 holdAfter = -1, std::function<bool()> release = {},
+                     std::function<bool()> stopped = {})
 {
     const auto source = response.stream;
     const qint64 length = response.streamLength;
-    auto piece = [source, cutAfter, length](size_t offset, size_t room, httplib::DataSink& sink) {
+    auto piece = [source, cutAfter, length, holdAfter, release, stopped](size_t offset, size_t room,
+                                                                         httplib::DataSink& sink) {
         qint64 max =
             qMin(static_cast<qint64>(qMin<size_t>(room, 256 * 1024)), length - static_cast<qint64>(offset));
+        if (holdAfter >= 0 && release) {
+            if (static_cast<qint64>(offset) >= holdAfter) {
+                while (!release()) {
+                    if (stopped() || !sink.is_writable())
+                        return false;
+                }
+            } else {
+                max = qMin(max, holdAfter - static_cast<qint64>(offset));
+            }
+        }
         if (cutAfter >= 0) {
             if (static_cast<qint64>(offset) >= cutAfter)
                 return false;
@@ -919,7 +933,11 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     if (response.stream && response.streamLength >= 0) {
         res.status = response.status;
         entry.status = response.status;
-        SetStreamedBody(res, response, inj.cutAfter, inj.withoutLength);
+        SetStreamedBody(res, response, inj.cutAfter, inj.withoutLength, inj.holdAfter, inj.release, [this] {
+            Wait(10);
+            std::lock_guard lock(waitMutex);
+            return stopping;
+        });
         Append(entry);
         return;
     }

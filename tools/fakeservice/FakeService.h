@@ -172,6 +172,11 @@ struct FakeInjection {
     // With status 0: a streamed reply goes without its length; the end of the connection ends
     // the body (with cutAfter, early).
     bool withoutLength = false;
+    // With status 0: a streamed reply stops after this many bytes and goes on only once
+    // `release` answers true (asked every few milliseconds; the service's stop or a client that
+    // has gone ends the wait): a download the test holds in the middle.
+    qint64 holdAfter = -1;
+    std::function<bool()> release;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",

@@ -10,6 +10,12 @@ Starter& Installed()
     return starter;
 }
 
+Closer& InstalledCloser()
+{
+    static Closer closer;
+    return closer;
+}
+
 } // namespace
 
 void Install(Starter starter)
@@ -24,6 +30,17 @@ void Start(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWiz
     const Starter starter = Installed();
     if (starter)
         starter(items, tree, jobWizardUpload, type);
+}
+
+void InstallCloser(Closer closer)
+{
+    InstalledCloser() = std::move(closer);
+}
+
+bool CloseRunning(std::function<void()> then)
+{
+    const Closer closer = InstalledCloser();
+    return closer && closer(std::move(then));
 }
 
 } // namespace TransferStarter

@@ -23,4 +23,11 @@ void Install(Starter starter);
 void Start(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWizardUpload,
            TransferModule::enumTransferType type);
 
+// Ends the running transfer as a close request to its window does (canceled, or finished
+// when it has ended) and calls then once its window has gone; false (then not called) when
+// no transfer runs.
+using Closer = std::function<bool(std::function<void()> then)>;
+void InstallCloser(Closer closer);
+bool CloseRunning(std::function<void()> then);
+
 } // namespace TransferStarter

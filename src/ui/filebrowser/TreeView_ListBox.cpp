@@ -2,6 +2,7 @@
 
 #include "common/AppFlags.h"
 #include "common/KeyboardState.h"
+#include "common/MessageDialog.h"
 #include "platform/DarkMode.h"
 #include "platform/EventPump.h"
 #include "texts/TextDictionary.h"
@@ -236,6 +237,11 @@ void TreeView_ListBox::Event_ExpandRow(const QModelIndex& index)
         entries = file->SubFileClasses();
         if (!self || generation != m_generation)
             return;
+        if (file->ListingFailed()) {
+            // Not an empty folder: it stays closed and unread, and opening it asks again.
+            ListingFailedFor(node);
+            return;
+        }
     }
     if (m_model->InTree(node.get())) {
         FillChildren(node, entries);
@@ -254,6 +260,32 @@ void TreeView_ListBox::Event_ExpandRow(const QModelIndex& index)
         FillChildren(other, entries);
         other->SetExpanded(isExpanded(m_model->IndexOf(other.get())));
     }
+}
+
+void TreeView_ListBox::ListingFailedFor(const TreeView_NodePtr& node)
+{
+    const FileClassPtr file = node->FileClass();
+    const QList<std::weak_ptr<TreeView_Node>> waiting = std::exchange(m_waitingForListing, {});
+    for (const std::weak_ptr<TreeView_Node>& weak : waiting) {
+        const TreeView_NodePtr other = weak.lock();
+        if (other && other->FileClass() == file && m_model->InTree(other.get()))
+            collapse(m_model->IndexOf(other.get()));
+        else if (other)
+            m_waitingForListing.append(other);
+    }
+    if (m_model->InTree(node.get()))
+        collapse(m_model->IndexOf(node.get()));
+    node->SetExpanded(false);
+    QString name = file->StrPath();
+    const QString root = m_currentFolder + QLatin1Char('\\');
+    if (name.startsWith(root, Qt::CaseInsensitive))
+        name = name.mid(root.size());
+    MessageDialog::Inform(
+        TextDictionary::ForDisplay(
+            Globals::TextItems()
+                .GetText(QStringLiteral("MessageBox_SubfolderNotRead"))
+                .replace(QLatin1String("{folderName}"), name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
+        MessageBoxRequest::Icon::Warning);
 }
 
 void TreeView_ListBox::FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries)
@@ -340,8 +372,16 @@ void TreeView_ListBox::ShowAddedEntry(const FileClassPtr& file)
             if (!node)
                 return;
         }
-        if (last)
+        if (last) {
+            // A row shown before the upload replaced its file shows the new file.
+            const FileClassPtr shown = node->FileClass();
+            if (shown && shown != file && !shown->Directory()) {
+                shown->TakeServerDates();
+                if (!gone(node))
+                    m_model->RowChanged(node.get());
+            }
             return;
+        }
         if (!isExpanded(m_model->IndexOf(node.get()))) {
             ExpandNode(node);
             if (gone(node))

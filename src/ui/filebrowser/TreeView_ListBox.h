@@ -122,6 +122,8 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
 
   private:
     void Event_ExpandRow(const QModelIndex& index);
+    // A folder's listing failed: its rows close, unread, and a message names the folder.
+    void ListingFailedFor(const TreeView_NodePtr& node);
     // Gives an open folder node one child row per entry.
     void FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries);
     // Adds rows for the entries that the node's folder keeps and that have none, each at its

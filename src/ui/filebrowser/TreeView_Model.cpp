@@ -159,3 +159,10 @@ Qt::ItemFlags TreeView_Model::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
+
+void TreeView_Model::RowChanged(const TreeView_Node* node)
+{
+    const QModelIndex first = IndexOf(node, 0);
+    if (first.isValid())
+        emit dataChanged(first, IndexOf(node, ColumnCount - 1));
+}

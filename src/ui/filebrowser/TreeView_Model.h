@@ -27,6 +27,8 @@ class TreeView_Model : public QAbstractItemModel {
     // Takes every child of a node of the tree out (RemoveAllChildNodes).
     void RemoveChildren(const TreeView_NodePtr& node);
     void SetHeaderTexts(const QStringList& texts);
+    // The node's file changed: its row is painted anew.
+    void RowChanged(const TreeView_Node* node);
 
     // The node of an index; nullptr for the invalid index and for foreign indexes.
     TreeView_Node* NodeAt(const QModelIndex& index) const;

@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderDownload.h"
+#include "platform/BlockedCloseRequests.h"
 #include "platform/EventPump.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
@@ -184,6 +185,22 @@ void FormJobList::INIT()
     FitCaption(m_stBottonUser, user);
     m_JobWizzardTimer->start();
     show();
+    QPointer<FormJobList> self(this);
+    BlockedCloseRequests::Watch(windowHandle(), [self] {
+        if (self)
+            self->CloseRequestDuringTransfer();
+    });
+}
+
+void FormJobList::CloseRequestDuringTransfer()
+{
+    QPointer<FormJobList> self(this);
+    TransferStarter::CloseRunning([self] {
+        EventPump::OutsideWaits(self, [self] {
+            if (self)
+                self->close();
+        });
+    });
 }
 
 void FormJobList::JobListPanel1_SetCountInfo(qint64 count)

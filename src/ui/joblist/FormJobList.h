@@ -99,6 +99,10 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // through the transfer window.
     void JobListPanel1_DownloadJob(const OrderPtr& order, const QString& folder);
     void OrderDetailPanel1_ShowJobList(const OrderPtr& order);
+    // The close box while the transfer window runs (a modal window, which keeps the close
+    // request from this window): the transfer ends as its Cancel ends it, then this window
+    // closes as always. Nothing is asked: closing the main window ends the program.
+    void CloseRequestDuringTransfer();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -25,6 +25,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Deeper than any order folder; a listing that goes on beyond it is not followed.
@@ -58,6 +60,13 @@ constexpr ButtonLook kDownloadLook[4] = {
 QString Text(const char* key)
 {
     return Globals::TextItems().GetText(QLatin1String(key));
+}
+
+// A folder whose listing failed: its contents are unknown, so nothing that needs them acts on it.
+bool Unread(const TreeView_NodePtr& node)
+{
+    const FileClassPtr file = node ? node->FileClass() : nullptr;
+    return file && file->Directory() && file->ListingFailed();
 }
 
 bool IsFolder(const TreeView_NodePtr& node)
@@ -148,9 +157,13 @@ void FileBrowserPanel::INIT(OrderDetailPanel* parentPanel)
     m_CurrentRootFolder.clear();
     mListingFailed = false;
     AppFlags::DisableAction() = false;
-    // A drop meant for the order shown before goes nowhere.
+    // A drop meant for the order shown before goes nowhere; one that the order's release
+    // overtook says so.
     m_DropFileStarter->stop();
-    mDropFiles.clear();
+    const QList<QFileInfo> dropped = std::exchange(mDropFiles, {});
+    const OrderPtr dropOrder = std::exchange(mDropOrder, nullptr);
+    if (dropOrder && dropOrder->Status().compare(QLatin1String("NEW"), Qt::CaseInsensitive) != 0)
+        DropOvertakenByRelease(dropped);
     const qint64 state = PanelState();
     mUploadMode = state == 4 || state == 1;
     const ButtonLook* looks = mUploadMode ? kUploadLook : kDownloadLook;
@@ -261,7 +274,10 @@ void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& n
     const Selection selection = nodes.size() > 1          ? Selection::Several
                                 : IsFolder(nodes.first()) ? Selection::OneFolder
                                                           : Selection::OneFile;
-    const auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
+    auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
+    // No delete of a folder whose contents are unknown; a save lists every folder again first.
+    if (mUploadMode && std::any_of(nodes.begin(), nodes.end(), Unread))
+        on[1] = false;
     SetActions(on);
 }
 
@@ -277,6 +293,8 @@ void FileBrowserPanel::ApplySelection()
 void FileBrowserPanel::pbControl_Action(int index)
 {
     if (index < 0 || index > 3 || AppFlags::DisableAction() || (index > 0 && mListingFailed))
+        return;
+    if (index == 1 && mUploadMode && !pbControl(index)->isEnabled())
         return;
     ScopedFlag busy(AppFlags::DisableAction());
     switch (index) {

@@ -78,6 +78,8 @@ class FileBrowserPanel : public QWidget {
     void pbControl_Action(int index);
     void fileBrowser_DropObject(const QList<QUrl>& urls);
     void DropFileStarter_Action();
+    // Dropped items that the order's release overtook: a message names them.
+    void DropOvertakenByRelease(const QList<QFileInfo>& items);
     void fileBrowser_DoubleClick();
 
   protected:
@@ -135,6 +137,7 @@ class FileBrowserPanel : public QWidget {
     qint64 PanelState() const;
 
     QList<QFileInfo> mDropFiles;
+    OrderPtr mDropOrder; // the order the waiting drop is meant for
     bool mUploadMode = false;
     QString m_CurrentRootFolder;
     // The root folder's last listing failed: the rows shown are older than the folder.

@@ -254,6 +254,24 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
     if (folder.isEmpty() || !target.exists() || !target.isDir())
         return;
     QPointer<FileBrowserPanel> self(this);
+    // Every folder is read before anything on the disk changes: a save with a folder missing
+    // would look complete.
+    if (const FileClassPtr unread = FileClass::FirstUnreadFolder(list)) {
+        if (!self)
+            return;
+        QString name = unread->Path();
+        const QString root = m_fileBrowser->CurrentFolder() + QLatin1Char('\\');
+        if (name.startsWith(root, Qt::CaseInsensitive))
+            name = name.mid(root.size());
+        MessageDialog::Inform(
+            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead")
+                                           .replace(QLatin1String("{folderName}"),
+                                                    name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
+            MessageBoxRequest::Icon::Warning);
+        return;
+    }
+    if (!self)
+        return;
     QList<FileClassPtr> download;
     QSet<QString> taken; // local files that earlier items of this download go to
     for (const FileClassPtr& item : list) {

@@ -6,6 +6,7 @@
 #include "common/ServerNameValidator.h"
 #include "model/FileClass.h"
 #include "orders/Order.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -45,7 +47,23 @@ void FileBrowserPanel::fileBrowser_DropObject(const QList<QUrl>& urls)
     if (items.isEmpty())
         return;
     mDropFiles = items;
+    mDropOrder = m_ParentPanel ? m_ParentPanel->Order() : nullptr;
     m_DropFileStarter->start(kDropDelayMs);
+}
+
+void FileBrowserPanel::DropOvertakenByRelease(const QList<QFileInfo>& items)
+{
+    if (items.isEmpty())
+        return;
+    QStringList names;
+    for (const QFileInfo& item : items)
+        names << item.fileName();
+    const QString text =
+        TextDictionary::ForDisplay(Globals::TextItems()
+                                       .GetText(QStringLiteral("MessageBox_DropNotUploaded"))
+                                       .replace(QLatin1String("{files}"), names.join(QLatin1Char('\n'))));
+    // Not inside the release's own steps.
+    EventPump::OutsideWaits(this, [text] { MessageDialog::Inform(text, MessageBoxRequest::Icon::Warning); });
 }
 
 void FileBrowserPanel::DropFileStarter_Action()
@@ -65,8 +83,10 @@ void FileBrowserPanel::DropFileStarter_Action()
     // A release made before the upload could begin has counted and listed the folder: the
     // order in production takes no more files.
     const OrderPtr order = m_ParentPanel ? m_ParentPanel->Order() : nullptr;
-    if (!order || order->Status().compare(QLatin1String("NEW"), Qt::CaseInsensitive) != 0)
+    if (!order || order->Status().compare(QLatin1String("NEW"), Qt::CaseInsensitive) != 0) {
+        DropOvertakenByRelease(items);
         return;
+    }
     ScopedFlag busy(AppFlags::DisableAction());
     const quint64 generation = mGeneration;
     QPointer<FileBrowserPanel> self(this);
@@ -93,7 +113,8 @@ void FileBrowserPanel::fileBrowser_DoubleClick()
     if (PanelState() != kNewSaved || selection.size() != 1)
         return;
     const FileClassPtr file = selection.first()->FileClass();
-    if (!file || file->ReadOnly())
+    // A folder whose listing failed: the paths below it are unknown.
+    if (!file || file->ReadOnly() || (file->Directory() && file->ListingFailed()))
         return;
     StartRename(selection.first());
 }

@@ -13,6 +13,7 @@
 #include "ui/common/ModalWindowSlot.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -261,12 +262,33 @@ void FormTransferProcess::keyPressEvent(QKeyEvent* event)
 
 void FormTransferProcess::closeEvent(QCloseEvent* event)
 {
-    // No close box: a close request from the window system is refused; the window closes
-    // only through Finish and Cancel.
+    // A close request from the window system (the window has no close box, but the window
+    // manager's menu and keys still ask) does what the button does: cancel a running transfer,
+    // or finish an ended one. The window closes only through Finish and Cancel.
     if (!mClosingByProgram) {
         event->ignore();
+        if (!mCloseRequested) {
+            mCloseRequested = true;
+            // Not inside this close: the button's end closes the window itself.
+            QTimer::singleShot(0, this, [this] {
+                mCloseRequested = false;
+                btnTransferAction_Action();
+            });
+        }
         return;
     }
     mInClose = true;
     QDialog::closeEvent(event);
+}
+
+bool FormTransferProcess::CloseOpen(std::function<void()> then)
+{
+    FormTransferProcess* open = Slot::Open();
+    if (!open || !open->mInitDone || open->mClosingByProgram)
+        return false;
+    if (then)
+        connect(open, &QObject::destroyed, QCoreApplication::instance(),
+                [then = std::move(then)] { then(); });
+    open->btnTransferAction_Action();
+    return true;
 }

@@ -46,6 +46,12 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     void Init(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWizardUpload,
               TransferModule::enumTransferType type);
 
+    // Ends the open window's run as a close request to it does (its button: a running
+    // transfer is canceled and the window closes once the run has ended; an ended run is
+    // finished); then runs once the window has gone. False (then not kept) when no window
+    // runs a transfer.
+    static bool CloseOpen(std::function<void()> then = {});
+
     // The display of the run: progress and end reports of the run status, and each item
     // when it has ended.
     void UpdateControls(const Pair& pair) override;
@@ -116,4 +122,5 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     bool mCancelRequested = false; // also before the engine exists
     bool mEnding = false;          // Finish or the closing Cancel has begun
     bool mClosingByProgram = false;
+    bool mCloseRequested = false; // a close request waits for the button's action
 };

@@ -577,3 +577,39 @@ TEST_F(TreeListPainting, SizeTextEndsAt80AndFoldersShowDashes)
 }
 
 } // namespace
+
+namespace {
+
+// A sub-folder whose listing fails is no empty folder: a message names it, its row stays
+// closed and unread, and opening it again asks the service again.
+TEST_F(TreeList, ASubFolderThatCannotBeListedSaysSoAndStaysUnread)
+{
+    SampleTree();
+    list.ReloadRoot(kFolder);
+    list.show();
+    store.failing.insert((kFolder + "\\C").toLower());
+    const auto c = Top("C");
+    // The user opens it with its disclosure mark.
+    const QModelIndex index = list.model()->index(2, 0);
+    const QRect row = list.visualRect(index);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - list.indentation() / 2, row.center().y()));
+    EXPECT_EQ(store.Count("GetFilesList:" + kFolder + "\\C"), 1) << "the click opened it";
+    EXPECT_EQ(Rows(), QStringList({"A", "B.jpg", "C"}));
+    EXPECT_FALSE(list.isExpanded(list.model()->index(2, 0))) << "not shown open and empty";
+    EXPECT_FALSE(c->IsExpanded());
+    EXPECT_TRUE(c->FileClass()->ListingFailed());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(
+                  Globals::TextItems().GetText("MessageBox_SubfolderNotRead").replace("{folderName}", "C")));
+
+    store.failing.clear();
+    list.ExpandNode(c);
+    EXPECT_EQ(store.Count("GetFilesList:" + kFolder + "\\C"), 2) << "asked again";
+    EXPECT_EQ(Rows(), QStringList({"A", "B.jpg", "C", "C1"}));
+    EXPECT_FALSE(c->FileClass()->ListingFailed());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+} // namespace

@@ -776,8 +776,15 @@ TEST_F(FileBrowser, ChosenImagesOfOneServerNameAreAskedAbout)
         EXPECT_EQ(adding->runs.last().serverPaths, QStringList{kNew + "\\Sub\\x.jpg"});
         EXPECT_EQ(adding->runs.last().localFiles, QStringList{answer == 1 ? first : second});
         ASSERT_EQ(dialogs.shown.size(), answer == 1 ? 1 : 2) << "answer " << answer;
-        EXPECT_EQ(dialogs.shown.last().text,
-                  Text("message_FileExistsOnServer").replace("{filename}", "x.jpg"));
+        // The second file meets the first: the question names both and their one server name.
+        EXPECT_EQ(dialogs.shown.last().text, Text("message_SameNameInUpload")
+                                                 .replace("{file1}", "x.jpg")
+                                                 .replace("{file2}", "x.jpg.")
+                                                 .replace("{filename}", "x.jpg"));
+        if (answer == 0) { // the first file, uploaded in the first round, is on the server now
+            EXPECT_EQ(dialogs.shown.first().text,
+                      Text("message_FileExistsOnServer").replace("{filename}", "x.jpg"));
+        }
     }
 }
 
@@ -1201,6 +1208,141 @@ TEST_F(FileBrowser, NothingInTheFolderMovesWhileTheOrderIsReleased)
     EXPECT_TRUE(OnServer(kNew + "\\a.jpg"));
     vt::test::DeliverQueuedInput();
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// The listing of one folder fails (HTTP 500 for that path only).
+void FailListingOf(FakeService& service, const QString& path)
+{
+    FakeInjection failing = FakeInjection::HttpError(500);
+    failing.page = QStringLiteral("FileServices.asmx");
+    failing.action = QStringLiteral("GetFilesList");
+    failing.paramName = QStringLiteral("path");
+    failing.paramValue = path;
+    service.Inject(failing);
+}
+
+// A sub-folder whose listing fails: a message names it, it stays closed and unread, and what
+// needs its contents (delete, rename) is not offered on it; opened again, it is asked again.
+TEST_F(FileBrowser, ASubFolderThatCannotBeListedSaysSoAndOffersNothingThatNeedsItsContents)
+{
+    SampleNewFolder();
+    Open("4701");
+    ClickRow("Sub");
+    const Buttons offered = Enabled();
+    ASSERT_TRUE(offered[1]) << "delete is offered on a folder";
+    FailListingOf(Service(), kNew + "\\Sub");
+    Tree()->ExpandNode(Row("Sub"));
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(Text("MessageBox_SubfolderNotRead").replace("{folderName}", "Sub")));
+
+    ClickRow("a.jpg");
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), (Buttons{true, false, offered[2], offered[3]})) << "no delete";
+    ClickRow("a.jpg");
+    ClickRow("Sub", Qt::ControlModifier);
+    EXPECT_FALSE(Enabled()[1]) << "nor in a selection of several";
+    ClickRow("Sub");
+    Service().ClearLog();
+    Panel()->pbControl_Action(1);
+    EXPECT_TRUE(Requests("Delete").isEmpty()) << "a press that comes through deletes nothing";
+    DoubleClickRow("Sub");
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr) << "no rename in place";
+    EXPECT_TRUE(OnServer(kNew + "\\Sub\\c.jpg"));
+
+    Service().ClearInjections();
+    Tree()->ExpandNode(Row("Sub"));
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub", "c.jpg"}));
+    ClickRow("a.jpg");
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), offered) << "read now: offered again";
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// Saving lists every folder first: when a sub-folder's listing fails, the save stops with a
+// message that names the folder, and nothing is made in the chosen folder.
+TEST_F(FileBrowser, SavingAFolderWhoseSubFolderCannotBeListedSavesNothingAndSaysWhichFolder)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady + "\\TIFF\\Gross");
+        d.AddFile(kBergmann, kReady + "\\TIFF\\1.tif", 10);
+        d.AddFile(kBergmann, kReady + "\\TIFF\\Gross\\2.tif", 10);
+        d.AddFile(kBergmann, kReady + "\\x.pdf", 10);
+    });
+    Open("4703");
+    FakeFileChooser chooser;
+    chooser.folder = dir.filePath("Saved");
+    QDir().mkpath(chooser.folder);
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    FailListingOf(Service(), kReady + "\\TIFF\\Gross");
+    ClickRow("TIFF");
+    ClickRow("x.pdf", Qt::ControlModifier);
+    Press(2);
+    EXPECT_TRUE(runs.isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(
+                  Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
+    EXPECT_EQ(QDir(chooser.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "nothing left behind";
+
+    Service().ClearInjections();
+    Press(2);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].localFiles,
+              QStringList({chooser.folder + "/TIFF/1.tif", chooser.folder + "/TIFF/Gross/2.tif",
+                           chooser.folder + "/x.pdf"}));
+}
+
+// A file that an upload replaced shows the new file's size and date in its row at once.
+TEST_F(FileBrowser, AReplacedFileShowsTheNewFilesSizeAndDate)
+{
+    SampleNewFolder();
+    Open("4701");
+    const TreeView_NodePtr before = Row("a.jpg");
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->FileClass()->Size()->Text(), "100");
+    const auto adding = StartAdding();
+    dialogs.answers = {0}; // replace
+    Add(*adding, {MakeFile("a.jpg", QByteArray(12345, 'x'))});
+    ASSERT_EQ(adding->runs.size(), 1);
+    const TreeView_NodePtr after = Row("a.jpg");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->FileClass()->Size()->Text(), "12345");
+    QString listed;
+    WithData([&](FakeData& d) { listed = d.Entry(kBergmann, kNew + "\\a.jpg")->modified; });
+    EXPECT_EQ(after->FileClass()->FindProperty("StrLastWriteTime")->Text(), listed) << "the service's date";
+    EXPECT_EQ(Shown(), QStringList({"a.jpg", "b.jpg", "Sub"}));
+}
+
+// Files dropped just before the order's release are not uploaded into the order in
+// production; a message names them and says why.
+TEST_F(FileBrowser, DroppedFilesThatTheReleaseOvertakesAreNamedAsNotUploaded)
+{
+    SampleNewFolder();
+    Open("4701");
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    Drop({MakeFile("late.jpg"), MakeFile("later.jpg")});
+    ASSERT_EQ(Panel()->DropFiles().size(), 2);
+    {
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+        QTest::mouseClick(Window()->OrderDetailPanel1()->bbOrder(), Qt::LeftButton);
+    }
+    EXPECT_EQ(Requests("SendMail").size(), 1) << "released";
+    // The drop's own delay has run out or the drop was let go: nothing waits any more.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !Panel()->DropFileStarter()->isActive() && Panel()->DropFiles().isEmpty(); }, 10000))
+        << "the drop hung";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 10000)) << "no message";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_DropNotUploaded")
+                                                                    .replace("{files}", "late.jpg\r\nlater.jpg")));
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_FALSE(OnServer(kNew + "\\late.jpg"));
+    EXPECT_EQ(dialogs.shown.size(), 1) << "said once";
 }
 
 } // namespace

@@ -276,9 +276,8 @@ TEST_F(FormTransferProcessTest, TheEndOfARunAsReported)
             EXPECT_EQ(w->taErrorMessage()->toPlainText(), "Errorcode: 7\nsecond line");
             EXPECT_FALSE(w->taErrorMessage()->visibleRegion().isEmpty()) << "uncovered";
             EXPECT_EQ(w->minimumSize(), w->maximumSize());
-            // Escape and a close request leave the error on screen.
+            // Escape leaves the error on screen.
             QTest::keyClick(w, Qt::Key_Escape);
-            EXPECT_FALSE(w->close());
             EXPECT_TRUE(w->isVisible());
         } else {
             EXPECT_TRUE(w->taErrorMessage()->toPlainText().isEmpty());

@@ -4,6 +4,7 @@
 #include "TransferWindowFixture.h"
 
 #include "common/AppFlags.h"
+#include "platform/ReplacingFile.h"
 #include "support/QueuedInput.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -269,6 +271,61 @@ TEST_F(TransferWindowRun, ACancelClickedWhileAFileMovesReachesTheRun)
     EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled);
     if (w->isVisible())
         w->done(0);
+}
+
+// The window system's close request (the window manager's close, Alt+F4) during a download
+// does what Cancel does: the run ends canceled, the window closes by itself, the old file
+// stays as it was and no part file is left.
+TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
+{
+    const QString big = dir.filePath("big.tif");
+    {
+        QFile old(big);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    bool requested = false;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (requested || w.pbCurrentTransferProcess()->value() < 1)
+            return;
+        requested = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w.windowHandle());
+    });
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({DownloadEntry("big.tif", 256LL * 1024 * 1024, big)}, nullptr, false, Type::Download);
+    EXPECT_TRUE(driver.closed);
+    ASSERT_TRUE(requested);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled);
+    EXPECT_EQ(w->lbTotalTranferFiles()->text(), Text("Label_Canceled"));
+    QFile old(big);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old") << "the old file stays as it was";
+    EXPECT_TRUE(ReplacingFile::FinishPendingWork(10000)) << "the part file's removal hung";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        << "no hidden part file";
+}
+
+// A close request to a window that shows a failed run does what its button does: it finishes.
+TEST_F(TransferWindowRun, ACloseRequestFinishesAFailedRun)
+{
+    Service().Inject(FakeInjection::HttpError(500));
+    bool requested = false;
+    TransferWindowDriver driver({}, [&](FormTransferProcess& w) {
+        if (w.height() != 240 || requested)
+            return;
+        requested = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w.windowHandle());
+    });
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({UploadEntry(MakeFile("a.psd", 1000))}, &tree, false, Type::Upload);
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(driver.closed);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Failed);
 }
 
 TEST_F(TransferWindowRun, CancelDuringADownload)
