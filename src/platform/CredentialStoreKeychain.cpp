@@ -1,6 +1,5 @@
 #include "platform/CredentialStoreKeychain.h"
 
-#include "platform/BusyPointer.h"
 #include "platform/EventPump.h"
 
 #include <QCoreApplication>
@@ -46,15 +45,14 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     limit.start(timeoutMs);
     // The store answers over D-Bus while a handler (a login) waits, and may first ask the
     // system for the keyring's password: a wait like a service call's, input refused and the
-    // busy pointer shown after a moment. The tick wakes it for the pointer.
-    BusyPointer busy;
+    // busy pointer shown after a moment. The tick wakes it for the pointer; between events it
+    // sleeps, one wait however many turns it takes.
+    const EventPump::Waiting waiting;
     QTimer tick;
     tick.start(EventPump::kSliceMs);
     // The job may already have finished inside start().
-    while (outcome == Outcome::TimedOut && !late) {
-        busy.Tick();
+    while (outcome == Outcome::TimedOut && !late)
         EventPump::RefusingInput(true);
-    }
     return outcome;
 }
 
