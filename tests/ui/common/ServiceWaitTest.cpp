@@ -146,8 +146,13 @@ TEST_F(ServiceWait, AModalDialogOpenedInsideTheWaitAndTheTransferRunTakeTheirInp
             dialog.accept();
         });
         dialog.setModal(true);
-        QTimer::singleShot(50, &dialog, [ok] { vt::test::QueueClick(ok); });
-        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        QTimer::singleShot(0, &dialog, [&dialog, ok] {
+            vt::test::QueueClick(ok);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            // A refused click ends the dialog now: the test fails at once instead of waiting.
+            if (dialog.isVisible())
+                dialog.reject();
+        });
         dialog.exec();
     });
     ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
