@@ -693,8 +693,12 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
         {{QStringLiteral("f")}, "Express"},
         {{delivery, QStringLiteral("f")}, "Express, RequestedDeliver"},
     };
+    // The page reads the order again to show what the service kept; when that read fails too,
+    // it shows the values the service took, as sent.
+    for (const bool readBackFails : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
+        SCOPED_TRACE(readBackFails ? "the read-back fails" : "the read-back answers");
         // Each round starts from the order as the sample has it.
         WithData([&](FakeData& d) {
             FakeRecord* stored = d.Order(order->OrderID()->Text());
@@ -714,6 +718,11 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             back.paramValue = value;
             Service().Inject(back);
         }
+        if (readBackFails) {
+            FakeInjection readBack = FakeInjection::HttpError(503);
+            readBack.action = QStringLiteral("GetOrderByID");
+            Service().Inject(readBack);
+        }
         // Two days earlier than proposed: an express date.
         FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
             QTest::keyClick(w.Calendar1(), Qt::Key_Left);
@@ -727,6 +736,7 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept));
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
 
         // The page and the list show what the service holds, the values it kept included.
         const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
@@ -958,26 +968,47 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
 
 TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
 {
-    // The in-house release counts and lists the folder; its listing fails this time.
-    WithData([](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", "0"); });
-    FakeMessageDialog messages;
-    const OrderPtr order = Open("harbor", "4710");
+    // The in-house release counts the folder when the order has no quantity yet, and lists its
+    // new files; the folder's first listing fails this time, in whichever walk comes first.
+    const struct Case {
+        const char* walk;
+        const char* quantity;
+    } cases[] = {
+        {"the count walk (no quantity yet)", "0"},
+        {"the new-files walk (the quantity is known)", "3"},
+    };
+    LogInAs(QStringLiteral("harbor"));
     ASSERT_TRUE(Globals::IsOrvenwaldSaller());
-    const QString deliverBefore = order->StrRequestedDeliver()->Text();
-    FakeInjection failed = FakeInjection::HttpError(500);
-    failed.action = QStringLiteral("GetFilesList");
-    failed.times = 1;
-    Service().Inject(failed);
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
-    Click(Detail()->bbOrder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walk);
+        WithData([&c](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", c.quantity); });
+        FakeMessageDialog messages;
+        Window()->JobListPanel1()->GetOrdersFromServer();
+        const OrderPtr order = List()->RowOrder(RowOf("4710"));
+        ASSERT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        ASSERT_EQ(order->Quantity()->Text(), QLatin1String(c.quantity));
+        const QString deliverBefore = order->StrRequestedDeliver()->Text();
+        Service().ClearLog();
+        FakeInjection failed = FakeInjection::HttpError(500);
+        failed.action = QStringLiteral("GetFilesList");
+        failed.times = 1;
+        Service().Inject(failed);
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+        Click(Detail()->bbOrder());
+        Service().ClearInjections();
 
-    EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
-    EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
-    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
-    EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
-    EXPECT_TRUE(OnDetailPage());
+        ASSERT_EQ(release.shown, 1);
+        EXPECT_FALSE(Requests(QStringLiteral("GetFilesList")).isEmpty()) << "the walk met the failure";
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+        EXPECT_EQ(Stored(order, "Quantity"), QLatin1String(c.quantity));
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
+        EXPECT_TRUE(OnDetailPage());
+    }
 }
 
 TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)
