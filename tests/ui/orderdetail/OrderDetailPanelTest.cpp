@@ -916,8 +916,9 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
     const int filesBefore = FilesUnder(customer, folder);
     ASSERT_GT(filesBefore, 0);
 
-    // A picture dropped on the order's folder; its upload waits for a moment, and the user
-    // releases the order at once. Every step of the release is slow.
+    // A picture dropped on the order's folder while the user releases the order: its upload
+    // waits for a moment, and that moment ends while the release lists the folder. The test
+    // holds the listing until the drop's timer has fired.
     QTemporaryDir local;
     const QString dropped = local.filePath(QStringLiteral("late.jpg"));
     {
@@ -926,15 +927,29 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
         f.write("picture");
     }
     FileBrowserPanel* files = Detail()->FileBrowserPanel1();
-    files->fileBrowser_DropObject({QUrl::fromLocalFile(dropped)});
-    ASSERT_TRUE(files->DropFileStarter()->isActive());
-    FakeInjection slow = FakeInjection::Delay(250);
-    slow.action = QStringLiteral("UpdateOrder");
-    Service().Inject(slow);
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    bool dropStarted = false;
+    bool firedInListing = false;
+    bool listing = false;
+    QObject context;
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar&) {
+        files->fileBrowser_DropObject({QUrl::fromLocalFile(dropped)});
+        dropStarted = files->DropFileStarter()->isActive();
+        listing = true; // the next call is the folder's listing
+    });
+    QObject::connect(ServiceCalls::Instance(), &ServiceCalls::RunningChanged, &context, [&](bool running) {
+        if (!running || !listing)
+            return;
+        listing = false;
+        QTimer::singleShot(0, &context, [&] {
+            firedInListing = QTest::qWaitFor([&] { return !files->DropFileStarter()->isActive(); }, 60000) &&
+                             ServiceCalls::Any();
+        });
+    });
     Click(Detail()->bbOrder());
     EXPECT_EQ(Refused(), QString());
-    QTest::qWait(800); // the drop's timer has long fired
+    ASSERT_TRUE(dropStarted);
+    ASSERT_TRUE(firedInListing) << "the drop's timer did not fire while the listing was held (hung)";
+    vt::test::DeliverQueuedInput(); // the drop's work, once the release has ended
 
     const QStringList actions = [&] {
         QStringList out;
