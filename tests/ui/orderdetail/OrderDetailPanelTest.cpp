@@ -621,6 +621,42 @@ TEST_F(OrderDetail, AMainWindowThatGoesWhileTheReleaseWaitsIsNotTouchedAgain)
     }
 }
 
+TEST_F(OrderDetail, AnOpenedOrderHasTheFocusOnBackWhereverItWasBefore)
+{
+    // Whatever had the focus on the page before (a button the new state hides or disables, one
+    // that acts on the order, the list), an opened order starts at Back, where Space brings the
+    // list again.
+    LogInAs(QStringLiteral("bergmann"));
+    Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    QApplication::setActiveWindow(Window());
+    const auto open = [&](const char* number) {
+        const OrderPtr order = List()->RowOrder(RowOf(QLatin1String(number)));
+        EXPECT_NE(order, nullptr) << number;
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        QApplication::processEvents();
+    };
+    for (const char* before : {"4701", "4703", "4705"}) {
+        for (const char* from : {"bbOrder", "pbOrder", "bbProductionFinish", "pbSave", "list"}) {
+            for (const char* number : {"4705", "4703", "4701"}) {
+                open(before);
+                QWidget* start = QLatin1String(from) == QLatin1String("list") ? static_cast<QWidget*>(List())
+                                                                              : Detail()->Control(QLatin1String(from));
+                ASSERT_NE(start, nullptr) << from;
+                if (!start->isVisible() || !start->isEnabled())
+                    continue;
+                SCOPED_TRACE(std::string(before) + ", focus on " + from + ", then " + number);
+                start->setFocus(Qt::OtherFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), start);
+                open(number);
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_EQ(focus, Detail()->pbBack()) << focus->objectName().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
 {
     FakeMessageDialog messages;
