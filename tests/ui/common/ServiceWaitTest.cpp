@@ -3,6 +3,7 @@
 #include "support/DuringNextCall.h"
 #include "support/LocalClientFixture.h"
 #include "support/QueuedInput.h"
+#include "support/StoppedKeyring.h"
 
 #include "platform/BusyPointer.h"
 #include "platform/CredentialStoreKeychain.h"
@@ -14,17 +15,12 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -334,37 +330,20 @@ TEST_F(ServiceWait, DeferredWorkWaitsForAModalDialogOpenedAfterTheWait)
     EXPECT_EQ(events.join(' ').toStdString(), "call dialog handler returns work");
 }
 
-// The process that answers for the session's credential store, or 0.
-qint64 CredentialStoreProcess()
-{
-    QProcess ask;
-    ask.start(QStringLiteral("dbus-send"),
-              {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-               "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"});
-    if (!ask.waitForFinished(5000) || ask.exitCode() != 0)
-        return 0;
-    const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
-    const QRegularExpressionMatch m = number.match(QString::fromUtf8(ask.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
-
 TEST_F(ServiceWait, TheCredentialStoresWaitRefusesInputAndShowsTheBusyPointer)
 {
     // It stops the keyring for a moment: only the test session's own (scripts/test).
-    if (qgetenv("VANTOREL_TEST_KEYRING") != "throw-away" ||
-        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!StoppedKeyring::Allowed())
         GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
     CredentialStoreKeychain store(5000);
     const QString service = QStringLiteral("vantorel-wait-test-%1").arg(QCoreApplication::applicationPid());
     if (!store.Write(service, "probe", "probe"))
         GTEST_SKIP() << "no credential store answers";
-    const qint64 keyring = CredentialStoreProcess();
-    ASSERT_GT(keyring, 0);
 
     // The store stops answering for a while, as when the system asks for the keyring's password.
-    ASSERT_EQ(::kill(pid_t(keyring), SIGSTOP), 0);
-    const auto resume = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
-    QTimer::singleShot(900, &window, [keyring] { ::kill(pid_t(keyring), SIGCONT); });
+    StoppedKeyring stopped;
+    ASSERT_TRUE(stopped.Stopped());
+    QTimer::singleShot(900, &window, [&stopped] { stopped.Resume(); });
     Qt::CursorShape during = Qt::BlankCursor;
     QTimer::singleShot(100, &window, [&] { vt::test::QueueClick(&button); });
     QTimer::singleShot(600, &window, [&] { during = Pointer(); });
@@ -392,16 +371,12 @@ class EventCount : public QObject {
 
 TEST_F(ServiceWait, TheCredentialStoresWaitSleepsWhileDeferredWorkIsPending)
 {
-    if (qgetenv("VANTOREL_TEST_KEYRING") != "throw-away" ||
-        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!StoppedKeyring::Allowed())
         GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
     CredentialStoreKeychain store(60000);
     const QString service = QStringLiteral("vantorel-sleep-test-%1").arg(QCoreApplication::applicationPid());
     if (!store.Write(service, "probe", "probe"))
         GTEST_SKIP() << "no credential store answers";
-    const qint64 keyring = CredentialStoreProcess();
-    ASSERT_GT(keyring, 0);
-
     // Work a timer deferred past an earlier wait, not yet begun when the store is asked.
     bool workRan = false;
     {
@@ -411,13 +386,13 @@ TEST_F(ServiceWait, TheCredentialStoresWaitSleepsWhileDeferredWorkIsPending)
     ASSERT_FALSE(workRan);
 
     // The store stops answering for a number of turns of a test timer.
-    ASSERT_EQ(::kill(pid_t(keyring), SIGSTOP), 0);
-    const auto resume = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
+    StoppedKeyring stopped;
+    ASSERT_TRUE(stopped.Stopped());
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
         if (++ticks == 30)
-            ::kill(pid_t(keyring), SIGCONT);
+            stopped.Resume();
     });
     ticker.start(10);
     EventCount turns;
