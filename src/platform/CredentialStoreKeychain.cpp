@@ -3,6 +3,8 @@
 #include "platform/EventPump.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTimer>
 #include <functional>
 #include <qt6keychain/keychain.h>
@@ -11,8 +13,19 @@ namespace {
 
 enum class Outcome { Done, NotFound, Failed, TimedOut };
 
-// Runs the job and waits for it, at most timeoutMs. A job that
-// outlives the wait finishes (and deletes itself) later; nothing here listens any more.
+// True while the system shows the keyring's own prompt (choose or type the keyring's password):
+// GNOME's prompter is on the session bus then, and the store answers once the user has.
+bool KeyringPromptOpen()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    return daemon && daemon->isServiceRegistered(QStringLiteral("org.gnome.keyring.SystemPrompter")).value();
+}
+
+// Runs the job and waits for it: at most timeoutMs, or for as long as the keyring's prompt is
+// open (the user is answering it; giving up then would say "not kept" of a password that is
+// kept a moment later). A job that outlives the wait finishes (and deletes itself) later;
+// nothing here listens any more.
 // onDone runs only while we still wait, so it may touch the caller's locals.
 Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
 {
@@ -40,7 +53,12 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     bool late = false;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &listener, [&late] { late = true; });
+    QObject::connect(&limit, &QTimer::timeout, &listener, [&] {
+        if (KeyringPromptOpen())
+            limit.start(timeoutMs);
+        else
+            late = true;
+    });
     job->start();
     limit.start(timeoutMs);
     // The store answers over D-Bus while a handler (a login) waits, and may first ask the
