@@ -981,6 +981,12 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
                              ServiceCalls::Any();
         });
     });
+    // A local listing can end before its wait turns the event loop at all: the first listing
+    // answers late enough for the test's hold to begin inside it.
+    FakeInjection late = FakeInjection::Delay(200);
+    late.action = QStringLiteral("GetFilesList");
+    late.times = 1;
+    Service().Inject(late);
     Click(Detail()->bbOrder());
     EXPECT_EQ(Refused(), QString());
     ASSERT_TRUE(dropStarted);
