@@ -1,9 +1,34 @@
 #include "platform/BusyPointer.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 namespace {
+
+struct Spell {
+    bool running = false;
+    bool shown = false;
+    qint64 since = 0;
+    std::function<qint64()> clock;
+};
+
+Spell& State()
+{
+    static Spell spell;
+    return spell;
+}
+
+qint64 Now()
+{
+    const Spell& s = State();
+    if (s.clock)
+        return s.clock();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
+}
 
 // Only a GUI application has a pointer to change (the core's tests run without one).
 bool HasPointer()
@@ -13,21 +38,40 @@ bool HasPointer()
 
 } // namespace
 
-BusyPointer::BusyPointer()
-{
-    mSince.start();
-}
-
-BusyPointer::~BusyPointer()
-{
-    if (mShown && HasPointer())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 void BusyPointer::Tick()
 {
-    if (mShown || mSince.elapsed() < kDelayMs || !HasPointer())
+    Spell& s = State();
+    if (!s.running) {
+        s.running = true;
+        s.since = Now();
+        return;
+    }
+    if (s.shown || Now() - s.since < kDelayMs || !HasPointer())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    mShown = true;
+    s.shown = true;
+}
+
+void BusyPointer::End()
+{
+    Spell& s = State();
+    if (s.shown && HasPointer())
+        QGuiApplication::restoreOverrideCursor();
+    s.shown = false;
+    s.running = false;
+}
+
+bool BusyPointer::Busy()
+{
+    return State().running;
+}
+
+bool BusyPointer::Shown()
+{
+    return State().shown;
+}
+
+void BusyPointer::SetClock(std::function<qint64()> clock)
+{
+    State().clock = std::move(clock);
 }

@@ -8,7 +8,8 @@
 // The operating system's password store. Secrets of the program (the login password,
 // proxy passwords) live only here, never in a settings file.
 //
-// Every operation answers within a few seconds: a store that does not answer in time
+// Every operation answers within a few seconds, or once the user has answered the store's own
+// prompt (its keyring's password): a store that does not answer in time, with no prompt open,
 // counts as unavailable, and the caller simply does not remember the secret.
 class CredentialStore : public Seam<CredentialStore> {
   public:

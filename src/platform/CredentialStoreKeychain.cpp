@@ -1,9 +1,10 @@
 #include "platform/CredentialStoreKeychain.h"
 
-#include "platform/BusyPointer.h"
 #include "platform/EventPump.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTimer>
 #include <functional>
 #include <qt6keychain/keychain.h>
@@ -12,8 +13,19 @@ namespace {
 
 enum class Outcome { Done, NotFound, Failed, TimedOut };
 
-// Runs the job and waits for it, at most timeoutMs. A job that
-// outlives the wait finishes (and deletes itself) later; nothing here listens any more.
+// True while the system shows the keyring's own prompt (choose or type the keyring's password):
+// GNOME's prompter is on the session bus then, and the store answers once the user has.
+bool KeyringPromptOpen()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    return daemon && daemon->isServiceRegistered(QStringLiteral("org.gnome.keyring.SystemPrompter")).value();
+}
+
+// Runs the job and waits for it: at most timeoutMs, or for as long as the keyring's prompt is
+// open (the user is answering it; giving up then would say "not kept" of a password that is
+// kept a moment later). A job that outlives the wait finishes (and deletes itself) later;
+// nothing here listens any more.
 // onDone runs only while we still wait, so it may touch the caller's locals.
 Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
 {
@@ -41,20 +53,24 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     bool late = false;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &listener, [&late] { late = true; });
+    QObject::connect(&limit, &QTimer::timeout, &listener, [&] {
+        if (KeyringPromptOpen())
+            limit.start(timeoutMs);
+        else
+            late = true;
+    });
     job->start();
     limit.start(timeoutMs);
     // The store answers over D-Bus while a handler (a login) waits, and may first ask the
     // system for the keyring's password: a wait like a service call's, input refused and the
-    // busy pointer shown after a moment. The tick wakes it for the pointer.
-    BusyPointer busy;
+    // busy pointer shown after a moment. The tick wakes it for the pointer; between events it
+    // sleeps, one wait however many turns it takes.
+    const EventPump::Waiting waiting;
     QTimer tick;
     tick.start(EventPump::kSliceMs);
     // The job may already have finished inside start().
-    while (outcome == Outcome::TimedOut && !late) {
-        busy.Tick();
+    while (outcome == Outcome::TimedOut && !late)
         EventPump::RefusingInput(true);
-    }
     return outcome;
 }
 

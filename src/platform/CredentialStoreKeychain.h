@@ -4,7 +4,7 @@
 
 // The system store through QtKeychain (Secret Service on Linux, Credential Manager on
 // Windows). QtKeychain waits for a locked or absent keyring far too long, so every job
-// gets its own time-out, run in a local event loop.
+// gets its own time-out, run in a local event loop; it runs on while the keyring's prompt is open.
 class CredentialStoreKeychain final : public CredentialStore {
   public:
     explicit CredentialStoreKeychain(int timeoutMs = 4000);

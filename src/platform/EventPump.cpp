@@ -1,10 +1,14 @@
 #include "platform/EventPump.h"
 
+#include "platform/BusyPointer.h"
+
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/private/qwindow_p.h>
 
 #include <deque>
 #include <utility>
@@ -49,6 +53,14 @@ class InputRefusal : public QObject {
         if (s.refusingLevel < 0 || LoopLevel() > s.refusingLevel || !EventPump::IsUserInput(*event))
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
+        case QEvent::Close:
+            // Qt delivers the program's own close() of a top-level window as spontaneously as
+            // the close box; only the window knows that it is closing itself. A widget's close
+            // event follows its window's, so the window's decides.
+            if (!watched->isWindowType() || QWindowPrivate::get(static_cast<QWindow*>(watched))->inClose)
+                return QObject::eventFilter(watched, event);
+            event->ignore();
+            return true;
         case QEvent::ShortcutOverride:
             // Taken by "the focus widget" so that no shortcut fires; the key itself follows and
             // is refused below.
@@ -87,6 +99,8 @@ void Drain()
     // Still inside a wait: the outermost one posts again when it ends.
     if (s.depth > 0)
         return;
+    // Back in the event loop: the busy spell is over.
+    BusyPointer::End();
     const int level = LoopLevel();
     std::deque<Deferred> later;
     while (!s.deferred.empty()) {
@@ -117,6 +131,15 @@ void PostDrain(int delayMs)
     QTimer::singleShot(delayMs, app, &Drain);
 }
 
+void Leave()
+{
+    PumpState& s = State();
+    // The end of the outermost wait: deferred work and the end of the busy spell wait for the
+    // event loop.
+    if (--s.depth == 0 && (!s.deferred.empty() || BusyPointer::Busy()))
+        PostDrain(0);
+}
+
 // One pump: counts the depth and sets whether input is refused, restored on every way out.
 class PumpScope {
   public:
@@ -128,10 +151,8 @@ class PumpScope {
     }
     ~PumpScope()
     {
-        PumpState& s = State();
-        s.refusingLevel = mPreviousLevel;
-        if (--s.depth == 0 && !s.deferred.empty())
-            PostDrain(0);
+        State().refusingLevel = mPreviousLevel;
+        Leave();
     }
     PumpScope(const PumpScope&) = delete;
     PumpScope& operator=(const PumpScope&) = delete;
@@ -142,11 +163,22 @@ class PumpScope {
 
 } // namespace
 
+EventPump::Waiting::Waiting()
+{
+    ++State().depth;
+}
+
+EventPump::Waiting::~Waiting()
+{
+    Leave();
+}
+
 void EventPump::RefusingInput(bool waitForEvents)
 {
     if (!QCoreApplication::instance())
         return;
     InstallRefusal();
+    BusyPointer::Tick();
     const PumpScope scope(true);
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     if (waitForEvents)
@@ -158,6 +190,8 @@ void EventPump::TakingInput(bool waitForEvents)
 {
     if (!QCoreApplication::instance())
         return;
+    // A wait that takes input shows its own progress and must look clickable.
+    BusyPointer::End();
     const PumpScope scope(false);
     QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     if (waitForEvents)
@@ -209,7 +243,7 @@ bool EventPump::IsUserInput(const QEvent& event)
     case QEvent::NativeGesture:
         return true;
     case QEvent::Close:
-        // The close box; a window the program closes itself is not the user's input.
+        // The close box (the refusal tells it from the program's own close of a window).
         return event.spontaneous();
     default:
         return false;
@@ -219,4 +253,5 @@ bool EventPump::IsUserInput(const QEvent& event)
 void EventPump::Reset()
 {
     State().deferred.clear();
+    BusyPointer::End();
 }

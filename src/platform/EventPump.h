@@ -43,6 +43,17 @@ class EventPump {
     // say that the wait may have ended, for one).
     static void TakingInput(bool waitForEvents = false);
 
+    // Holds one wait open across its own turns of RefusingInput (a wait with a loop of its own):
+    // deferred work and the end of the busy pointer come once it has ended, not after each turn,
+    // so that its turns sleep until there is something to do.
+    class Waiting {
+      public:
+        Waiting();
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    };
+
     // Runs work now when no wait runs; otherwise once the outermost wait has ended and control
     // is back in the event loop that was running when it was asked. Dropped if context is gone.
     static void OutsideWaits(QObject* context, std::function<void()> work);

@@ -1,6 +1,5 @@
 #include "services/CurlEasy.h"
 
-#include "platform/BusyPointer.h"
 #include "common/ServiceCalls.h"
 #include "platform/EventPump.h"
 
@@ -232,11 +231,6 @@ class MultiTransfer {
         }
         QElapsedTimer sincePump;
         sincePump.start();
-        // Only a wait that refuses the user's input says so with the pointer: the transfer
-        // window shows its own progress and must look clickable for its Cancel.
-        std::optional<BusyPointer> busy;
-        if (mInput == CurlEasy::WaitInput::Refused)
-            busy.emplace();
         for (;;) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(mMulti, &running);
@@ -260,8 +254,9 @@ class MultiTransfer {
             }
             // Keep the GUI alive; on a busy transfer not more often than every few ms.
             if (fds == 0 || sincePump.elapsed() >= 5) {
-                if (busy) {
-                    busy->Tick();
+                // Only a wait that refuses the user's input shows the busy pointer: the transfer
+                // window shows its own progress and must look clickable for its Cancel.
+                if (mInput == CurlEasy::WaitInput::Refused) {
                     EventPump::RefusingInput();
                 } else {
                     // The transfer window's run: its Cancel button must reach the run.

@@ -83,8 +83,11 @@ void UpdateTransferDriver::Tick()
         d.timer->stop();
     // Handlers run after the drive: they may pump events (a modal box) and so tick again. A
     // handler offers a window or says what failed, so it never runs inside a handler's wait.
-    for (auto& [transfer, result] : ended)
+    for (const auto& end : ended) {
+        const auto transfer = end.first;
+        const int result = end.second;
         EventPump::OutsideWaits(d.timer, [transfer, result] { transfer->Finish(result); });
+    }
 }
 
 bool UpdateTransferDriver::Started()

@@ -1,10 +1,11 @@
 #include "platform/CredentialStoreKeychain.h"
 #include "settings/Preferences.h"
 #include "support/PrivateHome.h"
+#include "support/StoppedKeyring.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QDBusConnection>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -70,25 +71,64 @@ TEST_F(RealKeyring, PreferencesKeepThePasswordThere)
 TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
 {
     CredentialStoreKeychain slow(1);
-    QElapsedTimer clock;
-    clock.start();
     const bool written = slow.Write(TestService(), "late", "value");
     if (written)
         GTEST_SKIP() << "the store answered within a millisecond";
     EXPECT_TRUE(slow.Unavailable());
-    EXPECT_FALSE(slow.Read(TestService(), "late").has_value());
-    // Given up long before the 25 s a store that never answers would take.
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(slow.Read(TestService(), "late").has_value()) << "a store that timed out is not asked again";
 
     // Let the abandoned job finish in the background: its late write lands in the store.
-    QElapsedTimer landing;
-    landing.start();
-    while (store.Read(TestService(), "late") != QString("value") && landing.elapsed() < 10000) {
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.Read(TestService(), "late") == QString("value"); }, 60000))
+        << "the abandoned write never landed (hung)";
     store.Remove(TestService(), "late");
+}
+
+// The keyring asks the user for its password (GNOME's prompter on the session bus): the store
+// waits for the answer however long the user takes, and gives up only on a store that does not
+// answer with no prompt open.
+TEST_F(RealKeyring, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswer)
+{
+    if (!StoppedKeyring::Allowed())
+        GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
+    const QString prompter = QStringLiteral("org.gnome.keyring.SystemPrompter");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const struct Case {
+        const char* name;
+        bool promptOpen;
+        bool kept;
+    } cases[] = {
+        {"a prompt is open", true, true},
+        {"no prompt", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.promptOpen) {
+            ASSERT_TRUE(bus.registerService(prompter)) << "a stand-in for the prompter";
+        }
+        // The store's own time-out is short; the keyring stays silent for many times as long
+        // (counted in turns of a timer that fires no earlier than asked).
+        CredentialStoreKeychain quick(100);
+        StoppedKeyring silent;
+        ASSERT_TRUE(silent.Stopped());
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 50)
+                silent.Resume();
+        });
+        ticker.start(10);
+        const bool written = quick.Write(TestService(), "prompted", "value");
+        ticker.stop();
+        silent.Resume();
+        if (c.promptOpen)
+            bus.unregisterService(prompter);
+        EXPECT_EQ(written, c.kept);
+        EXPECT_EQ(quick.Unavailable(), !c.kept);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store.Read(TestService(), "prompted") == QString("value"); }, 60000))
+            << "the write never landed (hung)";
+        store.Remove(TestService(), "prompted");
+    }
 }
 
 } // namespace

@@ -28,6 +28,9 @@
 // widget, past the queue.
 namespace vt::test {
 
+// Delivery: queued (the default, as the platform sends it) or at once, as input the event loop
+// handles in the same turn as the code that runs before it.
+template <class Delivery = QWindowSystemInterface::AsynchronousDelivery>
 inline void QueueClick(QWidget* widget, QPoint at = QPoint(-1, -1))
 {
     QWidget* top = widget->window();
@@ -36,11 +39,10 @@ inline void QueueClick(QWidget* widget, QPoint at = QPoint(-1, -1))
         at = widget->rect().center();
     const QPointF local = widget->mapTo(top, at);
     const QPointF global = widget->mapToGlobal(at);
-    using Async = QWindowSystemInterface::AsynchronousDelivery;
-    QWindowSystemInterface::handleMouseEvent<Async>(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                                                    QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Async>(window, local, global, Qt::NoButton, Qt::LeftButton,
-                                                    QEvent::MouseButtonRelease);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonRelease);
 }
 
 // A key to the focus widget of the widget's window.

@@ -1,7 +1,10 @@
 #include "support/UpdateFixture.h"
 
 #include "fakeservice/FakeUpdateService.h"
+#include "platform/EventPump.h"
 #include "update/UpdateTransfer.h"
+
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -42,6 +45,26 @@ TEST_F(UpdateTransferDriverTest, EachTransferEndsOnceWithItsOwnResult)
     const qsizetype at = finished.indexOf(std::pair<UpdateTransfer*, int>(missing.get(), 0));
     ASSERT_GE(at, 0);
     EXPECT_EQ(statuses[at], 404);
+}
+
+TEST_F(UpdateTransferDriverTest, ATransferThatEndsDuringAWaitIsReportedOnceTheWaitHasEnded)
+{
+    // A handler waits (a service call) while the driver's timer ends a transfer: its end offers
+    // a window or says what failed, so it never runs inside that wait.
+    auto feed = Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
+    {
+        const EventPump::Waiting handlersWait;
+        const QDeadlineTimer hang(60000);
+        while (UpdateTransferDriver::Pending() > 0 && !hang.hasExpired())
+            EventPump::RefusingInput(true);
+        ASSERT_EQ(UpdateTransferDriver::Pending(), 0) << "the transfer hung";
+        EventPump::RefusingInput();
+        EXPECT_TRUE(finished.isEmpty()) << "the transfer's end was reported inside the wait";
+    }
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); })) << "the transfer's end was never reported";
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0].first, feed.get());
+    EXPECT_EQ(finished[0].second, CURLE_OK);
 }
 
 TEST_F(UpdateTransferDriverTest, TimerRunsOnlyWhileATransferIsPending)

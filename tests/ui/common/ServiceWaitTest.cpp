@@ -3,26 +3,24 @@
 #include "support/DuringNextCall.h"
 #include "support/LocalClientFixture.h"
 #include "support/QueuedInput.h"
+#include "support/StoppedKeyring.h"
 
+#include "platform/BusyPointer.h"
 #include "platform/CredentialStoreKeychain.h"
 #include "platform/EventPump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -48,6 +46,7 @@ class ServiceWait : public LocalClientFixture {
     }
     void TearDown() override
     {
+        BusyPointer::SetClock(nullptr);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         LocalClientFixture::TearDown();
@@ -143,8 +142,13 @@ TEST_F(ServiceWait, AModalDialogOpenedInsideTheWaitAndTheTransferRunTakeTheirInp
             dialog.accept();
         });
         dialog.setModal(true);
-        QTimer::singleShot(50, &dialog, [ok] { vt::test::QueueClick(ok); });
-        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        QTimer::singleShot(0, &dialog, [&dialog, ok] {
+            vt::test::QueueClick(ok);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            // A refused click ends the dialog now: the test fails at once instead of waiting.
+            if (dialog.isVisible())
+                dialog.reject();
+        });
         dialog.exec();
     });
     ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
@@ -205,54 +209,141 @@ TEST_F(ServiceWait, TheBusyPointerShowsAfterAMomentAndGoesWhenTheCallEndsHowever
         {"HTTP error", FakeInjection::HttpError(500), false},
         {"fault", FakeInjection::Fault(QStringLiteral("refused")), false},
     };
+    // The clock is the test's: the call lasts the pointer's delay when the test says so.
+    qint64 now = 0;
+    BusyPointer::SetClock([&now] { return now; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SlowNext(c.reply, 900);
         Qt::CursorShape early = Qt::BlankCursor;
         Qt::CursorShape late = Qt::BlankCursor;
         DuringNextCall watch([&] {
-            QTimer::singleShot(100, &window, [&] { early = Pointer(); });
-            QTimer::singleShot(600, &window, [&] { late = Pointer(); });
+            early = Pointer();
+            now += BusyPointer::kDelayMs;
+            // The wait's next turn: it has now lasted the delay.
+            QTimer::singleShot(0, &window, [&] { late = Pointer(); });
         });
         const CustomDateTimePtr time = WebServices::OrderService()->GetServerUTCTime();
+        ASSERT_TRUE(watch.RanDuringCall());
         EXPECT_EQ(time != nullptr, c.answered);
         EXPECT_EQ(early, Qt::ArrowCursor) << "a short wait keeps the pointer";
         EXPECT_EQ(late, Qt::WaitCursor) << "a long wait shows the busy pointer";
+        // The pointer comes back once the event loop has control again (the handler has returned).
+        vt::test::DeliverQueuedInput();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer comes back";
     }
 }
 
-// The process that answers for the session's credential store, or 0.
-qint64 CredentialStoreProcess()
+TEST_F(ServiceWait, TheBusyPointerCountsFromTheStartOfAWalkOfShortCalls)
 {
-    QProcess ask;
-    ask.start(QStringLiteral("dbus-send"),
-              {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-               "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"});
-    if (!ask.waitForFinished(5000) || ask.exitCode() != 0)
-        return 0;
-    const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
-    const QRegularExpressionMatch m = number.match(QString::fromUtf8(ask.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+    // A walk over folders: one short call after another, the event loop turning between them.
+    // Each call "takes" less than the pointer's delay on the test's clock; the walk more.
+    constexpr int kCallMs = BusyPointer::kDelayMs / 3 + 1;
+    qint64 now = 0;
+    BusyPointer::SetClock([&now] { return now; });
+    QObject calls;
+    QObject::connect(ServiceCalls::Instance(), &ServiceCalls::RunningChanged, &calls, [&now](bool running) {
+        if (running)
+            now += kCallMs;
+    });
+    QList<Qt::CursorShape> shapes;
+    bool walked = false;
+    QTimer::singleShot(0, &window, [&] {
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+            EventPump::RefusingInput();
+            shapes << Pointer();
+        }
+        walked = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walked; }, 60000)) << "the walk hung";
+    ASSERT_EQ(shapes.size(), 5);
+    EXPECT_EQ(shapes.first(), Qt::ArrowCursor) << "the walk's first call keeps the pointer";
+    EXPECT_EQ(shapes.last(), Qt::WaitCursor) << "the whole walk lasted longer than the delay";
+    vt::test::DeliverQueuedInput();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer comes back after the walk";
+}
+
+TEST_F(ServiceWait, TheProgramsOwnCloseOfAWindowDuringAWaitClosesIt)
+{
+    // The close box is refused; a window the program closes during the wait closes.
+    QWidget other;
+    other.setGeometry(450, 100, 200, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    SlowNext(FakeInjection::Delay(0), 300);
+    DuringNextCall act([&] {
+        vt::test::QueueClose(&window);
+        other.close();
+    });
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_TRUE(act.RanDuringCall());
+    vt::test::DeliverQueuedInput();
+    EXPECT_FALSE(other.isVisible()) << "the program's own close was refused";
+    EXPECT_TRUE(window.isVisible()) << "the close box closed the window";
+}
+
+TEST_F(ServiceWait, InputStaysRefusedForTheRestOfAWaitAfterANestedWaitTookIt)
+{
+    // Inside a call, a wait that takes input (the transfer window's run) turns once; the
+    // outer call goes on and still refuses a click, in the same turn and later ones.
+    SlowNext(FakeInjection::Delay(0), 300);
+    DuringNextCall nested([&] {
+        EventPump::TakingInput();
+        // In the outer wait's turn that ran the nested one, and in a later turn.
+        vt::test::QueueClick<QWindowSystemInterface::SynchronousDelivery>(&button);
+        vt::test::QueueClick(&button);
+    });
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_TRUE(nested.RanDuringCall());
+    vt::test::DeliverQueuedInput();
+    EXPECT_EQ(clicks, 0) << "the click after the nested wait reached the button";
+}
+
+TEST_F(ServiceWait, DeferredWorkWaitsForAModalDialogOpenedAfterTheWait)
+{
+    // A handler's call, during which a timer asks for work; after the call the handler opens a
+    // modal dialog. The work begins neither in the wait nor in the dialog's loop, but once the
+    // handler has returned.
+    QStringList events;
+    bool done = false;
+    QTimer::singleShot(0, &window, [&] {
+        SlowNext(FakeInjection::Delay(0), 200);
+        DuringNextCall timer(
+            [&] { EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("work"); }); });
+        events << QStringLiteral("call");
+        WebServices::OrderService()->GetServerUTCTime();
+        EXPECT_TRUE(timer.RanDuringCall());
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        // Posted after the end of the wait, so the dialog's loop has met the deferred work first.
+        QTimer::singleShot(0, &dialog, [&] {
+            events << QStringLiteral("dialog");
+            dialog.accept();
+        });
+        dialog.exec();
+        events << QStringLiteral("handler returns");
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && events.contains(QStringLiteral("work")); }, 60000))
+        << "the handler or its deferred work hung: " << events.join(' ').toStdString();
+    EXPECT_EQ(events.join(' ').toStdString(), "call dialog handler returns work");
 }
 
 TEST_F(ServiceWait, TheCredentialStoresWaitRefusesInputAndShowsTheBusyPointer)
 {
     // It stops the keyring for a moment: only the test session's own (scripts/test).
-    if (qgetenv("VANTOREL_TEST_KEYRING") != "throw-away" ||
-        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!StoppedKeyring::Allowed())
         GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
     CredentialStoreKeychain store(5000);
     const QString service = QStringLiteral("vantorel-wait-test-%1").arg(QCoreApplication::applicationPid());
     if (!store.Write(service, "probe", "probe"))
         GTEST_SKIP() << "no credential store answers";
-    const qint64 keyring = CredentialStoreProcess();
-    ASSERT_GT(keyring, 0);
 
     // The store stops answering for a while, as when the system asks for the keyring's password.
-    ASSERT_EQ(::kill(pid_t(keyring), SIGSTOP), 0);
-    const auto resume = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
-    QTimer::singleShot(900, &window, [keyring] { ::kill(pid_t(keyring), SIGCONT); });
+    StoppedKeyring stopped;
+    ASSERT_TRUE(stopped.Stopped());
+    QTimer::singleShot(900, &window, [&stopped] { stopped.Resume(); });
     Qt::CursorShape during = Qt::BlankCursor;
     QTimer::singleShot(100, &window, [&] { vt::test::QueueClick(&button); });
     QTimer::singleShot(600, &window, [&] { during = Pointer(); });
@@ -262,6 +353,61 @@ TEST_F(ServiceWait, TheCredentialStoresWaitRefusesInputAndShowsTheBusyPointer)
     EXPECT_EQ(clicks, 0) << "the click made during the wait had no effect";
     EXPECT_EQ(during, Qt::WaitCursor) << "the busy pointer showed";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    store.Remove(service, "probe");
+}
+
+// Events delivered to the application, whatever their kind: one per turn at least.
+class EventCount : public QObject {
+  public:
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(ServiceWait, TheCredentialStoresWaitSleepsWhileDeferredWorkIsPending)
+{
+    if (!StoppedKeyring::Allowed())
+        GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
+    CredentialStoreKeychain store(60000);
+    const QString service = QStringLiteral("vantorel-sleep-test-%1").arg(QCoreApplication::applicationPid());
+    if (!store.Write(service, "probe", "probe"))
+        GTEST_SKIP() << "no credential store answers";
+    // Work a timer deferred past an earlier wait, not yet begun when the store is asked.
+    bool workRan = false;
+    {
+        const EventPump::Waiting earlier;
+        EventPump::OutsideWaits(&window, [&workRan] { workRan = true; });
+    }
+    ASSERT_FALSE(workRan);
+
+    // The store stops answering for a number of turns of a test timer.
+    StoppedKeyring stopped;
+    ASSERT_TRUE(stopped.Stopped());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
+        if (++ticks == 30)
+            stopped.Resume();
+    });
+    ticker.start(10);
+    EventCount turns;
+    qApp->installEventFilter(&turns);
+    EXPECT_TRUE(store.Write(service, "probe", "second"));
+    qApp->removeEventFilter(&turns);
+    ticker.stop();
+
+    // A wait that sleeps turns a few times per tick (its own slice, the ticker, the store's
+    // answer); one that spins turns hundreds of times.
+    EXPECT_GE(ticks, 30);
+    EXPECT_LT(turns.count, 10 * ticks + 100) << "the wait spun: " << turns.count << " events in " << ticks << " ticks";
+    EXPECT_FALSE(workRan) << "the deferred work began inside the store's wait";
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(workRan) << "the deferred work began after the wait";
     store.Remove(service, "probe");
 }
 

@@ -77,6 +77,7 @@ TEST_F(MainWindow, LoginBringsUpTheBaseCustomersOrders)
     EXPECT_EQ(w->stBottonInfo()->text(), QStringLiteral("Anzahl 7 Job(s)"));
     EXPECT_EQ(w->focusWidget(), Panel()->tfSearchField());
     EXPECT_FALSE(Globals::Working);
+    QApplication::processEvents(); // the busy pointer goes once the event loop has control again
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     const QList<FakeLogEntry> calls = Requests("GetOrdersByCustomerID");
@@ -538,6 +539,7 @@ TEST_F(MainWindow, AListThatCannotBeLoadedKeepsItsRowsAndSaysSo)
         EXPECT_TRUE(Value(0).startsWith(QStringLiteral("4703 - "))) << "its details stay";
         EXPECT_TRUE(Panel()->bbShowDetails()->isEnabled());
         EXPECT_FALSE(Globals::Working);
+        QApplication::processEvents(); // the busy pointer goes once the event loop has control again
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
         Service().ClearInjections();

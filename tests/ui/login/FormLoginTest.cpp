@@ -10,6 +10,7 @@
 #include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
 #include "support/QueuedInput.h"
+#include "support/StoppedKeyring.h"
 #include "support/TinyProxy.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
@@ -543,6 +544,31 @@ TEST_F(FormLoginCredentials, KeptOnlyWhileTheBoxIsOn)
     EXPECT_FALSE(w->checkbox_savepassword()->isChecked());
     EXPECT_TRUE(w->textbox_UserName()->text().isEmpty());
     EXPECT_TRUE(w->textbox_Password()->text().isEmpty());
+}
+
+// The real store that cannot keep the password (it does not answer): said once, at the login,
+// and the password is written nowhere else.
+TEST_F(FormLoginCredentials, APasswordTheRealStoreCannotKeepIsSaidOnceAndWrittenNowhere)
+{
+    if (!StoppedKeyring::Allowed())
+        GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
+    FormLogin* w = Restart();
+    QTest::mouseClick(w->checkbox_savepassword(), Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(w->checkbox_savepassword()->isChecked());
+    StoppedKeyring stopped;
+    ASSERT_TRUE(stopped.Stopped());
+    LogIn(w, "bergmann", kPassword);
+    stopped.Resume();
+    ASSERT_FALSE(NobodyLoggedIn());
+    EXPECT_TRUE(keyring.Unavailable()) << "the store did not answer";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
+    EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();
+    }
 }
 
 } // namespace

@@ -621,6 +621,42 @@ TEST_F(OrderDetail, AMainWindowThatGoesWhileTheReleaseWaitsIsNotTouchedAgain)
     }
 }
 
+TEST_F(OrderDetail, AnOpenedOrderHasTheFocusOnBackWhereverItWasBefore)
+{
+    // Whatever had the focus on the page before (a button the new state hides or disables, one
+    // that acts on the order, the list), an opened order starts at Back, where Space brings the
+    // list again.
+    LogInAs(QStringLiteral("bergmann"));
+    Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    QApplication::setActiveWindow(Window());
+    const auto open = [&](const char* number) {
+        const OrderPtr order = List()->RowOrder(RowOf(QLatin1String(number)));
+        EXPECT_NE(order, nullptr) << number;
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        QApplication::processEvents();
+    };
+    for (const char* before : {"4701", "4703", "4705"}) {
+        for (const char* from : {"bbOrder", "pbOrder", "bbProductionFinish", "pbSave", "list"}) {
+            for (const char* number : {"4705", "4703", "4701"}) {
+                open(before);
+                QWidget* start = QLatin1String(from) == QLatin1String("list") ? static_cast<QWidget*>(List())
+                                                                              : Detail()->Control(QLatin1String(from));
+                ASSERT_NE(start, nullptr) << from;
+                if (!start->isVisible() || !start->isEnabled())
+                    continue;
+                SCOPED_TRACE(std::string(before) + ", focus on " + from + ", then " + number);
+                start->setFocus(Qt::OtherFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), start);
+                open(number);
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_EQ(focus, Detail()->pbBack()) << focus->objectName().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
 {
     FakeMessageDialog messages;
@@ -693,8 +729,12 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
         {{QStringLiteral("f")}, "Express"},
         {{delivery, QStringLiteral("f")}, "Express, RequestedDeliver"},
     };
+    // The page reads the order again to show what the service kept; when that read fails too,
+    // it shows the values the service took, as sent.
+    for (const bool readBackFails : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
+        SCOPED_TRACE(readBackFails ? "the read-back fails" : "the read-back answers");
         // Each round starts from the order as the sample has it.
         WithData([&](FakeData& d) {
             FakeRecord* stored = d.Order(order->OrderID()->Text());
@@ -714,6 +754,11 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             back.paramValue = value;
             Service().Inject(back);
         }
+        if (readBackFails) {
+            FakeInjection readBack = FakeInjection::HttpError(503);
+            readBack.action = QStringLiteral("GetOrderByID");
+            Service().Inject(readBack);
+        }
         // Two days earlier than proposed: an express date.
         FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
             QTest::keyClick(w.Calendar1(), Qt::Key_Left);
@@ -727,6 +772,7 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept));
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
 
         // The page and the list show what the service holds, the values it kept included.
         const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
@@ -906,8 +952,9 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
     const int filesBefore = FilesUnder(customer, folder);
     ASSERT_GT(filesBefore, 0);
 
-    // A picture dropped on the order's folder; its upload waits for a moment, and the user
-    // releases the order at once. Every step of the release is slow.
+    // A picture dropped on the order's folder while the user releases the order: its upload
+    // waits for a moment, and that moment ends while the release lists the folder. The test
+    // holds the listing until the drop's timer has fired.
     QTemporaryDir local;
     const QString dropped = local.filePath(QStringLiteral("late.jpg"));
     {
@@ -916,15 +963,35 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
         f.write("picture");
     }
     FileBrowserPanel* files = Detail()->FileBrowserPanel1();
-    files->fileBrowser_DropObject({QUrl::fromLocalFile(dropped)});
-    ASSERT_TRUE(files->DropFileStarter()->isActive());
-    FakeInjection slow = FakeInjection::Delay(250);
-    slow.action = QStringLiteral("UpdateOrder");
-    Service().Inject(slow);
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+    bool dropStarted = false;
+    bool firedInListing = false;
+    bool listing = false;
+    QObject context;
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar&) {
+        files->fileBrowser_DropObject({QUrl::fromLocalFile(dropped)});
+        dropStarted = files->DropFileStarter()->isActive();
+        listing = true; // the next call is the folder's listing
+    });
+    QObject::connect(ServiceCalls::Instance(), &ServiceCalls::RunningChanged, &context, [&](bool running) {
+        if (!running || !listing)
+            return;
+        listing = false;
+        QTimer::singleShot(0, &context, [&] {
+            firedInListing = QTest::qWaitFor([&] { return !files->DropFileStarter()->isActive(); }, 60000) &&
+                             ServiceCalls::Any();
+        });
+    });
+    // A local listing can end before its wait turns the event loop at all: the first listing
+    // answers late enough for the test's hold to begin inside it.
+    FakeInjection late = FakeInjection::Delay(200);
+    late.action = QStringLiteral("GetFilesList");
+    late.times = 1;
+    Service().Inject(late);
     Click(Detail()->bbOrder());
     EXPECT_EQ(Refused(), QString());
-    QTest::qWait(800); // the drop's timer has long fired
+    ASSERT_TRUE(dropStarted);
+    ASSERT_TRUE(firedInListing) << "the drop's timer did not fire while the listing was held (hung)";
+    vt::test::DeliverQueuedInput(); // the drop's work, once the release has ended
 
     const QStringList actions = [&] {
         QStringList out;
@@ -958,26 +1025,47 @@ TEST_F(OrderDetail, FilesDroppedJustBeforeAReleaseAreNotUploadedInsideIt)
 
 TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
 {
-    // The in-house release counts and lists the folder; its listing fails this time.
-    WithData([](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", "0"); });
-    FakeMessageDialog messages;
-    const OrderPtr order = Open("harbor", "4710");
+    // The in-house release counts the folder when the order has no quantity yet, and lists its
+    // new files; the folder's first listing fails this time, in whichever walk comes first.
+    const struct Case {
+        const char* walk;
+        const char* quantity;
+    } cases[] = {
+        {"the count walk (no quantity yet)", "0"},
+        {"the new-files walk (the quantity is known)", "3"},
+    };
+    LogInAs(QStringLiteral("harbor"));
     ASSERT_TRUE(Globals::IsOrvenwaldSaller());
-    const QString deliverBefore = order->StrRequestedDeliver()->Text();
-    FakeInjection failed = FakeInjection::HttpError(500);
-    failed.action = QStringLiteral("GetFilesList");
-    failed.times = 1;
-    Service().Inject(failed);
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
-    Click(Detail()->bbOrder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walk);
+        WithData([&c](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", c.quantity); });
+        FakeMessageDialog messages;
+        Window()->JobListPanel1()->GetOrdersFromServer();
+        const OrderPtr order = List()->RowOrder(RowOf("4710"));
+        ASSERT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        ASSERT_EQ(order->Quantity()->Text(), QLatin1String(c.quantity));
+        const QString deliverBefore = order->StrRequestedDeliver()->Text();
+        Service().ClearLog();
+        FakeInjection failed = FakeInjection::HttpError(500);
+        failed.action = QStringLiteral("GetFilesList");
+        failed.times = 1;
+        Service().Inject(failed);
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
+        Click(Detail()->bbOrder());
+        Service().ClearInjections();
 
-    EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
-    EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
-    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
-    EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
-    EXPECT_TRUE(OnDetailPage());
+        ASSERT_EQ(release.shown, 1);
+        EXPECT_FALSE(Requests(QStringLiteral("GetFilesList")).isEmpty()) << "the walk met the failure";
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+        EXPECT_EQ(Stored(order, "Quantity"), QLatin1String(c.quantity));
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
+        EXPECT_TRUE(OnDetailPage());
+    }
 }
 
 TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)
