@@ -263,8 +263,8 @@ void FormTransferProcess::keyPressEvent(QKeyEvent* event)
 void FormTransferProcess::closeEvent(QCloseEvent* event)
 {
     // A close request from the window system (the window has no close box, but the window
-    // manager's menu and keys still ask) does what the button does: cancel a running transfer,
-    // or finish an ended one. The window closes only through Finish and Cancel.
+    // manager's menu and keys still ask) leaves a running transfer, or finishes an ended one.
+    // The window closes only through Finish and Cancel.
     if (!mClosingByProgram) {
         event->ignore();
         if (!mCloseRequested) {
@@ -272,7 +272,7 @@ void FormTransferProcess::closeEvent(QCloseEvent* event)
             // Not inside this close: the button's end closes the window itself.
             QTimer::singleShot(0, this, [this] {
                 mCloseRequested = false;
-                btnTransferAction_Action();
+                CloseRequest();
             });
         }
         return;
@@ -289,6 +289,6 @@ bool FormTransferProcess::CloseOpen(std::function<void()> then)
     if (then)
         connect(open, &QObject::destroyed, QCoreApplication::instance(),
                 [then = std::move(then)] { then(); });
-    open->btnTransferAction_Action();
+    open->CloseRequest();
     return true;
 }

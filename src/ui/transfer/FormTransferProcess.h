@@ -46,10 +46,10 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     void Init(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWizardUpload,
               TransferModule::enumTransferType type);
 
-    // Ends the open window's run as a close request to it does (its button: a running
-    // transfer is canceled and the window closes once the run has ended; an ended run is
-    // finished); then runs once the window has gone. False (then not kept) when no window
-    // runs a transfer.
+    // Ends the open window's run as a close request to it does (a running transfer is left,
+    // which cancels it and also ends the wait for a final flush, and the window closes once the
+    // run has ended; an ended run is finished); then runs once the window has gone. False
+    // (then not kept) when no window runs a transfer.
     static bool CloseOpen(std::function<void()> then = {});
 
     // The display of the run: progress and end reports of the run status, and each item
@@ -94,6 +94,7 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     // Running (FormTransferProcessRun.cpp).
     void TransferTimer_Action();
     void btnTransferAction_Action();
+    void CloseRequest();
     void Cancel(bool keepOpen);
     void Finish();
     void CheckUploadFile(const FileClassPtr& file);

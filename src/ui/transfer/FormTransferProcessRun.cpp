@@ -118,6 +118,16 @@ void FormTransferProcess::btnTransferAction_Action()
     }
 }
 
+void FormTransferProcess::CloseRequest()
+{
+    // Unlike the button's Cancel, a closing window does not wait for a download's final flush
+    // and rename (a frozen disk may hold them for good): the run is left, and the writing thread
+    // finishes them on its own, before the program ends.
+    if (mTransferCURL && !RunHasEnded())
+        mTransferCURL->Leave();
+    btnTransferAction_Action();
+}
+
 void FormTransferProcess::Cancel(bool keepOpen)
 {
     mCancelRequested = true;

@@ -6,6 +6,7 @@
 #include "common/AppFlags.h"
 #include "platform/ReplacingFile.h"
 #include "support/QueuedInput.h"
+#include "support/SlowDisk.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -306,6 +308,107 @@ TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
         << "no hidden part file";
+}
+
+// A download's final flush and rename held by the disk (a frozen file system). The button's
+// Cancel comes too late for them: the run waits on and completes once the disk is back. A
+// close request (the window system's, or CloseOpen for the main window's close box and the
+// program's end) leaves the run instead: the window closes while the disk still stalls, the
+// old file stays until the writing thread has finished on its own, and then the target is
+// the whole new file with no part file beside it.
+TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
+{
+    enum class Way { CloseRequest, CloseOpen, Cancel, CancelThenCloseRequest };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {{"a close request", Way::CloseRequest},
+                 {"the main window's close box or the program's end", Way::CloseOpen},
+                 {"Cancel, then the disk is back", Way::Cancel},
+                 {"Cancel, then a close request", Way::CancelThenCloseRequest}};
+    constexpr qint64 kSize = 2 * 1024 * 1024 + 5;
+    constexpr int kTurnsAfterCancel = 3; // turns of the run's wait that see the Cancel
+    const QString target = dir.filePath("image.tif");
+    int round = 0;
+    for (const auto& c : cases) {
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly)) << c.name;
+            old.write("old");
+        }
+        const bool cancelFirst = c.way == Way::Cancel || c.way == Way::CancelThenCloseRequest;
+        SlowDisk disk({.flush = true});
+        int stalledTurns = 0;
+        bool acted = false;
+        bool runningAfterCancel = false;
+        const auto thens = std::make_shared<int>(0); // outlives the case if the window lingers
+        TransferWindowDriver driver(
+            {},
+            [&](FormTransferProcess& w) {
+                if (acted || !disk.Stalling())
+                    return;
+                ++stalledTurns;
+                if (cancelFirst && stalledTurns == 1) {
+                    QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+                    return;
+                }
+                if (cancelFirst && stalledTurns <= kTurnsAfterCancel)
+                    return;
+                acted = true;
+                if (cancelFirst)
+                    runningAfterCancel = w.mTransferStatus()->Status() == Status::Running;
+                switch (c.way) {
+                case Way::CloseRequest:
+                case Way::CancelThenCloseRequest:
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                        w.windowHandle());
+                    break;
+                case Way::CloseOpen:
+                    EXPECT_TRUE(FormTransferProcess::CloseOpen([thens] { ++*thens; })) << c.name;
+                    break;
+                case Way::Cancel:
+                    disk.Resume();
+                    break;
+                }
+            },
+            90000);
+        QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+        const QString serverName = QStringLiteral("flush%1.tif").arg(++round);
+        w->Init({DownloadEntry(serverName, kSize, target)}, nullptr, false, Type::Download);
+
+        EXPECT_TRUE(driver.closed) << c.name;
+        ASSERT_TRUE(acted)
+            << c.name
+            << ": the window closed before the step during the stalled flush (did Cancel end the flush?)";
+        EXPECT_FALSE(disk.SafetyLimitReached())
+            << c.name << ": the window waited for the stalled disk (hung)";
+        ASSERT_TRUE(w) << c.name;
+        if (cancelFirst) {
+            EXPECT_TRUE(runningAfterCancel) << c.name << ": Cancel ended the run during the final flush";
+        }
+        if (c.way == Way::Cancel) {
+            EXPECT_EQ(w->mTransferStatus()->Status(), Status::Completed) << c.name;
+        } else {
+            EXPECT_TRUE(disk.Stalling()) << c.name << ": the window closed only once the disk was back";
+            EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled) << c.name;
+            EXPECT_EQ(w->lbTotalTranferFiles()->text(), Text("Label_Canceled")) << c.name;
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(old.readAll(), "old") << c.name << ": the old file stays until the rename";
+        }
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
+        EXPECT_EQ(QFileInfo(target).size(), kSize) << c.name << ": the flushed file, whole";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"image.tif"}))
+            << c.name << ": no part file";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.way == Way::CloseOpen) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return *thens == 1; }, 10000))
+                << c.name << ": the step after the window's end never ran (hung)";
+        }
+        TransferWindowDriver::ReleaseWindows();
+    }
 }
 
 // A close request to a window that shows a failed run does what its button does: it finishes.
