@@ -30,6 +30,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_CustomerOrdersNotLoaded",
         "MessageBox_ReleaseNotPutBack",
         "MessageBox_DeliveryNotSent",
+        "MessageBox_BrowserNotOpened",
         "MessageBox_TemplateOrderNotLoaded",
         "MessageBox_FolderNotRead",
         "MessageBox_Error214",
@@ -279,8 +280,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 205);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 205);
+    ASSERT_EQ(ExpectedKeys().size(), 206);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 206);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -290,7 +291,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 205 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 206 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -300,7 +301,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 205);
+    ASSERT_EQ(entries.size(), 206);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -360,6 +361,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"Message_ProductionTimeWrong", "{MinProductionTime}"},
         {"MessageBox_ReleasePartlyTaken", "{fields}"},
         {"MessageBox_ReleaseNotPutBack", "{fields}"},
+        {"MessageBox_BrowserNotOpened", "{address}"},
     };
     qsizetype keysWithPlaceholders = 0;
     for (const QString& key : ExpectedKeys())
@@ -385,6 +387,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_CustomerOrdersNotLoaded", {1, 0, 0}},
         {"MessageBox_ReleaseNotPutBack", {1, 0, 0}},
         {"MessageBox_DeliveryNotSent", {1, 0, 0}},
+        {"MessageBox_BrowserNotOpened", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
@@ -513,7 +516,8 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_OrdersNotLoaded",     "MessageBox_TemplateOrderNotLoaded",
                                    "MessageBox_FolderNotRead",       "MessageBox_CustomerOrdersNotLoaded",
                                    "MessageBox_ReleaseNotPutBack",   "MessageBox_DeliveryNotSent",
-                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade"};
+                                   "MessageBox_PasswordNotKept",     "MessageBox_DesktopNotMade",
+                                   "MessageBox_BrowserNotOpened"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(
