@@ -30,17 +30,31 @@ inline bool TabTo(const QWidget* target, int limit = 40)
     return FocusIn(target) == target;
 }
 
-// Whether the control looks different while it has the focus than once Tab has moved the
-// focus on: what a user sees of where the focus is. Its window must be the active one.
-inline bool ShowsTheFocus(QWidget* control)
+// The control as it looks with the focus (reached with Tab) and once Tab has moved the focus
+// on; empty pictures when the focus did not come or go so. Its window must be the active one.
+struct FocusLooks {
+    QImage focused, unfocused;
+};
+inline FocusLooks LooksWithAndWithoutFocus(QWidget* control)
 {
+    FocusLooks looks;
     if (!TabTo(control) || !control->hasFocus())
-        return false;
+        return looks;
     const QImage focused = control->grab().toImage();
     PressIn(control, Qt::Key_Tab);
     if (control->hasFocus())
-        return false;
-    return control->grab().toImage() != focused;
+        return looks;
+    looks.focused = focused;
+    looks.unfocused = control->grab().toImage();
+    return looks;
+}
+
+// Whether the control looks different while it has the focus: what a user sees of where the
+// focus is.
+inline bool ShowsTheFocus(QWidget* control)
+{
+    const FocusLooks looks = LooksWithAndWithoutFocus(control);
+    return !looks.focused.isNull() && looks.focused != looks.unfocused;
 }
 
 } // namespace vt::test

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -426,8 +428,8 @@ TEST_F(MainWindow, TheKeyboardAloneReachesAndOpensAnOrder)
 }
 
 // The row that shows the focus frame when the list gets the focus is the selected one: Return
-// opens it and Down goes on from it. The read-only boxes below show when they have the focus.
-TEST_F(MainWindow, TheFramedRowIsTheSelectedRowAndEveryStopShowsTheFocus)
+// opens it and Down goes on from it.
+TEST_F(MainWindow, TheFramedRowIsTheSelectedRow)
 {
     FormJobList* w = LogInAs("bergmann");
     w->show();
@@ -458,9 +460,31 @@ TEST_F(MainWindow, TheFramedRowIsTheSelectedRowAndEveryStopShowsTheFocus)
     ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
     EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), "4703");
     QTest::mouseClick(w->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+}
 
-    for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(vt::test::ShowsTheFocus(Panel()->cbJobDetailValue(i))) << i;
+// The six boxes that only show the order's operations are focus stops, and show it round
+// the box: the style's own mark inside the box's edge cannot be told from the edge.
+TEST_F(MainWindow, TheReadOnlyBoxesShowTheFocus)
+{
+    FormJobList* w = LogInAs("bergmann");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the main window never became active";
+    for (int i = 0; i < 6; ++i) {
+        ReadOnlyCheckBox* box = Panel()->cbJobDetailValue(i);
+        const vt::test::FocusLooks looks = vt::test::LooksWithAndWithoutFocus(box);
+        ASSERT_FALSE(looks.focused.isNull()) << "Tab reaches box " << i << " and leaves it";
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect inside = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        int around = 0;
+        for (int y = 0; y < looks.focused.height(); ++y)
+            for (int x = 0; x < looks.focused.width(); ++x)
+                if (!inside.contains(QPoint(x, y) / looks.focused.devicePixelRatio()) &&
+                    looks.focused.pixel(x, y) != looks.unfocused.pixel(x, y))
+                    ++around;
+        EXPECT_GT(around, 8) << "box " << i << " shows no focus round it";
+    }
 }
 
 TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)
