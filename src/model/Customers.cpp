@@ -134,5 +134,10 @@ void Customers::CustomerMenu(qint64 x, qint64 y, QObject* window)
     const ExtendedMenuItemPtr chosen = menu.Open(x, y);
     if (!chosen)
         return;
-    SetBaseCustomer(chosen->Tag().value<CustomerPtr>());
+    const CustomerPtr customer = chosen->Tag().value<CustomerPtr>();
+    // Kept at once, before the switch loads anything: whatever the load says, the stored
+    // choice is the customer that the menu and the window now name.
+    if (customer)
+        SharedPreferences().SetCurrentCustomerID(IdOf(customer));
+    SetBaseCustomer(customer);
 }

@@ -1,4 +1,6 @@
 #include "app/RunningProgram.h"
+#include "model/CustomDateTime.h"
+#include "orders/ProductionTimeRules.h"
 #include "support/TinyProxy.h"
 
 #include <QDate>
@@ -595,6 +597,100 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Settle();
     Keys({"space"});
     QTest::qWait(300);
+    ExpectOnly({kMain});
+
+    // F2 renames a file of a new order. From the list (its order chosen, so Open for details
+    // is a stop) Tab reaches the search field; the one order found is the framed and chosen
+    // row, Return opens it with the focus on Back, three Tabs reach the tree, whose framed
+    // first row is the chosen one, and F2 opens its name for typing.
+    Keys({"Tab", "Tab", "ctrl+a"});
+    mark = LogSize();
+    Type("Schuhe");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
+    Settle();
+    mark = LogSize();
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "Return opens the framed order; " << Describe();
+    Settle();
+    Keys({"Tab", "Tab", "Tab", "F2", "Home"});
+    Type("Tastatur_");
+    Grab(main, "journey-proxy-07-rename-typed");
+    mark = LogSize();
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("Rename", mark)) << "F2 and Return rename the file; " << Describe();
+    Settle();
+    Grab(main, "journey-proxy-08-renamed");
+    const QString shoes = "NEW\\4701\\4701_BFG\\";
+    bool renamed = false, oldName = true;
+    local.WithData([&](FakeData& d) {
+        const QString customer = OrderNumbered(4701).Get("CustomerID");
+        renamed = d.Entry(customer, shoes + "Tastatur_IMG_2301.jpg").has_value();
+        oldName = d.Entry(customer, shoes + "IMG_2301.jpg").has_value();
+    });
+    EXPECT_TRUE(renamed) << "the first file has its new name on the service";
+    EXPECT_FALSE(oldName);
+    // Back to the list: the focus is on the tree again, Back is three stops before it.
+    Keys({"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    Settle();
+    ExpectOnly({kMain});
+
+    // A job from the wizard with the keyboard alone. Shift+Tab from the list reaches New, whose
+    // menu offers the images; the chooser takes the file's path.
+    const QString image = MakeFile("Tastatur/Tasche.jpg", 120 * 1024 + 5);
+    FakeRecord templateOrder;
+    local.WithData([&](FakeData& d) {
+        const FakeRecord* c = d.Customer(OrderNumbered(4701).Get("CustomerID"));
+        if (const FakeRecord* t = c ? d.Order(c->Get("BaseOrderID")) : nullptr)
+            templateOrder = *t;
+    });
+    ASSERT_FALSE(templateOrder.Get("OrderID").isEmpty()) << "the customer's template order";
+    Keys({"shift+Tab", "space"});
+    QTest::qWait(300);
+    Keys({"Up", "Up", "Return"}); // "Bilder auswählen..."
+    const Window chooser = WaitForChooser({kMain});
+    ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
+    // The delivery date the wizard shows: the customer's default production time from now.
+    ProductionTimeRules::OrderTimes times;
+    times.DefaultProductionTime = templateOrder.Get("DefaultProductionTime").toLongLong();
+    times.MinProductionTime = templateOrder.Get("MinProductionTime").toLongLong();
+    times.ProductionWishTime = templateOrder.Get("ProductionWishTime").toLongLong();
+    times.DeliverOnSaturday = templateOrder.Get("StrDeliverOnSaturday") == "t";
+    times.DeliverOnSunday = templateOrder.Get("StrDeliverOnSunday") == "t";
+    const QDate shownDay = ProductionTimeRules::DefaultRequestedDeliver(times, CustomDateTime::Now()).Date();
+    mark = LogSize();
+    Type(QFileInfo(image).absolutePath() + "/");
+    Keys({"Return"});
+    QTest::qWait(400);
+    Type("\"Tasche.jpg\"");
+    Keys({"Return"});
+    const Window wizard = WaitForWindow({448, 243});
+    ASSERT_FALSE(wizard.id.isEmpty()) << "no job wizard; " << Describe();
+    Settle();
+    // The focus starts on the first box; six Tabs reach the name. From there seven reach "…",
+    // and the next stop, once the hidden calendar, takes three Right presses: they change no
+    // date, the window shows none but the one it proposed. Five more Tabs reach "Fertig".
+    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a"});
+    Type("Tastatur Auftrag");
+    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+    Keys({"Tab", "Right", "Right", "Right"});
+    Grab(wizard, "journey-proxy-09-wizard-keys");
+    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    ASSERT_TRUE(WaitForRequest("CreateOrder", mark)) << "Fertig made the job; " << Describe();
+    ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << "the job was released; " << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    FakeRecord created;
+    local.WithData([&](FakeData& d) {
+        for (const FakeRecord& o : d.orders)
+            if (o.Get("Name") == "Tastatur Auftrag")
+                created = o;
+    });
+    ASSERT_FALSE(created.Get("OrderID").isEmpty()) << "the job was created under the name typed";
+    EXPECT_EQ(FakeData::StatusWord(created), "INPROCESS") << "released";
+    QDateTime deliver = QDateTime::fromString(created.Get("StrRequestedDeliver"), "yyyyMMddHHmmss");
+    deliver.setTimeZone(QTimeZone::utc());
+    EXPECT_EQ(deliver.toLocalTime().date(), shownDay) << "the date sent is the date the wizard showed";
+    Settle();
     ExpectOnly({kMain});
 
     CloseBox(main);

@@ -3,6 +3,7 @@
 #include "common/MessageDialog.h"
 
 #include <QList>
+#include <functional>
 
 // Records every message and answers from a queue (default: defaultButton).
 // Installs itself for its lifetime.
@@ -14,6 +15,8 @@ public:
     int Show(const MessageBoxRequest& request) override
     {
         shown.append(request);
+        if (onShow)
+            onShow(request);
         if (!answers.isEmpty())
             return answers.takeFirst();
         return request.defaultButton;
@@ -21,4 +24,6 @@ public:
 
     QList<MessageBoxRequest> shown;
     QList<int> answers;
+    // Runs while the message is up, as a user would look at the window behind it.
+    std::function<void(const MessageBoxRequest&)> onShow;
 };

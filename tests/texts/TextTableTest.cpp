@@ -32,6 +32,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_CustomerOrdersNotLoaded",
         "MessageBox_ReleaseNotPutBack",
         "MessageBox_DeliveryNotSent",
+        "MessageBox_BrowserNotOpened",
         "MessageBox_TemplateOrderNotLoaded",
         "MessageBox_FolderNotRead",
         "MessageBox_SaveFolderNotRead",
@@ -285,8 +286,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 211);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 211);
+    ASSERT_EQ(ExpectedKeys().size(), 212);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 212);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -296,7 +297,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 211 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 212 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -306,7 +307,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 211);
+    ASSERT_EQ(entries.size(), 212);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -369,6 +370,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_SaveFolderNotRead", "{folderName}"},
         {"MessageBox_SubfolderNotRead", "{folderName}"},
         {"MessageBox_DropNotUploaded", "{files}"},
+        {"MessageBox_BrowserNotOpened", "{address}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -398,6 +400,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_CustomerOrdersNotLoaded", {1, 0, 0}},
         {"MessageBox_ReleaseNotPutBack", {1, 0, 0}},
         {"MessageBox_DeliveryNotSent", {1, 0, 0}},
+        {"MessageBox_BrowserNotOpened", {1, 0, 0}},
         {"MessageBox_TemplateOrderNotLoaded", {1, 0, 0}},
         {"MessageBox_FolderNotRead", {1, 0, 0}},
         {"MessageBox_SaveFolderNotRead", {1, 0, 0}},
@@ -546,7 +549,8 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
         "MessageBox_SaveFolderNotRead",
         "MessageBox_SubfolderNotRead",
         "message_SameNameInUpload",
-        "MessageBox_DropNotUploaded"};
+        "MessageBox_DropNotUploaded",
+        "MessageBox_BrowserNotOpened"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

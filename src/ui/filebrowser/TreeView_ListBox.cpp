@@ -7,6 +7,8 @@
 #include "platform/EventPump.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/FocusFrame.h"
+#include "ui/common/FramedRow.h"
 #include "ui/common/StripedRowBackground.h"
 #include "ui/filebrowser/TreeView_Delegate.h"
 #include "ui/filebrowser/TreeView_Model.h"
@@ -483,6 +485,11 @@ void TreeView_ListBox::keyPressEvent(QKeyEvent* event)
             CollapseNode(nodes.first());
         event->accept();
         return;
+    case Qt::Key_F2:
+        event->accept();
+        if (!(event->modifiers() & ~Qt::KeypadModifier))
+            emit RenameKey();
+        return;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
     case Qt::Key_Asterisk:
@@ -497,6 +504,26 @@ void TreeView_ListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TreeView_ListBox::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    FramedRow::SelectOnFocus(*this, event->reason());
+}
+
+void TreeView_ListBox::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    // The rows paint no focus of their own: the frame goes round the current row, or round
+    // the whole list while it has none.
+    const QModelIndex current = currentIndex();
+    const QRect cell = current.isValid() ? visualRect(current) : QRect();
+    const QRect frame = cell.isValid()
+                            ? QRect(0, cell.top(), viewport()->width(), cell.height()).adjusted(0, 0, -1, -1)
+                            : viewport()->rect().adjusted(1, 1, -2, -2);
+    QPainter painter(viewport());
+    FocusFrame::Paint(painter, *this, frame);
 }
 
 void TreeView_ListBox::mousePressEvent(QMouseEvent* event)

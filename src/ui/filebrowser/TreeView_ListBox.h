@@ -104,11 +104,15 @@ class TreeView_ListBox : public QTreeView, public RefreshControl {
     void NoSelectedNode();
     void MouseDownEvent();
     void OpenContextMenu();
+    // F2 asks for the rename of the selected row, as on the desktop.
+    void RenameKey();
     // Local files and folders were dropped on the list (the drop's URLs, in order).
     void DropObject(const QList<QUrl>& urls);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -174,15 +174,17 @@ QPoint FormJobList::CheckedPosition(const QRect& saved, const std::vector<RectCl
 
 void FormJobList::INIT()
 {
-    // The in-house column comes and goes with the customer's seller.
-    m_JobListPanel1->OrderListBox1()->Open();
-    m_JobListPanel1->GetOrdersFromServer();
-    m_JobListPanel1->tfSearchField()->setFocus(Qt::OtherFocusReason);
+    // The customer now in force is named before its list loads, as the Access menu and the
+    // texts' language already do: a list that cannot be loaded is told under its customer.
     QString user;
     if (const CustomerPtr base = Globals::Customers()->BaseCustomer())
         user = base->CompanyDisplayName() + QStringLiteral(" / ") + base->FirstName()->Text() +
                QLatin1Char(' ') + base->LastName()->Text();
     FitCaption(m_stBottonUser, user);
+    // The in-house column comes and goes with the customer's seller.
+    m_JobListPanel1->OrderListBox1()->Open();
+    m_JobListPanel1->GetOrdersFromServer();
+    m_JobListPanel1->tfSearchField()->setFocus(Qt::OtherFocusReason);
     m_JobWizzardTimer->start();
     show();
     QPointer<FormJobList> self(this);

@@ -12,7 +12,6 @@
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
-#include "platform/BrowserOpener.h"
 #include "services/WebPages.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
@@ -22,6 +21,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/calendar/FormCalendar.h"
 #include "ui/common/AnchorLayout.h"
+#include "ui/common/BrowserPage.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/OneLineLabel.h"
@@ -408,6 +408,8 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     if (!self)
         return;
     if (sent) {
+        // The row shows the date sent also when the list cannot be read again.
+        m_OrderListBox1->Order_Update(order);
         GetOrdersFromServer();
         return;
     }
@@ -437,7 +439,7 @@ void JobListPanel::pbBilling_Action()
         return;
     const QUrl page = WebPages::CustomerBillsPage(base->UserID()->Text());
     if (page.isValid())
-        BrowserOpener::Instance().Open(page);
+        BrowserPage::Open(page);
 }
 
 void JobListPanel::pbAccess_Action()

@@ -8,11 +8,12 @@
 #include "model/OrderStatus.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
-#include "platform/BrowserOpener.h"
 #include "services/WebPages.h"
+#include "ui/common/BrowserPage.h"
 #include "ui/common/FormSupport.h"
-#include "ui/common/TopSortArrowStyle.h"
+#include "ui/common/FramedRow.h"
 #include "ui/common/StripedRowBackground.h"
+#include "ui/common/TopSortArrowStyle.h"
 #include "ui/joblist/OrderListDelegate.h"
 #include "ui/joblist/OrderListModel.h"
 #include "ui/joblist/OrderSortProxy.h"
@@ -397,7 +398,7 @@ void OrderListBox::Activate(qint64 x)
     case DoubleClickOutcome::SellerPage: {
         const QUrl page = WebPages::SellerOrderPage(order->OrderID()->Text());
         if (page.isValid())
-            BrowserOpener::Instance().Open(page);
+            BrowserPage::Open(page);
         break;
     }
     case DoubleClickOutcome::OpenOrder:
@@ -450,6 +451,12 @@ void OrderListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void OrderListBox::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    FramedRow::SelectOnFocus(*this, event->reason());
 }
 
 void OrderListBox::wheelEvent(QWheelEvent* event)

@@ -1,7 +1,11 @@
 #include "ui/joblist/ReadOnlyCheckBox.h"
 
+#include "ui/common/FocusFrame.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 
 void ReadOnlyCheckBox::mousePressEvent(QMouseEvent* event)
 {
@@ -35,4 +39,16 @@ void ReadOnlyCheckBox::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QCheckBox::keyReleaseEvent(event);
+}
+
+void ReadOnlyCheckBox::paintEvent(QPaintEvent* event)
+{
+    QCheckBox::paintEvent(event);
+    // Without a caption the style has nothing to frame: the frame goes round the box.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    FocusFrame::Paint(
+        painter, *this,
+        style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this).adjusted(-2, -2, 1, 1));
 }

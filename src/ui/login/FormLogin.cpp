@@ -15,6 +15,7 @@
 #include "settings/SharedPreferences.h"
 #include "ui/common/ClickLabel.h"
 #include "ui/common/FitCaption.h"
+#include "ui/common/FocusFrame.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
@@ -88,6 +89,8 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     m_button_login->setObjectName(QStringLiteral("button_login"));
     m_button_login->setGeometry(65, 264, 170, 22);
     m_button_login->setDefault(true);
+    // The default button's frame looks the same with and without the focus.
+    FocusFrame::Install(m_button_login);
     connect(m_button_login, &QPushButton::clicked, this, [this] { button_login_Action(); });
 
     m_textbox_UserName = MakeField(this, QStringLiteral("textbox_UserName"), QRect(65, 200, 170, 22));

@@ -106,6 +106,7 @@ void FileBrowserPanel::CreateControls()
             &FileBrowserPanel::fileBrowser_SelectedNode);
     connect(m_fileBrowser, &TreeView_ListBox::DropObject, this, &FileBrowserPanel::fileBrowser_DropObject);
     connect(m_fileBrowser, &QAbstractItemView::doubleClicked, this, [this] { fileBrowser_DoubleClick(); });
+    connect(m_fileBrowser, &TreeView_ListBox::RenameKey, this, [this] { fileBrowser_DoubleClick(); });
 
     // Armed once per accepted drop; the upload runs 500 ms later.
     m_DropFileStarter = new QTimer(this);

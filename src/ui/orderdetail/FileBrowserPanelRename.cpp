@@ -168,6 +168,10 @@ void FileBrowserPanel::EndRename(bool commit)
     m_RenameEditor = nullptr;
     const QString typed = editor->text();
     editor->removeEventFilter(this);
+    // A rename ended from its field leaves the focus on the tree, where it began.
+    const bool typing = editor->hasFocus();
+    if (typing)
+        m_fileBrowser->setFocus(Qt::OtherFocusReason);
     editor->hide();
     editor->deleteLater();
     QPointer<FileBrowserPanel> self(this);
@@ -177,6 +181,9 @@ void FileBrowserPanel::EndRename(bool commit)
         ApplySelection();
     if (!self)
         return;
+    // The reload after a rename disables the tree for a moment, which takes its focus away.
+    if (typing && m_fileBrowser->isEnabled() && m_fileBrowser->isVisible())
+        m_fileBrowser->setFocus(Qt::OtherFocusReason);
     mRenameNode.reset();
     mRenameBusy.reset();
 }

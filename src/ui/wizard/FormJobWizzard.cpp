@@ -202,6 +202,9 @@ void FormJobWizzard::BuildControls()
         }
         case Kind::Calendar:
             mCalendar = new Calendar(this);
+            // Out of sight until "…" shows it, and so no focus stop: a key must not change a
+            // date that the window does not show.
+            mCalendar->setVisible(false);
             mCalendar->SetDateSelectedHandler(
                 [this](Calendar& /*calendar*/, const CustomDateTimePtr& date) { CheckProductionTime(date); });
             control = mCalendar;
@@ -395,6 +398,8 @@ void FormJobWizzard::BevelButton1_Action()
 {
     if (mBusy || !BevelButton1()->isVisible())
         return;
+    const bool focused = focusWidget() == BevelButton1();
+    mCalendar->setVisible(true);
     BevelButton1()->setVisible(false);
     stDeliverDateValue()->setVisible(false);
     setFixedSize(width(), kHeight + kRevealGrowth);
@@ -404,6 +409,9 @@ void FormJobWizzard::BevelButton1_Action()
     mCalendar->move(81, mCalendar->y());
     stRequestedDeliverInfo()->move(255, stRequestedDeliverInfo()->y());
     stRequestedDeliverInfo()->setText(QString());
+    // Pressed from the keyboard, the button goes and the calendar it opened takes its place.
+    if (focused)
+        mCalendar->setFocus(Qt::TabFocusReason);
 }
 
 void FormJobWizzard::bbCancel_Action()

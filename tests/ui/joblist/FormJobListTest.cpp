@@ -4,6 +4,8 @@
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "settings/SharedPreferences.h"
+#include "support/FakePopupMenu.h"
+#include "support/FocusKeys.h"
 #include "support/LoopbackPort.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -424,6 +428,66 @@ TEST_F(MainWindow, TheKeyboardAloneReachesAndOpensAnOrder)
     }
 }
 
+// The row that shows the focus frame when the list gets the focus is the selected one: Return
+// opens it and Down goes on from it.
+TEST_F(MainWindow, TheFramedRowIsTheSelectedRow)
+{
+    FormJobList* w = LogInAs("bergmann");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the main window never became active";
+    ASSERT_EQ(QApplication::focusWidget(), Panel()->tfSearchField());
+    ASSERT_EQ(List()->SelectedOrder(), nullptr);
+    ASSERT_TRUE(vt::test::TabTo(List()));
+    EXPECT_EQ(List()->SelectedRowIndex(), 0) << "the framed row is selected";
+    EXPECT_EQ(List()->currentIndex().row(), 0);
+    const OrderPtr first = List()->RowOrder(0);
+    EXPECT_EQ(Value(0), first->Number()->Text() + " - " + first->Name()->Text()) << "its details show";
+    vt::test::PressIn(Window(), Qt::Key_Down);
+    EXPECT_EQ(List()->SelectedRowIndex(), 1) << "Down goes on from the framed row";
+
+    // After a reload that keeps no selection, the same: Return opens the framed row.
+    const int ready = RowOf("4703");
+    ASSERT_GE(ready, 0);
+    List()->SetSelectedRowIndex(ready);
+    List()->Order_Select(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    ASSERT_EQ(List()->SelectedRowIndex(), -1);
+    ASSERT_EQ(List()->currentIndex().row(), ready);
+    ASSERT_TRUE(vt::test::TabTo(Panel()->tfSearchField()));
+    ASSERT_TRUE(vt::test::TabTo(List()));
+    EXPECT_EQ(List()->SelectedRowIndex(), ready) << "the framed row is selected";
+    vt::test::PressIn(Window(), Qt::Key_Return);
+    EXPECT_EQ(w->ppOrderView()->currentIndex(), 1) << "Return opened the framed row";
+    ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
+    EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), "4703");
+    QTest::mouseClick(w->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+}
+
+// The six boxes that only show the order's operations are focus stops, and show it round
+// the box: the style's own mark inside the box's edge cannot be told from the edge.
+TEST_F(MainWindow, TheReadOnlyBoxesShowTheFocus)
+{
+    FormJobList* w = LogInAs("bergmann");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the main window never became active";
+    for (int i = 0; i < 6; ++i) {
+        ReadOnlyCheckBox* box = Panel()->cbJobDetailValue(i);
+        const vt::test::FocusLooks looks = vt::test::LooksWithAndWithoutFocus(box);
+        ASSERT_FALSE(looks.focused.isNull()) << "Tab reaches box " << i << " and leaves it";
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect inside = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        int around = 0;
+        for (int y = 0; y < looks.focused.height(); ++y)
+            for (int x = 0; x < looks.focused.width(); ++x)
+                if (!inside.contains(QPoint(x, y) / looks.focused.devicePixelRatio()) &&
+                    looks.focused.pixel(x, y) != looks.unfocused.pixel(x, y))
+                    ++around;
+        EXPECT_GT(around, 8) << "box " << i << " shows no focus round it";
+    }
+}
+
 TEST_F(MainWindow, GeometryComesFromThePreferencesAndGoesBackOnClose)
 {
     Preferences& p = SharedPreferences();
@@ -563,7 +627,22 @@ TEST_F(MainWindow, AListThatCannotBeLoadedAfterACustomerSwitchShowsNoRowsAndSays
     dialogs.shown.clear();
 
     Service().Inject(FakeInjection::HttpError(500));
-    Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
+    // Chosen in the Access menu: while the message is up, the window behind it and the stored
+    // choice name the customer now in force, as the menu does.
+    QString footerDuringMessage, storedDuringMessage;
+    dialogs.onShow = [&](const MessageBoxRequest&) {
+        footerDuringMessage = Caption(Window()->stBottonUser());
+        storedDuringMessage = StoredPreferences().value("CurrentCustomerID").toString();
+    };
+    {
+        FakePopupMenu menu;
+        menu.ChooseCaption(Globals::Customers()->Value(kNord)->CompanyDisplayName());
+        QTest::mouseClick(Panel()->pbAccess(), Qt::LeftButton);
+    }
+    dialogs.onShow = {};
+    EXPECT_EQ(footerDuringMessage, QStringLiteral("Studio Nord / Jonas Petersen"));
+    EXPECT_EQ(storedDuringMessage.toLower(),
+              Globals::Customers()->Value(kNord)->CustomerID()->Text().toLower());
 
     EXPECT_EQ(Caption(Window()->stBottonUser()), QStringLiteral("Studio Nord / Jonas Petersen"));
     EXPECT_EQ(List()->RowCount(), 0) << "no order of the customer before is listed under this one";

@@ -146,11 +146,22 @@ TEST_F(JobListActions, BillingOpensTheBillsPageOfTheBaseCustomer)
 {
     FakeBrowserOpener browser;
     LogInAs("bergmann");
+    const QString page = QStringLiteral("https://jobs.orvenwald.com/CustomerBills.aspx?UserID=") +
+                         Globals::Customers()->BaseCustomer()->UserID()->Text();
     Click(Panel()->pbBilling());
     ASSERT_EQ(browser.opened.size(), 1);
-    EXPECT_EQ(browser.opened[0].toString(),
-              QStringLiteral("https://jobs.orvenwald.com/CustomerBills.aspx?UserID=") +
-                  Globals::Customers()->BaseCustomer()->UserID()->Text());
+    EXPECT_EQ(browser.opened[0].toString(), page);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Where no browser can be opened, the user is told so, with the address to open by hand.
+    browser.answer = false;
+    Click(Panel()->pbBilling());
+    EXPECT_EQ(browser.opened.size(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("Für diese Seite konnte kein Webbrowser geöffnet werden.\n"
+                             "Bitte öffnen Sie sie selbst: ") +
+                  page);
 }
 
 TEST_F(JobListActions, TheAccessMenuSwitchesTheCustomerAndReloads)
@@ -255,6 +266,39 @@ TEST_F(DeliveryChange, ADateThatCannotBeSentLeavesRowAndDetailsAtTheOldDateAndSa
         held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));
     });
     EXPECT_EQ(held, stored);
+}
+
+// The date reached the service but the list cannot be read again: the row and the details
+// both show the date that the service now holds.
+TEST_F(DeliveryChange, ASentDateShowsInRowAndDetailsWhenTheListCannotBeReloaded)
+{
+    const OrderPtr order = List()->RowOrder(RowOf("4711"));
+    ClickRow(RowOf("4711"), 200);
+    const QString rowBefore = List()->CellText(RowOf("4711"), 5);
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+        QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+        FakeInjection broken = FakeInjection::HttpError(503);
+        broken.action = "GetOrdersByCustomerID";
+        Service().Inject(broken);
+    });
+    DoubleClickInProcess();
+    Service().ClearInjections();
+    EXPECT_EQ(answer.shown, 1);
+    QString held;
+    WithData([&](FakeData& d) {
+        held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));
+    });
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), held);
+    const int row = RowOf("4711");
+    ASSERT_GE(row, 0) << "the row stays";
+    EXPECT_EQ(List()->CellTag(row, 5), held) << "the row shows the date the service holds";
+    EXPECT_NE(List()->CellText(row, 5), rowBefore);
+    EXPECT_TRUE(
+        Panel()->stJobDetailValue(5)->text().startsWith(order->RequestedDeliver().DateTimeDisplayString()))
+        << "the details show the same date";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_OrdersNotLoaded")));
 }
 
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)

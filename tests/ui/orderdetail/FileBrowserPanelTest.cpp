@@ -8,6 +8,7 @@
 #include "support/DuringNextCall.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
+#include "support/FocusKeys.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
@@ -520,6 +521,64 @@ TEST_F(FileBrowser, RenameInPlaceCommitsWithReturn)
     EXPECT_FALSE(OnServer(kNew + "\\Sub"));
     EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Shoes_Left"}));
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// With the keyboard alone: the tree's framed row is its selected row, F2 renames it as on the
+// desktop, and the focus is back on the tree afterwards.
+TEST_F(FileBrowser, F2RenamesTheFramedRow)
+{
+    SampleNewFolder();
+    Open("4701");
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active";
+    ASSERT_TRUE(vt::test::TabTo(Tree()));
+    EXPECT_EQ(Selected(), QStringList({"a.jpg"})) << "the framed row is selected";
+    vt::test::PressIn(Window(), Qt::Key_Down);
+    EXPECT_EQ(Selected(), QStringList({"b.jpg"}));
+    vt::test::PressIn(Window(), Qt::Key_F2);
+    QLineEdit* editor = Panel()->RenameEditor();
+    ASSERT_NE(editor, nullptr) << "F2 starts the rename";
+    EXPECT_EQ(editor->text(), "b.jpg");
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClicks(editor, "d.jpg");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+    EXPECT_TRUE(OnServer(kNew + "\\d.jpg"));
+    EXPECT_FALSE(OnServer(kNew + "\\b.jpg"));
+    EXPECT_EQ(QApplication::focusWidget(), Tree()) << "back on the tree";
+
+    // A folder, then Escape: nothing is renamed.
+    for (int i = 0; i < 3 && Selected() != QStringList({"Sub"}); ++i)
+        vt::test::PressIn(Window(), Qt::Key_Down);
+    ASSERT_EQ(Selected(), QStringList({"Sub"}));
+    vt::test::PressIn(Window(), Qt::Key_F2);
+    ASSERT_NE(Panel()->RenameEditor(), nullptr);
+    EXPECT_EQ(Panel()->RenameEditor()->text(), "Sub");
+    vt::test::PressIn(Window(), Qt::Key_Escape);
+    EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+    EXPECT_TRUE(OnServer(kNew + "\\Sub"));
+    EXPECT_EQ(Requests("Rename").size(), 1);
+}
+
+// The tree shows where the focus is, with rows and without any.
+TEST_F(FileBrowser, TheTreeShowsTheFocus)
+{
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "with rows");
+        if (empty)
+            WithData([](FakeData& d) {
+                d.Remove(kBergmann, kNew);
+                d.MakeFolder(kBergmann, kNew);
+            });
+        else
+            SampleNewFolder();
+        Open("4701");
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active";
+        ASSERT_EQ(Tree()->RowCount(), empty ? 0 : 3);
+        EXPECT_TRUE(vt::test::ShowsTheFocus(Tree()));
+        QTest::mouseClick(Window()->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+    }
 }
 
 TEST_F(FileBrowser, RenameEndedWithoutACommitReleasesEverything)

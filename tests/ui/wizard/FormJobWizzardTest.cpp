@@ -10,6 +10,7 @@
 #include "services/wsFileTransferService.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeMessageDialog.h"
+#include "support/FocusKeys.h"
 #include "support/LocalClientFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -411,6 +412,54 @@ TEST_F(JobWizzard, TheDotsRevealTheCalendarOnce)
     EXPECT_EQ(w->bbCancel()->pos(), QPoint(361, 345));
     EXPECT_EQ(w->bbOrder()->pos(), QPoint(361, 371));
     EXPECT_EQ(w->geometry().topLeft(), QPoint(226, 143)) << "it grows downwards";
+}
+
+// The calendar is out of sight until "…" shows it: no Tab reaches it and no key changes a
+// date the window does not show; the order is made for the date shown. Once shown, the keys
+// move the date it shows, and that is the date ordered.
+TEST_F(JobWizzard, TheKeysChangeOnlyTheDateThatIsShown)
+{
+    using vt::test::FocusIn;
+    using vt::test::PressIn;
+    for (const bool reveal : {false, true}) {
+        SCOPED_TRACE(reveal ? "calendar shown" : "calendar hidden");
+        FormJobWizzard* w = OpenAs("bergmann");
+        ASSERT_NE(w, nullptr);
+        w->BevelButton1()->setFocus(Qt::TabFocusReason);
+        const CustomDateTime shown = w->mReleaseDate();
+        const QString shownText = w->stDeliverDateValue()->text();
+        if (reveal) {
+            PressIn(w, Qt::Key_Space);
+            EXPECT_TRUE(w->Calendar1()->isVisible());
+            EXPECT_EQ(FocusIn(w), w->Calendar1()) << "the calendar takes the button's place";
+        } else {
+            // Every stop once round: the hidden calendar is none of them.
+            for (int i = 0; i < 13; ++i) {
+                PressIn(w, Qt::Key_Tab);
+                EXPECT_NE(FocusIn(w), w->Calendar1()) << "a hidden calendar took the focus";
+            }
+            w->BevelButton1()->setFocus(Qt::TabFocusReason);
+            PressIn(w, Qt::Key_Tab);
+        }
+        PressIn(w, Qt::Key_Right, 3);
+        ASSERT_NE(w->Calendar1()->SelectedDate(), nullptr);
+        const CustomDateTime expected = reveal ? *w->Calendar1()->SelectedDate() : shown;
+        if (reveal)
+            EXPECT_NE(expected, shown) << "the keys moved the date the calendar shows";
+        else
+            EXPECT_EQ(w->stDeliverDateValue()->text(), shownText);
+        EXPECT_EQ(w->mReleaseDate(), expected);
+
+        ASSERT_TRUE(vt::test::TabTo(w->bbOrder()));
+        const int resumes = host.resumes;
+        PressIn(w, Qt::Key_Space);
+        ASSERT_EQ(host.resumes, resumes + 1) << "Fertig made the order";
+        ASSERT_NE(host.order, nullptr);
+        EXPECT_TRUE(host.order->IsPersistend());
+        EXPECT_EQ(host.order->StrRequestedDeliver()->Text(), NewJobOrder::StoredDelivery(expected))
+            << "the order is made for the date shown";
+        delete host.wizard;
+    }
 }
 
 TEST_F(JobWizzard, InDarkModeAcceptedLabelsAreWhite)
