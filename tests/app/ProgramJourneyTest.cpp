@@ -430,14 +430,23 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     EXPECT_FALSE(entry.has_value()) << "the last file is deleted";
     local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\IMG_2305.jpg"); });
     EXPECT_TRUE(entry.has_value()) << "only that one";
-    Grab(main, "journey-19-file-deleted");
+    const QImage deleted = Grab(main, "journey-19-file-deleted");
     ExpectOnly({kMain});
 
     // A picture dragged from the file manager onto the renamed folder in the tree is uploaded
-    // into it.
+    // into it. The folder's row, sorted anew by its name, is the one with a folder's yellow.
+    const auto folderIconRow = [](const QImage& tree) {
+        for (int y = 218; y < 478; ++y)
+            for (int x = 20; x < 40; ++x) {
+                const QRgb p = tree.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 100)
+                    return y + 4;
+            }
+        return -1;
+    };
     const QString tulip = MakePhoto("Tulpe.jpg");
     mark = LogSize();
-    ASSERT_TRUE(DragFiles({tulip}, main, 150, folderRow)) << "the tree took no drop";
+    ASSERT_TRUE(DragFiles({tulip}, main, 150, folderIconRow(deleted))) << "the tree took no drop";
     ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark)) << "the dropped picture was not uploaded; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     Settle();
