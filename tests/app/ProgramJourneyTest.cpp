@@ -70,14 +70,7 @@ class ProgramJourney : public RunningProgram {
         Helper({"--clear"});
         Click(window, x, y);
         Keys({"ctrl+a", "ctrl+c"});
-        QString text;
-        WaitFor(
-            [&] {
-                text = Helper({"--clipboard"});
-                return !text.isEmpty();
-            },
-            kHangMs);
-        return text;
+        return WaitForClipboard();
     }
 
     // Searches the job list for the text; the service is asked for it.
@@ -247,7 +240,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Keys({"Return"});
     // Return goes into the folder: the chooser lists its files.
     WaitForPicture(
-        chooser, "journey-09-folder-shown", [&](const QImage& shown) { return shown != typed; }, "the folder");
+        chooser, "journey-09-folder-shown", [&](const QImage& shown) { return shown != typed; },
+        "the folder");
     Settle();
     Type("\"Schuh_links.jpg\" \"Schuh_rechts.jpg\" \"Details.zip\"");
     Keys({"Return"});
@@ -447,7 +441,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QString tulip = MakePhoto("Tulpe.jpg");
     mark = LogSize();
     ASSERT_TRUE(DragFiles({tulip}, main, 150, folderIconRow(deleted))) << "the tree took no drop";
-    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark)) << "the dropped picture was not uploaded; " << Describe();
+    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark))
+        << "the dropped picture was not uploaded; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     Settle();
     QStringList where;
@@ -554,7 +549,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Settle();
     Grab(offer, "journey-25-update-offer");
     Click(offer, 315, 370); // later
-    ASSERT_TRUE(WaitFor([&] { return !Windows().contains(offer); }, kHangMs)) << "the offer stayed; " << Describe();
+    ASSERT_TRUE(WaitFor([&] { return !Windows().contains(offer); }, kHangMs))
+        << "the offer stayed; " << Describe();
     Click(settings, 529, settings.geometry.height() - 220 + 190); // close
     ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
 
@@ -568,7 +564,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         QStringList asked;
         for (const FakeLogEntry& e : LogSince(mark))
             asked << (e.action.isEmpty() ? e.path : e.action);
-        FAIL() << "no main window after the stored login; " << Describe() << "; asked: " << asked.join(' ').toStdString();
+        FAIL() << "no main window after the stored login; " << Describe()
+               << "; asked: " << asked.join(' ').toStdString();
     }
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "Login") {

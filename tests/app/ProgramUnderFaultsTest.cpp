@@ -155,7 +155,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_FALSE(nord.isEmpty());
     FailNextList();
     mark = LogSize();
-    OpenMenu(main, 442, 15); // access
+    OpenMenu(main, 442, 15);            // access
     Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
     Window box;
     const QString message = WaitForMessage({kMain}, &box);
@@ -248,7 +248,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Settle();
     relay->CutAfter(1024 * 1024, -1);
     mark = LogSize();
-    OpenMenu(main, 352, 188); // add
+    OpenMenu(main, 352, 188);     // add
     Keys({"Up", "Up", "Return"}); // "Bilder..."
     const Window chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
@@ -274,13 +274,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Helper({"--clear"});
     Click(transfer, 275, 180);
     Keys({"ctrl+a", "ctrl+c"});
-    QString uploadError;
-    WaitFor(
-        [&] {
-            uploadError = Helper({"--clipboard"});
-            return !uploadError.isEmpty();
-        },
-        kHangMs);
+    const QString uploadError = WaitForClipboard();
     EXPECT_TRUE(QRegularExpression("^Errorcode: (55|56), \\d+$").match(uploadError).hasMatch())
         << uploadError.toStdString();
     Click(transfer, 500, 115); // close
@@ -313,7 +307,8 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Grab(calendar, "faults-06-release-date");
     mark = LogSize();
     Click(calendar, 185, 299);
-    ASSERT_TRUE(WaitFor([&] { return releaseGate->Held() == 1; }, kHangMs)) << "the release never came (hung)";
+    ASSERT_TRUE(WaitFor([&] { return releaseGate->Held() == 1; }, kHangMs))
+        << "the release never came (hung)";
     EXPECT_EQ(CountRequests("SendMail", mark), 0) << "no mail before the release is answered";
     releaseGate->Open();
     ASSERT_TRUE(WaitForRequest("SendMail", mark)) << "the release hung; " << Describe();

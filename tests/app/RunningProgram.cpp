@@ -421,8 +421,8 @@ bool RunningProgram::DragFiles(const QStringList& paths, const Window& window, i
     const QPoint at(qMax(0, target.x() - 150), target.y());
     source.start(helper, QStringList{"--drag", QString::number(at.x()), QString::number(at.y())} + paths);
     const auto line = [&] {
-        EXPECT_TRUE(WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; },
-                            kHangMs))
+        EXPECT_TRUE(
+            WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, kHangMs))
             << "the drag source hung";
         return source.readLine().trimmed();
     };
@@ -430,12 +430,14 @@ bool RunningProgram::DragFiles(const QStringList& paths, const Window& window, i
         return false;
     // Press on the square, then the pointer goes to the point in steps, as a hand moves it, and
     // lets go. The source follows the pointer in the order of its events, whenever it runs.
-    QStringList hand{"mousemove", QString::number(at.x() + 30), QString::number(at.y() + 30), "mousedown", "1"};
+    QStringList hand{"mousemove", QString::number(at.x() + 30), QString::number(at.y() + 30), "mousedown",
+                     "1"};
     for (int step = 1; step <= 10; ++step) {
         const QPoint p = at + QPoint(30, 30) + (target - at - QPoint(30, 30)) * step / 10;
         hand << "mousemove" << QString::number(p.x()) << QString::number(p.y());
     }
-    hand << "mousemove" << QString::number(target.x() + 1) << QString::number(target.y()) << "mouseup" << "1";
+    hand << "mousemove" << QString::number(target.x() + 1) << QString::number(target.y()) << "mouseup"
+         << "1";
     Xdo(hand);
     // Once the target has taken the files (or refused them) the source says so and ends.
     const QByteArray outcome = line();
@@ -515,6 +517,11 @@ QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, i
     Xdo({"mousemove", "--window", found.id, "64", "16", "mousedown", "1", "mousemove", "--window", found.id,
          w, h, "mouseup", "1"});
     Keys({"ctrl+c"});
+    return WaitForClipboard();
+}
+
+QString RunningProgram::WaitForClipboard()
+{
     QString text;
     WaitFor(
         [&] {

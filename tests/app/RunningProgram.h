@@ -119,6 +119,9 @@ class RunningProgram : public ::testing::Test {
     // stays open.
     QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = kHangMs);
 
+    // The clipboard's text once something was copied to it (after Helper({"--clear"})).
+    QString WaitForClipboard();
+
     // Waits until the program has settled: it has handled the last click, the service is
     // answering nothing, every byte between
     // the program and the service has been read on both sides, and the program's main thread

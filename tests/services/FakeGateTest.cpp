@@ -40,10 +40,7 @@ class FakeGateTest : public FakeServiceFixture {
         });
     }
 
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(done, kHangMs);
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kHangMs); }
 };
 
 TEST_F(FakeGateTest, HoldsTheCallUntilOpenedAndOnlyTheCallsItIsFor)

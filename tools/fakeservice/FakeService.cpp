@@ -290,7 +290,9 @@ void FakeGate::Pass(const std::function<bool()>& stop)
 
 void FakeGate::Wake()
 {
-    { std::lock_guard lock(mMutex); }
+    {
+        std::lock_guard lock(mMutex);
+    }
     mChanged.notify_all();
 }
 

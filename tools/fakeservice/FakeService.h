@@ -188,8 +188,8 @@ struct FakeInjection {
     QString paramValue;
     int delayMs = 0; // wait this long first (the normal answer follows when nothing else is set)
     std::shared_ptr<FakeGate> gate; // wait there until the test opens it
-    int status = 0;  // HTTP status to answer; 0 keeps the normal answer
-    QByteArray body; // body sent with that status
+    int status = 0;                 // HTTP status to answer; 0 keeps the normal answer
+    QByteArray body;                // body sent with that status
     QString contentType = QStringLiteral("text/xml; charset=utf-8");
     QMap<QString, QString> headers; // extra headers (Location, ...)
     // With status 0: a streamed reply (a download) breaks off after this many bytes, short of

@@ -161,8 +161,8 @@ class Source {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         long version = 0;
-        if (XGetWindowProperty(d, w, atoms.aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(d, w, atoms.aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after,
+                               &data) == Success &&
             type == XA_ATOM && items == 1 && data)
             version = long(reinterpret_cast<Atom*>(data)[0]);
         if (data)
@@ -229,7 +229,8 @@ class Source {
             accepted = false;
             statusPending = false;
             if (target)
-                Send(target, atoms.enter, targetVersion << 24, long(atoms.uriList), long(atoms.textPlain), None);
+                Send(target, atoms.enter, targetVersion << 24, long(atoms.uriList), long(atoms.textPlain),
+                     None);
         }
         if (!target)
             return;
