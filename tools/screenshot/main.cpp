@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,24 @@ int Close(unsigned long window)
     return sent ? 0 : 1;
 }
 
+// The first item of a window's 32-bit property of that type, or nothing.
+std::optional<unsigned long> Property(Display* display, unsigned long window, const char* name, Atom wanted)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, wanted, &type,
+                           &format, &items, &after, &data) == Success &&
+        type == wanted && items == 1 && data)
+        value = reinterpret_cast<unsigned long*>(data)[0];
+    if (data)
+        XFree(data);
+    return value;
+}
+
 int UserTime(unsigned long window)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -61,18 +80,7 @@ int UserTime(unsigned long window)
         failed = true;
         return 0;
     });
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    unsigned long time = 0;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        type == XA_CARDINAL && items == 1 && data)
-        time = reinterpret_cast<unsigned long*>(data)[0];
-    if (data)
-        XFree(data);
+    const unsigned long time = Property(display, window, "_NET_WM_USER_TIME", XA_CARDINAL).value_or(0);
     XSync(display, False);
     XCloseDisplay(display);
     if (failed)
@@ -87,17 +95,8 @@ int WindowManagerRuns()
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int got = XGetWindowProperty(display, DefaultRootWindow(display),
-                                       XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                       XA_WINDOW, &type, &format, &items, &after, &data);
-    const bool runs = got == Success && type == XA_WINDOW && items == 1;
-    if (data)
-        XFree(data);
+    const bool runs =
+        Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).has_value();
     XCloseDisplay(display);
     return runs ? 0 : 1;
 }
