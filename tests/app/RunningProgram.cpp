@@ -167,7 +167,8 @@ void RunningProgram::Settle()
     const bool settled = WaitFor(
         [&] {
             const int size = LogSize();
-            quietLooks = Quiet() && size == seen ? quietLooks + 1 : (Quiet() ? 1 : 0);
+            const bool quiet = Quiet();
+            quietLooks = !quiet ? 0 : size == seen ? quietLooks + 1 : 1;
             seen = size;
             return quietLooks >= 2;
         },
