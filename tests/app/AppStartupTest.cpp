@@ -17,9 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -104,23 +101,13 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
         if (w->objectName() == QLatin1String("FormLogin"))
             delete w;
     // The file service's ping is held until the test opens the gate.
-    auto gate = std::make_shared<std::promise<void>>();
-    auto held = std::make_shared<std::atomic<bool>>(false);
-    FakeInjection hold;
+    auto gate = std::make_shared<FakeGate>();
+    FakeInjection hold = FakeInjection::Hold(gate);
     hold.page = QStringLiteral("FileServices.asmx");
     hold.action = QStringLiteral("Ping");
     hold.times = 1;
-    hold.hold = [open = gate->get_future().share(), held] {
-        *held = true;
-        open.wait_for(std::chrono::seconds(60)); // only a guard against a test that never opens it
-    };
     local->Service().Inject(hold);
-    bool opened = false;
-    auto openGate = [&] {
-        if (!opened)
-            gate->set_value();
-        opened = true;
-    };
+    auto openGate = [&] { gate->Open(); };
 
     struct Seen {
         bool user, password, box, login, settings;
@@ -129,7 +116,7 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!*held || during)
+        if (gate->Held() == 0 || during)
             return;
         FormLogin* w = FormLogin::Instance();
         during = Seen{w->textbox_UserName()->isEnabled(), w->textbox_Password()->isEnabled(),

@@ -2,6 +2,7 @@
 #include "model/CustomDateTime.h"
 #include "orders/ProductionTimeRules.h"
 #include "support/TinyProxy.h"
+#include "support/ZipArchive.h"
 
 #include <QDate>
 #include <QDir>
@@ -53,6 +54,27 @@ class ProgramJourney : public RunningProgram {
         return path;
     }
 
+    // A real JPEG picture among the user's files.
+    QString MakePhoto(const QString& relative)
+    {
+        const QString path = files.filePath(relative);
+        QImage photo(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        EXPECT_TRUE(photo.save(path, "JPG")) << path.toStdString();
+        return path;
+    }
+
+    // The text of an input field, copied from it as a user can.
+    QString FieldText(const Window& window, int x, int y)
+    {
+        Helper({"--clear"});
+        Click(window, x, y);
+        Keys({"ctrl+a", "ctrl+c"});
+        return WaitForClipboard();
+    }
+
     // Searches the job list for the text; the service is asked for it.
     void Search(const QString& text)
     {
@@ -62,7 +84,7 @@ class ProgramJourney : public RunningProgram {
         Type(text);
         Keys({"Return"});
         ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", from));
-        QTest::qWait(300);
+        Settle();
     }
 
     // Opens the list's first order with the Open button; its server folder is listed.
@@ -72,7 +94,7 @@ class ProgramJourney : public RunningProgram {
         const int from = LogSize();
         Click(main, 87, 15);
         ASSERT_TRUE(WaitForRequest("GetFilesList", from)) << "the order's folder is listed";
-        QTest::qWait(500);
+        Settle();
         Grab(main, picture);
     }
 
@@ -90,7 +112,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     // Start-up gate: the version and the file service are asked before the login shows.
     Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2)) << "the start-up check";
+    ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check";
     Settle(); // the version check follows the window; input made meanwhile is refused
     ExpectOnly({kLogin});
     Grab(login, "journey-01-login");
@@ -103,7 +125,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Type("wrong-password");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("Login", mark));
-    QTest::qWait(500);
+    Settle();
     EXPECT_EQ(CountRequests("GetOrdersByCustomerID", mark), 0);
     ExpectOnly({kLogin});
     Grab(login, "journey-02-login-refused");
@@ -123,21 +145,23 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         if (e.action == "GetOrdersByCustomerID") {
             EXPECT_EQ(Param(e, "customerID").toLower(), bergmann.toLower());
         }
-    QTest::qWait(300);
+    Settle();
     Grab(main, "journey-03-job-list");
 
     // Sort by the name column, then back by the number: the rows move, no call is made.
     mark = LogSize();
     const QImage byNumber = Grab(main, "journey-04-sorted-by-number");
     Click(main, 200, 38);
-    QTest::qWait(300);
-    const QImage byName = Grab(main, "journey-05-sorted-by-name");
-    EXPECT_NE(byNumber.copy(0, 50, 700, 200), byName.copy(0, 50, 700, 200)) << "the rows moved";
+    WaitForPicture(
+        main, "journey-05-sorted-by-name",
+        [&](const QImage& byName) { return byNumber.copy(0, 50, 700, 200) != byName.copy(0, 50, 700, 200); },
+        "the rows moved");
     Click(main, 30, 38);
-    QTest::qWait(300);
     // The same rows again (the first column may show the current cell's frame).
-    EXPECT_EQ(Grab(main, "journey-06-sorted-by-number-again").copy(62, 50, 630, 200),
-              byNumber.copy(62, 50, 630, 200));
+    WaitForPicture(
+        main, "journey-06-sorted-by-number-again",
+        [&](const QImage& again) { return again.copy(62, 50, 630, 200) == byNumber.copy(62, 50, 630, 200); },
+        "the rows in their first order");
     EXPECT_EQ(LogSize(), mark) << "sorting is the list's own";
 
     // Search, and the whole list again.
@@ -150,17 +174,17 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         if (e.action == "GetOrdersBySearchStringCustomerID") {
             EXPECT_EQ(Param(e, "searchString"), "%Taschen%");
         }
-    QTest::qWait(300);
+    Settle();
     Grab(main, "journey-07-search");
     mark = LogSize();
     Click(main, 620, 15);
     Keys({"ctrl+a", "BackSpace", "Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+    Settle();
 
     // Switch to another customer of the user and back.
     mark = LogSize();
-    Click(main, 442, 15);
-    QTest::qWait(300);
+    OpenMenu(main, 442, 15);
     // Menus are chosen from the bottom: none of their items is active when they open, and Up
     // reaches the last one. This one lists Studio Nord, Studio Süd, then the user's own customer.
     Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
@@ -171,11 +195,10 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
             listed = Param(e, "customerID").toLower();
         }
     EXPECT_EQ(listed, nord.toLower()) << "another customer's list";
-    QTest::qWait(300);
+    Settle();
     Grab(main, "journey-08-other-customer");
     mark = LogSize();
-    Click(main, 442, 15);
-    QTest::qWait(300);
+    OpenMenu(main, 442, 15);
     Keys({"Up", "Return"}); // Bergmann Fotografie
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark)) << Describe();
     for (const FakeLogEntry& e : LogSince(mark))
@@ -183,6 +206,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
             listed = Param(e, "customerID").toLower();
         }
     EXPECT_EQ(listed, bergmann.toLower()) << "back at the user's own customer";
+    Settle();
     ExpectOnly({kMain});
 
     // A new job from two chosen images and a zip; the file chooser is answered by typing.
@@ -190,14 +214,14 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QString imageB = MakeFile("Auftrag/Schuh_rechts.jpg", 200 * 1024 + 7);
     const QString zip = files.filePath("Auftrag/Details.zip");
     {
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import sys,zipfile\n"
-                                 "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-                                 "[z.writestr('detail_%d.jpg'%i, bytes(range(256))*40) for i in range(3)]\n"
-                                 "z.close()",
-                                 zip});
-        ASSERT_TRUE(python.waitForFinished(10000) && python.exitCode() == 0) << "python3 makes the zip";
+        QByteArray content;
+        for (int i = 0; i < 40; ++i)
+            for (int b = 0; b < 256; ++b)
+                content.append(char(b));
+        QList<QPair<QString, QByteArray>> entries;
+        for (int i = 0; i < 3; ++i)
+            entries.append({QStringLiteral("detail_%1.jpg").arg(i), content});
+        ASSERT_TRUE(WriteZipArchive(zip, entries)) << "the zip is made";
     }
     FakeRecord templateOrder;
     local.WithData([&](FakeData& d) {
@@ -206,22 +230,28 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
             templateOrder = *t;
     });
     mark = LogSize();
-    Click(main, 33, 15);
-    QTest::qWait(300);
+    OpenMenu(main, 33, 15);
     Keys({"Up", "Up", "Return"}); // "Bilder auswählen..."
     Window chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
+    Settle();
     Grab(chooser, "journey-09-file-chooser");
     Type(files.filePath("Auftrag") + "/");
+    Settle(); // the completer's list of the folder comes from another thread
+    const QImage typed = Grab(chooser, "journey-09-folder-typed");
     Keys({"Return"});
-    QTest::qWait(400);
+    // Return goes into the folder: the chooser lists its files.
+    WaitForPicture(
+        chooser, "journey-09-folder-shown", [&](const QImage& shown) { return shown != typed; },
+        "the folder");
+    Settle();
     Type("\"Schuh_links.jpg\" \"Schuh_rechts.jpg\" \"Details.zip\"");
     Keys({"Return"});
 
     const QSize wizardSize(448, 243);
     Window wizard = WaitForWindow(wizardSize);
     ASSERT_FALSE(wizard.id.isEmpty()) << "no job wizard; " << Describe();
-    QTest::qWait(400);
+    Settle();
     Grab(wizard, "journey-10-wizard");
     // The name, one more operation, and the delivery date from the calendar.
     Click(wizard, 260, 20);
@@ -236,17 +266,24 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QDate today = QDate::currentDate();
     const QDate delivery = DeliveryDay(today);
     ClickCalendarDay(wizard, {81, 206}, today, delivery);
-    QTest::qWait(300);
+    Settle();
     Grab(wizard, "journey-11-wizard-calendar");
     Click(wizard, 399, 380); // order
     ASSERT_TRUE(WaitForRequest("CreateOrder", mark)) << Describe();
 
     // The transfer window uploads the three files, then the release and the seller's mail.
+    // The window may come and go before it is seen.
     const QSize transferSize(550, 130);
-    const Window transfer = WaitForWindow(transferSize, QString(), 10000);
+    Window transfer;
+    WaitFor(
+        [&] {
+            transfer = WaitForWindow(transferSize, QString(), 0);
+            return !transfer.id.isEmpty() || CountRequests("SendMail", mark) > 0;
+        },
+        kHangMs);
     if (!transfer.id.isEmpty())
         Grab(transfer, "journey-12-transfer", false);
-    ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << Describe();
+    ASSERT_TRUE(WaitForRequest("SendMail", mark)) << "the new job hung; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     EXPECT_EQ(CountRequests("/Upload.aspx", mark), 3);
     FakeRecord created;
@@ -286,7 +323,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && mine.open(QIODevice::ReadOnly));
         EXPECT_TRUE(kept.readAll() == mine.readAll()) << "the bytes of " << path.toStdString();
     }
-    QTest::qWait(300);
+    Settle();
     ExpectOnly({kMain});
 
     // The new order heads the list (highest number first), chosen. A released order has no
@@ -298,19 +335,32 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     EXPECT_GT(qBlue(chosen), 150) << "the new order's row is the chosen one";
     EXPECT_LT(qRed(chosen), 120);
 
+    // A picture dragged from the file manager onto the job list starts a new job with it: the
+    // wizard opens, named after the picture. Its close box cancels it.
+    const QString lilac = MakePhoto("Flieder.jpg");
+    ASSERT_TRUE(DragFiles({lilac}, main, 350, 150)) << "the job list took no drop";
+    wizard = WaitForWindow(wizardSize);
+    ASSERT_FALSE(wizard.id.isEmpty()) << "the dropped picture opens no job wizard; " << Describe();
+    Settle();
+    Grab(wizard, "journey-14-dropped-picture-wizard");
+    EXPECT_EQ(FieldText(wizard, 260, 20), "Flieder.jpg") << "the job of the dropped picture";
+    CloseBox(wizard);
+    ASSERT_TRUE(WaitForOnly({kMain})) << "the wizard did not close; " << Describe();
+    Settle();
+
     // A new order of the sample: change its name and save it.
     const QString shoesFolder = "NEW\\4701\\4701_BFG";
     ASSERT_NO_FATAL_FAILURE(Search("Schuhe"));
     ASSERT_NO_FATAL_FAILURE(OpenFirstRow("journey-15-order-detail"));
     Click(main, 360, 14); // change
-    QTest::qWait(300);
+    Settle();
     Click(main, 240, 44);
     Keys({"ctrl+a"});
     Type("Schuhe Fruehjahr final");
     mark = LogSize();
     Click(main, 90, 14); // save
     ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     EXPECT_EQ(OrderNumbered(4701).Get("Name"), "Schuhe Fruehjahr final");
     Grab(main, "journey-16-order-saved");
     ExpectOnly({kMain});
@@ -319,25 +369,24 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     mark = LogSize();
     Click(main, 255, 188);
     ASSERT_TRUE(WaitForRequest("CreateFolder", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     std::optional<FakeFile> entry;
     local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Neuer Ordner"); });
     ASSERT_TRUE(entry && entry->directory);
     const QString detail = MakeFile("Detail.jpg", 150 * 1024 + 3);
     mark = LogSize();
-    Click(main, 352, 188);
-    QTest::qWait(300);
+    OpenMenu(main, 352, 188);
     Keys({"Up", "Up", "Return"}); // "Bilder..."
     chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
     Type(detail);
     Keys({"Return"});
-    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark, 20000)) << Describe();
+    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark)) << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     local.WithData(
         [&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Neuer Ordner\\Detail.jpg"); });
     ASSERT_TRUE(entry.has_value()) << "the file went into the new folder";
-    QTest::qWait(300);
+    Settle();
     const QImage added = Grab(main, "journey-17-file-added");
 
     mark = LogSize();
@@ -357,12 +406,12 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
             named = named || qGray(added.pixel(x, y)) < 100;
     EXPECT_TRUE(named) << "the added file shows under its folder";
     DoubleClick(main, 150, folderRow);
-    QTest::qWait(300);
+    Settle();
     Keys({"ctrl+a"});
     Type("Auswahl");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("Rename", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\Auswahl\\Detail.jpg"); });
     EXPECT_TRUE(entry.has_value()) << "renamed with its content";
     Grab(main, "journey-18-folder-renamed");
@@ -372,15 +421,51 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Keys({"End"});
     Click(main, 150, 188); // delete
     ASSERT_TRUE(WaitForRequest("Delete", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\IMG_2306.jpg"); });
     EXPECT_FALSE(entry.has_value()) << "the last file is deleted";
     local.WithData([&](FakeData& d) { entry = d.Entry(bergmann, shoesFolder + "\\IMG_2305.jpg"); });
     EXPECT_TRUE(entry.has_value()) << "only that one";
-    Grab(main, "journey-19-file-deleted");
+    const QImage deleted = Grab(main, "journey-19-file-deleted");
+    ExpectOnly({kMain});
+
+    // A picture dragged from the file manager onto the renamed folder in the tree is uploaded
+    // into it. The folder's row, sorted anew by its name, is the one with a folder's yellow.
+    const auto folderIconRow = [](const QImage& tree) {
+        for (int y = 218; y < 478; ++y)
+            for (int x = 20; x < 40; ++x) {
+                const QRgb p = tree.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 150 && qBlue(p) < 100)
+                    return y + 4;
+            }
+        return -1;
+    };
+    const QString tulip = MakePhoto("Tulpe.jpg");
+    mark = LogSize();
+    ASSERT_TRUE(DragFiles({tulip}, main, 150, folderIconRow(deleted))) << "the tree took no drop";
+    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark))
+        << "the dropped picture was not uploaded; " << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    Settle();
+    QStringList where;
+    local.WithData([&](FakeData& d) {
+        entry = d.Entry(bergmann, shoesFolder + "\\Auswahl\\Tulpe.jpg");
+        for (const QString& folder : {shoesFolder, shoesFolder + "\\Auswahl"})
+            for (const FakeFile& f : d.List(bergmann, folder))
+                where << f.path;
+    });
+    ASSERT_TRUE(entry.has_value()) << "the dropped picture went into the folder it was dropped on; "
+                                   << where.join(", ").toStdString();
+    {
+        QFile kept(local.Contents().StoredFile(entry->fileID));
+        QFile mine(tulip);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && mine.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == mine.readAll()) << "the bytes of the dropped picture";
+    }
+    Grab(main, "journey-19b-picture-dropped");
     ExpectOnly({kMain});
     Click(main, 35, 14); // back
-    QTest::qWait(300);
+    Settle();
 
     // A finished order: save one file in a chosen folder.
     ASSERT_NO_FATAL_FAILURE(Search("Taschen"));
@@ -395,34 +480,34 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     ASSERT_FALSE(chooser.id.isEmpty()) << "no folder chooser; " << Describe();
     Type(saved);
     Keys({"Return"});
-    ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark, 20000)) << Describe();
+    ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark)) << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     QFile pdf(saved + "/Lieferschein.pdf");
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "the file was saved in the chosen folder";
     EXPECT_TRUE(pdf.readAll() == FakeFileContents::Pattern(0, 84'311)) << "the service's bytes";
     Click(main, 35, 14); // back
-    QTest::qWait(300);
+    Settle();
 
     // Finish that order, cancel the new one.
     mark = LogSize();
     Click(main, 200, firstRow);
     Click(main, 215, 15);
     ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4703)), "FINISH");
     ASSERT_NO_FATAL_FAILURE(Search("Schuhe"));
     Click(main, 200, firstRow);
     mark = LogSize();
     Click(main, 146, 15);
     ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "STORNO");
     Grab(main, "journey-21-finished-and-cancelled");
     ExpectOnly({kMain});
 
     // Quit with the close box.
     CloseBox(main);
-    EXPECT_EQ(WaitForExit(10000), 0) << "the program ends cleanly";
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "the program ends cleanly";
 
     // A second start fills the login from the credential store; a look for an update from
     // the proxy window's menu bar finds the local feed's newer version.
@@ -430,8 +515,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     StartProgram();
     login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", mark, 20000, 2));
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitForRequest("Ping", mark, kHangMs, 2)) << "the start-up check hung";
+    Settle();
     Grab(login, "journey-22-login-remembered");
     const QSize updateSize(600, 400);
     // From the second start on, the program looks for an update by itself and offers the
@@ -439,7 +524,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     {
         const Window offer = WaitForWindow(updateSize);
         ASSERT_FALSE(offer.id.isEmpty()) << "no update offered at the second start; " << Describe();
-        QTest::qWait(300);
+        Settle();
         Grab(offer, "journey-23-update-at-start");
         Click(offer, 315, 370); // later
         ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
@@ -454,20 +539,20 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
                     settings = w;
             return !settings.id.isEmpty();
         },
-        10000))
+        kHangMs))
         << "no proxy window; " << Describe();
-    QTest::qWait(300);
+    Settle();
     Grab(settings, "journey-24-proxy-settings");
-    Click(settings, 20, (settings.geometry.height() - 220) / 2);
-    QTest::qWait(300);
+    OpenMenu(settings, 20, (settings.geometry.height() - 220) / 2);
     Keys({"Up", "Up", "Up", "Return"}); // check for updates, above the settings and quit
     ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", mark)) << Describe();
     const Window offer = WaitForWindow(updateSize);
     ASSERT_FALSE(offer.id.isEmpty()) << "no update window; " << Describe();
-    QTest::qWait(300);
+    Settle();
     Grab(offer, "journey-25-update-offer");
     Click(offer, 315, 370); // later
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitFor([&] { return !Windows().contains(offer); }, kHangMs))
+        << "the offer stayed; " << Describe();
     Click(settings, 529, settings.geometry.height() - 220 + 190); // close
     ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
 
@@ -481,7 +566,8 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         QStringList asked;
         for (const FakeLogEntry& e : LogSince(mark))
             asked << (e.action.isEmpty() ? e.path : e.action);
-        FAIL() << "no main window after the stored login; " << Describe() << "; asked: " << asked.join(' ').toStdString();
+        FAIL() << "no main window after the stored login; " << Describe()
+               << "; asked: " << asked.join(' ').toStdString();
     }
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "Login") {
@@ -490,7 +576,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         }
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     CloseBox(main);
-    EXPECT_EQ(WaitForExit(10000), 0);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
     EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
 }
 
@@ -522,9 +608,9 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     StartProgram();
     Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2)) << "the start-up check";
+    ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check";
     EXPECT_TRUE(proxy->Log().contains("CONNECT")) << "through the proxy: " << proxy->Log().toStdString();
-    QTest::qWait(500);
+    Settle();
     ExpectOnly({kLogin});
 
     // The proxy goes down. Keys alone: the login button has the focus first, Tab reaches the
@@ -549,7 +635,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Grab(box, "journey-proxy-02-message");
     Hover(box, box.geometry.width() / 2, box.geometry.height() / 2);
     Keys({"Return"});
-    ASSERT_TRUE(WaitForOnly({kLogin}, 5000)) << Describe();
+    ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
 
     // The proxy is back on its port: Return logs in with what the fields still hold.
     proxy = std::make_unique<vt::test::TinyProxy>();
@@ -596,7 +682,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the list kept the order; " << Describe();
     Settle();
     Keys({"space"});
-    QTest::qWait(300);
+    Settle();
     ExpectOnly({kMain});
 
     // F2 renames a file of a new order. From the list (its order chosen, so Open for details
@@ -694,7 +780,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     ExpectOnly({kMain});
 
     CloseBox(main);
-    EXPECT_EQ(WaitForExit(10000), 0);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
     EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
 }
 

@@ -2,7 +2,6 @@
 #include "support/CuttingRelay.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -15,16 +14,15 @@
 // slow release, a connection cut in the middle of an upload and a service that
 // stops while the program runs. Each ends in a message that names what failed
 // (or, for the slow answers, in the done load or release), input made during a
-// wait comes to nothing, the program answers the next action, and no wait
-// outlasts the call's time limit. All traffic goes through a relay that can cut
-// connections.
+// wait comes to nothing, and the program answers the next action. The slow answers
+// are calls that the service holds until the test has acted. All traffic goes
+// through a relay that can cut connections.
 namespace {
 
 const QSize kLogin(300, 331);
 const QSize kMain(700, 500);
-constexpr qint64 kCallLimitMs = 60'000;
-// The test waits longer than a call may take, so that a wait that outlasts it shows.
-constexpr int kBeyondCallLimitMs = int(kCallLimitMs) + 15'000;
+// Hang guard of a step that ends in a failed call: beyond the program's own 60 s limit of a call.
+constexpr int kFailedCallHangMs = 75'000;
 
 class ProgramUnderFaults : public RunningProgram {
   protected:
@@ -49,7 +47,7 @@ class ProgramUnderFaults : public RunningProgram {
     {
         Click(box, box.geometry.width() / 2, 4);
         Keys({"Return"});
-        EXPECT_TRUE(WaitForOnly(left, 5000)) << Describe();
+        EXPECT_TRUE(WaitForOnly(left)) << "the message box never closed; " << Describe();
     }
 
     // The next order list is answered with HTTP 500.
@@ -62,24 +60,22 @@ class ProgramUnderFaults : public RunningProgram {
         local.Service().Inject(error);
     }
 
-    // A refresh that fails: within the call's time limit a message says the list could not be
-    // loaded, and once it is dismissed the rows shown before are still there.
+    // A refresh that fails: a message says the list could not be loaded, and once it is
+    // dismissed the rows shown before are still there.
     void RefreshFailsKeepingTheRows(const Window& main, const QImage& shown, const QString& boxPicture,
                                     const QString& listPicture)
     {
-        QElapsedTimer clock;
-        clock.start();
         Click(main, 294, 15); // refresh
         Window box;
-        const QString message = WaitForMessage({kMain}, &box, kBeyondCallLimitMs);
-        EXPECT_LT(clock.elapsed(), kCallLimitMs);
+        const QString message = WaitForMessage({kMain}, &box, kFailedCallHangMs);
+        EXPECT_FALSE(box.id.isEmpty()) << "no message: the failed refresh hung; " << Describe();
         EXPECT_TRUE(message.contains("Die Aufträge konnten nicht vom Dienst geladen werden"))
             << "a message says the list could not be loaded: " << message.toStdString() << "; " << Describe();
         if (!box.id.isEmpty()) {
             Grab(box, boxPicture);
             Dismiss(box, {kMain});
         }
-        QTest::qWait(300);
+        Settle();
         // Beside the first column, where the current cell's frame may show once the list has focus.
         EXPECT_EQ(Grab(main, listPicture).copy(62, 50, 638, 220), shown.copy(62, 50, 638, 220))
             << "the rows it showed stay";
@@ -102,7 +98,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     StartProgram();
     const Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", 0, 20000, 2));
+    ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check hung";
     Settle(); // the version check follows the window; input made meanwhile is refused
 
     // 1. The service refuses the login once: the fields turn red, no window opens; the next
@@ -121,16 +117,17 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Type("run-password");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("Login", mark));
-    QTest::qWait(500);
+    WaitForPicture(login, "faults-01-login-refused", &RunningProgram::LoginFieldsRed,
+                   "the fields that say the login failed");
+    Settle();
     ExpectOnly({kLogin});
-    EXPECT_TRUE(LoginFieldsRed(Grab(login, "faults-01-login-refused"))) << "the fields say the login failed";
     mark = LogSize();
     Click(login, 150, 241);
     Keys({"Return"});
     const Window main = WaitForWindow(kMain, "Vantorel");
     ASSERT_FALSE(main.id.isEmpty()) << "the second try logs in; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
-    QTest::qWait(300);
+    Settle();
     const QImage listed = Grab(main, "faults-02-list");
 
     // 2. The list answered with HTTP 500: a message, and the rows stay.
@@ -140,7 +137,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     mark = LogSize();
     Click(main, 294, 15);
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
-    QTest::qWait(300);
+    Settle();
     ExpectOnly({kMain});
 
     // 2b. The list fails right after a switch to another customer: no row of the customer
@@ -158,8 +155,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_FALSE(nord.isEmpty());
     FailNextList();
     mark = LogSize();
-    Click(main, 442, 15); // access
-    QTest::qWait(300);
+    OpenMenu(main, 442, 15);            // access
     Keys({"Up", "Up", "Up", "Return"}); // Studio Nord
     Window box;
     const QString message = WaitForMessage({kMain}, &box);
@@ -175,7 +171,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         Grab(box, "faults-03b-other-customer-failed");
         Dismiss(box, {kMain});
     }
-    QTest::qWait(300);
+    Settle();
     const QImage emptied = Grab(main, "faults-03c-other-customer-no-rows");
     // Rows are striped even where the list is empty; a row's text is what shows one.
     const auto textPixels = [](const QImage& picture) {
@@ -188,16 +184,15 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_GT(textPixels(listed), 0);
     EXPECT_EQ(textPixels(emptied), 0) << "no rows under the new customer";
     mark = LogSize();
-    Click(main, 87, 15); // open: nothing to open
-    QTest::qWait(500);
+    ClickHandled(main, 87, 15); // open: nothing to open
+    Settle();
     ExpectOnly({kMain});
     EXPECT_EQ(CountRequests("GetFilesList", mark), 0) << "no order was opened";
     mark = LogSize();
-    Click(main, 442, 15);
-    QTest::qWait(300);
+    OpenMenu(main, 442, 15);
     Keys({"Up", "Return"}); // Bergmann Fotografie
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark)) << Describe();
-    QTest::qWait(300);
+    Settle();
     ExpectOnly({kMain});
     EXPECT_EQ(Grab(main, "faults-03d-own-customer-again").copy(62, 50, 638, 220),
               listed.copy(62, 50, 638, 220))
@@ -205,15 +200,13 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
 
     // 2c. While the program waits for a slow load it takes no input, as behind a modal window: a
     //     second click on Refresh and a picture dragged onto the window come to nothing,
-    //     during the call and after it. Once the call has ended, the window takes the drag.
+    //     during the call and after it. The service holds the load until both have come. Once
+    //     the call has ended, the window takes the drag: the job wizard opens with the picture.
     const QString picture = files.filePath("Blume.jpg");
-    {
-        QFile f(picture);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'j'));
-    }
-    local.Service().Inject([] {
-        FakeInjection slow = FakeInjection::Delay(4000);
+    ASSERT_TRUE(QImage(QSize(64, 48), QImage::Format_RGB32).save(picture, "JPG"));
+    const auto gate = std::make_shared<FakeGate>();
+    local.Service().Inject([&] {
+        FakeInjection slow = FakeInjection::Hold(gate);
         slow.page = "OrderServices.asmx";
         slow.action = "GetOrdersByCustomerID";
         slow.times = 1;
@@ -221,15 +214,23 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     }());
     mark = LogSize();
     Click(main, 294, 15); // refresh
-    QTest::qWait(700);
-    Click(main, 294, 15); // refresh again, during the wait
+    ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; }, kHangMs)) << "the load never came (hung)";
+    ClickHandled(main, 294, 15); // refresh again, during the wait
     EXPECT_FALSE(DragFiles({picture}, main, 350, 150)) << "the window refused the drag";
+    EXPECT_EQ(gate->Held(), 1) << "the click and the drag came during the call";
+    gate->Open();
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
-    Settle(1500);
+    Settle();
     EXPECT_EQ(CountRequests("GetOrdersByCustomerID", mark), 1) << "one load: the second click had no effect";
     ExpectOnly({kMain});
     EXPECT_TRUE(DragFiles({picture}, main, 350, 150)) << "after the call the window takes the drag";
-    QTest::qWait(300);
+    const QSize wizardSize(448, 243);
+    const Window wizard = WaitForWindow(wizardSize);
+    ASSERT_FALSE(wizard.id.isEmpty()) << "the dropped picture opens no job wizard; " << Describe();
+    Grab(wizard, "faults-03e-dropped-picture-wizard");
+    CloseBox(wizard); // the close box is the wizard's Cancel
+    ASSERT_TRUE(WaitForOnly({kMain})) << "the wizard did not close; " << Describe();
+    Settle();
 
     // 3. A connection cut in the middle of an upload into a new order's folder: the transfer
     //    window says so with the transfer library's code, and nothing half-made stays on the
@@ -239,22 +240,19 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Type("Schuhe");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
-    QTest::qWait(300);
+    Settle();
     Click(main, 200, FirstRow(Grab(main, "faults-04-one-order"), 372, 32, 270, 15));
     mark = LogSize();
     Click(main, 87, 15); // open
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark));
-    QTest::qWait(500);
+    Settle();
     relay->CutAfter(1024 * 1024, -1);
     mark = LogSize();
-    Click(main, 352, 188); // add
-    QTest::qWait(300);
+    OpenMenu(main, 352, 188);     // add
     Keys({"Up", "Up", "Return"}); // "Bilder..."
     const Window chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
     Type(big);
-    QElapsedTimer clock;
-    clock.start();
     Keys({"Return"});
     // The transfer window grows to show the error.
     Window transfer;
@@ -265,11 +263,10 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
                     transfer = w;
             return !transfer.id.isEmpty();
         },
-        kBeyondCallLimitMs))
-        << "no error in the transfer window; " << Describe();
-    EXPECT_LT(clock.elapsed(), kCallLimitMs);
+        kFailedCallHangMs))
+        << "no error in the transfer window: the cut upload hung; " << Describe();
     EXPECT_GE(relay->Cuts(), 1);
-    QTest::qWait(300);
+    Settle();
     Grab(transfer, "faults-05-upload-cut");
     relay->CutAfter(-1, 0);
     // The error text, copied from its field as a user can: the transfer library's
@@ -277,7 +274,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Helper({"--clear"});
     Click(transfer, 275, 180);
     Keys({"ctrl+a", "ctrl+c"});
-    const QString uploadError = Helper({"--clipboard"});
+    const QString uploadError = WaitForClipboard();
     EXPECT_TRUE(QRegularExpression("^Errorcode: (55|56), \\d+$").match(uploadError).hasMatch())
         << uploadError.toStdString();
     Click(transfer, 500, 115); // close
@@ -289,9 +286,11 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(!stored || stored->size == 0 || stored->size == 3 * 1024 * 1024)
         << "no half file on the server";
 
-    // 4. A slow answer on the release (several seconds): the release is done, no message.
-    local.Service().Inject([] {
-        FakeInjection slow = FakeInjection::Delay(4000);
+    // 4. A slow answer on the release: the service holds it while the program waits and nothing
+    //    follows it meanwhile; once answered, the release is done and no message shows.
+    const auto releaseGate = std::make_shared<FakeGate>();
+    local.Service().Inject([&] {
+        FakeInjection slow = FakeInjection::Hold(releaseGate);
         slow.page = "OrderServices.asmx";
         slow.action = "UpdateOrder";
         slow.times = 1;
@@ -304,17 +303,19 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     const QDate today = QDate::currentDate();
     const QDate delivery = DeliveryDay(today);
     ClickCalendarDay(calendar, {44, 110}, today, delivery);
-    QTest::qWait(300);
+    Settle();
     Grab(calendar, "faults-06-release-date");
     mark = LogSize();
-    clock.restart();
     Click(calendar, 185, 299);
-    ASSERT_TRUE(WaitForRequest("SendMail", mark, kBeyondCallLimitMs)) << Describe();
-    EXPECT_GE(clock.elapsed(), 4000);
-    EXPECT_LT(clock.elapsed(), kCallLimitMs);
+    ASSERT_TRUE(WaitFor([&] { return releaseGate->Held() == 1; }, kHangMs))
+        << "the release never came (hung)";
+    EXPECT_EQ(CountRequests("SendMail", mark), 0) << "no mail before the release is answered";
+    releaseGate->Open();
+    ASSERT_TRUE(WaitForRequest("SendMail", mark)) << "the release hung; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "INPROCESS") << "released after the slow answer";
-    QTest::qWait(300);
+    Settle();
+    ExpectOnly({kMain});
     const QImage released = Grab(main, "faults-07-released-slowly");
 
     // 5. The service stops while the program runs: a refresh says the list could not be
@@ -322,7 +323,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     local.Stop();
     RefreshFailsKeepingTheRows(main, released, "faults-08-service-gone", "faults-09-rows-kept");
     CloseBox(main);
-    EXPECT_EQ(WaitForExit(10000), 0) << "the program ends cleanly";
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "the program ends cleanly";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -31,7 +32,7 @@ void RunningProgram::SetUp()
     server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     server.start();
     ASSERT_TRUE(
-        WaitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, 10000));
+        WaitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }, kHangMs));
     const QString number = QString::fromLatin1(server.readLine()).trimmed();
     ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
     display = ":" + number;
@@ -44,14 +45,14 @@ void RunningProgram::SetUp()
     windowManager.setProcessEnvironment(environment);
     windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     windowManager.start(openbox, {"--sm-disable"});
-    ASSERT_TRUE(windowManager.waitForStarted(10000));
+    ASSERT_TRUE(windowManager.waitForStarted(kHangMs));
     int wmState = -1;
     ASSERT_TRUE(WaitFor(
         [&] {
             Helper({"--wm"}, &wmState);
             return wmState == 0 || windowManager.state() == QProcess::NotRunning;
         },
-        20000));
+        kHangMs));
     ASSERT_EQ(wmState, 0) << "the window manager did not come up"
                           << (windowManager.state() == QProcess::NotRunning
                                   ? " (it ended with " + std::to_string(windowManager.exitCode()) + ")"
@@ -86,23 +87,93 @@ void RunningProgram::StartProgram()
     vantorel.setProcessEnvironment(environment);
     vantorel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     vantorel.start(program, {});
-    ASSERT_TRUE(vantorel.waitForStarted(10000));
+    ASSERT_TRUE(vantorel.waitForStarted(kHangMs));
 }
 
-void RunningProgram::Settle(int quietMs, int ms)
+namespace {
+
+// The socket inodes of a process.
+QSet<QString> SocketInodes(qint64 pid)
 {
-    QElapsedTimer quiet;
-    quiet.start();
-    int seen = LogSize();
-    WaitFor(
+    QSet<QString> out;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget().section('/', -1);
+        if (target.startsWith(QLatin1String("socket:[")))
+            out.insert(target.mid(8).chopped(1));
+    }
+    return out;
+}
+
+// Whether every TCP connection of those sockets, or on one of those ports, has nothing waiting
+// to be read or to be acknowledged.
+bool SocketsDrained(const QSet<QString>& inodes, const QSet<int>& ports)
+{
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() < 10 || f[3] != "01") // established only
+                continue;
+            const int localPort = f[1].split(':').value(1).toInt(nullptr, 16);
+            const int remotePort = f[2].split(':').value(1).toInt(nullptr, 16);
+            if (!inodes.contains(QString::fromLatin1(f[9])) && !ports.contains(localPort) &&
+                !ports.contains(remotePort))
+                continue;
+            if (f[4] != "00000000:00000000")
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the process's main thread sleeps (waits for an event), rather than runs.
+bool MainThreadSleeps(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // gone: nothing more comes from it
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 || text.mid(end + 2, 1) != "R";
+}
+
+} // namespace
+
+bool RunningProgram::Quiet()
+{
+    if (local.Service().Answering() > 0)
+        return false;
+    if (vantorel.state() != QProcess::Running)
+        return true;
+    const qint64 pid = vantorel.processId();
+    return MainThreadSleeps(pid) && SocketsDrained(SocketInodes(pid), {local.Service().Port()});
+}
+
+void RunningProgram::Settle()
+{
+    // A click that the program has not read yet looks settled: first the click.
+    if (!clicked.isEmpty()) {
+        const Window window{clicked, QString(), QRect()};
+        EXPECT_TRUE(WaitFor([&] { return InputTime(window) != clickedBefore; }, kHangMs))
+            << "the program never handled the last click (hung); " << Describe();
+        clicked.clear();
+    }
+    int seen = -1;
+    int quietLooks = 0;
+    const bool settled = WaitFor(
         [&] {
-            if (LogSize() != seen || local.Service().Answering() > 0) {
-                seen = LogSize();
-                quiet.restart();
-            }
-            return quiet.elapsed() >= quietMs;
+            const int size = LogSize();
+            const bool quiet = Quiet();
+            quietLooks = !quiet ? 0 : size == seen ? quietLooks + 1 : 1;
+            seen = size;
+            return quietLooks >= 2;
         },
-        ms);
+        kHangMs);
+    EXPECT_TRUE(settled) << "the program never settled (a call or a busy loop hung); " << Describe();
 }
 
 int RunningProgram::WaitForExit(int ms)
@@ -129,7 +200,7 @@ QString RunningProgram::Xdo(const QStringList& arguments)
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(xdotool, arguments);
-    p.waitForFinished(10000);
+    p.waitForFinished(kHangMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -139,7 +210,7 @@ QString RunningProgram::Helper(const QStringList& arguments, int* exitCode)
     p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(helper, arguments);
-    const bool finished = p.waitForFinished(10000);
+    const bool finished = p.waitForFinished(kHangMs);
     if (exitCode)
         *exitCode = finished ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -155,7 +226,7 @@ QList<RunningProgram::Window> RunningProgram::Windows()
     p.setProcessEnvironment(environment);
     p.start(xdotool, {"search", "--onlyvisible", "--pid", QString::number(vantorel.processId()), "",
                       "getwindowname", "%@", "getwindowgeometry", "--shell", "%@"});
-    p.waitForFinished(10000);
+    p.waitForFinished(kHangMs);
     QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -229,9 +300,28 @@ RunningProgram::Window RunningProgram::WaitForChooser(const QList<QSize>& known,
         ms);
     if (found.id.isEmpty())
         return found;
-    QTest::qWait(300);
     Hover(found, found.geometry.width() / 2, found.geometry.height() / 2);
+    EXPECT_TRUE(WaitForFocus(found)) << "the chooser never took the keyboard; " << Describe();
     return found;
+}
+
+bool RunningProgram::WaitForFocus(const Window& window, int ms)
+{
+    return WaitFor([&] { return Xdo({"getwindowfocus"}) == window.id; }, ms);
+}
+
+QImage RunningProgram::WaitForPicture(const Window& window, const QString& name,
+                                      const std::function<bool(const QImage&)>& shows, const char* what)
+{
+    QImage picture;
+    const bool shown = WaitFor(
+        [&] {
+            picture = Grab(window, name);
+            return !picture.isNull() && shows(picture);
+        },
+        kHangMs);
+    EXPECT_TRUE(shown) << "the window never showed " << what << " (hung); " << Describe();
+    return picture;
 }
 
 std::string RunningProgram::Describe()
@@ -252,15 +342,43 @@ void RunningProgram::ExpectOnly(const QList<QSize>& sizes)
 
 void RunningProgram::Click(const Window& window, int x, int y)
 {
+    clicked = window.id;
+    clickedBefore = InputTime(window);
     Xdo({"mousemove", "--window", window.id, QString::number(x), QString::number(y), "click", "1"});
-    QTest::qWait(60);
+}
+
+quint32 RunningProgram::InputTime(const Window& window)
+{
+    int code = -1;
+    const QString time = Helper({"--user-time", window.id}, &code).trimmed();
+    // A window that has gone (the click closed it) has handled what it got.
+    return code == 0 ? time.toUInt() : kWindowGone;
+}
+
+void RunningProgram::ClickHandled(const Window& window, int x, int y)
+{
+    Click(window, x, y);
+    EXPECT_TRUE(WaitFor([&] { return InputTime(window) != clickedBefore; }, kHangMs))
+        << "the program never handled the click (hung); " << Describe();
+    clicked.clear();
+}
+
+void RunningProgram::OpenMenu(const Window& window, int x, int y)
+{
+    // The menu covers what the window showed below the button.
+    const QRect below = QRect(x - 10, y + 20, 60, 30).intersected(QRect(QPoint(), window.geometry.size()));
+    const QImage before = Grab(window, "menu-before").copy(below);
+    Click(window, x, y);
+    WaitForPicture(
+        window, "menu-open", [&](const QImage& shown) { return shown.copy(below) != before; }, "the menu");
 }
 
 void RunningProgram::DoubleClick(const Window& window, int x, int y)
 {
+    clicked = window.id;
+    clickedBefore = InputTime(window);
     Xdo({"mousemove", "--window", window.id, QString::number(x), QString::number(y), "click", "--repeat", "2",
          "--delay", "80", "1"});
-    QTest::qWait(60);
 }
 
 void RunningProgram::Hover(const Window& window, int x, int y)
@@ -271,13 +389,11 @@ void RunningProgram::Hover(const Window& window, int x, int y)
 void RunningProgram::Type(const QString& text)
 {
     Xdo({"type", "--delay", "12", text});
-    QTest::qWait(60);
 }
 
 void RunningProgram::Keys(const QStringList& keys)
 {
     Xdo(QStringList{"key", "--delay", "60"} + keys);
-    QTest::qWait(60);
 }
 
 void RunningProgram::CloseBox(const Window& window)
@@ -292,30 +408,41 @@ bool RunningProgram::DragFiles(const QStringList& paths, const Window& window, i
     QProcess source;
     source.setProcessEnvironment(environment);
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The source's square stands left of the window's point, a little away from it.
-    const QPoint target = window.geometry.topLeft() + QPoint(x, y);
+    // The point on the screen: where the pointer goes for it (the window's own position as
+    // xdotool reports it counts the window manager's frame twice).
+    Hover(window, x, y);
+    QPoint target;
+    for (const QString& line : Xdo({"getmouselocation", "--shell"}).split('\n')) {
+        if (line.startsWith("X="))
+            target.setX(line.mid(2).toInt());
+        if (line.startsWith("Y="))
+            target.setY(line.mid(2).toInt());
+    }
+    // The source's square stands left of the point, a little away from it.
     const QPoint at(qMax(0, target.x() - 150), target.y());
     source.start(helper, QStringList{"--drag", QString::number(at.x()), QString::number(at.y())} + paths);
-    if (!source.waitForStarted(10000) ||
-        !WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, 10000))
+    const auto line = [&] {
+        EXPECT_TRUE(
+            WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, kHangMs))
+            << "the drag source hung";
+        return source.readLine().trimmed();
+    };
+    if (!source.waitForStarted(kHangMs) || line() != "ready")
         return false;
-    if (source.readLine().trimmed() != "ready")
-        return false;
-    QTest::qWait(200);
-    Xdo({"mousemove", QString::number(at.x() + 30), QString::number(at.y() + 30), "mousedown", "1"});
-    // The drag follows the pointer in steps, as a hand moves it.
+    // Press on the square, then the pointer goes to the point in steps, as a hand moves it, and
+    // lets go. The source follows the pointer in the order of its events, whenever it runs.
+    QStringList hand{"mousemove", QString::number(at.x() + 30), QString::number(at.y() + 30), "mousedown",
+                     "1"};
     for (int step = 1; step <= 10; ++step) {
         const QPoint p = at + QPoint(30, 30) + (target - at - QPoint(30, 30)) * step / 10;
-        Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
-        QTest::qWait(40);
+        hand << "mousemove" << QString::number(p.x()) << QString::number(p.y());
     }
-    Xdo({"mousemove", QString::number(target.x() + 1), QString::number(target.y())});
-    QTest::qWait(200);
-    Xdo({"mouseup", "1"});
-    WaitFor([&] { return source.canReadLine() || source.state() == QProcess::NotRunning; }, 10000);
-    const QByteArray outcome = source.readLine().trimmed();
-    source.waitForFinished(6000);
-    if (source.state() != QProcess::NotRunning)
+    hand << "mousemove" << QString::number(target.x() + 1) << QString::number(target.y()) << "mouseup"
+         << "1";
+    Xdo(hand);
+    // Once the target has taken the files (or refused them) the source says so and ends.
+    const QByteArray outcome = line();
+    if (!source.waitForFinished(kHangMs))
         source.kill();
     return outcome == "accepted";
 }
@@ -324,10 +451,8 @@ void RunningProgram::ClickCalendarDay(const Window& window, const QPoint& origin
                                       const QDate& day)
 {
     const int months = (day.year() * 12 + day.month()) - (shown.year() * 12 + shown.month());
-    for (int i = 0; i < months; ++i) {
+    for (int i = 0; i < months; ++i)
         Click(window, origin.x() + 142, origin.y() + 7);
-        QTest::qWait(150);
-    }
     const QDate first(day.year(), day.month(), 1);
     const int offset = day.day() - 1 + first.dayOfWeek() - 1;
     const int column = offset % 7, row = offset / 7;
@@ -383,7 +508,8 @@ QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, i
         return QString();
     if (box)
         *box = found;
-    QTest::qWait(200);   // the first paint
+    // The box takes the keyboard once shown, and the copy's keys go to it.
+    EXPECT_TRUE(WaitForFocus(found)) << "the message box never took the keyboard; " << Describe();
     Helper({"--clear"}); // no text of an earlier box
     // The text is selected with the mouse, right of the icon, down to above the buttons,
     // and copied, as a user can.
@@ -391,15 +517,19 @@ QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, i
     const QString h = QString::number(found.geometry.height() - 40);
     Xdo({"mousemove", "--window", found.id, "64", "16", "mousedown", "1", "mousemove", "--window", found.id,
          w, h, "mouseup", "1"});
-    QTest::qWait(100);
     Keys({"ctrl+c"});
+    return WaitForClipboard();
+}
+
+QString RunningProgram::WaitForClipboard()
+{
     QString text;
     WaitFor(
         [&] {
             text = Helper({"--clipboard"});
             return !text.isEmpty();
         },
-        5000);
+        kHangMs);
     return text;
 }
 

@@ -27,11 +27,15 @@ inline void PrintTo(const QString& text, std::ostream* os)
 // pictures of them under build/artifacts.
 class RunningProgram : public ::testing::Test {
   protected:
+    // Guards a step against a hang only: ten times what a step of the program (a call, a
+    // window that opens, a transfer of a few megabytes) takes on a busy two-CPU machine.
+    static constexpr int kHangMs = 60'000;
+
     // A visible top-level window of the program.
     struct Window {
         QString id;
         QString name;
-        QRect geometry;
+        QRect geometry; // its size; xdotool reports its position with the frame counted twice
         bool operator==(const Window& other) const { return id == other.id; }
     };
 
@@ -56,9 +60,15 @@ class RunningProgram : public ::testing::Test {
     // tips have none.
     QList<Window> Windows();
     // Waits for a titled window of that size (and title, when given) to be shown.
-    Window WaitForWindow(const QSize& size, const QString& name = QString(), int ms = 20000);
+    Window WaitForWindow(const QSize& size, const QString& name = QString(), int ms = kHangMs);
     // Waits for the titled windows to be exactly these sizes (any order).
-    bool WaitForOnly(const QList<QSize>& sizes, int ms = 20000);
+    bool WaitForOnly(const QList<QSize>& sizes, int ms = kHangMs);
+    // Waits until the window has the keyboard focus: keys typed next reach it.
+    bool WaitForFocus(const Window& window, int ms = kHangMs);
+    // Takes pictures of the window until one `shows` what the step waits for (the hang guard
+    // fails the test); keeps the last as build/artifacts/<name>.png and returns it.
+    QImage WaitForPicture(const Window& window, const QString& name,
+                          const std::function<bool(const QImage&)>& shows, const char* what);
     // The titled windows as a readable list, for failure messages.
     std::string Describe();
     // Fails when a titled window other than these shows, e.g. a message box.
@@ -66,7 +76,7 @@ class RunningProgram : public ::testing::Test {
 
     // A file or folder chooser (any window but these that is taller than a menu), shown and
     // painted, with the pointer over it so that the keys typed next reach it.
-    Window WaitForChooser(const QList<QSize>& known, int ms = 10000);
+    Window WaitForChooser(const QList<QSize>& known, int ms = kHangMs);
 
     // Pointer and keys. Coordinates are the window's own.
     void Click(const Window& window, int x, int y);
@@ -74,6 +84,15 @@ class RunningProgram : public ::testing::Test {
     void Hover(const Window& window, int x, int y);
     void Type(const QString& text);
     void Keys(const QStringList& keys);
+    // The X server's time of the last press on the window that the program has handled (0
+    // before the first): it handles presses in order, also while it waits for a call.
+    quint32 InputTime(const Window& window);
+    static constexpr quint32 kWindowGone = 0xffffffff;
+    // Clicks a button that opens a pop-up menu below it and waits until the menu shows: the
+    // keys that follow choose from it.
+    void OpenMenu(const Window& window, int x, int y);
+    // Clicks and waits until the program has handled the click (whatever it made of it).
+    void ClickHandled(const Window& window, int x, int y);
     // Asks the window to close, as a window manager's close box does.
     void CloseBox(const Window& window);
     // Drags local files from another program (a file manager's icon) onto the window at x, y
@@ -98,19 +117,26 @@ class RunningProgram : public ::testing::Test {
     // A message box of the program: waits for a titled window that is none of `known`,
     // selects its text with the mouse and copies it as a user can, and returns it; the box
     // stays open.
-    QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = 20000);
+    QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = kHangMs);
 
-    // Waits until the service has answered every request and had no new one for quietMs: the
-    // program's calls have ended.
-    // Input made while the program waits for a call is refused, as a user sees by the busy
-    // pointer, so a step that follows a call waits for it.
-    void Settle(int quietMs = 500, int ms = 20000);
+    // The clipboard's text once something was copied to it (after Helper({"--clear"})).
+    QString WaitForClipboard();
+
+    // Waits until the program has settled: it has handled the last click, the service is
+    // answering nothing, every byte between
+    // the program and the service has been read on both sides, and the program's main thread
+    // sleeps, at two looks in a row with no new request between them. Input made while the
+    // program waits for a call is refused, as a user sees by the busy pointer, so a step that
+    // follows a call waits for it.
+    void Settle();
+    // Whether the program looks settled now (see Settle).
+    bool Quiet();
 
     // The service's log since `from` (an index into the whole log).
     int LogSize() const;
     QList<FakeLogEntry> LogSince(int from) const;
     // Waits for a request of that action (SOAP) or path (pages) after `from`.
-    bool WaitForRequest(const QString& actionOrPath, int from, int ms = 20000, int count = 1);
+    bool WaitForRequest(const QString& actionOrPath, int from, int ms = kHangMs, int count = 1);
     int CountRequests(const QString& actionOrPath, int from) const;
     // A parameter's text in a SOAP request body.
     static QString Param(const FakeLogEntry& entry, const QString& name);
@@ -127,6 +153,11 @@ class RunningProgram : public ::testing::Test {
     static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
     // Whether the login window's two input fields show red text (a refused login).
     static bool LoginFieldsRed(const QImage& login);
+
+    // The window of the last click and its InputTime before it, until Settle has seen the
+    // program handle it.
+    QString clicked;
+    quint32 clickedBefore = 0;
 
     QString xvfb, xdotool, program, helper, artifacts, display, serviceUrl;
     QTemporaryDir home;

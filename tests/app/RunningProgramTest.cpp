@@ -1,7 +1,6 @@
 #include "app/RunningProgram.h"
 
 #include <QSet>
-#include <QTest>
 
 // The real program on a virtual X display: a user logs in with the keyboard and mouse, and
 // the main window with the job list is kept as a picture in the build's artifacts folder
@@ -16,7 +15,7 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
     const Window login = WaitForWindow({300, 331}, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
     // The start-up check has run against the local service before the window takes input.
-    ASSERT_TRUE(WaitFor([&] { return LogSize() >= 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return LogSize() >= 2; }, kHangMs)) << "the start-up check hung";
     Settle(); // the version check follows the window; input made meanwhile is refused
     Grab(login, "login-window");
 
@@ -32,19 +31,22 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
             main = WaitForWindow({700, 500}, "Vantorel", 0);
             return !main.id.isEmpty() && !Windows().contains(login);
         },
-        20000))
+        kHangMs))
         << "no main window after the login; " << Describe();
     EXPECT_GE(CountRequests("GetOrdersByCustomerID", 0), 1) << "the main window loaded the orders";
-    QTest::qWait(300); // the first paint after mapping
 
-    const QImage picture = Grab(main, "main-window");
-    ASSERT_FALSE(picture.isNull());
+    // A drawn window, not an empty one, once its first paint after mapping has come.
+    const QImage picture = WaitForPicture(
+        main, "main-window",
+        [](const QImage& shown) {
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 3)
+                for (int x = 0; x < shown.width(); x += 3)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 20;
+        },
+        "its content");
     EXPECT_EQ(picture.size(), QSize(700, 500));
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 3)
-        for (int x = 0; x < picture.width(); x += 3)
-            colours.insert(picture.pixel(x, y));
-    EXPECT_GT(colours.size(), 20) << "a drawn window, not an empty one";
     EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
 }
 

@@ -245,6 +245,57 @@ FakeInjection FakeInjection::Delay(int ms)
     return i;
 }
 
+FakeInjection FakeInjection::Hold(std::shared_ptr<FakeGate> gate)
+{
+    FakeInjection i;
+    i.gate = std::move(gate);
+    return i;
+}
+
+int FakeGate::Arrived() const
+{
+    std::lock_guard lock(mMutex);
+    return mArrived;
+}
+
+int FakeGate::Held() const
+{
+    std::lock_guard lock(mMutex);
+    return mHeld;
+}
+
+void FakeGate::Open()
+{
+    {
+        std::lock_guard lock(mMutex);
+        mOpen = true;
+    }
+    mChanged.notify_all();
+}
+
+bool FakeGate::IsOpen() const
+{
+    std::lock_guard lock(mMutex);
+    return mOpen;
+}
+
+void FakeGate::Pass(const std::function<bool()>& stop)
+{
+    std::unique_lock lock(mMutex);
+    ++mArrived;
+    ++mHeld;
+    mChanged.wait(lock, [&] { return mOpen || stop(); });
+    --mHeld;
+}
+
+void FakeGate::Wake()
+{
+    {
+        std::lock_guard lock(mMutex);
+    }
+    mChanged.notify_all();
+}
+
 FakeInjection FakeInjection::Raw(const QByteArray& body, int status)
 {
     FakeInjection i;
@@ -392,6 +443,7 @@ struct FakeService::Impl {
     QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
     QMap<QString, FakeStreamPageHandler> streamPages;   // "/path" -> handler (POST)
     QList<FakeInjection> injections;
+    QList<std::weak_ptr<FakeGate>> gates; // every gate a request waits at, woken on Stop
     QList<FakeLogEntry> log;
     FakeReplyStyle replyStyle;
 
@@ -403,6 +455,8 @@ struct FakeService::Impl {
     bool TakeInjection(const QString& page, const QString& action, const FakeSoapRequest* soap,
                        FakeInjection& out);
     void Wait(int ms);
+    // An injection's wait: its gate, then its delay.
+    void Hold(const FakeInjection& injection);
     void Append(FakeLogEntry entry)
     {
         if (printRefusals && !entry.error.isEmpty())
@@ -568,7 +622,19 @@ void FakeService::Stop()
         d->stopping = true;
     }
     d->waitCv.notify_all();
+    QList<std::weak_ptr<FakeGate>> gates;
+    {
+        std::lock_guard lock(d->stateMutex);
+        gates = d->gates;
+    }
+    for (const std::weak_ptr<FakeGate>& g : gates)
+        if (const std::shared_ptr<FakeGate> gate = g.lock())
+            gate->Wake();
     d->server->stop();
+    {
+        std::lock_guard lock(d->stateMutex);
+        d->gates.clear();
+    }
     if (d->thread.joinable())
         d->thread.join();
     d->server.reset();
@@ -691,6 +757,22 @@ bool FakeService::Impl::TakeInjection(const QString& page, const QString& action
         return true;
     }
     return false;
+}
+
+void FakeService::Impl::Hold(const FakeInjection& injection)
+{
+    if (injection.gate) {
+        {
+            std::lock_guard lock(stateMutex);
+            gates << injection.gate;
+        }
+        injection.gate->Pass([this] {
+            std::lock_guard lock(waitMutex);
+            return stopping;
+        });
+    }
+    if (injection.delayMs > 0)
+        Wait(injection.delayMs);
 }
 
 void FakeService::Impl::Wait(int ms)
@@ -848,10 +930,7 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
 
     FakeInjection inj;
     if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
-        if (inj.hold)
-            inj.hold();
-        if (inj.delayMs > 0)
-            Wait(inj.delayMs);
+        Hold(inj);
         if (inj.status != 0) {
             entry.error = soapError;
             for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)
@@ -965,10 +1044,7 @@ void FakeService::Impl::HandleStream(const httplib::Request& req, httplib::Respo
     BodyReader body(req, reader);
     FakeInjection inj;
     if (TakeInjection(page, QString(), nullptr, inj)) {
-        if (inj.hold)
-            inj.hold();
-        if (inj.delayMs > 0)
-            Wait(inj.delayMs);
+        Hold(inj);
         if (inj.status != 0) {
             body.Drain();
             for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)

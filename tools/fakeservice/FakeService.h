@@ -47,8 +47,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // One parameter element as the client sent it.
 struct FakeSoapParam {
@@ -149,6 +151,32 @@ class FakeBodyReader {
 using FakeStreamPageHandler =
     std::function<FakeHttpResponse(const FakeHttpRequest& request, FakeBodyReader& body)>;
 
+// Holds requests until the test opens it: a call that must still run while a test acts on the
+// program, however slow the machine. Put it into an injection (FakeInjection::Hold); the test
+// waits until the call has arrived (Arrived), acts, then opens the gate. A stopping service
+// lets every held request go.
+class FakeGate {
+  public:
+    // Requests that reached the gate so far (held now or let through).
+    int Arrived() const;
+    // Requests waiting at it now.
+    int Held() const;
+    // Lets every held request and each one after it through.
+    void Open();
+    bool IsOpen() const;
+
+    // The service's side: counts the request and waits until the gate opens or `stop` says so.
+    void Pass(const std::function<bool()>& stop);
+    void Wake(); // `stop` may have changed
+
+  private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mArrived = 0;
+    int mHeld = 0;
+    bool mOpen = false;
+};
+
 // A reply the test forces on matching requests instead of the normal answer.
 struct FakeInjection {
     QString page;   // "OrderServices.asmx" or a page path without "/"; empty: every request
@@ -159,11 +187,9 @@ struct FakeInjection {
     QString paramName;
     QString paramValue;
     int delayMs = 0; // wait this long first (the normal answer follows when nothing else is set)
-    // Runs on the service's thread before anything else of the answer: a test's gate that
-    // holds the request until the test opens it.
-    std::function<void()> hold;
-    int status = 0;  // HTTP status to answer; 0 keeps the normal answer
-    QByteArray body; // body sent with that status
+    std::shared_ptr<FakeGate> gate; // wait there until the test opens it
+    int status = 0;                 // HTTP status to answer; 0 keeps the normal answer
+    QByteArray body;                // body sent with that status
     QString contentType = QStringLiteral("text/xml; charset=utf-8");
     QMap<QString, QString> headers; // extra headers (Location, ...)
     // With status 0: a streamed reply (a download) breaks off after this many bytes, short of
@@ -190,6 +216,8 @@ struct FakeInjection {
     static FakeInjection Delay(int ms);
     // A ready body with status 200.
     static FakeInjection Raw(const QByteArray& body, int status = 200);
+    // The normal answer, once the gate is open.
+    static FakeInjection Hold(std::shared_ptr<FakeGate> gate);
 };
 
 struct FakeLogEntry {

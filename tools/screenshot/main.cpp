@@ -6,21 +6,20 @@
 //   DISPLAY=:N vantorel-screenshot --close WINDOW-ID
 //       asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW)
 //   DISPLAY=:N vantorel-screenshot --wm             exits 0 once a window manager runs
+//   DISPLAY=:N vantorel-screenshot --user-time WINDOW-ID
+//       prints the time of the last press that the window's program has handled
+//       (_NET_WM_USER_TIME, which it sets as it handles a press; 0 before the first)
 //   DISPLAY=:N vantorel-screenshot --drag X Y FILE...
-//       shows a small square at X,Y that drags the files (as a file manager does) when the
-//       pointer presses it; prints "ready" once shown, then "accepted" or "refused" once the
-//       drag has ended, and exits
+//       shows a small square at X,Y that drags the files (XDND, as a file manager does) when
+//       the pointer presses it; prints "ready" once shown, then "accepted" or "refused" once
+//       the drag has ended, and exits
+
+#include "XdndSource.h"
 
 #include <QClipboard>
-#include <QDrag>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
-#include <QRasterWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QUrl>
 
 #include <X11/Xatom.h>
@@ -28,6 +27,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,60 +51,55 @@ int Close(unsigned long window)
     return sent ? 0 : 1;
 }
 
+// The first item of a window's 32-bit property of that type, or nothing.
+std::optional<unsigned long> Property(Display* display, unsigned long window, const char* name, Atom wanted)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, wanted, &type,
+                           &format, &items, &after, &data) == Success &&
+        type == wanted && items == 1 && data)
+        value = reinterpret_cast<unsigned long*>(data)[0];
+    if (data)
+        XFree(data);
+    return value;
+}
+
+int UserTime(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    // A window that has gone is an answer, not an error to print.
+    static bool failed = false;
+    XSetErrorHandler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    const unsigned long time = Property(display, window, "_NET_WM_USER_TIME", XA_CARDINAL).value_or(0);
+    XSync(display, False);
+    XCloseDisplay(display);
+    if (failed)
+        return 1;
+    std::printf("%lu\n", time);
+    return 0;
+}
+
 // Whether a window manager has said so on the root window (EWMH).
 int WindowManagerRuns()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int got = XGetWindowProperty(display, DefaultRootWindow(display),
-                                       XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                       XA_WINDOW, &type, &format, &items, &after, &data);
-    const bool runs = got == Success && type == XA_WINDOW && items == 1;
-    if (data)
-        XFree(data);
+    const bool runs =
+        Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).has_value();
     XCloseDisplay(display);
     return runs ? 0 : 1;
 }
-
-// A drag source such as a file manager's icon.
-class DragSource : public QRasterWindow {
-  public:
-    explicit DragSource(QList<QUrl> urls) : mUrls(std::move(urls)) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::darkBlue); }
-    void exposeEvent(QExposeEvent* event) override
-    {
-        QRasterWindow::exposeEvent(event);
-        if (isExposed() && !mReady) {
-            mReady = true;
-            std::puts("ready");
-            std::fflush(stdout);
-        }
-    }
-    void mousePressEvent(QMouseEvent*) override
-    {
-        auto* data = new QMimeData;
-        data->setUrls(mUrls);
-        QDrag drag(this);
-        drag.setMimeData(data);
-        const Qt::DropAction done = drag.exec(Qt::CopyAction);
-        std::puts(done == Qt::IgnoreAction ? "refused" : "accepted");
-        std::fflush(stdout);
-        // The drag ends with the drop sent; the target asks for the files after that.
-        QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
-    }
-
-  private:
-    QList<QUrl> mUrls;
-    bool mReady = false;
-};
 
 } // namespace
 
@@ -112,6 +109,14 @@ int main(int argc, char** argv)
         return Close(std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && qstrcmp(argv[1], "--wm") == 0)
         return WindowManagerRuns();
+    if (argc == 3 && qstrcmp(argv[1], "--user-time") == 0)
+        return UserTime(std::strtoul(argv[2], nullptr, 0));
+    if (argc >= 5 && qstrcmp(argv[1], "--drag") == 0) {
+        std::vector<std::string> uris;
+        for (int i = 4; i < argc; ++i)
+            uris.push_back(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])).toEncoded().toStdString());
+        return RunXdndSource(std::atoi(argv[2]), std::atoi(argv[3]), uris);
+    }
 
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
@@ -130,21 +135,11 @@ int main(int argc, char** argv)
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
-    if (args.size() >= 5 && args[1] == QLatin1String("--drag")) {
-        QList<QUrl> urls;
-        for (qsizetype i = 4; i < args.size(); ++i)
-            urls << QUrl::fromLocalFile(args[i]);
-        DragSource source(urls);
-        source.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        source.setGeometry(args[2].toInt(), args[3].toInt(), 60, 60);
-        source.show();
-        return app.exec();
-    }
     if (args.size() != 3) {
         std::fprintf(
             stderr,
             "usage: vantorel-screenshot WINDOW-ID FILE | --clipboard | --clear | --close WINDOW-ID | --wm |"
-            " --drag X Y FILE...\n");
+            " --user-time WINDOW-ID | --drag X Y FILE...\n");
         return 2;
     }
     bool ok = false;
