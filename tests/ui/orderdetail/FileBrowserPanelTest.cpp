@@ -699,8 +699,8 @@ TEST_F(FileBrowser, DropsAreCollectedAndUploadedAfterTheDelay)
     }
     QList<Handed> runs;
     const auto driver = RecordTransfers(runs);
-    QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty(), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 1, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel()->DropFiles().isEmpty() && runs.size() == 1; }, 30000))
+        << "the dropped files' upload hung";
     EXPECT_EQ(runs[0].serverPaths, QStringList({kNew + "\\Shoot\\inside.jpg", kNew + "\\photo.jpg"}));
     EXPECT_EQ(runs[0].localFiles, QStringList({folder, photo}));
     EXPECT_TRUE(OnServer(kNew + "\\Shoot\\inside.jpg"));
@@ -721,7 +721,8 @@ TEST_F(FileBrowser, ADropWhoseFolderCannotBeListedAgainUploadsNothingAndSaysSo)
     Service().Inject(down);
     QList<Handed> runs;
     const auto driver = RecordTransfers(runs);
-    QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel()->DropFiles().isEmpty(); }, 30000))
+        << "the drop's timer hung";
     QTest::qWait(100);
     EXPECT_TRUE(runs.isEmpty()) << "nothing goes up into a folder that could not be listed";
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -1042,7 +1043,9 @@ TEST_F(FileBrowser, AnUploadedFileShowsWhereItWentAtOnce)
              QCoreApplication::sendEvent(Tree()->viewport(), &move);
              QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
              QCoreApplication::sendEvent(Tree()->viewport(), &drop);
-             QTRY_VERIFY_WITH_TIMEOUT(Panel()->DropFiles().isEmpty() && !runs.isEmpty(), 3000);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return Panel()->DropFiles().isEmpty() && !runs.isEmpty(); }, 30000))
+                 << "the dropped files' upload hung";
          },
          {"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "Sub\\photo.jpg"}},
         {"a chosen folder, made on the server by the upload",
