@@ -5,8 +5,9 @@
 #include <functional>
 
 // Runs an action once, from the event pump of the next service call that starts: what a
-// click or a timer does while the call waits for its answer. Give the call an injected delay
-// so that it is still running when the action comes.
+// click or a timer does while the call waits for its answer. Hold the call at a gate of the
+// local service (HeldCalls) and open it from the action, so that the call is still running
+// when the action comes however slow the machine.
 class DuringNextCall {
   public:
     explicit DuringNextCall(std::function<void()> act);

@@ -1,6 +1,7 @@
 #include "common/ServiceCalls.h"
 #include "services/wsOrderService.h"
 #include "support/DuringNextCall.h"
+#include "support/HeldCalls.h"
 #include "support/LocalClientFixture.h"
 #include "support/QueuedInput.h"
 #include "support/StoppedKeyring.h"
@@ -46,23 +47,33 @@ class ServiceWait : public LocalClientFixture {
     }
     void TearDown() override
     {
+        held.OpenAll();
         BusyPointer::SetClock(nullptr);
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         LocalClientFixture::TearDown();
     }
-    void SlowNext(FakeInjection reply, int ms)
+    // The next call is held until the test opens the gate; then it gets `reply`.
+    std::shared_ptr<FakeGate> HoldNext(const FakeInjection& reply = {})
     {
-        reply.delayMs = ms;
-        reply.action = QStringLiteral("GetServerUTCTime");
-        reply.times = 1;
-        Service().Inject(reply);
+        return held.Next(Service(), QStringLiteral("GetServerUTCTime"), reply);
+    }
+    // Opens the gate from the wait's next turn: the input queued before has met the wait by then.
+    void OpenAfterATurn(const std::shared_ptr<FakeGate>& gate, std::function<void()> then = {})
+    {
+        QTimer::singleShot(0, &window, [gate, then] {
+            if (then)
+                then();
+            gate->Open();
+        });
     }
     static Qt::CursorShape Pointer()
     {
         const QCursor* c = QGuiApplication::overrideCursor();
         return c ? c->shape() : Qt::ArrowCursor;
     }
+
+    HeldCalls held;
 
   public: // the table of inputs reaches these
     vt::test::DropTarget window;
@@ -98,14 +109,14 @@ TEST_F(ServiceWait, InputMadeDuringACallIsRefusedNotDeliveredLaterWhileTimersRun
         clicks = 0;
         drops = 0;
         dropAccepted = false;
-        SlowNext(FakeInjection::Delay(0), 400);
+        const auto gate = HoldNext();
         bool timerDuringCall = false;
         DuringNextCall user([&] {
             input.act(*this);
-            QTimer::singleShot(150, &window, [&] { timerDuringCall = ServiceCalls::Any(); });
+            OpenAfterATurn(gate, [&] { timerDuringCall = ServiceCalls::Any(); });
         });
         const CustomDateTimePtr time = WebServices::OrderService()->GetServerUTCTime();
-        ASSERT_NE(time, nullptr);
+        ASSERT_NE(time, nullptr) << "the call failed or hung (its gate never opened)";
         ASSERT_TRUE(user.RanDuringCall());
         EXPECT_TRUE(timerDuringCall) << "timers fire while the call waits";
 
@@ -132,7 +143,7 @@ TEST_F(ServiceWait, InputMadeDuringACallIsRefusedNotDeliveredLaterWhileTimersRun
 TEST_F(ServiceWait, AModalDialogOpenedInsideTheWaitAndTheTransferRunTakeTheirInput)
 {
     // A dialog's own loop inside a wait: the dialog takes its clicks.
-    SlowNext(FakeInjection::Delay(0), 300);
+    const auto dialogGate = HoldNext();
     bool dialogClicked = false;
     DuringNextCall modal([&] {
         QDialog dialog(&window);
@@ -150,18 +161,20 @@ TEST_F(ServiceWait, AModalDialogOpenedInsideTheWaitAndTheTransferRunTakeTheirInp
                 dialog.reject();
         });
         dialog.exec();
+        dialogGate->Open();
     });
-    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr) << "the call failed or hung";
     ASSERT_TRUE(modal.RanDuringCall());
     EXPECT_TRUE(dialogClicked);
 
     // The transfer window's run takes input, even inside another wait.
-    SlowNext(FakeInjection::Delay(0), 300);
+    const auto runGate = HoldNext();
     DuringNextCall run([&] {
         vt::test::QueueClick(&button);
         EventPump::TakingInput();
+        runGate->Open();
     });
-    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr) << "the call failed or hung";
     ASSERT_TRUE(run.RanDuringCall());
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(clickedDuringCall);
@@ -174,9 +187,9 @@ TEST_F(ServiceWait, WorkATimerStartsDuringAWaitBeginsAfterTheHandlerHasReturned)
     // A handler with two calls in a row, as a release makes them; a timer asks for work
     // during the first.
     const auto handler = [&] {
-        SlowNext(FakeInjection::Delay(0), 200);
+        const auto gate = HoldNext();
         DuringNextCall timer([&] {
-            QTimer::singleShot(20, &window, [&] {
+            OpenAfterATurn(gate, [&] {
                 EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("work"); });
                 EventPump::OutsideWaits(gone, [&] { events << QStringLiteral("gone"); });
             });
@@ -189,8 +202,8 @@ TEST_F(ServiceWait, WorkATimerStartsDuringAWaitBeginsAfterTheHandlerHasReturned)
         delete gone;
     };
     QTimer::singleShot(0, &window, handler);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(QStringLiteral("call 2 ended")); }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(QStringLiteral("work")); }, 60000))
+        << "the handler or its deferred work hung: " << events.join(' ').toStdString();
     EXPECT_EQ(events, QStringList({"call 1", "between", "call 2 ended", "work"}));
 
     // Outside a wait the work runs at once.
@@ -205,7 +218,7 @@ TEST_F(ServiceWait, TheBusyPointerShowsAfterAMomentAndGoesWhenTheCallEndsHowever
         FakeInjection reply;
         bool answered;
     } cases[] = {
-        {"answer", FakeInjection::Delay(0), true},
+        {"answer", FakeInjection{}, true},
         {"HTTP error", FakeInjection::HttpError(500), false},
         {"fault", FakeInjection::Fault(QStringLiteral("refused")), false},
     };
@@ -214,14 +227,14 @@ TEST_F(ServiceWait, TheBusyPointerShowsAfterAMomentAndGoesWhenTheCallEndsHowever
     BusyPointer::SetClock([&now] { return now; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SlowNext(c.reply, 900);
+        const auto gate = HoldNext(c.reply);
         Qt::CursorShape early = Qt::BlankCursor;
         Qt::CursorShape late = Qt::BlankCursor;
         DuringNextCall watch([&] {
             early = Pointer();
             now += BusyPointer::kDelayMs;
             // The wait's next turn: it has now lasted the delay.
-            QTimer::singleShot(0, &window, [&] { late = Pointer(); });
+            OpenAfterATurn(gate, [&] { late = Pointer(); });
         });
         const CustomDateTimePtr time = WebServices::OrderService()->GetServerUTCTime();
         ASSERT_TRUE(watch.RanDuringCall());
@@ -271,12 +284,13 @@ TEST_F(ServiceWait, TheProgramsOwnCloseOfAWindowDuringAWaitClosesIt)
     other.setGeometry(450, 100, 200, 100);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    SlowNext(FakeInjection::Delay(0), 300);
+    const auto gate = HoldNext();
     DuringNextCall act([&] {
         vt::test::QueueClose(&window);
         other.close();
+        OpenAfterATurn(gate);
     });
-    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr) << "the call failed or hung";
     ASSERT_TRUE(act.RanDuringCall());
     vt::test::DeliverQueuedInput();
     EXPECT_FALSE(other.isVisible()) << "the program's own close was refused";
@@ -287,14 +301,15 @@ TEST_F(ServiceWait, InputStaysRefusedForTheRestOfAWaitAfterANestedWaitTookIt)
 {
     // Inside a call, a wait that takes input (the transfer window's run) turns once; the
     // outer call goes on and still refuses a click, in the same turn and later ones.
-    SlowNext(FakeInjection::Delay(0), 300);
+    const auto gate = HoldNext();
     DuringNextCall nested([&] {
         EventPump::TakingInput();
         // In the outer wait's turn that ran the nested one, and in a later turn.
         vt::test::QueueClick<QWindowSystemInterface::SynchronousDelivery>(&button);
         vt::test::QueueClick(&button);
+        OpenAfterATurn(gate);
     });
-    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr);
+    ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr) << "the call failed or hung";
     ASSERT_TRUE(nested.RanDuringCall());
     vt::test::DeliverQueuedInput();
     EXPECT_EQ(clicks, 0) << "the click after the nested wait reached the button";
@@ -308,9 +323,11 @@ TEST_F(ServiceWait, DeferredWorkWaitsForAModalDialogOpenedAfterTheWait)
     QStringList events;
     bool done = false;
     QTimer::singleShot(0, &window, [&] {
-        SlowNext(FakeInjection::Delay(0), 200);
-        DuringNextCall timer(
-            [&] { EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("work"); }); });
+        const auto gate = HoldNext();
+        DuringNextCall timer([&] {
+            EventPump::OutsideWaits(&window, [&] { events << QStringLiteral("work"); });
+            gate->Open();
+        });
         events << QStringLiteral("call");
         WebServices::OrderService()->GetServerUTCTime();
         EXPECT_TRUE(timer.RanDuringCall());
