@@ -4,6 +4,7 @@
 #include "orders/JobListRules.h"
 #include "support/DuringNextCall.h"
 #include "support/FakePopupMenu.h"
+#include "support/HeldCalls.h"
 #include "support/QueuedInput.h"
 
 #include <QLabel>
@@ -19,12 +20,21 @@ namespace {
 // effect, during the call or after it. Work the window's timers start waits for the call.
 class JobListClicksDuringCalls : public JobListFixture {
   protected:
-    void SlowNext(const QString& action, int ms = 600)
+    void TearDown() override
     {
-        FakeInjection slow = FakeInjection::Delay(ms);
-        slow.action = action;
-        slow.times = 1;
-        Service().Inject(slow);
+        held.OpenAll();
+        JobListFixture::TearDown();
+    }
+    // The next call of the action is held until the test opens the gate.
+    std::shared_ptr<FakeGate> HoldNext(const QString& action) { return held.Next(Service(), action); }
+    // Opens the gate from the wait's next turn: the input queued before has met the wait by then.
+    static void OpenAfterATurn(const std::shared_ptr<FakeGate>& gate, std::function<void()> then = {})
+    {
+        QTimer::singleShot(0, Window(), [gate, then] {
+            if (then)
+                then();
+            gate->Open();
+        });
     }
     // 4712 released by a user the program has not met yet, so showing it asks the service.
     void ReleasedByAnUnmetUser()
@@ -38,6 +48,8 @@ class JobListClicksDuringCalls : public JobListFixture {
     }
     static QPoint RowPoint(int row) { return List()->visualRect(List()->model()->index(row, 1)).center(); }
     static QString ShownNumber() { return Panel()->stJobDetailValue(0)->text().section(' ', 0, 0); }
+
+    HeldCalls held;
 };
 
 TEST_F(JobListClicksDuringCalls, ACustomerChosenWhileTheListLoadsIsRefused)
@@ -50,8 +62,11 @@ TEST_F(JobListClicksDuringCalls, ACustomerChosenWhileTheListLoadsIsRefused)
     menu.ChooseCaption(nord->CompanyDisplayName());
     const QStringList listed = Numbers();
 
-    SlowNext("GetOrdersByCustomerID");
-    DuringNextCall click([] { vt::test::QueueClick(Panel()->pbAccess()); });
+    const auto gate = HoldNext("GetOrdersByCustomerID");
+    DuringNextCall click([&] {
+        vt::test::QueueClick(Panel()->pbAccess());
+        OpenAfterATurn(gate);
+    });
     Panel()->GetOrdersFromServer();
     ASSERT_TRUE(click.RanDuringCall());
     vt::test::DeliverQueuedInput();
@@ -70,8 +85,11 @@ TEST_F(JobListClicksDuringCalls, AnotherRowClickedWhileTheReleasingUserLoadsIsRe
     ASSERT_GE(ready, 0);
     ASSERT_GE(fresh, 0);
 
-    SlowNext("GetUserByID");
-    DuringNextCall click([&] { vt::test::QueueClick(List()->viewport(), RowPoint(fresh)); });
+    const auto gate = HoldNext("GetUserByID");
+    DuringNextCall click([&] {
+        vt::test::QueueClick(List()->viewport(), RowPoint(fresh));
+        OpenAfterATurn(gate);
+    });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
     ASSERT_TRUE(click.RanDuringCall()) << "showing the order asked for its releasing user";
     vt::test::DeliverQueuedInput();
@@ -103,19 +121,33 @@ TEST_F(JobListClicksDuringCalls, TheStartUpQueuesJobStartsOnlyAfterTheRowClicksW
     JobWizzardFiles::Queue().GetJobWizzardFiles() << QFileInfo(queued);
 
     // The queue's timer fires while the row click waits for the releasing user.
-    SlowNext("GetUserByID");
+    const auto gate = HoldNext("GetUserByID");
     bool wizardDuringCall = true;
+    bool queueTimerFired = false;
+    QObject scope; // ends the test's own connections and timer with the test
     DuringNextCall timer([&] {
+        QObject::connect(
+            Window()->JobWizzardTimer(), &QTimer::timeout, &scope, [&] { queueTimerFired = true; },
+            Qt::SingleShotConnection);
         Window()->JobWizzardTimer()->start(0);
-        QTimer::singleShot(150, Window(), [&] { wizardDuringCall = Window()->WizzardFis().size() > 0; });
+        // Looks once the queue's timer has fired inside the wait, then lets the call go.
+        auto* poll = new QTimer(&scope);
+        QObject::connect(poll, &QTimer::timeout, &scope, [&, poll] {
+            if (!queueTimerFired)
+                return;
+            wizardDuringCall = Window()->WizzardFis().size() > 0;
+            poll->deleteLater();
+            gate->Open();
+        });
+        poll->start(0);
     });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
     ASSERT_TRUE(timer.RanDuringCall());
     EXPECT_FALSE(wizardDuringCall) << "no job began inside the wait";
     EXPECT_EQ(ShownNumber(), QStringLiteral("4712")) << "the click's handler ran to its end";
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Window()->WizzardFis().isEmpty(); }, 3000))
-        << "the job begins once the wait has ended";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Window()->WizzardFis().isEmpty(); }, 60000))
+        << "the job never began after the wait (hung)";
     EXPECT_EQ(Window()->WizzardFis().first().filePath(), queued);
 }
 
