@@ -731,8 +731,15 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
             templateOrder = *t;
     });
     ASSERT_FALSE(templateOrder.Get("OrderID").isEmpty()) << "the customer's template order";
-    Keys({"shift+Tab", "space"});
-    QTest::qWait(300);
+    Keys({"shift+Tab"});
+    Settle();
+    // The menu covers what the window showed below the button.
+    const QRect belowNew(23, 35, 60, 30);
+    const QImage beforeMenu = Grab(main, "journey-proxy-08-before-menu").copy(belowNew);
+    Keys({"space"});
+    WaitForPicture(
+        main, "journey-proxy-08-menu",
+        [&](const QImage& shown) { return shown.copy(belowNew) != beforeMenu; }, "the New menu");
     Keys({"Up", "Up", "Return"}); // "Bilder auswählen..."
     const Window chooser = WaitForChooser({kMain});
     ASSERT_FALSE(chooser.id.isEmpty()) << "no file chooser; " << Describe();
@@ -746,8 +753,14 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     const QDate shownDay = ProductionTimeRules::DefaultRequestedDeliver(times, CustomDateTime::Now()).Date();
     mark = LogSize();
     Type(QFileInfo(image).absolutePath() + "/");
+    Settle(); // the completer's list of the folder comes from another thread
+    const QImage typed = Grab(chooser, "journey-proxy-08-folder-typed");
     Keys({"Return"});
-    QTest::qWait(400);
+    // Return goes into the folder: the chooser lists its files.
+    WaitForPicture(
+        chooser, "journey-proxy-08-folder-shown", [&](const QImage& shown) { return shown != typed; },
+        "the folder");
+    Settle();
     Type("\"Tasche.jpg\"");
     Keys({"Return"});
     const Window wizard = WaitForWindow({448, 243});
