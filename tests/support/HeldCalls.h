@@ -21,9 +21,14 @@ class HeldCalls {
     // reply sets nothing else).
     std::shared_ptr<FakeGate> Next(FakeService& service, const QString& action, FakeInjection reply = {})
     {
+        reply.action = action;
+        return NextMatching(service, reply);
+    }
+    // Holds the next call that `reply` matches (its page, action, parameter).
+    std::shared_ptr<FakeGate> NextMatching(FakeService& service, FakeInjection reply)
+    {
         auto gate = std::make_shared<FakeGate>();
         reply.gate = gate;
-        reply.action = action;
         reply.times = 1;
         service.Inject(reply);
         mGates << gate;

@@ -7,6 +7,7 @@
 #include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
 #include "support/DuringNextCall.h"
+#include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
 #include "support/QueuedInput.h"
@@ -42,11 +43,16 @@ class FormLoginWindow : public JobListFixture {
   protected:
     void TearDown() override
     {
+        held.OpenAll();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("FormLogin"))
                 delete w;
         JobListFixture::TearDown();
     }
+
+    // The next login is held until the test opens the gate.
+    std::shared_ptr<FakeGate> HoldNextLogin() { return held.Next(Service(), QStringLiteral("Login")); }
+    HeldCalls held;
 
     // A fresh window on the stored preferences, shown.
     FormLogin* Open()
@@ -373,19 +379,19 @@ TEST_F(FormLoginWindow, ReturnInAFieldLogsInAndBringsUpTheMainWindow)
 
 TEST_F(FormLoginWindow, ASecondPressWhileTheLoginRunsStartsNoSecondLogin)
 {
-    FakeInjection slow = FakeInjection::Delay(600);
-    slow.action = "Login";
-    Service().Inject(slow);
+    const auto gate = HoldNextLogin();
     FormLogin* w = Open();
     Type(w->textbox_UserName(), "bergmann");
     Type(w->textbox_Password(), "wrong");
     bool disabledDuringCall = false;
-    QTimer::singleShot(150, w, [&] {
+    DuringNextCall again([&] {
         disabledDuringCall = !w->button_login()->isEnabled();
         QTest::mouseClick(w->button_login(), Qt::LeftButton);
         QTest::keyClick(w->textbox_Password(), Qt::Key_Return);
+        gate->Open();
     });
     QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    ASSERT_TRUE(again.RanDuringCall());
     EXPECT_TRUE(disabledDuringCall);
     EXPECT_EQ(Requests("Login").size(), 1);
     EXPECT_TRUE(w->button_login()->isEnabled()) << "usable again after the failed login";
@@ -394,23 +400,24 @@ TEST_F(FormLoginWindow, ASecondPressWhileTheLoginRunsStartsNoSecondLogin)
 
 TEST_F(FormLoginWindow, ASecondEnterOrClickDuringASuccessfulLoginMakesOneLogin)
 {
-    FakeInjection slow = FakeInjection::Delay(400);
-    slow.action = "Login";
-    slow.times = 1;
-    Service().Inject(slow);
+    const auto gate = HoldNextLogin();
     FormLogin* w = Open();
     QApplication::setActiveWindow(w);
     Type(w->textbox_UserName(), "bergmann");
     Type(w->textbox_Password(), kPassword);
     w->textbox_Password()->setFocus();
-    DuringNextCall again([w] {
+    DuringNextCall again([w, gate] {
         vt::test::QueueKey(w->textbox_Password(), Qt::Key_Return);
         vt::test::QueueClick(w->button_login());
+        // From the wait's next turn: the input queued above has met the wait by then.
+        QTimer::singleShot(0, [gate] { gate->Open(); });
     });
     QTest::keyClick(w->textbox_Password(), Qt::Key_Return);
     ASSERT_TRUE(again.RanDuringCall());
     vt::test::DeliverQueuedInput();
-    QTest::qWait(100);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return FormJobList::Existing() != nullptr && !LoginWindowOpen(); }, 60000))
+        << "the login never ended (hung)";
 
     ASSERT_NE(FormJobList::Existing(), nullptr);
     EXPECT_FALSE(LoginWindowOpen());
@@ -420,16 +427,17 @@ TEST_F(FormLoginWindow, ASecondEnterOrClickDuringASuccessfulLoginMakesOneLogin)
 
 TEST_F(FormLoginWindow, AWindowThatGoesWhileItsLoginWaitsIsNotTouchedAgain)
 {
-    FakeInjection slow = FakeInjection::Delay(400);
-    slow.action = "Login";
-    slow.times = 1;
-    Service().Inject(slow);
+    const auto gate = HoldNextLogin();
     FormLogin* w = Open();
     Type(w->textbox_UserName(), "bergmann");
     Type(w->textbox_Password(), kPassword);
     QPointer<FormLogin> watch(w);
-    QTimer::singleShot(100, [watch] { delete watch.data(); });
+    DuringNextCall gone([watch, gate] {
+        delete watch.data();
+        gate->Open();
+    });
     QTest::mouseClick(w->button_login(), Qt::LeftButton);
+    ASSERT_TRUE(gone.RanDuringCall());
     EXPECT_TRUE(watch.isNull());
     EXPECT_NE(Globals::Customers()->BaseCustomer(), nullptr) << "the login itself went through";
     FormLogin* again = Open();
