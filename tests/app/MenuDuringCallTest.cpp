@@ -4,6 +4,7 @@
 #include "common/ServiceCalls.h"
 #include "services/WebServicesStartup.h"
 #include "support/DuringNextCall.h"
+#include "support/HeldCalls.h"
 #include "ui/common/MenuBar1.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ class MenuDuringCall : public AppFixture {
     }
     void TearDown() override
     {
+        held.OpenAll();
         App::ApplicationAddMenuHandlers();
         local->Service().ClearInjections();
         AppFixture::TearDown();
@@ -37,6 +39,7 @@ class MenuDuringCall : public AppFixture {
 
     int proxyOpened = 0;
     int updateChecks = 0;
+    HeldCalls held;
 };
 
 const QStringList kUpdates{"FileMenu", "miCheckForUpdates"};
@@ -48,10 +51,9 @@ const QStringList kSettings{"FileMenu", "miSettings"};
 TEST_F(MenuDuringCall, ItemsThatStartACallOrResetAreOffUntilTheCallEnds)
 {
     WritePreferences({{"UserName", "anna"}});
-    FakeInjection slow = FakeInjection::Delay(800);
-    slow.page = "ORVENSoftwareService.asmx";
-    slow.times = 1;
-    local->Service().Inject(slow);
+    FakeInjection match;
+    match.page = "ORVENSoftwareService.asmx";
+    const auto gate = held.NextMatching(local->Service(), match);
     dialogs.answers = {1, 1}; // a Reset box, should one come, is cancelled
 
     struct Seen {
@@ -66,6 +68,7 @@ TEST_F(MenuDuringCall, ItemsThatStartACallOrResetAreOffUntilTheCallEnds)
         Item(kReset)->trigger();
         // Even reached by name, Reset refuses.
         App::HandleMenuItem("miSettingsReset");
+        gate->Open();
     });
     EXPECT_TRUE(WebServices::IsConnected(false));
 
