@@ -11,6 +11,7 @@
 #include "support/DuringNextCall.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FocusKeys.h"
+#include "support/HeldCalls.h"
 #include "support/LocalClientFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -89,6 +91,7 @@ class JobWizzard : public LocalClientFixture {
     }
     void TearDown() override
     {
+        held.OpenAll();
         delete host.wizard;
         ProgramQuit::SetHandler({});
         LocalClientFixture::TearDown();
@@ -148,6 +151,7 @@ class JobWizzard : public LocalClientFixture {
     TestHost host;
     FakeMessageDialog messages;
     QList<int> quits;
+    HeldCalls held;
     static inline const QColor kBlack = QColor::fromRgb(0x000000);
     static inline const QColor kRed = QColor::fromRgb(0xAF180F);
 };
@@ -608,12 +612,10 @@ TEST_F(JobWizzard, WhileTheOrderIsCreatedEveryInputWaits)
 {
     FormJobWizzard* w = OpenAs("bergmann");
     ASSERT_NE(w, nullptr);
-    FakeInjection slow = FakeInjection::Delay(300);
-    slow.action = QStringLiteral("GetServerUTCTime");
-    slow.times = 1;
-    Service().Inject(slow);
+    const auto gate = held.Next(Service(), QStringLiteral("GetServerUTCTime"));
     bool cancelEnabled = true;
     DuringNextCall early([&] {
+        const auto open = qScopeGuard([&] { gate->Open(); });
         cancelEnabled = w->bbCancel()->isEnabled();
         Click(w->bbCancel());
         Click(w->cbVectorization());
@@ -682,12 +684,10 @@ TEST_F(JobWizzard, TheUploadListHoldsTheFilesToSendIntoTheOrdersFolder)
 TEST_F(JobWizzard, NothingCanBeOrderedWhileTheWizardOpens)
 {
     LogIn("bergmann");
-    FakeInjection slow = FakeInjection::Delay(300);
-    slow.action = QStringLiteral("GetServerUTCTime"); // the calendar's today
-    slow.times = 1;
-    Service().Inject(slow);
+    const auto gate = held.Next(Service(), QStringLiteral("GetServerUTCTime")); // the calendar's today
     bool enabled = true;
     DuringNextCall during([&] {
+        const auto open = qScopeGuard([&] { gate->Open(); });
         FormJobWizzard* w = qobject_cast<FormJobWizzard*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
         enabled = w->bbOrder()->isEnabled();
