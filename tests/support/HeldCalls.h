@@ -3,6 +3,9 @@
 #include "fakeservice/FakeService.h"
 
 #include <QList>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -33,6 +36,17 @@ class HeldCalls {
         service.Inject(reply);
         mGates << gate;
         return gate;
+    }
+    // Opens the gate from the wait's next turn, after `then`: input queued before has met the
+    // wait by then.
+    static void OpenAfterATurn(QObject* context, const std::shared_ptr<FakeGate>& gate,
+                               std::function<void()> then = {})
+    {
+        QTimer::singleShot(0, context, [gate, then] {
+            if (then)
+                then();
+            gate->Open();
+        });
     }
     void OpenAll()
     {

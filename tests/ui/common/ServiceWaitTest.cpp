@@ -58,14 +58,9 @@ class ServiceWait : public LocalClientFixture {
     {
         return held.Next(Service(), QStringLiteral("GetServerUTCTime"), reply);
     }
-    // Opens the gate from the wait's next turn: the input queued before has met the wait by then.
     void OpenAfterATurn(const std::shared_ptr<FakeGate>& gate, std::function<void()> then = {})
     {
-        QTimer::singleShot(0, &window, [gate, then] {
-            if (then)
-                then();
-            gate->Open();
-        });
+        HeldCalls::OpenAfterATurn(&window, gate, std::move(then));
     }
     static Qt::CursorShape Pointer()
     {

@@ -27,14 +27,9 @@ class JobListClicksDuringCalls : public JobListFixture {
     }
     // The next call of the action is held until the test opens the gate.
     std::shared_ptr<FakeGate> HoldNext(const QString& action) { return held.Next(Service(), action); }
-    // Opens the gate from the wait's next turn: the input queued before has met the wait by then.
-    static void OpenAfterATurn(const std::shared_ptr<FakeGate>& gate, std::function<void()> then = {})
+    static void OpenAfterATurn(const std::shared_ptr<FakeGate>& gate)
     {
-        QTimer::singleShot(0, Window(), [gate, then] {
-            if (then)
-                then();
-            gate->Open();
-        });
+        HeldCalls::OpenAfterATurn(Window(), gate);
     }
     // 4712 released by a user the program has not met yet, so showing it asks the service.
     void ReleasedByAnUnmetUser()
