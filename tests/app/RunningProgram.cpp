@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
+
 void RunningProgram::SetUp()
 {
     xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -44,15 +46,24 @@ void RunningProgram::SetUp()
     ASSERT_FALSE(openbox.isEmpty()) << "openbox is needed (scripts/install-deps installs it)";
     windowManager.setProcessEnvironment(environment);
     windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(openbox, {"--sm-disable"});
-    ASSERT_TRUE(windowManager.waitForStarted(kHangMs));
+    // Now and then openbox ends at once on a display just made, without a word; a new start
+    // then comes up.
     int wmState = -1;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Helper({"--wm"}, &wmState);
-            return wmState == 0 || windowManager.state() == QProcess::NotRunning;
-        },
-        kHangMs));
+    for (int attempt = 0; attempt < 3 && wmState != 0; ++attempt) {
+        windowManager.start(openbox, {"--sm-disable"});
+        ASSERT_TRUE(windowManager.waitForStarted(kHangMs));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                Helper({"--wm"}, &wmState);
+                return wmState == 0 || windowManager.state() == QProcess::NotRunning;
+            },
+            kHangMs))
+            << "the window manager hung on its start";
+        if (wmState != 0 && windowManager.state() == QProcess::NotRunning)
+            fprintf(stderr, "openbox ended at its start with %d (%s); starting it again\n",
+                    windowManager.exitCode(),
+                    windowManager.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code");
+    }
     ASSERT_EQ(wmState, 0) << "the window manager did not come up"
                           << (windowManager.state() == QProcess::NotRunning
                                   ? " (it ended with " + std::to_string(windowManager.exitCode()) + ")"
