@@ -26,6 +26,8 @@ class ProgramSaveAndQuit : public RunningProgram {
         RunningProgram::TearDown();
     }
 
+    void StartHeldSave(const QString& saved);
+
     void LogIn()
     {
         StartProgram();
@@ -166,11 +168,10 @@ TEST_F(ProgramSaveAndQuit, ASaveThatCannotListAFolderLeavesNothingAndSIGTERMEnds
     EXPECT_TRUE(pref.readAll().contains("FormJobListWidth")) << "with the window's place";
 }
 
-// The display goes away (the X server ends) while a save is under way: the program ends,
-// and its part file goes with it.
-TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
+// Logs in and saves the finished order into `saved`, its download held by the service until
+// the part file is on disk.
+void ProgramSaveAndQuit::StartHeldSave(const QString& saved)
 {
-    const QString saved = files.filePath("Gespeichert");
     ASSERT_TRUE(QDir().mkpath(saved));
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(OpenFinishedOrder());
@@ -180,6 +181,14 @@ TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
     ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark)) << Describe();
     ASSERT_TRUE(WaitFor([&] { return !PartFiles(saved).isEmpty(); }, 20000))
         << "the download writes its part file: " << Everything(saved).join(", ").toStdString();
+}
+
+// The display goes away (the X server ends) while a save is under way: the program ends,
+// and its part file goes with it.
+TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
+{
+    const QString saved = files.filePath("Gespeichert");
+    ASSERT_NO_FATAL_FAILURE(StartHeldSave(saved));
 
     server.kill(); // the X server
     ASSERT_TRUE(WaitFor([&] { return vantorel.state() == QProcess::NotRunning; }, 20000))
@@ -192,15 +201,7 @@ TEST_F(ProgramSaveAndQuit, WhenTheDisplayGoesAwayDuringADownloadNoPartFileStays)
 TEST_F(ProgramSaveAndQuit, TheMainWindowsCloseBoxDuringADownloadEndsItAndThenTheProgram)
 {
     const QString saved = files.filePath("Gespeichert");
-    ASSERT_TRUE(QDir().mkpath(saved));
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    ASSERT_NO_FATAL_FAILURE(OpenFinishedOrder());
-    ASSERT_NO_FATAL_FAILURE(HoldDownloads());
-    const int mark = LogSize();
-    ASSERT_NO_FATAL_FAILURE(SaveAllInto(saved));
-    ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark)) << Describe();
-    ASSERT_TRUE(WaitFor([&] { return !PartFiles(saved).isEmpty(); }, 20000))
-        << "the download writes its part file: " << Everything(saved).join(", ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartHeldSave(saved));
 
     CloseBox(main);
     EXPECT_EQ(WaitForExit(20000), 0) << "the program ended by itself; " << Describe();
