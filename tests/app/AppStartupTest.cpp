@@ -4,15 +4,15 @@
 #include "app/pictures/PictureResources.h"
 #include "common/Pictures.h"
 #include "fakeservice/FakeUpdateService.h"
-#include "ui/joblist/FormJobList.h"
-#include "ui/update/UpdateOfferHold.h"
-#include "ui/update/UpdateWindow.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
 #include "ui/common/PictureCanvas.h"
+#include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
+#include "ui/update/UpdateOfferHold.h"
+#include "ui/update/UpdateWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -156,12 +156,9 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
             if (gate->Held() == 0 || during)
                 return;
             FormLogin* w = FormLogin::Instance();
-            during = Seen{w->textbox_UserName()->isEnabled(),
-                          w->textbox_Password()->isEnabled(),
-                          w->checkbox_savepassword()->isEnabled(),
-                          w->button_login()->isEnabled(),
-                          w->cvsSettings()->isEnabled(),
-                          unfocusedField(w)->grab().toImage(),
+            during = Seen{w->textbox_UserName()->isEnabled(),      w->textbox_Password()->isEnabled(),
+                          w->checkbox_savepassword()->isEnabled(), w->button_login()->isEnabled(),
+                          w->cvsSettings()->isEnabled(),           unfocusedField(w)->grab().toImage(),
                           w->cvsSettings()->grab().toImage()};
             gate->Open();
         });
@@ -179,11 +176,11 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
         EXPECT_TRUE(dialogs.shown.isEmpty()) << "the check passed once the ping was answered";
 
         FormLogin* login = FormLogin::Instance();
-        for (QWidget* control : {static_cast<QWidget*>(login->textbox_UserName()),
-                                 static_cast<QWidget*>(login->textbox_Password()),
-                                 static_cast<QWidget*>(login->checkbox_savepassword()),
-                                 static_cast<QWidget*>(login->button_login()),
-                                 static_cast<QWidget*>(login->cvsSettings())})
+        for (QWidget* control :
+             {static_cast<QWidget*>(login->textbox_UserName()),
+              static_cast<QWidget*>(login->textbox_Password()),
+              static_cast<QWidget*>(login->checkbox_savepassword()),
+              static_cast<QWidget*>(login->button_login()), static_cast<QWidget*>(login->cvsSettings())})
             EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         EXPECT_TRUE(unfocusedField(login)->grab().toImage() != during->unfocusedField)
             << "the field looked the same while it took no keys";
@@ -209,7 +206,8 @@ TEST_F(AppStartup, AnUpdateOfferedAtStartOpensOnceTheLoginHasEnded)
     struct NewerVersionNamed {
         NewerVersionNamed()
         {
-            local->WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
+            local->WithData(
+                [](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
         }
         ~NewerVersionNamed()
         {
@@ -235,8 +233,8 @@ TEST_F(AppStartup, AnUpdateOfferedAtStartOpensOnceTheLoginHasEnded)
     ASSERT_NE(FormJobList::Existing(), nullptr) << "the keys typed for the login logged in";
     EXPECT_TRUE(FormJobList::Existing()->isVisible());
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); },
-                                60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); }, 60000))
         << "the offer never opened after the login";
     UpdateWindow* offer = UpdateWindow::Existing();
     EXPECT_TRUE(offer->Info2()->text().contains(QLatin1String(FakeUpdateService::NewVersion)));
@@ -257,8 +255,8 @@ TEST_F(AppStartup, AnUpdateTheUserAsksForOpensAtOnceAlsoBeforeTheLogin)
     App::Event_Open();
     ASSERT_TRUE(FormLogin::Instance()->isVisible());
     App::miCheckForUpdates_Action();
-    ASSERT_TRUE(QTest::qWaitFor([] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); },
-                                60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); }, 60000))
         << "the offer the user asked for never opened (the check hung)";
     EXPECT_FALSE(UpdateOfferHold::Waiting());
     delete UpdateWindow::Existing();

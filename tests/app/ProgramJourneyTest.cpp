@@ -153,15 +153,16 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     // The login has ended: the update found at start is offered now, over the main window.
     {
         const Window offer = WaitForWindow(kUpdate);
-        ASSERT_FALSE(offer.id.isEmpty()) << "the update found at start was not offered after the login; "
-                                         << Describe();
+        ASSERT_FALSE(offer.id.isEmpty())
+            << "the update found at start was not offered after the login; " << Describe();
         EXPECT_TRUE(WaitForFocus(offer)) << "the offer opens over the main window";
         Settle();
         Grab(offer, "journey-03-update-after-login");
         Click(offer, 315, 370); // later
     }
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
-    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0) << "nothing was installed";
+    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0)
+        << "nothing was installed";
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "GetOrdersByCustomerID") {

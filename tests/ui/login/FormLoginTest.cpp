@@ -308,10 +308,16 @@ TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheF
         PingResult failure; // what the lookup's transfer saw
     } cases[] = {
         {"HTTP 500 with a fault",
-         [&] { lookupAnswers(FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500)); },
+         [&] {
+             lookupAnswers(
+                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500));
+         },
          PingResult(0, 500)},
         {"HTTP 200 with a fault",
-         [&] { lookupAnswers(FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 200)); },
+         [&] {
+             lookupAnswers(
+                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 200));
+         },
          PingResult(0, 200)},
         {"a page that is not SOAP", [&] { lookupAnswers(page); }, PingResult(0, 200)},
         {"HTTP 503", [&] { lookupAnswers(FakeInjection::HttpError(503)); }, PingResult(0, 503)},
@@ -395,8 +401,7 @@ TEST_F(FormLoginWindow, APasswordTheStoreCannotKeepIsSaidOnceAndWrittenNowhere)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
     EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
-    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         it.hasNext();) {
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();
