@@ -25,6 +25,7 @@
 #include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
+#include "ui/update/UpdateOfferHold.h"
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
@@ -202,6 +203,9 @@ void App::Event_Open()
     QtTranslations::FollowTextLanguage();
     // The main window comes up when the login sets the first base customer.
     FormJobList::FollowBaseCustomer();
+    // An update offer from the start-up's checks opens once the login has ended: over the login
+    // window it would take the keys typed for it.
+    UpdateOfferHold::HoldWhile(FormLogin::Instance());
     FormLogin::Instance()->show();
 
     // The check waits with the window already shown; the window says that it is not ready
@@ -270,6 +274,7 @@ bool App::miCheckForUpdates_Action()
 {
     if (ServiceCalls::Any())
         return false;
+    UpdateOfferHold::UserAsks();
     UpdaterEngine::CheckForUpdates();
     return false;
 }

@@ -8,7 +8,7 @@
 #include "ui/settings/FormProxySettings.h"
 #include "ui/transfer/FormTransferProcess.h"
 #include "ui/update/FormForceUpdate.h"
-#include "ui/update/UpdateWindow.h"
+#include "ui/update/UpdateOfferHold.h"
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
@@ -21,7 +21,7 @@ void Install()
                           &App::Event_EnableMenuItems});
     FormProxySettings::InstallForConnectivityCheck();
     UpdaterEngineExtension::InstallVersionRule();
-    UpdaterEngine::SetOfferWindow(&UpdateWindow::Offer);
+    UpdaterEngine::SetOfferWindow(&UpdateOfferHold::Offer);
     UpdaterEngineExtension::SetForceUpdateWindow(&FormForceUpdate::ShowInstance);
     TransferStarter::Install([](const QList<FileClassPtr>& items, TreeView_ListBox* tree,
                                 bool jobWizardUpload, TransferModule::enumTransferType type) {

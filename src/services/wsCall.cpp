@@ -32,7 +32,7 @@ std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
     const bool ok = call.Invoke(action);
     if (reach)
         *reach = Reach{call.ServiceAnswered(),
-                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent()};
+                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent(), !ok};
     if (!ok)
         return std::nullopt;
     return Reply{call.ResultElement()};

@@ -33,6 +33,8 @@ struct Reach {
     bool answered = true;
     PingResult transfer{0, 200};
     bool unsent = false;
+    // The call failed, however far it got (a fault also with HTTP status 200).
+    bool failed = false;
 };
 
 // Makes one SOAP call on the page; params adds the parameters in order. The reply when the

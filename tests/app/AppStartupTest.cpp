@@ -1,14 +1,22 @@
 #include "AppFixture.h"
 
 #include "app/App.h"
+#include "app/pictures/PictureResources.h"
+#include "common/Pictures.h"
+#include "fakeservice/FakeUpdateService.h"
+#include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
 #include "ui/common/PictureCanvas.h"
+#include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
+#include "ui/update/UpdateOfferHold.h"
+#include "ui/update/UpdateWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,61 +100,167 @@ TEST_F(AppStartup, OpenCaptionsFollowTheStoredLanguage)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "the start-up check passed against the local service";
 }
 
+// Keys typed into the window, as the keyboard sends them: to whatever has the focus.
+void TypeIntoWindow(QWidget* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
 // The start-up check waits with the login window already shown, and a wait refuses input. Until
-// the check ends the window shows that it is not ready (its fields, box and buttons disabled),
-// so no key goes unseen; then they take input, with the focus where the window put it.
+// the check ends the window shows that it is not ready (its fields, box and buttons disabled,
+// and drawn so: a field that looks ready but takes no keys loses what the user types); then
+// the keyboard is in the field the login needs next, so that typing works at once.
 TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
+{
+    // The program's pictures, as the program has them from its start.
+    RegisterPictureResources();
+    ASSERT_NE(SettingsIcon(), nullptr);
+    const struct {
+        const char* what;
+        const char* storedName; // the name the window fills in; empty: none
+        const char* typed;
+    } cases[] = {
+        {"a first start: the keys go into the name field", "", "bergmann"},
+        {"a stored name: the keys go into the password field", "bergmann", "demo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FormLogin"))
+                delete w;
+        const QString storedName = QString::fromLatin1(c.storedName);
+        SharedPreferences().SetSaveLoginCredentials(!storedName.isEmpty());
+        SharedPreferences().SetUserName(storedName);
+        // The file service's ping is held until the test opens the gate.
+        auto gate = std::make_shared<FakeGate>();
+        FakeInjection hold = FakeInjection::Hold(gate);
+        hold.page = QStringLiteral("FileServices.asmx");
+        hold.action = QStringLiteral("Ping");
+        hold.times = 1;
+        local->Service().Inject(hold);
+
+        struct Seen {
+            bool user, password, box, login, settings;
+            QImage unfocusedField, gear;
+        };
+        // The field that does not get the focus after the check: its look then differs from
+        // the one during the check only by its being enabled.
+        const auto unfocusedField = [&](FormLogin* w) {
+            return storedName.isEmpty() ? w->textbox_Password() : w->textbox_UserName();
+        };
+        std::optional<Seen> during;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (gate->Held() == 0 || during)
+                return;
+            FormLogin* w = FormLogin::Instance();
+            during = Seen{w->textbox_UserName()->isEnabled(),      w->textbox_Password()->isEnabled(),
+                          w->checkbox_savepassword()->isEnabled(), w->button_login()->isEnabled(),
+                          w->cvsSettings()->isEnabled(),           unfocusedField(w)->grab().toImage(),
+                          w->cvsSettings()->grab().toImage()};
+            gate->Open();
+        });
+        poll.start();
+        App::Event_Open();
+        poll.stop();
+        gate->Open();
+
+        ASSERT_TRUE(during) << "the file service's ping was never held while the check ran";
+        EXPECT_FALSE(during->user) << "the name field takes no keys while the check waits";
+        EXPECT_FALSE(during->password);
+        EXPECT_FALSE(during->box);
+        EXPECT_FALSE(during->login);
+        EXPECT_FALSE(during->settings);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << "the check passed once the ping was answered";
+
+        FormLogin* login = FormLogin::Instance();
+        for (QWidget* control :
+             {static_cast<QWidget*>(login->textbox_UserName()),
+              static_cast<QWidget*>(login->textbox_Password()),
+              static_cast<QWidget*>(login->checkbox_savepassword()),
+              static_cast<QWidget*>(login->button_login()), static_cast<QWidget*>(login->cvsSettings())})
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_TRUE(unfocusedField(login)->grab().toImage() != during->unfocusedField)
+            << "the field looked the same while it took no keys";
+        EXPECT_TRUE(login->cvsSettings()->grab().toImage() != during->gear)
+            << "the settings picture looked the same while it took no clicks";
+
+        QLineEdit* const next = storedName.isEmpty() ? login->textbox_UserName() : login->textbox_Password();
+        EXPECT_EQ(login->focusWidget(), next) << "the keyboard waits where the login needs it";
+        login->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never became active";
+        TypeIntoWindow(login, QString::fromLatin1(c.typed));
+        EXPECT_EQ(next->text(), QString::fromLatin1(c.typed)) << "typed right after the check";
+        delete login;
+    }
+}
+
+// The version service names a newer version, so the start-up check asks the feed, which offers
+// it. Opened over the login window, the offer would take the keys typed for the login, and its
+// default button is Install Update: it waits until the login has ended and then opens over the
+// main window. The keys typed as soon as the check has ended log in.
+TEST_F(AppStartup, AnUpdateOfferedAtStartOpensOnceTheLoginHasEnded)
+{
+    struct NewerVersionNamed {
+        NewerVersionNamed()
+        {
+            local->WithData(
+                [](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
+        }
+        ~NewerVersionNamed()
+        {
+            local->WithData([](FakeData& d) { d.currentVersion = FakeData().currentVersion; });
+        }
+    } newer;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormLogin"))
+            delete w;
+    local->Service().ClearLog();
+    App::Event_Open();
+    FormLogin* login = FormLogin::Instance();
+    ASSERT_TRUE(QTest::qWaitFor([] { return UpdateOfferHold::Waiting() || UpdateWindow::Existing(); }, 60000))
+        << "the offer of the start-up's check never came (the check hung)";
+    ASSERT_EQ(UpdateWindow::Existing(), nullptr) << "the offer opened over the login window";
+
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never became active";
+    TypeIntoWindow(login, QStringLiteral("bergmann"));
+    QTest::keyClick(login->windowHandle(), Qt::Key_Tab);
+    TypeIntoWindow(login, QStringLiteral("demo"));
+    QTest::keyClick(login->windowHandle(), Qt::Key_Return);
+    ASSERT_NE(FormJobList::Existing(), nullptr) << "the keys typed for the login logged in";
+    EXPECT_TRUE(FormJobList::Existing()->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); }, 60000))
+        << "the offer never opened after the login";
+    UpdateWindow* offer = UpdateWindow::Existing();
+    EXPECT_TRUE(offer->Info2()->text().contains(QLatin1String(FakeUpdateService::NewVersion)));
+    EXPECT_FALSE(offer->Downloading());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(offer)) << "the offer opens over the main window";
+    for (const FakeLogEntry& e : local->Service().Log())
+        EXPECT_NE(e.path, QLatin1String(FakeUpdateService::InstallerPath)) << "no installer was fetched";
+    delete offer;
+}
+
+// A check the user asks for while the login window is open (from the proxy window's menu or the
+// forced-update window) offers at once.
+TEST_F(AppStartup, AnUpdateTheUserAsksForOpensAtOnceAlsoBeforeTheLogin)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("FormLogin"))
             delete w;
-    // The file service's ping is held until the test opens the gate.
-    auto gate = std::make_shared<FakeGate>();
-    FakeInjection hold = FakeInjection::Hold(gate);
-    hold.page = QStringLiteral("FileServices.asmx");
-    hold.action = QStringLiteral("Ping");
-    hold.times = 1;
-    local->Service().Inject(hold);
-    auto openGate = [&] { gate->Open(); };
-
-    struct Seen {
-        bool user, password, box, login, settings;
-    };
-    std::optional<Seen> during;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (gate->Held() == 0 || during)
-            return;
-        FormLogin* w = FormLogin::Instance();
-        during = Seen{w->textbox_UserName()->isEnabled(), w->textbox_Password()->isEnabled(),
-                      w->checkbox_savepassword()->isEnabled(), w->button_login()->isEnabled(),
-                      w->cvsSettings()->isEnabled()};
-        openGate();
-    });
-    poll.start();
     App::Event_Open();
-    poll.stop();
-    openGate();
-
-    ASSERT_TRUE(during) << "the file service's ping was never held while the check ran";
-    EXPECT_FALSE(during->user) << "the name field takes no keys while the check waits";
-    EXPECT_FALSE(during->password);
-    EXPECT_FALSE(during->box);
-    EXPECT_FALSE(during->login);
-    EXPECT_FALSE(during->settings);
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the check passed once the ping was answered";
-
-    FormLogin* login = FormLogin::Instance();
-    for (QWidget* control :
-         {static_cast<QWidget*>(login->textbox_UserName()), static_cast<QWidget*>(login->textbox_Password()),
-          static_cast<QWidget*>(login->checkbox_savepassword()), static_cast<QWidget*>(login->button_login()),
-          static_cast<QWidget*>(login->cvsSettings())})
-        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_EQ(login->focusWidget(), login->button_login()) << "the keyboard starts where it did";
-    QTest::keyClicks(login->textbox_UserName(), "bergmann");
-    EXPECT_EQ(login->textbox_UserName()->text(), QStringLiteral("bergmann"));
-    delete login;
+    ASSERT_TRUE(FormLogin::Instance()->isVisible());
+    App::miCheckForUpdates_Action();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return UpdateWindow::Existing() && UpdateWindow::Existing()->isVisible(); }, 60000))
+        << "the offer the user asked for never opened (the check hung)";
+    EXPECT_FALSE(UpdateOfferHold::Waiting());
+    delete UpdateWindow::Existing();
+    delete FormLogin::Instance();
 }
 
 TEST_F(AppStartup, CloseWithoutBaseCustomerKeepsTheStoredCustomer)

@@ -1,4 +1,5 @@
 #include "app/RunningProgram.h"
+#include "fakeservice/FakeUpdateService.h"
 #include "model/CustomDateTime.h"
 #include "orders/ProductionTimeRules.h"
 #include "support/TinyProxy.h"
@@ -25,6 +26,7 @@ namespace {
 
 const QSize kLogin(300, 331);
 const QSize kMain(700, 500);
+const QSize kUpdate(600, 400);
 
 class ProgramJourney : public RunningProgram {
   protected:
@@ -108,12 +110,17 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QString nord = CustomerOf("BFN");
     ASSERT_FALSE(bergmann.isEmpty());
 
+    // The version service names a newer version than the one that runs (as `scripts/run
+    // --offer-update` has it), so the start-up check finds an update to offer at every start.
+    local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
     StartProgram();
     // Start-up gate: the version and the file service are asked before the login shows.
     Window login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
     ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check";
+    ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", 0)) << "the start-up check looks for the update";
     Settle(); // the version check follows the window; input made meanwhile is refused
+    // The update found waits for the login: over the login window it would take its keys.
     ExpectOnly({kLogin});
     Grab(login, "journey-01-login");
 
@@ -139,7 +146,23 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Keys({"Return"});
     main = WaitForWindow(kMain, "Vantorel");
     ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+    for (const FakeLogEntry& e : LogSince(mark))
+        if (e.action == "Login") {
+            EXPECT_EQ(Param(e, "pwd"), "run-password") << "the keys typed for the login reached it";
+        }
+    // The login has ended: the update found at start is offered now, over the main window.
+    {
+        const Window offer = WaitForWindow(kUpdate);
+        ASSERT_FALSE(offer.id.isEmpty())
+            << "the update found at start was not offered after the login; " << Describe();
+        EXPECT_TRUE(WaitForFocus(offer)) << "the offer opens over the main window";
+        Settle();
+        Grab(offer, "journey-03-update-after-login");
+        Click(offer, 315, 370); // later
+    }
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0)
+        << "nothing was installed";
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "GetOrdersByCustomerID") {
@@ -516,19 +539,13 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     login = WaitForWindow(kLogin, "Vantorel");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitForRequest("Ping", mark, kHangMs, 2)) << "the start-up check hung";
+    // From the second start on, the program also looks for an update by itself; what it finds
+    // waits for the login.
+    ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", mark)) << "no look for an update at the second start";
     Settle();
+    ExpectOnly({kLogin});
     Grab(login, "journey-22-login-remembered");
-    const QSize updateSize(600, 400);
-    // From the second start on, the program looks for an update by itself and offers the
-    // feed's newer version.
-    {
-        const Window offer = WaitForWindow(updateSize);
-        ASSERT_FALSE(offer.id.isEmpty()) << "no update offered at the second start; " << Describe();
-        Settle();
-        Grab(offer, "journey-23-update-at-start");
-        Click(offer, 315, 370); // later
-        ASSERT_TRUE(WaitForOnly({kLogin})) << Describe();
-    }
+    const QSize updateSize = kUpdate;
     mark = LogSize();
     Click(login, 223, 308); // settings picture
     Window settings;
@@ -613,14 +630,13 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Settle();
     ExpectOnly({kLogin});
 
-    // The proxy goes down. Keys alone: the login button has the focus first, Tab reaches the
-    // name, the password and "save login" (ticked, as the other journeys of this program keep
-    // the same password in the session's keyring, which a login without it would clear),
-    // Return logs in.
+    // The proxy goes down. Keys alone, typed as soon as the start-up check has ended: the name
+    // field has the focus, Tab reaches the password and "save login" (ticked, as the other
+    // journeys of this program keep the same password in the session's keyring, which a login
+    // without it would clear), Return logs in.
     proxy.reset();
     int mark = LogSize();
     Hover(login, 150, 150);
-    Keys({"Tab"});
     Type("bergmann");
     Keys({"Tab"});
     Type("run-password");

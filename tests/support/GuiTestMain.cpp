@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/joblist/FormJobList.h"
+#include "ui/update/UpdateOfferHold.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         // started it must not bring the window up in later tests.
         FormJobList::StopFollowingBaseCustomer();
         delete FormJobList::Existing();
+        // An offer a test's start held must not open in a later test.
+        UpdateOfferHold::Reset();
     });
     return RUN_ALL_TESTS();
 }

@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--state"));
     if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: vantorel-fakeservice --state DIR [--indented] [--typed-values] "
-                             "[--envelope-prefix PREFIX]\n");
+        std::fprintf(stderr, "usage: vantorel-fakeservice --state DIR [--offer-update] [--indented] "
+                             "[--typed-values] [--envelope-prefix PREFIX]\n");
         return 2;
     }
     // Replies shaped as other SOAP stacks send them.
@@ -63,9 +63,11 @@ int main(int argc, char** argv)
 
     const QString password = RandomPassword();
     FakeData data = FakeData::Sample(password);
-    // The version service names the feed's newer version, so the client checks for updates
-    // at start-up and offers it.
-    data.currentVersion = QString::fromLatin1(FakeUpdateService::NewVersion);
+    // The version service names the running version as the current one; asked for an update, it
+    // names the feed's newer version, so the client checks for updates at every start and offers
+    // it once the login has ended.
+    if (args.contains(QStringLiteral("--offer-update")))
+        data.currentVersion = QString::fromLatin1(FakeUpdateService::NewVersion);
     FakeLocalService local(std::move(data));
     FakeServiceOptions options;
     options.caFile = state.absoluteFilePath(QStringLiteral("ca.pem"));

@@ -4,6 +4,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 PictureCanvas::PictureCanvas(PictureSource picture, QWidget* parent) : QWidget(parent), mPicture(picture)
 {
@@ -15,7 +18,23 @@ PictureCanvas::PictureCanvas(PictureSource picture, QWidget* parent) : QWidget(p
 void PictureCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    Pictures::DrawStretched(painter, mPicture ? mPicture() : nullptr, QRectF(rect()));
+    const QIcon* picture = mPicture ? mPicture() : nullptr;
+    if (isEnabled()) {
+        Pictures::DrawStretched(painter, picture, QRectF(rect()));
+        return;
+    }
+    // Disabled, the picture is drawn as the style draws a disabled icon.
+    const qreal scale = devicePixelRatioF();
+    QPixmap drawn(size() * scale);
+    drawn.setDevicePixelRatio(scale);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter onPixmap(&drawn);
+        Pictures::DrawStretched(onPixmap, picture, QRectF(rect()));
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    painter.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, drawn, &option));
 }
 
 void PictureCanvas::mousePressEvent(QMouseEvent* event)

@@ -5,7 +5,8 @@
 class QIcon;
 
 // A transparent area that draws one of the program's pictures stretched over its whole
-// rectangle (proportions not kept) and reports mouse presses. It takes no focus.
+// rectangle (proportions not kept), greyed while disabled, and reports mouse presses. It takes
+// no focus.
 class PictureCanvas : public QWidget {
     Q_OBJECT
 

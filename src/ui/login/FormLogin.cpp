@@ -6,6 +6,7 @@
 #include "common/ScopedMemberFlag.h"
 #include "common/ServiceText.h"
 #include "model/Customers.h"
+#include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
 #include "platform/DarkMode.h"
 #include "services/WebServices.h"
@@ -177,12 +178,12 @@ void FormLogin::SetStartupCheckRunning(bool running)
     mStartupCheckRunning = running;
     QWidget* const controls[] = {m_textbox_UserName, m_textbox_Password, m_checkbox_savepassword,
                                  m_button_login, m_cvsSettings};
-    if (running)
-        mFocusBeforeCheck = focusWidget();
     for (QWidget* control : controls)
         control->setEnabled(!running);
+    // Nothing could be typed during the check: the keys typed next go where the login needs them.
     if (!running)
-        (mFocusBeforeCheck ? mFocusBeforeCheck.data() : m_button_login)->setFocus(Qt::OtherFocusReason);
+        (m_textbox_UserName->text().isEmpty() ? m_textbox_UserName : m_textbox_Password)
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void FormLogin::button_login_Open()
@@ -245,9 +246,10 @@ void FormLogin::button_login_Action()
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)
         return;
-    // The credentials were right; a customer lookup that never reached the service blames them
-    // no more than the login's own call would.
-    if (!loggedIn && service && NeverReached(service->LastReach())) {
+    // The service took the name and password: a lookup after it that failed, however far it got
+    // (no answer, an HTTP error, a fault, a page that is not SOAP), blames neither of them.
+    const bool accepted = ModelConstants::IsGuidText(userID) && !ModelConstants::IsUnsetID(userID);
+    if (!loggedIn && accepted && service && service->LastReach().failed) {
         SayNotReached(service->LastReach().transfer);
         return;
     }
@@ -279,7 +281,8 @@ void FormLogin::button_login_Action()
 
 void FormLogin::SayNotReached(const PingResult& transfer)
 {
-    // The service never judged the credentials: red fields would blame them.
+    // The service never judged the credentials, or took them and failed after: red fields would
+    // blame them.
     m_button_login->setEnabled(true);
     MessageDialog::Inform(WebServices::ServiceNotReachedText(transfer), MessageBoxRequest::Icon::Warning);
 }
@@ -311,21 +314,24 @@ void FormLogin::ResetTextColorOfInputFields()
     mFailed = false;
     const QColor target = NormalTextColor(DarkMode::IsDarkMode());
     for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
-        if (field->palette().color(QPalette::Text) != target) {
-            QPalette p = field->palette();
-            p.setColor(QPalette::Text, target);
-            field->setPalette(p);
-        }
+        if (field->palette().color(QPalette::Text) != target)
+            SetEnabledColor(field, QPalette::Text, target);
     }
 }
 
 void FormLogin::SetInputTextColor(const QColor& color)
 {
-    for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
-        QPalette p = field->palette();
-        p.setColor(QPalette::Text, color);
-        field->setPalette(p);
-    }
+    for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password})
+        SetEnabledColor(field, QPalette::Text, color);
+}
+
+void FormLogin::SetEnabledColor(QWidget* field, QPalette::ColorRole role, const QColor& color)
+{
+    // The disabled group keeps the style's colours, so that a disabled field looks disabled.
+    QPalette p = field->palette();
+    p.setColor(QPalette::Active, role, color);
+    p.setColor(QPalette::Inactive, role, color);
+    field->setPalette(p);
 }
 
 void FormLogin::ApplyFieldBackground()
@@ -334,10 +340,8 @@ void FormLogin::ApplyFieldBackground()
     // white text stays readable.
     const bool dark = DarkMode::IsDarkMode();
     for (QLineEdit* field : {m_textbox_UserName, m_textbox_Password}) {
-        QPalette p = field->palette();
-        p.setColor(QPalette::Base, dark ? palette().color(QPalette::Base) : QColor(Qt::white));
-        p.setColor(QPalette::Text, mFailed ? FailedTextColor(dark) : NormalTextColor(dark));
-        field->setPalette(p);
+        SetEnabledColor(field, QPalette::Base, dark ? palette().color(QPalette::Base) : QColor(Qt::white));
+        SetEnabledColor(field, QPalette::Text, mFailed ? FailedTextColor(dark) : NormalTextColor(dark));
     }
 }
 

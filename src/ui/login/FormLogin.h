@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
+#include <QPalette>
 #include <QWidget>
 
 class ClickLabel;
@@ -13,9 +13,10 @@ class QLineEdit;
 class QPushButton;
 
 // The first window: user name and password for the service, the product logo with the
-// version, a settings icon for the proxy settings and a close mark that quits. A failed
-// login shows no message; it colours both input fields red until the next edit (a login that
-// never reached the service says so and leaves the fields as they are). After a
+// version, a settings icon for the proxy settings and a close mark that quits. A login that
+// the service refuses shows no message; it colours both input fields red until the next edit.
+// A login that never reached the service, or whose customer lookup failed after the service
+// took the name and password, says so and leaves the fields as they are. After a
 // successful login the main window is up, the credentials are stored or cleared and this
 // window closes for good.
 class FormLogin : public QWidget {
@@ -35,8 +36,9 @@ class FormLogin : public QWidget {
 
     void ResetTextColorOfInputFields();
     // While the start-up check (pings, version calls) waits, input is refused: the window shows
-    // that it is not ready (fields and buttons disabled) and gets them back afterwards, with the
-    // focus where it was.
+    // that it is not ready (fields and buttons disabled, and drawn so) and gets them back
+    // afterwards, with the focus in the name field, or in the password field when the name is
+    // filled in.
     void SetStartupCheckRunning(bool running);
     bool StartupCheckRunning() const { return mStartupCheckRunning; }
     // True while a login's service calls run.
@@ -69,12 +71,12 @@ class FormLogin : public QWidget {
     void cvsSettings_MouseDown();
     void SayNotReached(const PingResult& transfer);
     void SetInputTextColor(const QColor& color);
+    static void SetEnabledColor(QWidget* field, QPalette::ColorRole role, const QColor& color);
     void ApplyFieldBackground();
 
     bool mLoginRunning = false;
     bool mFailed = false; // red fields until the next edit
     bool mStartupCheckRunning = false;
-    QPointer<QWidget> mFocusBeforeCheck;
 
     QPushButton* m_button_login = nullptr;
     QLineEdit* m_textbox_UserName = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/update/FormForceUpdate.h"
 
+#include "ui/update/UpdateOfferHold.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/UpdaterEngine.h"
 
@@ -54,6 +55,7 @@ FormForceUpdate::FormForceUpdate()
 
 void FormForceUpdate::bbUpdate_Action()
 {
+    UpdateOfferHold::UserAsks();
     UpdaterEngine::CheckForUpdates();
 }
 

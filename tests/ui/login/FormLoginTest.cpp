@@ -4,7 +4,9 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "platform/CredentialStoreKeychain.h"
+#include "services/PingResult.h"
 #include "services/WebServices.h"
+#include "services/WebServicesStartup.h"
 #include "settings/SharedPreferences.h"
 #include "support/DuringNextCall.h"
 #include "support/HeldCalls.h"
@@ -36,6 +38,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -284,6 +288,76 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
     }
 }
 
+// The service took the name and password, and the customer lookup after it failed: whatever its
+// answer, the fields are not blamed. The message names the failure as the connection check does,
+// the fields stay as typed, and nobody is logged in.
+TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheFields)
+{
+    const auto lookupAnswers = [this](FakeInjection answer) {
+        answer.action = "GetCustomerByUserID";
+        answer.times = 1;
+        Service().Inject(answer);
+    };
+    FakeInjection page = FakeInjection::Raw("<html><body>Service Unavailable</body></html>");
+    page.contentType = QStringLiteral("text/html");
+    std::shared_ptr<FakeGate> login;
+    std::unique_ptr<DuringNextCall> proxyGoesDown;
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        PingResult failure; // what the lookup's transfer saw
+    } cases[] = {
+        {"HTTP 500 with a fault",
+         [&] {
+             lookupAnswers(
+                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500));
+         },
+         PingResult(0, 500)},
+        {"HTTP 200 with a fault",
+         [&] {
+             lookupAnswers(
+                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 200));
+         },
+         PingResult(0, 200)},
+        {"a page that is not SOAP", [&] { lookupAnswers(page); }, PingResult(0, 200)},
+        {"HTTP 503", [&] { lookupAnswers(FakeInjection::HttpError(503)); }, PingResult(0, 503)},
+        {"no answer: the proxy goes down once the login has been sent",
+         [&] {
+             login = HoldNextLogin();
+             proxyGoesDown = std::make_unique<DuringNextCall>([&] {
+                 vt::test::UseProxy(vt::test::FreeLoopbackPort());
+                 login->Open();
+             });
+         },
+         PingResult(7, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebServices::GetProxySettingsList().clear();
+        c.arrange();
+        dialogs.shown.clear();
+        Service().ClearLog();
+        FormLogin* w = Open();
+        LogIn(w, "bergmann", kPassword);
+        EXPECT_EQ(Requests("Login").size(), 1);
+        ASSERT_FALSE(Requests("Login").constFirst().reply.isEmpty()) << "the service took the login";
+        EXPECT_TRUE(NobodyLoggedIn());
+        EXPECT_EQ(FormJobList::Existing(), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(TextColor(w->textbox_UserName()), FormLogin::NormalTextColor(false)) << "not blamed";
+        EXPECT_EQ(TextColor(w->textbox_Password()), FormLogin::NormalTextColor(false));
+        EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann"));
+        EXPECT_EQ(w->textbox_Password()->text(), kPassword);
+        EXPECT_TRUE(w->button_login()->isEnabled());
+        EXPECT_FALSE(StoredPreferences().contains("UserName")) << "a failed login writes no preference";
+        ASSERT_EQ(dialogs.shown.size(), 1) << "the failure is said";
+        EXPECT_EQ(dialogs.shown[0].text, WebServices::ServiceNotReachedText(c.failure));
+        EXPECT_FALSE(dialogs.shown[0].text.contains(kPassword));
+        delete w;
+    }
+    WebServices::GetProxySettingsList().clear();
+}
+
 // A pasted control character could never be sent: the fields drop it as the order's fields do,
 // and the login goes through with what they show, without a word about the network.
 TEST_F(FormLoginWindow, PastedControlCharactersAreDroppedAndTheLoginGoesThrough)
@@ -327,8 +401,7 @@ TEST_F(FormLoginWindow, APasswordTheStoreCannotKeepIsSaidOnceAndWrittenNowhere)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
     EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
-    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         it.hasNext();) {
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();

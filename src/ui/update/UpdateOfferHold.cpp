@@ -1,0 +1,88 @@
+#include "ui/update/UpdateOfferHold.h"
+
+#include "platform/EventPump.h"
+#include "ui/update/UpdateWindow.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+struct Hold {
+    QPointer<QWidget> window;
+    QMetaObject::Connection gone;
+    std::optional<UpdateOffer> waiting;
+    bool userAsked = false;
+};
+
+Hold& State()
+{
+    static Hold hold;
+    return hold;
+}
+
+} // namespace
+
+void UpdateOfferHold::HoldWhile(QWidget* window)
+{
+    Hold& h = State();
+    QObject::disconnect(h.gone);
+    h.window = window;
+    if (window)
+        h.gone = QObject::connect(window, &QObject::destroyed, [] { Release(); });
+}
+
+void UpdateOfferHold::UserAsks()
+{
+    State().userAsked = true;
+}
+
+void UpdateOfferHold::Offer(const UpdateOffer& offer)
+{
+    Hold& h = State();
+    if (h.window && !h.userAsked) {
+        h.waiting = offer; // the newest offer counts
+        return;
+    }
+    // The offer the user sees now answers a waiting one too.
+    h.userAsked = false;
+    h.waiting.reset();
+    UpdateWindow::Offer(offer);
+}
+
+bool UpdateOfferHold::Waiting()
+{
+    return State().waiting.has_value();
+}
+
+void UpdateOfferHold::Release()
+{
+    Hold& h = State();
+    h.window = nullptr;
+    if (!h.waiting)
+        return;
+    // Not while the window is taken down, nor inside a call: once the program is back in its
+    // event loop.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        EventPump::OutsideWaits(QCoreApplication::instance(), [] {
+            Hold& now = State();
+            if (!now.waiting || now.window)
+                return;
+            const UpdateOffer offer = *now.waiting;
+            now.waiting.reset();
+            UpdateWindow::Offer(offer);
+        });
+    });
+}
+
+void UpdateOfferHold::Reset()
+{
+    Hold& h = State();
+    QObject::disconnect(h.gone);
+    h = Hold{};
+}
