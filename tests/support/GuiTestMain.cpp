@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/joblist/FormJobList.h"
+#include "ui/settings/PasswordNotKept.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         // started it must not bring the window up in later tests.
         FormJobList::StopFollowingBaseCustomer();
         delete FormJobList::Existing();
+        // Each test is a run of its own: what a run said once it says again.
+        PasswordNotKept::Reset();
     });
     return RUN_ALL_TESTS();
 }
