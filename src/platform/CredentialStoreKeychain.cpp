@@ -37,9 +37,11 @@ class PromptWatch {
         if (!bus.isConnected())
             return;
         mAsking = true;
-        const QDBusMessage ask = QDBusMessage::createMethodCall(
+        QDBusMessage ask = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/prompt"),
             QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        // Asking starts no keyring: one that is not running shows no prompt.
+        ask.setAutoStartService(false);
         // Parented to the wait's context: an answer after the wait reaches nothing.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, timeoutMs), mContext);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, mContext, [this, watcher] {
