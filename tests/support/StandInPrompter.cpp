@@ -182,8 +182,9 @@ void StandInPrompter::Answer(const QString& password)
         return;
     mPending = false;
     if (mType == QLatin1String("password")) {
-        // As the real prompter says how strong the typed password is: a keyring that creates a
-        // collection asks again before it takes a blank one.
+        // As the real prompter says how strong the typed password is (each property in a variant
+        // of its own, as the keyring reads them): a keyring that creates a collection asks again
+        // before it takes a blank one.
         Ready(QStringLiteral("yes"), WithSecret(password),
               {{QStringLiteral("password-strength"),
                 QVariant::fromValue(QDBusVariant(password.isEmpty() ? 0 : 1))}});
