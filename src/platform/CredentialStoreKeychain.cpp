@@ -4,26 +4,88 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <functional>
 #include <qt6keychain/keychain.h>
+#include <utility>
 
 namespace {
 
 enum class Outcome { Done, NotFound, Failed, TimedOut };
 
-// True while the system shows the keyring's own prompt (choose or type the keyring's password):
-// GNOME's prompter is on the session bus then, and the store answers once the user has.
-bool KeyringPromptOpen()
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
-    return daemon && daemon->isServiceRegistered(QStringLiteral("org.gnome.keyring.SystemPrompter")).value();
-}
+// Asks the Secret Service, without waiting for it, whether it shows the user a prompt: from a
+// request that needs the user (a locked keyring's password, the password of the keyring that it
+// creates when it has no default one) until the user has answered, a prompt object
+// (org.freedesktop.Secret.Prompt) lives under /org/freedesktop/secrets/prompt. Only that says the
+// user is being asked: the prompter's name on the bus does not (GNOME Shell owns it for the whole
+// session), and a keyring that does not answer shows no prompt either.
+class PromptWatch {
+  public:
+    explicit PromptWatch(QObject* context) : mContext(context) {}
 
-// Runs the job and waits for it: at most timeoutMs, or for as long as the keyring's prompt is
-// open (the user is answering it; giving up then would say "not kept" of a password that is
+    // Asks again unless the last question is still out; a keyring that never answers is asked
+    // once.
+    void Ask(int timeoutMs)
+    {
+        if (mAsking)
+            return;
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        mAsking = true;
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/prompt"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        // Asking starts no keyring: one that is not running shows no prompt.
+        ask.setAutoStartService(false);
+        // Parented to the wait's context: an answer after the wait reaches nothing.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, timeoutMs), mContext);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, mContext, [this, watcher] {
+            mAsking = false;
+            const QDBusPendingReply<QString> reply = *watcher;
+            if (reply.isValid() && HasChildNode(reply.value()))
+                mSeen = true;
+            watcher->deleteLater();
+        });
+    }
+
+    // True when an answer since the last call said that a prompt is open.
+    bool TakeSeen() { return std::exchange(mSeen, false); }
+
+  private:
+    // The introspection data of /org/freedesktop/secrets/prompt names one child node per prompt.
+    static bool HasChildNode(const QString& xml)
+    {
+        QXmlStreamReader reader(xml);
+        int depth = 0;
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (depth == 2 && reader.name() == QLatin1String("node"))
+                    return true;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    QObject* mContext;
+    bool mAsking = false;
+    bool mSeen = false;
+};
+
+// Runs the job and waits for it: at most timeoutMs, or for as long as the keyring shows the user
+// a prompt (the user is answering it; giving up then would say "not kept" of a password that is
 // kept a moment later). A job that outlives the wait finishes (and deletes itself) later;
 // nothing here listens any more.
 // onDone runs only while we still wait, so it may touch the caller's locals.
@@ -51,16 +113,22 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
         }
     });
     bool late = false;
+    // Asked a few times within each period of the limit, so that an answer is there when the
+    // limit comes: a keyring that does not answer keeps the windows waiting no longer than it.
+    PromptWatch prompt(&listener);
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &listener, [&] { prompt.Ask(timeoutMs); });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &listener, [&] {
-        if (KeyringPromptOpen())
+        if (prompt.TakeSeen())
             limit.start(timeoutMs);
         else
             late = true;
     });
     job->start();
     limit.start(timeoutMs);
+    ask.start(qBound(1, timeoutMs / 4, 500));
     // The store answers over D-Bus while a handler (a login) waits, and may first ask the
     // system for the keyring's password: a wait like a service call's, input refused and the
     // busy pointer shown after a moment. The tick wakes it for the pointer; between events it

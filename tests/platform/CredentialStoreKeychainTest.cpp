@@ -1,12 +1,14 @@
 #include "platform/CredentialStoreKeychain.h"
 #include "settings/Preferences.h"
+#include "support/KeyringThatAsks.h"
 #include "support/PrivateHome.h"
+#include "support/StandInPrompter.h"
 #include "support/StoppedKeyring.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 // These run against the system's real store: inside scripts/test a private D-Bus session
@@ -83,52 +85,118 @@ TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
     store.Remove(TestService(), "late");
 }
 
-// The keyring asks the user for its password (GNOME's prompter on the session bus): the store
-// waits for the answer however long the user takes, and gives up only on a store that does not
-// answer with no prompt open.
-TEST_F(RealKeyring, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswer)
-{
-    if (!StoppedKeyring::Allowed())
-        GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
-    const QString prompter = QStringLiteral("org.gnome.keyring.SystemPrompter");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const struct Case {
-        const char* name;
-        bool promptOpen;
-        bool kept;
-    } cases[] = {
-        {"a prompt is open", true, true},
-        {"no prompt", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.promptOpen) {
-            ASSERT_TRUE(bus.registerService(prompter)) << "a stand-in for the prompter";
-        }
-        // The store's own time-out is short; the keyring stays silent for many times as long
-        // (counted in turns of a timer that fires no earlier than asked).
-        CredentialStoreKeychain quick(100);
-        StoppedKeyring silent;
-        ASSERT_TRUE(silent.Stopped());
+// The desktop's prompter is on the session bus for the whole session (GNOME Shell owns its name
+// from the start), and so it is in these tests. The store's limit is short here; the user, or a
+// keyring that stays silent, takes several times as long, counted in turns of a timer that fires
+// no earlier than asked.
+class KeyringWithPrompter : public RealKeyring {
+  protected:
+    static constexpr int kLimitMs = 600;
+    static constexpr int kTickMs = 10;
+    static constexpr int kSlowTicks = 3 * kLimitMs / kTickMs;
+
+    void SetUp() override
+    {
+        RealKeyring::SetUp();
+        if (IsSkipped())
+            return;
+        if (!StoppedKeyring::Allowed())
+            GTEST_SKIP() << "only in scripts/test's session, with its throw-away keyring";
+        ASSERT_TRUE(prompter.Registered()) << "the stand-in owns the prompter's name";
+    }
+
+    // Writes with the short limit while `slow` runs once the timer has turned kSlowTicks times
+    // (and, for a prompt, once it is on the screen). Says whether it had run when the write ended.
+    bool WriteWhile(CredentialStoreKeychain& quick, const std::function<bool()>& slow, bool* written)
+    {
         int ticks = 0;
+        bool done = false;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (++ticks == 50)
-                silent.Resume();
+            if (++ticks >= kSlowTicks && !done)
+                done = slow();
         });
-        ticker.start(10);
-        const bool written = quick.Write(TestService(), "prompted", "value");
-        ticker.stop();
-        silent.Resume();
-        if (c.promptOpen)
-            bus.unregisterService(prompter);
-        EXPECT_EQ(written, c.kept);
-        EXPECT_EQ(quick.Unavailable(), !c.kept);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return store.Read(TestService(), "prompted") == QString("value"); }, 60000))
-            << "the write never landed (hung)";
-        store.Remove(TestService(), "prompted");
+        ticker.start(kTickMs);
+        *written = quick.Write(TestService(), "prompted", "value");
+        return done;
     }
+
+    StandInPrompter prompter;
+};
+
+// The keyring asks the user (its prompt is on the screen): the store waits for the answer
+// however long the user takes, so that no false "not kept" follows a password that is kept.
+TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswer)
+{
+    using Why = KeyringThatAsks::Why;
+    const struct Case {
+        const char* name;
+        Why why;
+        bool userAnswers; // else the user cancels the prompt
+        bool kept;
+    } cases[] = {
+        {"a locked keyring asks for its password", Why::Locked, true, true},
+        {"a keyring without a default collection asks for the new one's password", Why::NoDefaultCollection,
+         true, true},
+        {"the user cancels the prompt", Why::Locked, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyringThatAsks asking(c.why);
+        ASSERT_TRUE(asking.Asks());
+        CredentialStoreKeychain quick(kLimitMs);
+        const int shownBefore = prompter.Shown();
+        bool written = false;
+        const bool answered = WriteWhile(
+            quick,
+            [&] {
+                if (!prompter.Prompting())
+                    return false;
+                if (c.userAnswers)
+                    prompter.Answer(KeyringThatAsks::Password());
+                else
+                    prompter.Cancel();
+                return true;
+            },
+            &written);
+        EXPECT_TRUE(answered) << "the store gave up while its prompt was open";
+        EXPECT_EQ(written, c.kept);
+        EXPECT_FALSE(quick.Unavailable()) << "the store answered: it is asked again next time";
+        EXPECT_EQ(prompter.Shown() - shownBefore, 1) << "one prompt, answered at once";
+        if (c.kept) {
+            EXPECT_EQ(store.Read(TestService(), "prompted"), QString("value"));
+            store.Remove(TestService(), "prompted");
+        }
+    }
+}
+
+// A keyring that does not answer, with the prompter on the bus but no prompt on the screen (a
+// GNOME desktop whose keyring hangs): the store gives up at its limit, so the windows take input
+// again, while the keyring is still silent.
+TEST_F(KeyringWithPrompter, AKeyringThatDoesNotAnswerIsGivenUpAtTheLimitThoughThePrompterIsOnTheBus)
+{
+    CredentialStoreKeychain quick(kLimitMs);
+    StoppedKeyring silent;
+    ASSERT_TRUE(silent.Stopped());
+    bool written = true;
+    const bool resumed = WriteWhile(
+        quick,
+        [&] {
+            silent.Resume();
+            return true;
+        },
+        &written);
+    silent.Resume();
+    EXPECT_FALSE(resumed) << "the store waited until the keyring answered";
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(quick.Unavailable());
+    EXPECT_EQ(prompter.Shown(), 0);
+    // The abandoned write lands once the keyring answers again.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return store.Read(TestService(), "prompted") == QString("value"); }, 60000))
+        << "the abandoned write never landed (hung)";
+    store.Remove(TestService(), "prompted");
 }
 
 } // namespace

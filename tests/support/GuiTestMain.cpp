@@ -7,6 +7,7 @@
 #include "ui/common/ProgramFont.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/update/UpdateOfferHold.h"
+#include "ui/settings/PasswordNotKept.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
         delete FormJobList::Existing();
         // An offer a test's start held must not open in a later test.
         UpdateOfferHold::Reset();
+        // Each test is a run of its own: what a run said once it says again.
+        PasswordNotKept::Reset();
     });
     return RUN_ALL_TESTS();
 }

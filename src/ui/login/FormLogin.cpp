@@ -22,6 +22,7 @@
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TypedTextFilter.h"
 #include "ui/settings/FormProxySettings.h"
+#include "ui/settings/PasswordNotKept.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -273,10 +274,9 @@ void FormLogin::button_login_Action()
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
     deleteLater();
-    // Said once, now: otherwise the next start's empty password field would be a riddle.
+    // Said now, after the login, once per run.
     if (!passwordKept)
-        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")),
-                              MessageBoxRequest::Icon::Warning);
+        PasswordNotKept::Say(PasswordNotKept::Which::Login);
 }
 
 void FormLogin::SayNotReached(const PingResult& transfer)

@@ -10,6 +10,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/settings/PasswordNotKept.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -420,8 +421,7 @@ void FormProxySettings::done(int result)
         return;
     const bool passwordsKept = Event_Close();
     QDialog::done(result);
-    // Said once, as the window closes: otherwise the next start's empty password would be a riddle.
+    // As the window closes, and only at the first close that could not keep a password.
     if (!passwordsKept)
-        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_ProxyPasswordNotKept")),
-                              MessageBoxRequest::Icon::Warning);
+        PasswordNotKept::Say(PasswordNotKept::Which::Proxy);
 }

@@ -255,6 +255,34 @@ TEST_F(FormProxySettingsTest, APasswordTheStoreCannotKeepIsSaidOnClose)
     }
 }
 
+// A store that refuses every time: the first close that could not keep the password says so;
+// later closes in the same run do not say it again, whatever the password and whichever way the
+// window closes.
+TEST_F(FormProxySettingsTest, APasswordTheStoreCannotKeepIsSaidOnceARun)
+{
+    store.available = false;
+    const ProxySettingsPtr entry = Entry(true, 8080);
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        w->cbxNeedProxyCredentials()->click();
+        QTest::keyClicks(w->tfUserName(), "anna");
+        QTest::keyClicks(w->tfUserPassword(), "s3cret");
+        QTest::mouseClick(w->btnClose(), Qt::LeftButton);
+    });
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              FormSupport::DisplayText(QStringLiteral("MessageBox_ProxyPasswordNotKept")));
+
+    Open([&](FormProxySettings* w) {
+        EXPECT_EQ(w->tfUserPassword()->text(), "s3cret") << "in force for this run";
+        QTest::keyClicks(w->tfUserPassword(), "-new");
+        QTest::keyClick(w->tfUserPassword(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogs.shown.size(), 1) << "said again: " << dialogs.shown.value(1).text.toStdString();
+    EXPECT_EQ(entry->UserPassword(), "s3cret-new");
+    EXPECT_EQ(store.writes, 2) << "each close asked the store";
+}
+
 TEST_F(FormProxySettingsTest, WithoutSelectionNothingIsEdited)
 {
     const ProxySettingsPtr entry = Entry(false, 3128);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDBusObjectPath>
+#include <QString>
+
+// The test session's keyring made to ask the user at the next write, as a user's keyring
+// does: locked (it asks for its password), or without a default collection (a new user's
+// keyring: it asks for the password of the one it creates). Put back as it was at the end.
+// Only the throw-away keyring of scripts/test's session (StoppedKeyring::Allowed()).
+class KeyringThatAsks {
+  public:
+    enum class Why { Locked, NoDefaultCollection };
+
+    // The password of the session's keyring (scripts/test-session unlocks it with this).
+    static QString Password() { return QStringLiteral("test"); }
+
+    explicit KeyringThatAsks(Why why);
+    ~KeyringThatAsks();
+    KeyringThatAsks(const KeyringThatAsks&) = delete;
+    KeyringThatAsks& operator=(const KeyringThatAsks&) = delete;
+
+    // The keyring now asks at the next write.
+    bool Asks() const { return mAsks; }
+
+  private:
+    Why mWhy;
+    QDBusObjectPath mDefault;
+    bool mAsks = false;
+};
