@@ -3,6 +3,7 @@
 #include "settings/SharedPreferences.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ModalWindowSlot.h"
+#include "ui/common/OwnClose.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -199,14 +200,14 @@ void FormAutoLoginAlert::resizeEvent(QResizeEvent* event)
 
 void FormAutoLoginAlert::bbContinue_Action()
 {
-    close();
+    OwnClose::Close(this);
 }
 
 void FormAutoLoginAlert::bbCancel_Action()
 {
     if (mFormResult)
         mFormResult->SetCancel(true);
-    close();
+    OwnClose::Close(this);
 }
 
 void FormAutoLoginAlert::cbDontShowAgain_Action(bool checked)

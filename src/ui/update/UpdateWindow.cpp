@@ -2,6 +2,7 @@
 
 #include "common/MessageDialog.h"
 #include "platform/InstallerLauncher.h"
+#include "ui/common/OwnClose.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/InstallerPackage.h"
@@ -234,12 +235,12 @@ void UpdateWindow::ShowOfferState()
 void UpdateWindow::LaterButton_Action()
 {
     UpdaterEngine::SetLastUpdateVersion(QString());
-    close();
+    OwnClose::Close(this);
 }
 
 void UpdateWindow::SkipButton_Action()
 {
-    close();
+    OwnClose::Close(this);
 }
 
 void UpdateWindow::CancelButton_Action()
