@@ -31,7 +31,8 @@ TEST_F(SearchFieldText, PastedControlCharactersAndLineEndsAreDroppedAndTheSearch
     ASSERT_EQ(searches.size(), 1);
     const QByteArray body = searches[0].body;
     const qsizetype start = body.indexOf('>', body.indexOf("<searchString")) + 1;
-    EXPECT_EQ(body.mid(start, body.indexOf("</searchString") - start), "Taschen") << "the text sent";
+    EXPECT_EQ(body.mid(start, body.indexOf("</searchString") - start), "%Taschen%")
+        << "the text sent, in the search's wildcards";
     EXPECT_EQ(List()->RowCount(), 1) << "the search found the order";
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
