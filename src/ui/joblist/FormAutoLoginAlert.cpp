@@ -180,7 +180,8 @@ void FormAutoLoginAlert::FitMessage()
 
 void FormAutoLoginAlert::keyPressEvent(QKeyEvent* event)
 {
-    // The window has no default or cancel button: Return and Escape do nothing here.
+    // The window has no default or cancel button: Return and Escape do nothing here (Return on
+    // a focused button presses that one before it gets here).
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:

@@ -177,8 +177,9 @@ void UpdateWindow::resizeEvent(QResizeEvent* event)
 
 void UpdateWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Return is Install Update; Escape the visible cancel button (Remind Me Later, or Cancel
-    // during a download once it can be pressed).
+    // Return is Install Update (a focused button takes it first and is pressed itself); Escape
+    // the visible cancel button (Remind Me Later, or Cancel during a download once it can be
+    // pressed).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (mInstallButton->isVisible() && mInstallButton->isEnabled())
             mInstallButton->click();
