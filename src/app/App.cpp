@@ -20,6 +20,7 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/OwnClose.h"
 #include "ui/common/QtTranslations.h"
 #include "ui/common/TransferStarter.h"
 #include "ui/joblist/FormJobList.h"
@@ -335,7 +336,7 @@ void App::ApplicationAddMenuHandlers()
 
 void App::Quit()
 {
-    QApplication::closeAllWindows();
+    OwnClose::CloseAllWindows();
     // A window that refused to close keeps the application running.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();

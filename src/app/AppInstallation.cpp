@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "services/CoreInstallation.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/ReturnPressesButton.h"
 #include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/settings/FormProxySettings.h"
@@ -17,6 +18,7 @@ namespace AppInstallation {
 void Install()
 {
     CoreInstallation::Install();
+    ReturnPressesButton::Install();
     MenuBar1::SetActions({[](const QString& itemName) { App::HandleMenuItem(itemName); }, &App::Quit,
                           &App::Event_EnableMenuItems});
     FormProxySettings::InstallForConnectivityCheck();

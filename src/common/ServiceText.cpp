@@ -28,4 +28,13 @@ QString Carriable(const QString& text)
     return out;
 }
 
+QString OneLine(const QString& text)
+{
+    QString out = Carriable(text);
+    out.remove(QLatin1Char('\t'));
+    out.remove(QLatin1Char('\r'));
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
 } // namespace ServiceText

@@ -11,5 +11,8 @@ namespace ServiceText {
 bool Carries(char32_t codePoint);
 // The text without the characters the service cannot carry; the others in their order.
 QString Carriable(const QString& text);
+// What a one-line field takes: the carriable characters but tab, carriage return and line
+// feed, which a pasted line end brings along unseen (a password copied with its line end).
+QString OneLine(const QString& text);
 
 } // namespace ServiceText

@@ -8,10 +8,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
-#include <QtGui/private/qwindow_p.h>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,7 @@ struct PumpState {
     int refusingLevel = -1; // the loop level whose input is refused; -1 while input is taken
     bool drainPosted = false;
     std::deque<Deferred> deferred;
+    std::vector<const QObject*> ownCloses; // windows the program is closing (ClosingOwnWindow)
 };
 
 PumpState& State()
@@ -37,6 +39,17 @@ PumpState& State()
 int LoopLevel()
 {
     return QThread::currentThread()->loopLevel();
+}
+
+// Takes one mark of the program's own close of `window`; false when it has none.
+bool TakeOwnClose(const QObject* window)
+{
+    std::vector<const QObject*>& marks = State().ownCloses;
+    const auto it = std::find(marks.begin(), marks.end(), window);
+    if (it == marks.end())
+        return false;
+    marks.erase(it);
+    return true;
 }
 
 // Refuses the user's input while a wait runs at the loop level it was asked at. An event loop
@@ -55,9 +68,9 @@ class InputRefusal : public QObject {
         switch (event->type()) {
         case QEvent::Close:
             // Qt delivers the program's own close() of a top-level window as spontaneously as
-            // the close box; only the window knows that it is closing itself. A widget's close
-            // event follows its window's, so the window's decides.
-            if (!watched->isWindowType() || QWindowPrivate::get(static_cast<QWindow*>(watched))->inClose)
+            // the close box: the program marks the window first. A widget's close event
+            // follows its window's, so the window's decides.
+            if (!watched->isWindowType() || TakeOwnClose(watched))
                 return QObject::eventFilter(watched, event);
             event->ignore();
             return true;
@@ -210,6 +223,20 @@ void EventPump::OutsideWaits(QObject* context, std::function<void()> work)
         return;
     }
     s.deferred.push_back({QPointer<QObject>(context), std::move(work), LoopLevel()});
+}
+
+EventPump::ClosingOwnWindow::ClosingOwnWindow(QWindow* window) : mWindow(window)
+{
+    if (mWindow)
+        State().ownCloses.push_back(mWindow);
+}
+
+EventPump::ClosingOwnWindow::~ClosingOwnWindow()
+{
+    // Only compared, never used: the window may be gone by now. A close that sent no event
+    // (a window never shown) leaves its mark, taken here.
+    if (mWindow)
+        TakeOwnClose(mWindow);
 }
 
 bool EventPump::IsUserInput(const QEvent& event)

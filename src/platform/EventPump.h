@@ -5,6 +5,7 @@
 
 class QEvent;
 class QObject;
+class QWindow;
 
 // The one way a handler lets the event loop run before it returns: a service call waiting for
 // its answer, the credential store, a long walk over files. This is where the program's rule
@@ -57,6 +58,21 @@ class EventPump {
     // Runs work now when no wait runs; otherwise once the outermost wait has ended and control
     // is back in the event loop that was running when it was asked. Dropped if context is gone.
     static void OutsideWaits(QObject* context, std::function<void()> work);
+
+    // The program's own close of a top-level window. Qt delivers it as spontaneously as the
+    // close box, so the window is marked while the program closes it: the refusal lets the
+    // window's next close event pass during the scope and still refuses the close box of
+    // every other window. Windows are closed through OwnClose (ui/common), which holds one.
+    class ClosingOwnWindow {
+      public:
+        explicit ClosingOwnWindow(QWindow* window);
+        ~ClosingOwnWindow();
+        ClosingOwnWindow(const ClosingOwnWindow&) = delete;
+        ClosingOwnWindow& operator=(const ClosingOwnWindow&) = delete;
+
+      private:
+        QWindow* mWindow;
+    };
 
     // True for an event that the user's input makes (and that a wait refuses).
     static bool IsUserInput(const QEvent& event);

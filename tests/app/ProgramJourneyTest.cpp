@@ -686,9 +686,10 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Settle();
     Grab(main, "journey-proxy-05-order-opened");
 
-    // The Back button has the focus on the order's page: Space goes back to the list, where
-    // Tab leaves the list and Shift+Tab comes back to it, and Return opens the order again.
-    Keys({"space"});
+    // The Back button ("Zurück") has the focus on the order's page: Return presses it and goes
+    // back to the list, where Tab leaves the list and Shift+Tab comes back to it, and Return
+    // opens the order again.
+    Keys({"Return"});
     Settle();
     EXPECT_EQ(Grab(main, "journey-proxy-06-back").copy(0, 30, 700, 230), chosen.copy(0, 30, 700, 230))
         << "the list again, with the order chosen";
@@ -697,8 +698,10 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the list kept the order; " << Describe();
     Settle();
-    Keys({"space"});
+    Keys({"Return"}); // Zurück
     Settle();
+    EXPECT_EQ(Grab(main, "journey-proxy-06-back-again").copy(0, 30, 700, 230), chosen.copy(0, 30, 700, 230))
+        << "Return on Zurück went back to the list";
     ExpectOnly({kMain});
 
     // F2 renames a file of a new order. From the list (its order chosen, so Open for details
@@ -733,7 +736,7 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     EXPECT_TRUE(renamed) << "the first file has its new name on the service";
     EXPECT_FALSE(oldName);
     // Back to the list: the focus is on the tree again, Back is three stops before it.
-    Keys({"shift+Tab", "shift+Tab", "shift+Tab", "space"});
+    Keys({"shift+Tab", "shift+Tab", "shift+Tab", "Return"});
     Settle();
     ExpectOnly({kMain});
 
@@ -784,14 +787,15 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Settle();
     // The focus starts on the first box; six Tabs reach the name. From there seven reach "…",
     // and the next stop, once the hidden calendar, takes three Right presses: they change no
-    // date, the window shows none but the one it proposed. Five more Tabs reach "Fertig".
+    // date, the window shows none but the one it proposed. Five more Tabs reach "Fertig", and
+    // Return presses it.
     Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a"});
     Type("Tastatur Auftrag");
     Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     Keys({"Tab", "Right", "Right", "Right"});
     Grab(wizard, "journey-proxy-09-wizard-keys");
-    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-    ASSERT_TRUE(WaitForRequest("CreateOrder", mark)) << "Fertig made the job; " << Describe();
+    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Return"});
+    ASSERT_TRUE(WaitForRequest("CreateOrder", mark)) << "Return on Fertig made the job; " << Describe();
     ASSERT_TRUE(WaitForRequest("SendMail", mark, 30000)) << "the job was released; " << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
     FakeRecord created;

@@ -40,7 +40,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, const char*
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, 290, 76, 18);
     button->setFont(FormSupport::SystemFont(10));
-    // Neither is the default button: Return presses neither (Escape is Cancel, below).
+    // Neither is the default button: Return presses only the focused one (Escape is Cancel,
+    // below).
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setText(Text(key));

@@ -3,6 +3,7 @@
 #include "settings/SharedPreferences.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ModalWindowSlot.h"
+#include "ui/common/OwnClose.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -179,7 +180,8 @@ void FormAutoLoginAlert::FitMessage()
 
 void FormAutoLoginAlert::keyPressEvent(QKeyEvent* event)
 {
-    // The window has no default or cancel button: Return and Escape do nothing here.
+    // The window has no default or cancel button: Return and Escape do nothing here (Return on
+    // a focused button presses that one before it gets here).
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -199,14 +201,14 @@ void FormAutoLoginAlert::resizeEvent(QResizeEvent* event)
 
 void FormAutoLoginAlert::bbContinue_Action()
 {
-    close();
+    OwnClose::Close(this);
 }
 
 void FormAutoLoginAlert::bbCancel_Action()
 {
     if (mFormResult)
         mFormResult->SetCancel(true);
-    close();
+    OwnClose::Close(this);
 }
 
 void FormAutoLoginAlert::cbDontShowAgain_Action(bool checked)

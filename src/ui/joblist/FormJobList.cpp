@@ -18,6 +18,7 @@
 #include "ui/common/AnchorLayout.h"
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/OwnClose.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
@@ -200,7 +201,7 @@ void FormJobList::CloseRequestDuringTransfer()
     TransferStarter::CloseRunning([self] {
         EventPump::OutsideWaits(self, [self] {
             if (self)
-                self->close();
+                OwnClose::Close(self);
         });
     });
 }

@@ -126,8 +126,8 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     m_tfSearchField->setFont(ten);
     m_tfSearchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     layout->Add(m_tfSearchField, {547, 5, 146, 20}, Qt::TopEdge | Qt::RightEdge);
-    // A pasted control character could never be sent: the field keeps only what a request carries.
-    TypedTextFilter::Install(m_tfSearchField, &ServiceText::Carriable);
+    // One line: a pasted line end or tab and any character a request cannot carry stay out.
+    TypedTextFilter::Install(m_tfSearchField, &ServiceText::OneLine);
     tfSearchField_Open();
 
     m_OrderListBox1 = new OrderListBox(this);

@@ -18,6 +18,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FocusFrame.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/OwnClose.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TypedTextFilter.h"
@@ -100,9 +101,10 @@ FormLogin::FormLogin() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 
     m_textbox_Password = MakeField(this, QStringLiteral("textbox_Password"), QRect(65, 230, 170, 22));
     m_textbox_Password->setEchoMode(QLineEdit::Password);
-    // A pasted control character could never be sent: the fields keep only what a request carries.
-    TypedTextFilter::Install(m_textbox_UserName, &ServiceText::Carriable);
-    TypedTextFilter::Install(m_textbox_Password, &ServiceText::Carriable);
+    // One line each: a pasted line end or tab (a password copied with its line end) and any
+    // character a request cannot carry stay out.
+    TypedTextFilter::Install(m_textbox_UserName, &ServiceText::OneLine);
+    TypedTextFilter::Install(m_textbox_Password, &ServiceText::OneLine);
     connect(m_textbox_Password, &QLineEdit::textChanged, this, [this] { ResetTextColorOfInputFields(); });
 
     m_checkbox_savepassword = new QCheckBox(this);
@@ -270,7 +272,7 @@ void FormLogin::button_login_Action()
         preferences.SetUserName(QString());
         preferences.SetUserPassword(QString());
     }
-    close();
+    OwnClose::Close(this);
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
     deleteLater();

@@ -2,6 +2,7 @@
 
 #include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
+#include "common/ServiceText.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "settings/SharedPreferences.h"
@@ -10,6 +11,8 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/MenuBar1.h"
+#include "ui/common/OwnClose.h"
+#include "ui/common/TypedTextFilter.h"
 #include "ui/settings/PasswordNotKept.h"
 
 #include <QAction>
@@ -138,11 +141,15 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     m_tfUserName = Place<QLineEdit>(content, 409, 115, 165, 22);
     m_tfUserPassword = Place<QLineEdit>(content, 409, 147, 165, 22);
     m_tfUserPassword->setEchoMode(QLineEdit::Password);
+    // One line each: a pasted line end or tab stays out of the address and the credentials.
+    for (QLineEdit* field : {m_tfAdress, m_tfUserName, m_tfUserPassword})
+        TypedTextFilter::Install(field, &ServiceText::OneLine);
     m_btnTestConnection = Place<QPushButton>(content, 304, 180, 131, 20);
     m_btnTestConnection->setText(QStringLiteral("Verbindung test"));
     m_btnClose = Place<QPushButton>(content, 484, 180, 90, 20);
     m_btnClose->setText(QStringLiteral("schliessen"));
     // Return in a field presses neither button: typing never closes the window by accident.
+    // (On a focused button Return presses that one.)
     m_btnTestConnection->setAutoDefault(false);
     m_btnClose->setAutoDefault(false);
     m_lbxProtocolSettings = Place<QListWidget>(content, 20, 50, 272, 150);
@@ -394,7 +401,7 @@ void FormProxySettings::TestEnded()
 
 void FormProxySettings::btnClose_Action()
 {
-    close();
+    OwnClose::Close(this);
 }
 
 void FormProxySettings::closeEvent(QCloseEvent* event)

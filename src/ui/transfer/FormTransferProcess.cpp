@@ -116,7 +116,8 @@ FormTransferProcess::FormTransferProcess()
     m_btnTransferAction = new QPushButton(this);
     m_btnTransferAction->setObjectName(QStringLiteral("btnTransferAction"));
     m_btnTransferAction->setFont(FormSupport::SystemFont(kTextPoints));
-    // Neither the default nor the cancel button: Return and Escape press nothing.
+    // Neither the default nor the cancel button: Return presses it only when it has the focus,
+    // Escape never.
     m_btnTransferAction->setAutoDefault(false);
     m_btnTransferAction->setDefault(false);
     m_btnTransferAction->setText(QStringLiteral("finish"));

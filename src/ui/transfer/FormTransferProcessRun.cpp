@@ -17,6 +17,7 @@
 #include "transfer/TransferStatus.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ModalWindowSlot.h"
+#include "ui/common/OwnClose.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 #include "ui/joblist/FormJobList.h"
@@ -169,7 +170,7 @@ void FormTransferProcess::EndNewJob(bool skipRelease)
 void FormTransferProcess::CloseWindow()
 {
     mClosingByProgram = true;
-    close();
+    OwnClose::Close(this);
 }
 
 void FormTransferProcess::CheckUploadFile(const FileClassPtr& file)

@@ -2,6 +2,7 @@
 
 #include "common/MessageDialog.h"
 #include "platform/InstallerLauncher.h"
+#include "ui/common/OwnClose.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/InstallerPackage.h"
@@ -176,8 +177,9 @@ void UpdateWindow::resizeEvent(QResizeEvent* event)
 
 void UpdateWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Return is Install Update; Escape the visible cancel button (Remind Me Later, or Cancel
-    // during a download once it can be pressed).
+    // Return is Install Update (a focused button takes it first and is pressed itself); Escape
+    // the visible cancel button (Remind Me Later, or Cancel during a download once it can be
+    // pressed).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (mInstallButton->isVisible() && mInstallButton->isEnabled())
             mInstallButton->click();
@@ -234,12 +236,12 @@ void UpdateWindow::ShowOfferState()
 void UpdateWindow::LaterButton_Action()
 {
     UpdaterEngine::SetLastUpdateVersion(QString());
-    close();
+    OwnClose::Close(this);
 }
 
 void UpdateWindow::SkipButton_Action()
 {
-    close();
+    OwnClose::Close(this);
 }
 
 void UpdateWindow::CancelButton_Action()

@@ -179,7 +179,8 @@ void FormJobWizzard::BuildControls()
         }
         case Kind::Button: {
             auto* button = new QPushButton(text, this);
-            // Neither button is the default: Return presses none (Escape is Cancel, below).
+            // Neither button is the default: Return presses only the focused one (Escape is Cancel,
+            // below).
             button->setAutoDefault(false);
             button->setDefault(false);
             control = button;

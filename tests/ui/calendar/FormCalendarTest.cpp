@@ -1,12 +1,14 @@
 #include "ui/calendar/FormCalendar.h"
 
 #include "orders/Order.h"
+#include "support/FocusKeys.h"
 #include "support/FormCalendarAnswer.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/calendar/Calendar.h"
 #include "ui/calendar/CalendarTestSupport.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QFontInfo>
 #include <QLabel>
@@ -228,8 +230,8 @@ TEST_F(FormCalendarTest, WithoutTheServiceTimeTheComputersClockIsNow)
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), "20260120080000");
 }
 
-// Return presses neither button; Escape is Cancel wherever the focus is, the calendar (which
-// keeps every other key) included.
+// Neither button is the default: Return on the calendar closes nothing. Escape is Cancel
+// wherever the focus is, the calendar (which keeps every other key) included.
 TEST_F(FormCalendarTest, EscapeCancelsAndReturnClosesNothing)
 {
     for (const char* focus : {"Calendar1", "bbReleaseOrder"}) {
@@ -238,9 +240,9 @@ TEST_F(FormCalendarTest, EscapeCancelsAndReturnClosesNothing)
         FormCalendar::SetModalRunner([&](FormCalendar& w) {
             w.show();
             ClickDay(w, 3, 3);
-            QTest::keyClick(w.bbCancel(), Qt::Key_Return);
+            QTest::keyClick(w.Calendar1(), Qt::Key_Return);
             EXPECT_TRUE(w.isVisible()) << "Return";
-            QTest::keyClick(w.bbReleaseOrder(), Qt::Key_Enter);
+            QTest::keyClick(w.Calendar1(), Qt::Key_Enter, Qt::KeypadModifier);
             EXPECT_TRUE(w.isVisible()) << "Enter";
             QWidget* target = w.findChild<QWidget*>(QLatin1String(focus));
             ASSERT_NE(target, nullptr);
@@ -253,6 +255,37 @@ TEST_F(FormCalendarTest, EscapeCancelsAndReturnClosesNothing)
         EXPECT_TRUE(closedByEscape);
         EXPECT_EQ(order->StrRequestedDeliver()->Text(), "20250101090000") << "the picked day is not taken";
         EXPECT_FALSE(order->ProductionReleaseValide());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Return presses the button that has the focus (reached by Tab), as Space does.
+TEST_F(FormCalendarTest, ReturnPressesTheFocusedButton)
+{
+    const struct {
+        const char* button;
+        bool released;
+        const char* stored;
+    } cases[] = {
+        {"bbCancel", false, "20250101090000"},
+        {"bbReleaseOrder", true, "20260114080000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        order = MakeOrder();
+        FormCalendar::SetModalRunner([&](FormCalendar& w) {
+            w.show();
+            QApplication::setActiveWindow(&w);
+            ClickDay(w, 3, 3); // Wednesday the 14th
+            QWidget* button = w.findChild<QWidget*>(QLatin1String(c.button));
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(vt::test::TabTo(button));
+            QTest::keyClick(vt::test::FocusIn(&w), Qt::Key_Return);
+            EXPECT_FALSE(w.isVisible()) << "the button closed the window";
+        });
+        EXPECT_EQ(FormCalendar::ChooseDeliveryDate(order), c.released);
+        FormCalendar::SetModalRunner({});
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), c.stored);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

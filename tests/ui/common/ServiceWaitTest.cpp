@@ -9,6 +9,7 @@
 #include "platform/BusyPointer.h"
 #include "platform/CredentialStoreKeychain.h"
 #include "platform/EventPump.h"
+#include "ui/common/OwnClose.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -274,7 +275,8 @@ TEST_F(ServiceWait, TheBusyPointerCountsFromTheStartOfAWalkOfShortCalls)
 
 TEST_F(ServiceWait, TheProgramsOwnCloseOfAWindowDuringAWaitClosesIt)
 {
-    // The close box is refused; a window the program closes during the wait closes.
+    // The close box is refused; a window the program closes during the wait (through its one
+    // way to close a window) closes.
     QWidget other;
     other.setGeometry(450, 100, 200, 100);
     other.show();
@@ -282,7 +284,7 @@ TEST_F(ServiceWait, TheProgramsOwnCloseOfAWindowDuringAWaitClosesIt)
     const auto gate = HoldNext();
     DuringNextCall act([&] {
         vt::test::QueueClose(&window);
-        other.close();
+        EXPECT_TRUE(OwnClose::Close(&other));
         OpenAfterATurn(gate);
     });
     ASSERT_NE(WebServices::OrderService()->GetServerUTCTime(), nullptr) << "the call failed or hung";

@@ -10,23 +10,29 @@ namespace {
 
 using SearchFieldText = JobListFixture;
 
-// A pasted control character could never be sent: the search field drops it as the order's
-// fields do, and the search goes out with what the field shows, without a word about loading.
-TEST_F(SearchFieldText, PastedControlCharactersAreDroppedAndTheSearchGoesOut)
+// A pasted control character could never be sent, and a tab or line end would be searched for
+// unseen: the one-line search field drops them, and the search goes out with what the field
+// shows, without a word about loading.
+TEST_F(SearchFieldText, PastedControlCharactersAndLineEndsAreDroppedAndTheSearchGoesOut)
 {
     LogInAs("bergmann");
     QApplication::setActiveWindow(Window());
     QLineEdit* field = Panel()->tfSearchField();
     field->clear();
     field->setFocus();
-    QGuiApplication::clipboard()->setText(QStringLiteral("Tasch\x01"
+    QGuiApplication::clipboard()->setText(QStringLiteral("\tTasch\x01"
                                                          "en\x1b") +
-                                          QChar(0xFFFE));
+                                          QChar(0xFFFE) + QStringLiteral("\r\n"));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("Taschen"));
 
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(Requests("GetOrdersBySearchStringCustomerID").size(), 1);
+    const QList<FakeLogEntry> searches = Requests("GetOrdersBySearchStringCustomerID");
+    ASSERT_EQ(searches.size(), 1);
+    const QByteArray body = searches[0].body;
+    const qsizetype start = body.indexOf('>', body.indexOf("<searchString")) + 1;
+    EXPECT_EQ(body.mid(start, body.indexOf("</searchString") - start), "%Taschen%")
+        << "the text sent, in the search's wildcards";
     EXPECT_EQ(List()->RowCount(), 1) << "the search found the order";
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();

@@ -358,9 +358,10 @@ TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheF
     WebServices::GetProxySettingsList().clear();
 }
 
-// A pasted control character could never be sent: the fields drop it as the order's fields do,
-// and the login goes through with what they show, without a word about the network.
-TEST_F(FormLoginWindow, PastedControlCharactersAreDroppedAndTheLoginGoesThrough)
+// A pasted control character could never be sent, and a line end or tab (a password copied
+// with its line end from a text file) would be sent unseen: one-line fields drop them, and the
+// login goes through with what they show, without a word about the network.
+TEST_F(FormLoginWindow, PastedControlCharactersAndLineEndsAreDroppedAndTheLoginGoesThrough)
 {
     FormLogin* w = Open();
     QApplication::setActiveWindow(w);
@@ -369,8 +370,9 @@ TEST_F(FormLoginWindow, PastedControlCharactersAreDroppedAndTheLoginGoesThrough)
         QString pasted;
         QString shown;
     } cases[] = {
-        {w->textbox_UserName(), QStringLiteral("berg\x01mann\x1f"), QStringLiteral("bergmann")},
-        {w->textbox_Password(), kPassword.left(2) + QChar(0x0B) + kPassword.mid(2) + QChar(0xFFFF),
+        {w->textbox_UserName(), QStringLiteral("berg\x01mann\x1f\t"), QStringLiteral("bergmann")},
+        {w->textbox_Password(),
+         kPassword.left(2) + QChar(0x0B) + kPassword.mid(2) + QChar(0xFFFF) + QStringLiteral("\r\n"),
          kPassword},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "support/DuringNextCall.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/FocusKeys.h"
 #include "support/wsServiceFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -13,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -155,6 +158,67 @@ TEST_F(FormProxySettingsTest, EditsActOnTheLiveEntryAndAreSavedOnClose)
     EXPECT_TRUE(saved[0]->Enable());
     EXPECT_EQ(saved[0]->UserName(), "anna");
     EXPECT_EQ(saved[0]->UserPassword(), "s3cret");
+}
+
+// Return in a field presses neither button, so typing never closes the window; Return on the
+// focused "schliessen" (reached by Tab) closes it, and the entry is saved.
+TEST_F(FormProxySettingsTest, ReturnPressesOnlyTheFocusedButton)
+{
+    const ProxySettingsPtr entry = Entry(true, 8080);
+    WebServices::GetProxySettingsList() = {entry};
+    bool closedByReturn = false;
+    Open([&](FormProxySettings* w) {
+        QApplication::setActiveWindow(w);
+        QTest::mouseClick(w->tfAdress(), Qt::LeftButton);
+        QTest::keyClicks(w->tfAdress(), "proxy.example");
+        QTest::keyClick(w->tfAdress(), Qt::Key_Return);
+        QTest::keyClick(w->tfAdress(), Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_TRUE(w->isVisible()) << "Return in a field closed the window";
+        ASSERT_TRUE(vt::test::TabTo(w->btnClose()));
+        QTest::keyClick(vt::test::FocusIn(w), Qt::Key_Return);
+        closedByReturn = !w->isVisible();
+    });
+    EXPECT_TRUE(closedByReturn);
+    const ProxySettingsList saved = Saved();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0]->Adress(), "proxy.example");
+}
+
+// The address, user name and password are one line each: a tab or line end pasted with them
+// (a password copied from a text file with its line end) never reaches the entry or the store.
+TEST_F(FormProxySettingsTest, PastedTabsAndLineEndsStayOutOfTheOneLineFields)
+{
+    const ProxySettingsPtr entry = Entry(true, 8080);
+    WebServices::GetProxySettingsList() = {entry};
+    Open([&](FormProxySettings* w) {
+        QApplication::setActiveWindow(w);
+        w->cbxNeedProxyCredentials()->click();
+        const struct {
+            QLineEdit* field;
+            QString pasted;
+            QString kept;
+        } cases[] = {
+            {w->tfAdress(), QStringLiteral("proxy.\texample\r\n"), QStringLiteral("proxy.example")},
+            {w->tfUserName(), QStringLiteral("\tanna\n"), QStringLiteral("anna")},
+            {w->tfUserPassword(), QStringLiteral("s3\tcret\r\n"), QStringLiteral("s3cret")},
+        };
+        for (const auto& c : cases) {
+            c.field->clear();
+            c.field->setFocus();
+            QGuiApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(c.field, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(c.field->text(), c.kept) << c.pasted.toStdString();
+        }
+        EXPECT_EQ(entry->Adress(), "proxy.example");
+        EXPECT_EQ(entry->UserName(), "anna");
+        EXPECT_EQ(entry->UserPassword(), "s3cret");
+    });
+    SetSharedPreferences(nullptr); // the next start
+    const ProxySettingsList saved = Saved();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0]->Adress(), "proxy.example");
+    EXPECT_EQ(saved[0]->UserName(), "anna");
+    EXPECT_EQ(saved[0]->UserPassword(), "s3cret") << "as the store keeps it";
 }
 
 // No transfer takes a port above 65535: the field refuses the key that would make one.

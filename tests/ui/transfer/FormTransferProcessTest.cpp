@@ -424,7 +424,8 @@ TEST_F(FormTransferProcessTest, CancelBeforeTheFirstTickAndASecondPress)
     int finishedPressesWhileOpen = 0;
     TransferWindowDriver driver(
         [&](FormTransferProcess& w) {
-            // Return presses nothing; the focused button takes Space.
+            // Return to the window presses nothing (the button is no default); the focused
+            // button takes Space.
             QTest::keyClick(&w, Qt::Key_Return);
             EXPECT_EQ(w.btnTransferAction()->text(), "Cancel");
             w.btnTransferAction()->setFocus(Qt::TabFocusReason);

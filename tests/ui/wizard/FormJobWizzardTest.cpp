@@ -502,6 +502,33 @@ TEST_F(JobWizzard, CancelAndTheCloseBoxDropTheOrder)
     }
 }
 
+// Return presses the button that has the focus (reached by Tab), as Space does: "Abbrechen"
+// drops the order, "Fertig" makes it. Return in a field presses neither (above).
+TEST_F(JobWizzard, ReturnPressesTheFocusedButton)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(vt::test::TabTo(w->bbCancel()));
+    QTest::keyClick(vt::test::FocusIn(w), Qt::Key_Return);
+    EXPECT_EQ(host.resumes, 1) << "Abbrechen handed back";
+    EXPECT_EQ(host.order, nullptr) << "and made no order";
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    delete host.wizard;
+
+    w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(vt::test::TabTo(w->bbOrder()));
+    QTest::keyClick(vt::test::FocusIn(w), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(host.resumes, 2) << "Fertig handed back";
+    ASSERT_NE(host.order, nullptr);
+    EXPECT_TRUE(host.order->IsPersistend()) << "and made the order";
+    EXPECT_EQ(Requests("CreateOrder").size(), 1);
+    EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
 TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
 {
     FormJobWizzard* w = OpenAs("bergmann");
