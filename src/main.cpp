@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         TerminationSignals::Install(app.get(), [](int) { App::EndInOrder(); });
         // The display connection breaks: the platform layer ends the process with exit(),
         // past every window; a download's temporary file still goes.
-        TemporaryFileList::RemoveAllAtExit();
+        TemporaryFileList::RemoveAllAtExit(ProgramEnd::kDiskWorkMs);
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
                          [](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive)

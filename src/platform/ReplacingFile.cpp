@@ -205,6 +205,12 @@ void ReplacingFile::Shared::Run()
 
 ReplacingFile::~ReplacingFile()
 {
+    // A window that closes or a program that ends after the last byte has arrived: the download
+    // is whole, so its last writes, flush and rename go on (the program's end waits for them).
+    if (mCommitStarted) {
+        SetWake({});
+        return;
+    }
     Discard();
 }
 
