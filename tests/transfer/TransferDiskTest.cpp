@@ -276,7 +276,7 @@ TEST_F(TransferDiskTest, AWholeDownloadIgnoresCancelAndIsFinishedWhenLeft)
 
 // The run's waits for the disk (the temporary file's creation, room in the full queue, the last
 // writes of a whole download) sleep until the writing thread or a timer wakes them: counted
-// against a 10 ms timer's ticks during the stall, the event loop turns a few times per tick.
+// against a 10 ms timer's ticks during the stall, the event loop turns about once per tick.
 TEST_F(TransferDiskTest, TheWaitsForTheDiskSleepUntilTheyAreWoken)
 {
     enum class Wait { Creation, Room, LastWrites };
@@ -289,7 +289,7 @@ TEST_F(TransferDiskTest, TheWaitsForTheDiskSleepUntilTheyAreWoken)
     } cases[] = {{"the creation", Wait::Creation, {.create = true}, "small.tif", enumTransferStatus::Canceled},
                  {"room in the full queue", Wait::Room, {.write = true}, "huge.tif", enumTransferStatus::Canceled},
                  {"the last writes", Wait::LastWrites, {.write = true}, "small.tif", enumTransferStatus::Completed}};
-    constexpr int kTicks = 30;
+    constexpr int kTicks = 50;
     for (const auto& c : cases) {
         display.updates.clear();
         SlowDisk disk(c.stalls);
@@ -324,7 +324,8 @@ TEST_F(TransferDiskTest, TheWaitsForTheDiskSleepUntilTheyAreWoken)
         EXPECT_FALSE(disk.SafetyLimitReached()) << c.name << ": the wait was never reached or hung";
         EXPECT_GE(ticks.Count(), kTicks) << c.name;
         EXPECT_EQ(run->Status(), c.status) << c.name;
-        EXPECT_LT(turns, 10 * ticks.Count() + 100)
+        // Sleeping, it turns about once per tick; spinning, dozens of times or more.
+        EXPECT_LT(turns, 5 * ticks.Count() + 50)
             << c.name << ": the wait spun: " << turns << " turns in " << ticks.Count() << " ticks";
         disk.Resume();
         EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
