@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
+#include "platform/FreezableDisk.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TemporaryFileList.h"
 #include "platform/TerminationSignals.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
         App::ApplicationAddMenuHandlers();
         // Asked to end from outside: in order, as when the window is closed.
         TerminationSignals::Install(app.get(), [](int) { App::EndInOrder(); });
+        // Tests of the program's end only: a disk that the test freezes from outside.
+        FreezableDisk::InstallFromEnvironment();
         // The display connection breaks: the platform layer ends the process with exit(),
         // past every window; a download's temporary file still goes.
         TemporaryFileList::RemoveAllAtExit(ProgramEnd::kDiskWorkMs);
