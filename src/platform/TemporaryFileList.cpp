@@ -3,6 +3,7 @@
 #include "platform/DiskCalls.h"
 #include "platform/FileThreads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -56,6 +57,13 @@ void Remove(const QByteArray& path)
             return;
         }
     }
+}
+
+bool Listed(const QByteArray& path)
+{
+    List& list = List::Of();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    return std::find(list.paths.begin(), list.paths.end(), path) != list.paths.end();
 }
 
 bool RemoveAll(int timeoutMs)

@@ -15,6 +15,9 @@ constexpr int kRemoveMs = 2000;
 // Paths in the file system's bytes.
 void Add(const QByteArray& path);
 void Remove(const QByteArray& path);
+// Whether the path is on the list: a file that RemoveAll has taken off it is being removed and
+// must not be put in place any more.
+bool Listed(const QByteArray& path);
 // Empties the list and removes every listed file that is still there, on a thread of its own
 // (DiskCalls): the caller waits at most timeoutMs for a disk that stopped answering; what is not
 // removed by then is removed once the disk answers, or stays when the process has ended first.

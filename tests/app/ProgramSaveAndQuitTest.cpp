@@ -237,6 +237,9 @@ TEST_F(ProgramSaveAndQuit, AtTheEndADownloadWhoseDiskStoppedAnsweringIsFinishedO
 
     CloseBox(main);
     ASSERT_TRUE(WaitForOnly({})) << "the windows stayed; " << Describe();
+    // The disk answers only once the program has come to rest in its end (a program that did
+    // not wait would have given up on the file by then).
+    Settle();
     EXPECT_EQ(vantorel.state(), QProcess::Running) << "the program ended without waiting for the disk";
     EXPECT_EQ(PartFiles(saved), parts) << "the file waits for the disk";
 
