@@ -89,7 +89,8 @@ bool RemoveAll(int timeoutMs)
     if (!started)
         return false;
     std::unique_lock<std::mutex> lock(removal->mutex);
-    return removal->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&removal] { return removal->done; });
+    return removal->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&removal] { return removal->done; });
 }
 
 void RemoveAllAtExit(int timeoutMs)

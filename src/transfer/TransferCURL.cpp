@@ -299,7 +299,8 @@ void TransferCURL::Download(const TransferFilePtr& item)
         result = CURLE_FILESIZE_EXCEEDED;
     // A Cancel or Leave that stopped the transfer once the last byte had been handed over comes
     // too late: the file is whole (as long as the listing and any length header say).
-    if ((result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) && mCancel && ArrivedWhole(status))
+    if ((result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) && mCancel &&
+        ArrivedWhole(status))
         result = CURLE_OK;
 
     if (result == CURLE_OK && status >= 200 && status < 300) {

@@ -249,7 +249,8 @@ TEST_F(ProgramSaveAndQuit, AtTheEndADownloadWhoseDiskStoppedAnsweringIsFinishedO
     QStringList added = Everything(saved);
     for (const QString& entry : done)
         added.removeOne(entry);
-    ASSERT_EQ(added.size(), 1) << "the download whose every byte had arrived: " << added.join(", ").toStdString();
+    ASSERT_EQ(added.size(), 1) << "the download whose every byte had arrived: "
+                               << added.join(", ").toStdString();
     ASSERT_EQ(QFileInfo(added[0]).path(), folder);
     const QString serverPath = "READY\\4703\\" + QString(added[0]).replace('/', '\\');
     const QString customer = OrderNumbered(4703).Get("CustomerID");
@@ -258,7 +259,8 @@ TEST_F(ProgramSaveAndQuit, AtTheEndADownloadWhoseDiskStoppedAnsweringIsFinishedO
         if (const auto entry = d.Entry(customer, serverPath))
             size = entry->size;
     });
-    ASSERT_GT(size, 1024 * 1024) << serverPath.toStdString() << " is no file of the order held after its first MB";
+    ASSERT_GT(size, 1024 * 1024) << serverPath.toStdString()
+                                 << " is no file of the order held after its first MB";
     QFile file(QDir(saved).filePath(added[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == FakeFileContents::Pattern(0, size)) << "the file, whole";

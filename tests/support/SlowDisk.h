@@ -167,7 +167,8 @@ class SlowDisk : public DiskCalls {
         ++mStalling;
         mChanged.notify_all();
         // Past the safety limit the disk is back for good, as if resumed.
-        if (!mChanged.wait_for(lock, safetyLimit, [this, &name] { return mResumed || mGoingOn.count(name) > 0; })) {
+        if (!mChanged.wait_for(lock, safetyLimit,
+                               [this, &name] { return mResumed || mGoingOn.count(name) > 0; })) {
             mResumed = true;
             mSafetyLimitReached = true;
             mChanged.notify_all();

@@ -56,11 +56,11 @@ class LoopTurns {
   public:
     explicit LoopTurns(std::function<bool()> counting) : mCounting(std::move(counting))
     {
-        mConnection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                       [this] {
-                                           if (mCounting())
-                                               ++mCount;
-                                       });
+        mConnection =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [this] {
+                if (mCounting())
+                    ++mCount;
+            });
     }
     ~LoopTurns() { QObject::disconnect(mConnection); }
     LoopTurns(const LoopTurns&) = delete;
@@ -225,12 +225,15 @@ TEST_F(TransferDiskTest, AWholeDownloadIgnoresCancelAndIsFinishedWhenLeft)
         SlowDisk::Stalls stalls;
         Step step;
         enumTransferStatus status;
-    } cases[] = {{"cancel during the flush", {.flush = true}, Step::Cancel, enumTransferStatus::Completed},
-                 {"leave during the flush", {.flush = true}, Step::Leave, enumTransferStatus::Canceled},
-                 {"cancel while the last writes stall", {.write = true}, Step::Cancel, enumTransferStatus::Completed},
-                 {"leave while the last writes stall", {.write = true}, Step::Leave, enumTransferStatus::Canceled},
-                 {"leave as the last byte shows", {.write = true}, Step::LeaveAsTheLastByteShows,
-                  enumTransferStatus::Canceled}};
+    } cases[] = {
+        {"cancel during the flush", {.flush = true}, Step::Cancel, enumTransferStatus::Completed},
+        {"leave during the flush", {.flush = true}, Step::Leave, enumTransferStatus::Canceled},
+        {"cancel while the last writes stall", {.write = true}, Step::Cancel, enumTransferStatus::Completed},
+        {"leave while the last writes stall", {.write = true}, Step::Leave, enumTransferStatus::Canceled},
+        {"leave as the last byte shows",
+         {.write = true},
+         Step::LeaveAsTheLastByteShows,
+         enumTransferStatus::Canceled}};
     constexpr qint64 kSize = 2 * kMB + 5;
     for (const auto& c : cases) {
         Write(Target(), "old bytes");
@@ -269,7 +272,8 @@ TEST_F(TransferDiskTest, AWholeDownloadIgnoresCancelAndIsFinishedWhenLeft)
         }
         disk.Resume();
         EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
-        EXPECT_TRUE(Read(Target()) == FakeFileContents::Pattern(0, kSize)) << c.name << ": the whole new file";
+        EXPECT_TRUE(Read(Target()) == FakeFileContents::Pattern(0, kSize))
+            << c.name << ": the whole new file";
         EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
     }
 }
@@ -286,9 +290,10 @@ TEST_F(TransferDiskTest, TheWaitsForTheDiskSleepUntilTheyAreWoken)
         SlowDisk::Stalls stalls;
         const char* serverName;
         enumTransferStatus status;
-    } cases[] = {{"the creation", Wait::Creation, {.create = true}, "small.tif", enumTransferStatus::Canceled},
-                 {"room in the full queue", Wait::Room, {.write = true}, "huge.tif", enumTransferStatus::Canceled},
-                 {"the last writes", Wait::LastWrites, {.write = true}, "small.tif", enumTransferStatus::Completed}};
+    } cases[] = {
+        {"the creation", Wait::Creation, {.create = true}, "small.tif", enumTransferStatus::Canceled},
+        {"room in the full queue", Wait::Room, {.write = true}, "huge.tif", enumTransferStatus::Canceled},
+        {"the last writes", Wait::LastWrites, {.write = true}, "small.tif", enumTransferStatus::Completed}};
     constexpr int kTicks = 50;
     for (const auto& c : cases) {
         display.updates.clear();

@@ -326,13 +326,14 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
         const char* name;
         Way way;
         SlowDisk::Stalls stalls;
-    } cases[] = {{"a close request", Way::CloseRequest, flush},
-                 {"the main window's close box or the program's end", Way::CloseOpen, flush},
-                 {"Cancel, then the disk is back", Way::Cancel, flush},
-                 {"Cancel, then a close request", Way::CancelThenCloseRequest, flush},
-                 {"the last writes stall: a close request", Way::CloseRequest, writes},
-                 {"the last writes stall: the main window's close box or the program's end", Way::CloseOpen, writes},
-                 {"the last writes stall: Cancel, then the disk is back", Way::Cancel, writes}};
+    } cases[] = {
+        {"a close request", Way::CloseRequest, flush},
+        {"the main window's close box or the program's end", Way::CloseOpen, flush},
+        {"Cancel, then the disk is back", Way::Cancel, flush},
+        {"Cancel, then a close request", Way::CancelThenCloseRequest, flush},
+        {"the last writes stall: a close request", Way::CloseRequest, writes},
+        {"the last writes stall: the main window's close box or the program's end", Way::CloseOpen, writes},
+        {"the last writes stall: Cancel, then the disk is back", Way::Cancel, writes}};
     constexpr qint64 kSize = 2 * 1024 * 1024 + 5;
     constexpr int kTurnsAfterCancel = 3; // turns of the run's wait that see the Cancel
     const QString target = dir.filePath("image.tif");
