@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
+#include "platform/FreezableDisk.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TemporaryFileList.h"
 #include "platform/TerminationSignals.h"
@@ -54,9 +55,11 @@ int main(int argc, char** argv)
         App::ApplicationAddMenuHandlers();
         // Asked to end from outside: in order, as when the window is closed.
         TerminationSignals::Install(app.get(), [](int) { App::EndInOrder(); });
+        // Tests of the program's end only: a disk that the test freezes from outside.
+        FreezableDisk::InstallFromEnvironment();
         // The display connection breaks: the platform layer ends the process with exit(),
         // past every window; a download's temporary file still goes.
-        TemporaryFileList::RemoveAllAtExit();
+        TemporaryFileList::RemoveAllAtExit(ProgramEnd::kDiskWorkMs);
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
                          [](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive)

@@ -146,6 +146,10 @@ bool ReplacingFile::Shared::Replace()
         writeFailed = true;
         return false;
     }
+    // The process is ending without waiting for this file any more (its end gave up on the disk,
+    // or it ends by exit()): the file is being removed, never put in place.
+    if (!TemporaryFileList::Listed(folder + '/' + tempName))
+        return false;
     // rename replaces the directory entry itself, whatever it has become meanwhile. When it
     // drops the old file's last name and nobody has the file open, its blocks are freed here.
     return disk.Rename(dirFd, tempName.constData(), name.constData()) == 0;
@@ -205,6 +209,12 @@ void ReplacingFile::Shared::Run()
 
 ReplacingFile::~ReplacingFile()
 {
+    // A window that closes or a program that ends after the last byte has arrived: the download
+    // is whole, so its last writes, flush and rename go on (the program's end waits for them).
+    if (mCommitStarted) {
+        SetWake({});
+        return;
+    }
     Discard();
 }
 

@@ -16,11 +16,15 @@
 // Everything that waits for the disk (creating, writing, flushing, renaming, removing) runs on
 // the writing thread; the caller's thread only hands work over and asks how it went, so it never
 // waits for the disk. The thread outlives this object when work is left: FinishPendingWork waits
-// for it at the program's end.
+// for it at the program's end. Once the commit has started, every byte has been handed over: the
+// file is whole, and the writing thread finishes it (writes, flush, rename) even when this object
+// goes first.
 class ReplacingFile {
   public:
     ReplacingFile() = default;
-    ~ReplacingFile(); // discards what was not committed, without waiting
+    // Without waiting: discards a file whose commit has not started; one whose commit has started
+    // is finished by the writing thread.
+    ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 

@@ -297,13 +297,19 @@ void TransferCURL::Download(const TransferFilePtr& item)
         result = CURLE_PARTIAL_FILE;
     if (mTooLong)
         result = CURLE_FILESIZE_EXCEEDED;
+    // A Cancel or Leave that stopped the transfer once the last byte had been handed over comes
+    // too late: the file is whole (as long as the listing and any length header say).
+    if ((result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) && mCancel &&
+        ArrivedWhole(status))
+        result = CURLE_OK;
 
     if (result == CURLE_OK && status >= 200 && status < 300) {
         // The disk's part (the flush before the rename, freeing a replaced file's blocks) runs
         // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
-        // A Cancel now comes too late: the file is whole, only its flush and rename are left.
-        // Leave still ends the wait; the writing thread then finishes on its own.
+        // A Cancel now comes too late: the file is whole, only the disk's part is left (the
+        // writes still queued, the flush and the rename). Leave still ends the wait; the writing
+        // thread then finishes the file on its own.
         if (!WaitForDisk([&target] { return target.CommitDone(0); }, false)) {
             item->Status(enumTransferStatus::Canceled);
             return;
@@ -327,6 +333,15 @@ void TransferCURL::Download(const TransferFilePtr& item)
     }
     item->Status(enumTransferStatus::Failed);
     item->ErrorMessage(result != CURLE_OK ? ErrorCode(result) : ErrorCode(result, status));
+}
+
+bool TransferCURL::ArrivedWhole(qint64 status) const
+{
+    if (status < 200 || status >= 300 || mTooLong || mExpectedBytes < 0 || mReceivedBytes != mExpectedBytes)
+        return false;
+    curl_off_t announced = -1;
+    return curl_easy_getinfo(Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+           (announced < 0 || announced == mReceivedBytes);
 }
 
 bool TransferCURL::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)

@@ -50,11 +50,12 @@ class TransferCURL : public CurlEasy {
     // canceled at the latest with the next item. Stays set.
     bool Cancel() const { return mCancel; }
     void Cancel(bool cancel) { mCancel = mCancel || cancel; }
-    // Cancel, and also the end of the one wait that Cancel leaves alone: a download's final
-    // flush and rename. For a window that closes and a program that ends. Transfer() returns at
-    // once; the flush and rename go on on the file's writing thread, which the program's end
-    // waits for (ReplacingFile::FinishPendingWork), and the target is then the new file or the
-    // old one, whole either way. The item counts as canceled.
+    // Cancel, and also the end of the one wait that Cancel leaves alone: a download whose last
+    // byte has arrived, while the disk finishes it (the last writes, the flush and the rename).
+    // For a window that closes and a program that ends. Transfer() returns at once; the disk's
+    // part goes on on the file's writing thread, which the program's end waits for
+    // (ReplacingFile::FinishPendingWork), and the target is then the new file or the old one,
+    // whole either way. The item counts as canceled.
     void Leave()
     {
         mCancel = true;
@@ -86,6 +87,9 @@ class TransferCURL : public CurlEasy {
     // For a file's thread: wakes the wait above. Thread-safe, never blocks.
     std::function<void()> Wake() const;
     bool OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded) override;
+    // Whether the download's every byte has been handed to its file: the answer's status was 2xx
+    // and it delivered exactly the listed size (and what its length header says, if it has one).
+    bool ArrivedWhole(qint64 status) const;
 
   private:
     // One request of an upload; true when it should be tried again.

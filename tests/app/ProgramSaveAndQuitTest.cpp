@@ -1,5 +1,7 @@
 #include "app/RunningProgram.h"
 
+#include "fakeservice/FakeFileContents.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,7 +13,8 @@
 // The real program saving the files of a finished order and being ended from outside: a save
 // whose sub-folder cannot be listed says which folder and leaves nothing behind; a save that
 // is under way when the program is asked to end (SIGTERM) ends in order, with no part file
-// left in the chosen folder and the window's place kept in the preferences.
+// left in the chosen folder and the window's place kept in the preferences; a download whose
+// disk stopped answering is finished by the program's end once the disk answers again.
 namespace {
 
 const QSize kLogin(300, 331);
@@ -206,6 +209,61 @@ TEST_F(ProgramSaveAndQuit, TheMainWindowsCloseBoxDuringADownloadEndsItAndThenThe
     CloseBox(main);
     EXPECT_EQ(WaitForExit(20000), 0) << "the program ended by itself; " << Describe();
     EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
+}
+
+// The disk under the chosen folder stops answering (a frozen file system) while a download's
+// last bytes arrive, and the main window's close box ends the program. The windows go at once;
+// the program's end then waits for the disk, and once the disk answers the file whose every
+// byte had arrived is put in its place, whole, with no part file beside it.
+TEST_F(ProgramSaveAndQuit, AtTheEndADownloadWhoseDiskStoppedAnsweringIsFinishedOnceItAnswers)
+{
+    const QString saved = files.filePath("Gespeichert");
+    const QString frozen = files.filePath("disk-frozen"); // exists while the disk is frozen
+    environment.insert("VANTOREL_TEST_DISK_FREEZE", frozen);
+    ASSERT_NO_FATAL_FAILURE(StartHeldSave(saved));
+    const QStringList parts = PartFiles(saved);
+    ASSERT_EQ(parts.size(), 1) << parts.join(", ").toStdString();
+    const QString folder = QFileInfo(parts[0]).path();
+    const QStringList done = Everything(saved);
+
+    // The disk freezes; then the service sends the rest and every byte arrives.
+    {
+        QFile freeze(frozen);
+        ASSERT_TRUE(freeze.open(QIODevice::WriteOnly));
+    }
+    *released = true;
+    Settle();
+    Grab(WaitForWindow(QSize(550, 130)), "save-quit-05-disk-frozen", false);
+
+    CloseBox(main);
+    ASSERT_TRUE(WaitForOnly({})) << "the windows stayed; " << Describe();
+    // The disk answers only once the program has come to rest in its end (a program that did
+    // not wait would have given up on the file by then).
+    Settle();
+    EXPECT_EQ(vantorel.state(), QProcess::Running) << "the program ended without waiting for the disk";
+    EXPECT_EQ(PartFiles(saved), parts) << "the file waits for the disk";
+
+    ASSERT_TRUE(QFile::remove(frozen)); // the disk answers again
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "the program ended by itself once the disk answered";
+    EXPECT_EQ(PartFiles(saved).join(", "), QString()) << "no part file left";
+    QStringList added = Everything(saved);
+    for (const QString& entry : done)
+        added.removeOne(entry);
+    ASSERT_EQ(added.size(), 1) << "the download whose every byte had arrived: "
+                               << added.join(", ").toStdString();
+    ASSERT_EQ(QFileInfo(added[0]).path(), folder);
+    const QString serverPath = "READY\\4703\\" + QString(added[0]).replace('/', '\\');
+    const QString customer = OrderNumbered(4703).Get("CustomerID");
+    qint64 size = -1;
+    local.WithData([&](FakeData& d) {
+        if (const auto entry = d.Entry(customer, serverPath))
+            size = entry->size;
+    });
+    ASSERT_GT(size, 1024 * 1024) << serverPath.toStdString()
+                                 << " is no file of the order held after its first MB";
+    QFile file(QDir(saved).filePath(added[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == FakeFileContents::Pattern(0, size)) << "the file, whole";
 }
 
 } // namespace

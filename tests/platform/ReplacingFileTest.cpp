@@ -179,6 +179,39 @@ TEST_F(ReplacingFileTest, AnAbandonedFileNeverWaitsForTheDiskAndIsRemoved)
     }
 }
 
+// Once the commit has started, every byte has been handed over: the file is whole, and going
+// away (a window that closes, a program that ends) lets the writing thread finish it, however
+// far behind the disk is (the writes themselves or only the flush). The target is the old file
+// until the rename, and the caller never waits for the disk.
+TEST_F(ReplacingFileTest, AFileWhoseCommitHasStartedIsFinishedAfterItGoes)
+{
+    const struct {
+        const char* name;
+        SlowDisk::Stalls stalls;
+    } cases[] = {{"the last writes stall", {.write = true}}, {"the flush stalls", {.flush = true}}};
+    const QByteArray bytes(3 * kMB + 7, 'n');
+    for (const auto& c : cases) {
+        WriteTarget("old");
+        SlowDisk disk(c.stalls);
+        {
+            ReplacingFile file;
+            ASSERT_TRUE(file.Open(Target()));
+            ASSERT_TRUE(Opened(file)) << c.name;
+            for (qint64 at = 0; at < bytes.size(); at += kMB)
+                ASSERT_TRUE(file.Write(bytes.constData() + at, qMin(kMB, bytes.size() - at))) << c.name;
+            file.StartCommit();
+            ASSERT_TRUE(disk.WaitForStall()) << c.name << ": the disk never stalled (hung)";
+        }
+        EXPECT_FALSE(disk.Resumed()) << c.name << ": the caller waited for the disk";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << c.name;
+        EXPECT_EQ(ReadTarget(), "old") << c.name << ": the target changed before the rename";
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
+        EXPECT_TRUE(ReadTarget() == bytes) << c.name << ": the whole new file is in the target's place";
+        EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
+    }
+}
+
 // A write or flush the disk refuses after every byte was handed over is a write failure, not a
 // file that could not be made; the target stays and nothing is left beside it.
 TEST_F(ReplacingFileTest, ALateRefusalIsAWriteFailure)

@@ -52,6 +52,14 @@ class SlowDisk : public DiskCalls {
         mResumed = true;
         mChanged.notify_all();
     }
+    // Only these calls ("write", "flush", ...) go on, and no longer stall; the others still do.
+    void Resume(const QStringList& calls)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        for (const QString& call : calls)
+            mGoingOn.insert(call);
+        mChanged.notify_all();
+    }
     bool Resumed() const
     {
         const std::lock_guard<std::mutex> lock(mMutex);
@@ -69,6 +77,12 @@ class SlowDisk : public DiskCalls {
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mStalling > 0;
+    }
+    // How many calls wait for Resume right now.
+    int StallingCalls() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mStalling;
     }
     QStringList Calls() const
     {
@@ -148,12 +162,13 @@ class SlowDisk : public DiskCalls {
         if (mCalls.isEmpty() || mCalls.last() != name)
             mCalls.append(name); // a run of writes shows once
         mThreads.insert(std::this_thread::get_id());
-        if (!stall)
+        if (!stall || mGoingOn.count(name) > 0)
             return;
         ++mStalling;
         mChanged.notify_all();
         // Past the safety limit the disk is back for good, as if resumed.
-        if (!mChanged.wait_for(lock, safetyLimit, [this] { return mResumed; })) {
+        if (!mChanged.wait_for(lock, safetyLimit,
+                               [this, &name] { return mResumed || mGoingOn.count(name) > 0; })) {
             mResumed = true;
             mSafetyLimitReached = true;
             mChanged.notify_all();
@@ -169,5 +184,6 @@ class SlowDisk : public DiskCalls {
     bool mSafetyLimitReached = false;
     int mStalling = 0;
     QStringList mCalls;
+    std::set<QString> mGoingOn;
     std::set<std::thread::id> mThreads;
 };

@@ -1,7 +1,9 @@
 #include "transfer/TransferFixture.h"
 
+#include "fakeservice/FakeFileContents.h"
 #include "support/SlowDisk.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,14 +19,16 @@ namespace {
 constexpr qint64 kMB = 1024 * 1024;
 constexpr qint64 kHuge = 64 * kMB;
 
-// Counts the turns of the event loop (a 10 ms timer's ticks) while the disk stalls, and does
-// what the test asks at a given turn: the windows go on exactly when the count grows.
+// Counts the turns of the event loop (a 10 ms timer's ticks) while the disk stalls (and, when
+// given, `counting` holds), and does what the test asks at a given turn: the windows go on
+// exactly when the count grows.
 class StallTicks {
   public:
-    explicit StallTicks(const SlowDisk& disk) : mDisk(disk)
+    explicit StallTicks(const SlowDisk& disk, std::function<bool()> counting = {})
+        : mDisk(disk), mCounting(std::move(counting))
     {
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            if (!mDisk.Stalling())
+            if (!mDisk.Stalling() || (mCounting && !mCounting()))
                 return;
             ++mCount;
             for (auto& [at, action] : mActions)
@@ -39,9 +43,51 @@ class StallTicks {
 
   private:
     const SlowDisk& mDisk;
+    std::function<bool()> mCounting;
     QTimer mTimer;
     int mCount = 0;
     std::vector<std::pair<int, std::function<void()>>> mActions;
+};
+
+// Counts every time the event loop wakes (a turn, whether or not it found anything to do) while
+// `counting` holds. A wait that sleeps until the file's thread or a timer wakes it turns a few
+// times per tick of a timer; one that spins turns thousands of times.
+class LoopTurns {
+  public:
+    explicit LoopTurns(std::function<bool()> counting) : mCounting(std::move(counting))
+    {
+        mConnection =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [this] {
+                if (mCounting())
+                    ++mCount;
+            });
+    }
+    ~LoopTurns() { QObject::disconnect(mConnection); }
+    LoopTurns(const LoopTurns&) = delete;
+    LoopTurns& operator=(const LoopTurns&) = delete;
+    int Count() const { return mCount; }
+
+  private:
+    std::function<bool()> mCounting;
+    QMetaObject::Connection mConnection;
+    int mCount = 0;
+};
+
+// Knows where the engine is: inside the write callback, and how many bytes it has handed to the
+// file.
+class WatchedEngine : public TransferCURL {
+  public:
+    using TransferCURL::TransferCURL;
+    qint64 Event_Write(const char* data, qint64 length) override
+    {
+        inWrite = true;
+        const qint64 n = TransferCURL::Event_Write(data, length);
+        inWrite = false;
+        handed += n;
+        return n;
+    }
+    bool inWrite = false;
+    qint64 handed = 0;
 };
 
 // Downloads while the disk under the target is slow or refuses: the transfer window's loop never
@@ -166,43 +212,128 @@ TEST_F(TransferDiskTest, CancelEndsTheWaitForRoom)
     EXPECT_EQ(Entries(), QStringList({"image.tif"}));
 }
 
-// The final flush and rename: Cancel comes too late for them and the item completes; Leave (a
-// window that closes, a program that ends) ends the run while the flush still stalls, and the
-// writing thread finishes on its own, the file whole.
-TEST_F(TransferDiskTest, TheFinalFlushIgnoresCancelButCanBeLeft)
+// A download whose last byte has arrived while the disk is behind (its last writes or only its
+// flush and rename wait): Cancel comes too late and the item completes once the disk is back;
+// Leave (a window that closes, a program that ends) ends the run while the disk still stalls,
+// also when it comes as the last byte shows, and the writing thread finishes the file on its
+// own: the old file stays until the rename, then the target is the whole new file.
+TEST_F(TransferDiskTest, AWholeDownloadIgnoresCancelAndIsFinishedWhenLeft)
 {
+    enum class Step { Cancel, Leave, LeaveAsTheLastByteShows };
     const struct {
         const char* name;
-        bool leave;
+        SlowDisk::Stalls stalls;
+        Step step;
         enumTransferStatus status;
-    } cases[] = {{"cancel during the flush", false, enumTransferStatus::Completed},
-                 {"leave during the flush", true, enumTransferStatus::Canceled}};
+    } cases[] = {
+        {"cancel during the flush", {.flush = true}, Step::Cancel, enumTransferStatus::Completed},
+        {"leave during the flush", {.flush = true}, Step::Leave, enumTransferStatus::Canceled},
+        {"cancel while the last writes stall", {.write = true}, Step::Cancel, enumTransferStatus::Completed},
+        {"leave while the last writes stall", {.write = true}, Step::Leave, enumTransferStatus::Canceled},
+        {"leave as the last byte shows",
+         {.write = true},
+         Step::LeaveAsTheLastByteShows,
+         enumTransferStatus::Canceled}};
+    constexpr qint64 kSize = 2 * kMB + 5;
     for (const auto& c : cases) {
         Write(Target(), "old bytes");
-        SlowDisk disk({.flush = true});
+        display.updates.clear();
+        SlowDisk disk(c.stalls);
         const TransferStatusPtr run = Download("small.tif");
         TransferCURL engine(&display);
-        StallTicks ticks(disk);
-        ticks.At(3, [&] {
-            if (c.leave)
+        bool everyByteShown = false;
+        display.hook = [&](const Pair& pair) {
+            const TransferStatusPtr status = pair.Status();
+            if (everyByteShown || !status || status->CurrentTransferByte() != kSize)
+                return;
+            everyByteShown = true;
+            if (c.step == Step::LeaveAsTheLastByteShows)
                 engine.Leave();
-            else
+        };
+        StallTicks ticks(disk, [&] { return everyByteShown; });
+        ticks.At(3, [&] {
+            if (c.step == Step::Leave)
+                engine.Leave();
+            else if (c.step == Step::Cancel)
                 engine.Cancel(true);
         });
         ticks.At(6, [&] { disk.Resume(); }); // reached only while the run still waits
         engine.Transfer(run);
+        display.hook = {};
 
-        EXPECT_FALSE(disk.SafetyLimitReached()) << c.name << ": the run hung on the stalled flush";
+        EXPECT_TRUE(everyByteShown) << c.name;
+        EXPECT_FALSE(disk.SafetyLimitReached()) << c.name << ": the run hung on the stalled disk";
         EXPECT_FALSE(disk.CalledOnThisThread()) << c.name;
         EXPECT_EQ(run->Status(), c.status) << c.name;
-        EXPECT_EQ(disk.Resumed(), !c.leave) << c.name << ": the run did not end while the flush stalled";
-        if (c.leave) {
+        const bool left = c.step != Step::Cancel;
+        EXPECT_EQ(disk.Resumed(), !left) << c.name << ": the run did not end while the disk stalled";
+        if (left) {
             EXPECT_EQ(Read(Target()), "old bytes") << c.name << ": the target changed before the rename";
         }
         disk.Resume();
         EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
-        EXPECT_EQ(Read(Target()).size(), 2 * kMB + 5) << c.name;
+        EXPECT_TRUE(Read(Target()) == FakeFileContents::Pattern(0, kSize))
+            << c.name << ": the whole new file";
         EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name;
+    }
+}
+
+// The run's waits for the disk (the temporary file's creation, room in the full queue, the last
+// writes of a whole download) sleep until the writing thread or a timer wakes them: counted
+// against a 10 ms timer's ticks during the stall, the event loop turns about once per tick.
+TEST_F(TransferDiskTest, TheWaitsForTheDiskSleepUntilTheyAreWoken)
+{
+    enum class Wait { Creation, Room, LastWrites };
+    const struct {
+        const char* name;
+        Wait wait;
+        SlowDisk::Stalls stalls;
+        const char* serverName;
+        enumTransferStatus status;
+    } cases[] = {
+        {"the creation", Wait::Creation, {.create = true}, "small.tif", enumTransferStatus::Canceled},
+        {"room in the full queue", Wait::Room, {.write = true}, "huge.tif", enumTransferStatus::Canceled},
+        {"the last writes", Wait::LastWrites, {.write = true}, "small.tif", enumTransferStatus::Completed}};
+    constexpr int kTicks = 50;
+    for (const auto& c : cases) {
+        display.updates.clear();
+        SlowDisk disk(c.stalls);
+        const TransferStatusPtr run = Download(c.serverName);
+        WatchedEngine engine(&display);
+        // Counting begins where the run waits for nothing but the disk.
+        const auto inTheWait = [&] {
+            switch (c.wait) {
+            case Wait::Creation:
+                return disk.Stalling();
+            case Wait::Room:
+                return disk.Stalling() && engine.inWrite && engine.handed >= ReplacingFile::kMaxQueued;
+            case Wait::LastWrites:
+                return disk.Stalling() && engine.handed == 2 * kMB + 5;
+            }
+            return false;
+        };
+        StallTicks ticks(disk, inTheWait);
+        ticks.At(kTicks, [&] {
+            if (c.wait == Wait::LastWrites)
+                disk.Resume();
+            else
+                engine.Cancel(true);
+        });
+        int turns = 0;
+        {
+            const LoopTurns counted(inTheWait);
+            engine.Transfer(run);
+            turns = counted.Count();
+        }
+
+        EXPECT_FALSE(disk.SafetyLimitReached()) << c.name << ": the wait was never reached or hung";
+        EXPECT_GE(ticks.Count(), kTicks) << c.name;
+        EXPECT_EQ(run->Status(), c.status) << c.name;
+        // Sleeping, it turns about once per tick; spinning, dozens of times or more.
+        EXPECT_LT(turns, 5 * ticks.Count() + 50)
+            << c.name << ": the wait spun: " << turns << " turns in " << ticks.Count() << " ticks";
+        disk.Resume();
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the writing thread hung";
     }
 }
 

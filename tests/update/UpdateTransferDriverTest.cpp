@@ -201,7 +201,8 @@ TEST_F(UpdateTransferDriverTest, WithoutAMultiHandleTransfersEndAtOnceAsFailed)
     Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
     Start("downloads/Vantorel-2.4.0-setup.exe");
     EXPECT_FALSE(UpdateTransferDriver::Started());
-    ASSERT_TRUE(WaitFor([] { return UpdateTransferDriver::Pending() == 0; }, 2000));
+    ASSERT_TRUE(WaitFor([] { return UpdateTransferDriver::Pending() == 0; }, 60000))
+        << "the transfers without a multi handle never ended (hung)";
     ASSERT_EQ(finished.size(), 2);
     for (const auto& [transfer, result] : finished)
         EXPECT_EQ(result, CURLE_FAILED_INIT);

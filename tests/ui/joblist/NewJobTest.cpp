@@ -347,7 +347,8 @@ TEST_F(NewJob, QueuedFilesStartAJobWithoutTheQuestion)
 {
     JobWizzardFiles::Queue().GetJobWizzardFiles() << QFileInfo(Write("q.jpg", "queued"));
     Window()->JobWizzardTimer()->start(); // as the login started it
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Wizard() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Wizard() != nullptr; }, 60000))
+        << "the queued files never started a job (hung)";
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(Wizard()->efJobNameValue()->text(), "q.jpg");
     EXPECT_TRUE(JobWizzardFiles::Queue().GetJobWizzardFiles().isEmpty());

@@ -310,22 +310,30 @@ TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
         << "no hidden part file";
 }
 
-// A download's final flush and rename held by the disk (a frozen file system). The button's
-// Cancel comes too late for them: the run waits on and completes once the disk is back. A
-// close request (the window system's, or CloseOpen for the main window's close box and the
-// program's end) leaves the run instead: the window closes while the disk still stalls, the
-// old file stays until the writing thread has finished on its own, and then the target is
-// the whole new file with no part file beside it.
+// A download whose every byte has arrived (the window shows them all) while the disk is behind
+// (a frozen file system): its last writes, or only its final flush and rename, wait. The
+// button's Cancel comes too late for them: the run waits on and completes once the disk is
+// back. A close request (the window system's, or CloseOpen for the main window's close box and
+// the program's end) leaves the run instead: the window closes while the disk still stalls, the
+// old file stays until the writing thread has finished on its own, and then the target is the
+// whole new file with no part file beside it.
 TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
 {
     enum class Way { CloseRequest, CloseOpen, Cancel, CancelThenCloseRequest };
+    const SlowDisk::Stalls flush{.flush = true};
+    const SlowDisk::Stalls writes{.write = true};
     const struct {
         const char* name;
         Way way;
-    } cases[] = {{"a close request", Way::CloseRequest},
-                 {"the main window's close box or the program's end", Way::CloseOpen},
-                 {"Cancel, then the disk is back", Way::Cancel},
-                 {"Cancel, then a close request", Way::CancelThenCloseRequest}};
+        SlowDisk::Stalls stalls;
+    } cases[] = {
+        {"a close request", Way::CloseRequest, flush},
+        {"the main window's close box or the program's end", Way::CloseOpen, flush},
+        {"Cancel, then the disk is back", Way::Cancel, flush},
+        {"Cancel, then a close request", Way::CancelThenCloseRequest, flush},
+        {"the last writes stall: a close request", Way::CloseRequest, writes},
+        {"the last writes stall: the main window's close box or the program's end", Way::CloseOpen, writes},
+        {"the last writes stall: Cancel, then the disk is back", Way::Cancel, writes}};
     constexpr qint64 kSize = 2 * 1024 * 1024 + 5;
     constexpr int kTurnsAfterCancel = 3; // turns of the run's wait that see the Cancel
     const QString target = dir.filePath("image.tif");
@@ -337,7 +345,7 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
             old.write("old");
         }
         const bool cancelFirst = c.way == Way::Cancel || c.way == Way::CancelThenCloseRequest;
-        SlowDisk disk({.flush = true});
+        SlowDisk disk(c.stalls);
         int stalledTurns = 0;
         bool acted = false;
         bool runningAfterCancel = false;
@@ -345,7 +353,8 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
         TransferWindowDriver driver(
             {},
             [&](FormTransferProcess& w) {
-                if (acted || !disk.Stalling())
+                // Once every byte has arrived (the window shows them all).
+                if (acted || !disk.Stalling() || w.mTransferStatus()->CurrentTransferByte() != kSize)
                     return;
                 ++stalledTurns;
                 if (cancelFirst && stalledTurns == 1) {

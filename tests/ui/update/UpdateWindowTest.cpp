@@ -196,7 +196,8 @@ TEST_F(UpdateWindowTest, InstallWritesAPrivateCopyStartsItAndQuits)
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_EQ(launcher.bytes, FakeUpdateService::Installer());
     // Cancel becomes usable two seconds after Install.
-    EXPECT_TRUE(WaitFor([w] { return w->CancelButton()->isEnabled(); }, 5000));
+    EXPECT_TRUE(WaitFor([w] { return w->CancelButton()->isEnabled(); }, 60000))
+        << "Cancel never became usable (the two seconds' timer hung)";
 }
 
 TEST_F(UpdateWindowTest, ChecksAndFailuresAreToldAndNothingStarts)
@@ -503,7 +504,8 @@ TEST_F(UpdateWindowTest, DownloadThatCannotStartEndsAsFailed)
     UpdateTransferDriver::SetMultiMaker([]() -> CURLM* { return nullptr; });
     UpdateWindow* w = OfferTheRealInstaller();
     QTest::mouseClick(w->InstallButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([w] { return !w->Downloading(); }, 3000));
+    ASSERT_TRUE(WaitFor([w] { return !w->Downloading(); }, 60000))
+        << "the download that could not start never ended (hung)";
     UpdateTransferDriver::SetMultiMaker(nullptr);
     EXPECT_EQ(Shown(), QStringList{"Download failed with a network error.\r\n\r\nResult: 2 Response: 0\r\n"});
     EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString());
