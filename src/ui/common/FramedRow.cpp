@@ -9,19 +9,24 @@ namespace FramedRow {
 
 namespace {
 
-void Select(QAbstractItemView& view)
+void Select(QAbstractItemView& view, bool byTab)
 {
     QItemSelectionModel* selection = view.selectionModel();
-    // The style frames the current row once the keyboard has moved the focus in the window;
-    // before that no row shows a frame and the selection stays as the mouse left it.
-    if (!selection || !view.model() || !view.hasFocus() ||
-        !view.window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (!selection || !view.model() || !view.hasFocus())
         return;
     const QModelIndex current = view.currentIndex();
     const QModelIndexList selected = selection->selectedRows();
     if (!selected.isEmpty()) {
         if (!current.isValid() || !selection->isRowSelected(current.row(), current.parent()))
             selection->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // The view frames its current row whenever it has the focus (Qt makes the first row
+    // current as the focus arrives): a frame on a row that Return does not act on misleads,
+    // and a row chosen for the user could be cancelled by the next press of a button.
+    if (!byTab) {
+        if (current.isValid())
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
     const QModelIndex framed = current.isValid() ? current : view.model()->index(0, 0);
@@ -37,7 +42,8 @@ void SelectOnFocus(QAbstractItemView& view, Qt::FocusReason reason)
         return;
     // A selection is an action of the list's owner (it may ask the service): never inside a
     // wait, where the focus may arrive with the window's activation.
-    EventPump::OutsideWaits(&view, [list = &view] { Select(*list); });
+    const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    EventPump::OutsideWaits(&view, [list = &view, byTab] { Select(*list, byTab); });
 }
 
 } // namespace FramedRow
