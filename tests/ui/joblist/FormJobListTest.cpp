@@ -200,6 +200,10 @@ TEST_F(MainWindow, TheDetailAreaShowsTheSelectedOrder)
     EXPECT_EQ(Value(2), QStringLiteral("36"));
     EXPECT_EQ(Value(3), QString());
     EXPECT_EQ(Value(4), ready->ProductionRelease().DateTimeDisplayString());
+    // The releasing user is asked for once a double-click could no longer follow.
+    EXPECT_TRUE(Value(5).startsWith(ready->RequestedDeliver().DateTimeDisplayString()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Value(5).contains(" - "); }, 60000))
+        << "the delivery line never named the releasing user (hung)";
     EXPECT_EQ(Value(5), ready->RequestedDeliver().DateTimeDisplayString() + " - Katrin Bergmann")
         << "the delivery with the releasing user";
     EXPECT_EQ(Boxes(), QList<bool>({true, false, false, false, false, false}));
