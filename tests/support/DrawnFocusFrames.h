@@ -13,6 +13,21 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <ostream>
+
+// A row in a test's message: its row number and that of each folder above it.
+inline void PrintTo(const QModelIndex& index, std::ostream* os)
+{
+    if (!index.isValid()) {
+        *os << "no row";
+        return;
+    }
+    QString path;
+    for (QModelIndex at = index; at.isValid(); at = at.parent())
+        path.prepend(QStringLiteral("/%1").arg(at.row()));
+    *os << "row " << path.toStdString();
+}
+
 namespace vt::test {
 
 // The rows of an item view that show the focus frame, as its painting draws them: the view is
