@@ -46,7 +46,8 @@ class DrawnFocusFrames {
         QList<QModelIndex> rows;
         for (const QRect& frame : watcher->frames) {
             // A frame round a whole row, or round one cell of it.
-            const QModelIndex at = view->indexAt(QPoint(frame.left() + frame.width() / 2, frame.center().y()));
+            const QModelIndex at =
+                view->indexAt(QPoint(frame.left() + frame.width() / 2, frame.center().y()));
             const QModelIndex row = at.isValid() ? at.siblingAtColumn(0) : QModelIndex();
             if (!rows.contains(row))
                 rows << row;

@@ -9,7 +9,7 @@ namespace FramedRow {
 
 namespace {
 
-void Select(QAbstractItemView& view, bool byTab)
+void Select(QAbstractItemView& view)
 {
     QItemSelectionModel* selection = view.selectionModel();
     if (!selection || !view.model() || !view.hasFocus())
@@ -22,9 +22,10 @@ void Select(QAbstractItemView& view, bool byTab)
         return;
     }
     // The view frames its current row whenever it has the focus (Qt makes the first row
-    // current as the focus arrives): a frame on a row that Return does not act on misleads,
-    // and a row chosen for the user could be cancelled by the next press of a button.
-    if (!byTab) {
+    // current as the focus arrives). Once the keyboard has moved the focus in the window, the
+    // user works by keys and the framed row becomes the selected one; before that, a frame on
+    // a row that Return does not act on misleads, so none is shown.
+    if (!view.window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         if (current.isValid())
             selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
@@ -42,8 +43,7 @@ void SelectOnFocus(QAbstractItemView& view, Qt::FocusReason reason)
         return;
     // A selection is an action of the list's owner (it may ask the service): never inside a
     // wait, where the focus may arrive with the window's activation.
-    const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    EventPump::OutsideWaits(&view, [list = &view, byTab] { Select(*list, byTab); });
+    EventPump::OutsideWaits(&view, [list = &view] { Select(*list); });
 }
 
 } // namespace FramedRow

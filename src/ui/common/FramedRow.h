@@ -8,10 +8,11 @@ class QAbstractItemView;
 namespace FramedRow {
 
 // Called as the focus arrives in a list whose rows show the focus frame. With a selection,
-// the frame moves onto it. Without one: when Tab brought the focus, the framed row (the first
-// when none is) becomes the selected row; when it came any other way (a load, a message that
-// closed, the window's activation), no row is framed, so the first arrow key starts at the
-// top and nothing is chosen for the user. A mouse press chooses its own row and is left alone.
+// the frame moves onto it. Without one: once the keyboard has moved the focus in the window
+// (Tab), the framed row (the first when none is) becomes the selected row; before that (the
+// focus came from a load, a message that closed, the window's activation) no row is framed,
+// so the first arrow key starts at the top. A mouse press chooses its own row and is left
+// alone.
 void SelectOnFocus(QAbstractItemView& view, Qt::FocusReason reason);
 
 } // namespace FramedRow

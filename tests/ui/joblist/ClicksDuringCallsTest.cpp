@@ -90,7 +90,8 @@ TEST_F(JobListClicksDuringCalls, AnotherRowClickedWhileTheReleasingUserLoadsIsRe
     });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
     // The user is asked for once a double-click could no longer follow.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return click.Ran(); }, 60000)) << "the releasing user was never asked for (hung)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return click.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
     ASSERT_TRUE(click.RanDuringCall()) << "showing the order asked for its releasing user";
     vt::test::DeliverQueuedInput();
 
@@ -143,7 +144,8 @@ TEST_F(JobListClicksDuringCalls, TheFirstDoubleClickOnARowOpensIt)
     // Back on the list the row shows its releasing user, asked for after the interval.
     DuringNextCall asked([&] { OpenAfterATurn(gate); });
     Window()->OrderDetailPanel1_ShowJobList(opened[0][0].value<OrderPtr>());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.Ran(); }, 60000)) << "the releasing user was never asked for (hung)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
     ASSERT_TRUE(QTest::qWaitFor([] { return Panel()->stJobDetailValue(5)->text().contains(" - "); }, 60000))
         << "the delivery line never named the releasing user (hung)";
     EXPECT_EQ(ShownNumber(), QStringLiteral("4712"));
@@ -186,7 +188,8 @@ TEST_F(JobListClicksDuringCalls, TheStartUpQueuesJobStartsOnlyAfterTheRowClicksW
         poll->start(0);
     });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.Ran(); }, 60000)) << "the releasing user was never asked for (hung)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
     ASSERT_TRUE(timer.RanDuringCall());
     EXPECT_FALSE(wizardDuringCall) << "no job began inside the wait";
     EXPECT_EQ(ShownNumber(), QStringLiteral("4712")) << "the click's handler ran to its end";

@@ -488,12 +488,12 @@ class LoadFocus : public MainWindow {
         ASSERT_EQ(List()->SelectedOrder(), nullptr);
     }
 
-    // After the load: the list has the focus, Tab was never pressed; then Down and Return.
-    void ExpectDownAndReturnFromWhatIsShown()
+    // After the load: the list has the focus (Tab pressed before or not); then Down and Return.
+    void ExpectDownAndReturnFromWhatIsShown(bool afterTab = false)
     {
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), List()) << "the load gave the list the focus";
-        ASSERT_FALSE(Window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "no Tab was pressed";
+        ASSERT_EQ(Window()->testAttribute(Qt::WA_KeyboardFocusChange), afterTab) << "Tab pressed before";
         ASSERT_GE(List()->RowCount(), 2);
         const QList<int> framed = vt::test::DrawnFocusFrames::RowsOf(List());
         const int selected = List()->SelectedRowIndex();
@@ -529,6 +529,22 @@ TEST_F(LoadFocus, RefreshFramesOnlyTheSelectedRow)
 {
     QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
     ExpectDownAndReturnFromWhatIsShown();
+}
+
+// Where Tab has moved the focus before, the user works by keys: the load's framed row is the
+// selected one, and Down goes on from it.
+TEST_F(LoadFocus, AfterTabASearchSelectsTheFramedRow)
+{
+    QLineEdit* field = Panel()->tfSearchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    vt::test::PressIn(Window(), Qt::Key_Tab);
+    ASSERT_TRUE(vt::test::TabTo(field));
+    QTest::keyClicks(field, "47");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(LastSearchString(), "%47%");
+    ExpectDownAndReturnFromWhatIsShown(true);
+    EXPECT_EQ(Window()->OrderDetailPanel1()->Order()->Number()->Text(), List()->RowOrder(1)->Number()->Text())
+        << "the first row was framed and selected, Down went on to the second";
 }
 
 // A load that fails says so; as the message closes, the window and its list get the focus back.
