@@ -378,7 +378,7 @@ void JobListPanel::SetInfo(const OrderPtr& order)
 void JobListPanel::ShowDelivery(const OrderPtr& order)
 {
     QString delivery = order->RequestedDeliver().DateTimeDisplayString();
-    if (order->ProductionReleaseByAtHand()) {
+    if (!m_OrderListBox1->Pressing() || order->ProductionReleaseByAtHand()) {
         if (const UserPtr by = order->ProductionReleaseBy()) {
             const QString first = by->FirstName()->Text();
             const QString last = by->LastName()->Text();
@@ -386,9 +386,9 @@ void JobListPanel::ShowDelivery(const OrderPtr& order)
                 delivery += QStringLiteral(" - ") + first + QLatin1Char(' ') + last;
         }
     } else {
-        // The releasing user is asked for once a double-click could no longer follow: input
-        // is refused while the call waits, so a call started by the first click of a
-        // double-click would swallow the second one.
+        // A row chosen by a press: its releasing user is asked for once a double-click could
+        // no longer follow. Input is refused while a call waits, so a call started by the
+        // first click of a double-click would swallow the second one.
         mReleaserOrder = order;
         mReleaserTimer->start(QApplication::doubleClickInterval());
     }

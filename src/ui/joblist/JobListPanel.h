@@ -91,8 +91,8 @@ class JobListPanel : public QWidget {
     // GetOrdersFromServer without its message.
     Load LoadFromServer();
     void OrderListBox1_Order_Selected(const OrderPtr& order);
-    // The delivery line, with the releasing user when that needs no call; otherwise the user
-    // is asked for a double-click interval later (AskReleaser).
+    // The delivery line with the releasing user; for a row chosen by a mouse press whose user
+    // needs a call, the user is asked for a double-click interval later (AskReleaser).
     void ShowDelivery(const OrderPtr& order);
     void AskReleaser();
     void bbShowDetails_Action();
