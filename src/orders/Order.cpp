@@ -493,6 +493,14 @@ UserPtr Order::ProductionReleaseBy()
     return m_ProductionReleaseBy;
 }
 
+bool Order::ProductionReleaseByAtHand() const
+{
+    if (m_ProductionReleaseBy)
+        return true;
+    const QString id = Text(OrderField::ProductionReleaseByID);
+    return !IsSetReference(id) || Globals::Users()->HasKey(id);
+}
+
 QString Order::ProductionReleaseText()
 {
     const UserPtr user = ProductionReleaseBy();

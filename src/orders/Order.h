@@ -147,6 +147,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     CustomDateTime RequestedDeliver() const;
     CustomDateTime ProductionRelease() const;
     UserPtr ProductionReleaseBy();
+    // Whether ProductionReleaseBy answers without asking the service: no releasing user, or
+    // one already met.
+    bool ProductionReleaseByAtHand() const;
     QString ProductionReleaseText();
 
     bool IsPersistend() const { return m_isPersistend; }

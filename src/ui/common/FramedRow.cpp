@@ -12,16 +12,22 @@ namespace {
 void Select(QAbstractItemView& view)
 {
     QItemSelectionModel* selection = view.selectionModel();
-    // The style frames the current row once the keyboard has moved the focus in the window;
-    // before that no row shows a frame and the selection stays as the mouse left it.
-    if (!selection || !view.model() || !view.hasFocus() ||
-        !view.window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (!selection || !view.model() || !view.hasFocus())
         return;
     const QModelIndex current = view.currentIndex();
     const QModelIndexList selected = selection->selectedRows();
     if (!selected.isEmpty()) {
         if (!current.isValid() || !selection->isRowSelected(current.row(), current.parent()))
             selection->setCurrentIndex(selected.first(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // The view frames its current row whenever it has the focus (Qt makes the first row
+    // current as the focus arrives). Once the keyboard has moved the focus in the window, the
+    // user works by keys and the framed row becomes the selected one; before that, a frame on
+    // a row that Return does not act on misleads, so none is shown.
+    if (!view.window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        if (current.isValid())
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return;
     }
     const QModelIndex framed = current.isValid() ? current : view.model()->index(0, 0);

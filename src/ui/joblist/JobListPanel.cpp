@@ -12,6 +12,7 @@
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
+#include "platform/EventPump.h"
 #include "services/WebPages.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
@@ -35,6 +36,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -195,6 +199,11 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    mReleaserTimer = new QTimer(this);
+    mReleaserTimer->setSingleShot(true);
+    connect(mReleaserTimer, &QTimer::timeout, this,
+            [this] { EventPump::OutsideWaits(this, [this] { AskReleaser(); }); });
+
     connect(m_OrderListBox1, &OrderListBox::Order_Selected, this,
             [this](const OrderPtr& order) { OrderListBox1_Order_Selected(order); });
     connect(m_tfSearchField, &QLineEdit::returnPressed, this, [this] { GetOrdersFromServer(); });
@@ -340,6 +349,9 @@ JobListPanel::Load JobListPanel::LoadFromServer()
 
 void JobListPanel::SetInfo(const OrderPtr& order)
 {
+    if (mReleaserTimer)
+        mReleaserTimer->stop();
+    mReleaserOrder.reset();
     m_bbShowDetails->setEnabled(false);
     if (!order) {
         for (size_t i = 0; i < 6; ++i) {
@@ -354,20 +366,56 @@ void JobListPanel::SetInfo(const OrderPtr& order)
         m_stJobDetailValue[2]->SetWholeText(order->Quantity()->Text());
         m_stJobDetailValue[3]->SetWholeText(order->Info()->Text());
         m_stJobDetailValue[4]->SetWholeText(order->ProductionRelease().DateTimeDisplayString());
-        QString delivery = order->RequestedDeliver().DateTimeDisplayString();
-        if (const UserPtr by = order->ProductionReleaseBy()) {
-            const QString first = by->FirstName()->Text();
-            const QString last = by->LastName()->Text();
-            if (!first.isEmpty() || !last.isEmpty())
-                delivery += QStringLiteral(" - ") + first + QLatin1Char(' ') + last;
-        }
-        m_stJobDetailValue[5]->SetWholeText(delivery);
+        ShowDelivery(order);
         const bool flags[] = {order->Clipping(),        order->Masking(),   order->AlphaMask(),
                               order->ColorCorrection(), order->Composing(), order->Vectorization()};
         for (size_t i = 0; i < 6; ++i)
             m_cbJobDetailValue[i]->setChecked(flags[i]);
     }
     emit SetCountInfo(m_OrderListBox1->RowCount());
+}
+
+void JobListPanel::ShowDelivery(const OrderPtr& order)
+{
+    QString delivery = order->RequestedDeliver().DateTimeDisplayString();
+    if (!m_OrderListBox1->Pressing() || order->ProductionReleaseByAtHand()) {
+        if (const UserPtr by = order->ProductionReleaseBy()) {
+            const QString first = by->FirstName()->Text();
+            const QString last = by->LastName()->Text();
+            if (!first.isEmpty() || !last.isEmpty())
+                delivery += QStringLiteral(" - ") + first + QLatin1Char(' ') + last;
+        }
+    } else {
+        // A row chosen by a press: its releasing user is asked for once a double-click could
+        // no longer follow. Input is refused while a call waits, so a call started by the
+        // first click of a double-click would swallow the second one.
+        mReleaserOrder = order;
+        mReleaserTimer->start(QApplication::doubleClickInterval());
+    }
+    m_stJobDetailValue[5]->SetWholeText(delivery);
+}
+
+void JobListPanel::AskReleaser()
+{
+    const OrderPtr order = std::exchange(mReleaserOrder, nullptr);
+    if (!order || order != m_OrderListBox1->SelectedOrder())
+        return;
+    // Not while the order's page is shown: asked once the list shows again.
+    if (!isVisible()) {
+        mReleaserOrder = order;
+        return;
+    }
+    const QPointer<JobListPanel> self(this);
+    order->ProductionReleaseBy();
+    if (self && order == m_OrderListBox1->SelectedOrder() && order->ProductionReleaseByAtHand())
+        SetInfo(order);
+}
+
+void JobListPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (mReleaserOrder && !mReleaserTimer->isActive())
+        mReleaserTimer->start(QApplication::doubleClickInterval());
 }
 
 void JobListPanel::OrderListBox1_Order_Selected(const OrderPtr& order)

@@ -14,6 +14,7 @@ class QLabel;
 class OneLineLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class ReadOnlyCheckBox;
 
 // Page 0 of the main window: the button row, the search field, the order list and below
@@ -79,6 +80,9 @@ class JobListPanel : public QWidget {
     // for whoever offers it; no control of the panel raises it.
     void DownloadJob(const OrderPtr& order, const QString& folder);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     // How a load from the service ended: not run (a load already running, or the panel
     // gone), loaded, failed with the rows of the same customer kept, or failed after a
@@ -87,6 +91,10 @@ class JobListPanel : public QWidget {
     // GetOrdersFromServer without its message.
     Load LoadFromServer();
     void OrderListBox1_Order_Selected(const OrderPtr& order);
+    // The delivery line with the releasing user; for a row chosen by a mouse press whose user
+    // needs a call, the user is asked for a double-click interval later (AskReleaser).
+    void ShowDelivery(const OrderPtr& order);
+    void AskReleaser();
     void bbShowDetails_Action();
     void pbOpen_Action();
     void pbBilling_Action();
@@ -113,4 +121,7 @@ class JobListPanel : public QWidget {
     std::array<QLabel*, 13> m_stJobDetailCaption{};
     std::array<OneLineLabel*, 6> m_stJobDetailValue{};
     std::array<ReadOnlyCheckBox*, 6> m_cbJobDetailValue{};
+    QTimer* mReleaserTimer = nullptr;
+    // The selected order whose releasing user is still to be asked for.
+    OrderPtr mReleaserOrder;
 };

@@ -430,6 +430,7 @@ void OrderListBox::DragRow()
 void OrderListBox::mousePressEvent(QMouseEvent* event)
 {
     mMouseDownX = qint64(viewport()->mapToParent(event->position().toPoint()).x());
+    ScopedFlag pressing(mPressing);
     QTableView::mousePressEvent(event);
 }
 

@@ -79,6 +79,9 @@ class OrderListBox : public QTableView {
     void DragRow();
     // The x of the last mouse press, in pixels from the list's left edge.
     qint64 MouseDownX() const { return mMouseDownX; }
+    // True while a mouse press is handled: a selection made now may be the first click of a
+    // double-click.
+    bool Pressing() const { return mPressing; }
 
     static constexpr int kRowHeight = 15;
 
@@ -112,6 +115,7 @@ class OrderListBox : public QTableView {
     QString mSelectedOrderID;
     bool noChangeEvent = false;
     qint64 mMouseDownX = 0;
+    bool mPressing = false;
     qint64 mRowIndex = 0;
     qint64 mLastRowIndex = 0;
 };

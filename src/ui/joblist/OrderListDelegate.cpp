@@ -1,14 +1,9 @@
 #include "ui/joblist/OrderListDelegate.h"
 
 #include "model/BaseCustomerRules.h"
-#include "ui/common/DateInPlace.h"
 #include "ui/common/StripedRowBackground.h"
-#include "ui/joblist/OrderListModel.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QPainter>
-#include <QStyle>
 
 OrderListDelegate::OrderListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -30,15 +25,10 @@ QStyleOptionViewItem OrderListDelegate::StyleFor(const QStyleOptionViewItem& bas
 void OrderListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    // A date wider than its column shows to the minute; the tool tip keeps the whole text.
-    const QVariant toMinute = index.data(OrderListModel::ToMinuteRole);
-    if (toMinute.isValid()) {
-        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, option, option->widget) + 1;
-        option->text = DateInPlace::For(option->text, toMinute.toString(), QFontMetrics(option->font),
-                                        option->rect.width() - 2 * margin)
-                           .text;
-    }
+    // A text wider than its column (a long date, a long name) ends in an ellipsis, as the
+    // platform's lists do: the column keeps its width, the user can widen it, and the tool tip
+    // holds the whole text.
+    option->textElideMode = Qt::ElideRight;
     if (index.column() != 0 || !Globals::IsOrvenwaldSaller())
         return;
     option->font.setUnderline(true);

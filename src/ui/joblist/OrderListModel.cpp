@@ -57,9 +57,7 @@ OrderListRow OrderListRow::Write(const OrderPtr& order, bool sevenColumns)
     t[At(OrderColumn::Quantity)] = order->Quantity()->Text();
     for (const auto& [column, date] : {std::pair(OrderColumn::ReleaseDate, order->ProductionRelease()),
                                        std::pair(OrderColumn::DeliveryDate, order->RequestedDeliver())}) {
-        CustomDateTime::DisplayTexts texts = date.DisplayStrings();
-        t[At(column)] = std::move(texts.whole);
-        row.minuteTexts[At(column)] = std::move(texts.toMinute);
+        t[At(column)] = date.DateTimeDisplayString();
     }
     t[At(OrderColumn::Status)] = order->CustomerStatus();
     row.releaseTag = order->StrProductionRelease()->Text();
@@ -155,8 +153,6 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
     const int at = At(Role(index.column()));
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return row.texts[at];
-    if (role == ToMinuteRole && !row.minuteTexts[at].isEmpty())
-        return row.minuteTexts[at];
     if (role == Qt::TextAlignmentRole)
         return int(Role(index.column()) == OrderColumn::Name ? Qt::AlignLeft | Qt::AlignVCenter
                                                              : Qt::AlignCenter);

@@ -18,8 +18,6 @@ constexpr int kOrderColumnRoles = 7;
 struct OrderListRow {
     OrderPtr order;
     std::array<QString, kOrderColumnRoles> texts;
-    // The dates with the time to the minute, for a column too narrow for the whole text.
-    std::array<QString, kOrderColumnRoles> minuteTexts;
     QString releaseTag;
     QString deliveryTag;
     // Sort keys by role: a number (quantity) and a text compared ordinally.
@@ -59,8 +57,7 @@ class OrderListModel : public QAbstractTableModel {
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    // Besides the display text: the whole text as tool tip, and ToMinuteRole for the dates.
-    static constexpr int ToMinuteRole = Qt::UserRole + 1;
+    // Besides the display text: the whole text as tool tip.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

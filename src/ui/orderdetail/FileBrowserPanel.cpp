@@ -276,9 +276,11 @@ void FileBrowserPanel::fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& n
                                 : IsFolder(nodes.first()) ? Selection::OneFolder
                                                           : Selection::OneFile;
     auto on = FileBrowserRules::ButtonStates(mUploadMode, !m_CurrentRootFolder.isEmpty(), selection);
-    // No delete of a folder whose contents are unknown; a save lists every folder again first.
+    // A folder whose contents are unknown is not deleted, gets no new folder (its name is
+    // chosen among the contents) and no files (the names taken are unknown) until it is read;
+    // a save lists every folder again first.
     if (mUploadMode && std::any_of(nodes.begin(), nodes.end(), Unread))
-        on[1] = false;
+        on[1] = on[2] = on[3] = false;
     SetActions(on);
 }
 

@@ -121,7 +121,7 @@ class FileBrowserPanel : public QWidget {
     bool WalkFiles(const QString& path, const std::function<void(const FileClassPtr&)>& file);
     // The target of added or dropped items: the first selected node's folder when it is
     // writable (opened), else the root folder with no parent entry. False when the panel
-    // went away meanwhile.
+    // went away meanwhile or the folder could not be read.
     bool AddTarget(const QList<TreeView_NodePtr>& selection, FileClassPtr& parent, QString& target);
     // Opens the folders down to path (a folder inside the root) and answers its node.
     TreeView_NodePtr OpenFolderPath(const QString& path);
@@ -130,6 +130,8 @@ class FileBrowserPanel : public QWidget {
     void StartRename(const TreeView_NodePtr& node);
     void fileBrowser_CellAction(const QString& typed);
     void EndRename(bool commit);
+    // Selects the entry's row (opening the folders down to it) and shows it.
+    void SelectEntry(const QString& path);
 
     // Whether the panel still shows the order it was showing when an action began.
     bool Same(quint64 generation) const { return generation == mGeneration; }

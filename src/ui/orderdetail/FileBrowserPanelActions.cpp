@@ -134,7 +134,9 @@ bool FileBrowserPanel::AddTarget(const QList<TreeView_NodePtr>& selection, FileC
     if (!self)
         return false;
     m_fileBrowser->viewport()->update();
-    return true;
+    // Opening it lists it again; a folder still unread takes no files (the names it holds are
+    // unknown), and its listing's failure has been told.
+    return !file->ListingFailed();
 }
 
 TreeView_NodePtr FileBrowserPanel::OpenFolderPath(const QString& path)
@@ -172,6 +174,9 @@ void FileBrowserPanel::ActionCreateNewFolder()
         base = m_CurrentRootFolder;
     } else if (selection.size() == 1 && selection.first()->FileClass() &&
                selection.first()->FileClass()->Directory()) {
+        // The new name is chosen among the folder's contents: none while they are unknown.
+        if (selection.first()->FileClass()->ListingFailed())
+            return;
         base = selection.first()->FileClass()->StrPath();
         inFolder = true;
     } else {

@@ -240,8 +240,32 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
         file->UpdatePath(newPath);
     }
     // The tree shows the server's state; an order shown meanwhile keeps its own tree.
-    if (Same(mRenameGeneration))
-        ReloadListing();
-    else
+    if (!Same(mRenameGeneration)) {
         ApplySelection();
+        return;
+    }
+    ReloadListing();
+    // The reload sorts the rows anew and selects none: the renamed entry stays the one that
+    // the next key or button acts on.
+    if (self && Same(mRenameGeneration))
+        SelectEntry(ok ? newPath : path);
+}
+
+void FileBrowserPanel::SelectEntry(const QString& path)
+{
+    TreeView_NodePtr node = m_fileBrowser->GetNodeByFilePath(path);
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = path.left(cut);
+    if (!node && cut > 0 && folder.compare(m_CurrentRootFolder, Qt::CaseInsensitive) != 0) {
+        // An entry inside a folder: the reload closed the folders, they open down to it.
+        const quint64 generation = mGeneration;
+        QPointer<FileBrowserPanel> self(this);
+        if (!OpenFolderPath(folder) || !self || !Same(generation))
+            return;
+        node = m_fileBrowser->GetNodeByFilePath(path);
+    }
+    if (!node)
+        return;
+    m_fileBrowser->ScrollToNode(node);
+    m_fileBrowser->SelectNode(node);
 }

@@ -6,9 +6,12 @@
 #include "support/FakePopupMenu.h"
 #include "support/HeldCalls.h"
 #include "support/QueuedInput.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +89,9 @@ TEST_F(JobListClicksDuringCalls, AnotherRowClickedWhileTheReleasingUserLoadsIsRe
         OpenAfterATurn(gate);
     });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
+    // The user is asked for once a double-click could no longer follow.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return click.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
     ASSERT_TRUE(click.RanDuringCall()) << "showing the order asked for its releasing user";
     vt::test::DeliverQueuedInput();
 
@@ -98,6 +104,51 @@ TEST_F(JobListClicksDuringCalls, AnotherRowClickedWhileTheReleasingUserLoadsIsRe
     EXPECT_EQ(Panel()->pbOpen()->isEnabled(), states.open);
     EXPECT_EQ(Panel()->pbDelete()->isEnabled(), states.remove);
     EXPECT_EQ(Panel()->pbProductionFinish()->isEnabled(), states.finish);
+}
+
+// The first double-click on a row that is not selected opens its order, however slow the
+// service: showing the row asks for its releasing user only once a double-click could no
+// longer follow, so the second press never meets a wait that refuses it.
+TEST_F(JobListClicksDuringCalls, TheFirstDoubleClickOnARowOpensIt)
+{
+    ReleasedByAnUnmetUser();
+    LogInAs("harbor");
+    Window()->show();
+    const int ready = RowOf("4712");
+    ASSERT_GE(ready, 0);
+    ASSERT_NE(List()->SelectedRowIndex(), ready);
+    QSignalSpy opened(Panel(), &JobListPanel::ShowOrderDetail);
+    const auto gate = HoldNext("GetUserByID");
+    const QPoint at = RowPoint(ready);
+    const auto secondPress = [&] {
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
+    };
+    bool secondDuringCall = false;
+    {
+        // The second press comes while what the first one started still runs, or after it.
+        DuringNextCall during([&] {
+            secondDuringCall = true;
+            secondPress();
+            OpenAfterATurn(gate);
+        });
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        if (!during.Ran())
+            secondPress();
+    }
+    EXPECT_FALSE(secondDuringCall) << "the first press started a call, and the call refused the second";
+    ASSERT_EQ(opened.size(), 1) << "the double-click opened nothing";
+    EXPECT_EQ(opened[0][0].value<OrderPtr>()->Number()->Text(), QStringLiteral("4712"));
+    EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 1) << "the order's page";
+
+    // Back on the list the row shows its releasing user, asked for after the interval.
+    DuringNextCall asked([&] { OpenAfterATurn(gate); });
+    Window()->OrderDetailPanel1_ShowJobList(opened[0][0].value<OrderPtr>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Panel()->stJobDetailValue(5)->text().contains(" - "); }, 60000))
+        << "the delivery line never named the releasing user (hung)";
+    EXPECT_EQ(ShownNumber(), QStringLiteral("4712"));
 }
 
 TEST_F(JobListClicksDuringCalls, TheStartUpQueuesJobStartsOnlyAfterTheRowClicksWait)
@@ -137,6 +188,8 @@ TEST_F(JobListClicksDuringCalls, TheStartUpQueuesJobStartsOnlyAfterTheRowClicksW
         poll->start(0);
     });
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowPoint(ready));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.Ran(); }, 60000))
+        << "the releasing user was never asked for (hung)";
     ASSERT_TRUE(timer.RanDuringCall());
     EXPECT_FALSE(wizardDuringCall) << "no job began inside the wait";
     EXPECT_EQ(ShownNumber(), QStringLiteral("4712")) << "the click's handler ran to its end";

@@ -4,6 +4,7 @@
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "settings/SharedPreferences.h"
+#include "support/DrawnFocusFrames.h"
 #include "support/FakePopupMenu.h"
 #include "support/FocusKeys.h"
 #include "support/LoopbackPort.h"
@@ -199,6 +200,10 @@ TEST_F(MainWindow, TheDetailAreaShowsTheSelectedOrder)
     EXPECT_EQ(Value(2), QStringLiteral("36"));
     EXPECT_EQ(Value(3), QString());
     EXPECT_EQ(Value(4), ready->ProductionRelease().DateTimeDisplayString());
+    // The releasing user is asked for once a double-click could no longer follow.
+    EXPECT_TRUE(Value(5).startsWith(ready->RequestedDeliver().DateTimeDisplayString()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Value(5).contains(" - "); }, 60000))
+        << "the delivery line never named the releasing user (hung)";
     EXPECT_EQ(Value(5), ready->RequestedDeliver().DateTimeDisplayString() + " - Katrin Bergmann")
         << "the delivery with the releasing user";
     EXPECT_EQ(Boxes(), QList<bool>({true, false, false, false, false, false}));
@@ -461,6 +466,105 @@ TEST_F(MainWindow, TheFramedRowIsTheSelectedRow)
     ASSERT_NE(w->OrderDetailPanel1()->Order(), nullptr);
     EXPECT_EQ(w->OrderDetailPanel1()->Order()->Number()->Text(), "4703");
     QTest::mouseClick(w->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+}
+
+// A load gives the list the focus without Tab: the framed row, as the list draws it, is the
+// selected one or there is none, and Down and Return go on from what the user sees.
+class LoadFocus : public MainWindow {
+  protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        // The rows all open: the finished and the cancelled order are not listed.
+        WithData([](FakeData& d) {
+            d.orders.removeIf([](const FakeRecord& o) {
+                return o.Get("Number") == QLatin1String("4706") || o.Get("Number") == QLatin1String("4707");
+            });
+        });
+        FormJobList* w = LogInAs("bergmann");
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the main window never became active";
+        ASSERT_EQ(List()->SelectedOrder(), nullptr);
+    }
+
+    // After the load: the list has the focus (Tab pressed before or not); then Down and Return.
+    void ExpectDownAndReturnFromWhatIsShown(bool afterTab = false)
+    {
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), List()) << "the load gave the list the focus";
+        ASSERT_EQ(Window()->testAttribute(Qt::WA_KeyboardFocusChange), afterTab) << "Tab pressed before";
+        ASSERT_GE(List()->RowCount(), 2);
+        const QList<int> framed = vt::test::DrawnFocusFrames::RowsOf(List());
+        const int selected = List()->SelectedRowIndex();
+        EXPECT_TRUE(framed.isEmpty() || framed == QList<int>{selected})
+            << "framed row " << (framed.isEmpty() ? -1 : framed.first()) << ", selected row " << selected;
+
+        // Down goes to the row below the framed one, or to the top when none is framed.
+        const int expected = framed.isEmpty() ? 0 : framed.first() + 1;
+        vt::test::PressIn(Window(), Qt::Key_Down);
+        EXPECT_EQ(List()->SelectedRowIndex(), expected);
+        EXPECT_EQ(vt::test::DrawnFocusFrames::RowsOf(List()), QList<int>{expected}) << "framed as selected";
+        const OrderPtr chosen = List()->RowOrder(expected);
+        ASSERT_NE(chosen, nullptr);
+        vt::test::PressIn(Window(), Qt::Key_Return);
+        EXPECT_EQ(Window()->ppOrderView()->currentIndex(), 1) << "Return opened an order";
+        ASSERT_NE(Window()->OrderDetailPanel1()->Order(), nullptr);
+        EXPECT_EQ(Window()->OrderDetailPanel1()->Order()->Number()->Text(), chosen->Number()->Text())
+            << "the order of the row Down chose";
+    }
+};
+
+TEST_F(LoadFocus, ASearchFramesOnlyTheSelectedRow)
+{
+    QLineEdit* field = Panel()->tfSearchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, "47");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(LastSearchString(), "%47%");
+    ExpectDownAndReturnFromWhatIsShown();
+}
+
+TEST_F(LoadFocus, RefreshFramesOnlyTheSelectedRow)
+{
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    ExpectDownAndReturnFromWhatIsShown();
+}
+
+// Where Tab has moved the focus before, the user works by keys: the load's framed row is the
+// selected one, and Down goes on from it.
+TEST_F(LoadFocus, AfterTabASearchSelectsTheFramedRow)
+{
+    QLineEdit* field = Panel()->tfSearchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    vt::test::PressIn(Window(), Qt::Key_Tab);
+    ASSERT_TRUE(vt::test::TabTo(field));
+    QTest::keyClicks(field, "47");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(LastSearchString(), "%47%");
+    ExpectDownAndReturnFromWhatIsShown(true);
+    EXPECT_EQ(Window()->OrderDetailPanel1()->Order()->Number()->Text(), List()->RowOrder(1)->Number()->Text())
+        << "the first row was framed and selected, Down went on to the second";
+}
+
+// A load that fails says so; as the message closes, the window and its list get the focus back.
+TEST_F(LoadFocus, TheEndOfAMessageFramesOnlyTheSelectedRow)
+{
+    Service().Inject(FakeInjection::HttpError(500));
+    dialogs.onShow = [](const MessageBoxRequest&) {
+        // The message's window takes the activation and gives it back as it closes.
+        QWidget box;
+        box.setWindowFlag(Qt::Dialog);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box)) << "the message never became active";
+    };
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    Service().ClearInjections();
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active again";
+    ExpectDownAndReturnFromWhatIsShown();
 }
 
 // The six boxes that only show the order's operations are focus stops, and show it round

@@ -4,10 +4,12 @@
 #include "common/WorkingFlags.h"
 #include "model/AbstractObject.h"
 #include "model/BaseCustomerRules.h"
+#include "model/CustomDateTime.h"
 #include "model/ModelGlobals.h"
 #include "model/OrderStatus.h"
 #include "orders/Order.h"
 #include "platform/DarkMode.h"
+#include "support/DrawnTexts.h"
 #include "support/FakeBrowserOpener.h"
 #include "support/LocalClientFixture.h"
 #include "ui/joblist/OrderListDelegate.h"
@@ -15,7 +17,9 @@
 #include "ui/joblist/OrderSortProxy.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -36,6 +40,7 @@ class OrderList : public LocalClientFixture {
         const char* stage = "NEW"; // NEW, INPROCESS, READY, FINISH
         int quantity = 1;
         const char* release = "";
+        const char* deliver = "20300101120000";
     };
 
     static OrderPtr Make(const OrderValues& s, const QString& id = Globals::NewGuid())
@@ -44,12 +49,12 @@ class OrderList : public LocalClientFixture {
             QStringLiteral("<Order><OrderID>%1</OrderID><Number>%2</Number><Name>Job %2</Name>"
                            "<OrderStatusID>%3</OrderStatusID><Quantity>%4</Quantity>"
                            "<CreatedByID>%5</CreatedByID><StrProductionRelease>%6</StrProductionRelease>"
-                           "<StrRequestedDeliver>20300101120000</StrRequestedDeliver>")
+                           "<StrRequestedDeliver>%7</StrRequestedDeliver>")
                 .arg(id)
                 .arg(s.number)
                 .arg(QString::fromLatin1(s.status))
                 .arg(s.quantity)
-                .arg(kUser, QString::fromLatin1(s.release));
+                .arg(kUser, QString::fromLatin1(s.release), QString::fromLatin1(s.deliver));
         const QString stage = QString::fromLatin1(s.stage);
         if (stage != "NEW")
             xml += QStringLiteral("<ProductionReleaseByID>%1</ProductionReleaseByID>").arg(kUser);
@@ -525,6 +530,43 @@ TEST_F(OrderListLook, ADoubleClickActsByThePressPositionAndTheStatus)
     doubleClick(0, 20);
     EXPECT_EQ(open.size(), 2);
     EXPECT_EQ(browser.opened.size(), 1);
+}
+
+// The date columns keep their designed width; the widest date of each language is drawn
+// whole, or ends in an ellipsis where the column cannot hold it (the tool tip holds it whole).
+TEST_F(OrderListLook, TheWidestDateOfEachLanguageIsWholeOrEndsInAnEllipsis)
+{
+    const QLocale before;
+    const QFontMetrics metrics(list.font());
+    const int release = list.model()->columnCount() == 7 ? 4 : 3;
+    for (const char* name : {"C", "de_DE", "de_CH", "en_US", "en_GB", "pt_PT", "pt_BR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        // The widest local date and time of a year in the list's font.
+        CustomDateTime widest;
+        int most = -1;
+        for (QDate day(2026, 1, 1); day.year() == 2026; day = day.addDays(1)) {
+            for (const QTime& time : {QTime(23, 58, 58), QTime(20, 48, 48), QTime(12, 58, 58), QTime(9, 8, 8)}) {
+                const CustomDateTime value(day, time);
+                const int width = metrics.horizontalAdvance(value.DateTimeDisplayString());
+                if (width > most) {
+                    most = width;
+                    widest = value;
+                }
+            }
+        }
+        const QByteArray text = widest.RemoveGTMOffset().ToDBDateTimeString().toLatin1();
+        list.LoadOrders({Make({1, "2", "INPROCESS", 1, text.constData(), text.constData()})});
+        ASSERT_EQ(list.RowCount(), 1);
+        ASSERT_EQ(list.CellText(0, release), widest.DateTimeDisplayString());
+        EXPECT_EQ(list.columnWidth(release), 100);
+        EXPECT_EQ(list.columnWidth(release + 1), 100);
+        const QStringList cut = vt::test::CutCells(&list, {release, release + 1});
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(list.model()->index(0, release).data(Qt::ToolTipRole).toString(),
+                  widest.DateTimeDisplayString());
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(OrderListLook, ADraggedReadyRowAnnouncesItsRectangleAndTheWheelAndExitFollowThePointer)

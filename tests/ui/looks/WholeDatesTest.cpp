@@ -1,9 +1,8 @@
 #include "ui/joblist/JobListFixture.h"
 
 #include "support/CutTexts.h"
+#include "support/DrawnTexts.h"
 #include "ui/common/ProgramFont.h"
-#include "ui/joblist/OrderListDelegate.h"
-#include "ui/joblist/OrderListModel.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 #include "ui/wizard/FormJobWizzard.h"
 
@@ -14,8 +13,9 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-// Dates in the user's locale are whole wherever they are shown: the list columns, the detail
-// labels, the job wizard and the calendar's date line.
+// Dates in the user's locale are whole wherever they are shown: the detail labels, the job
+// wizard and the calendar's date line; the list's date columns show them whole or, where the
+// column is too narrow, shortened with an ellipsis.
 namespace {
 
 using vt::test::CutTexts;
@@ -32,7 +32,7 @@ class WholeDates : public JobListFixture {
     const QLocale before;
 };
 
-TEST_F(WholeDates, EveryDateIsWholeOrToTheMinuteWithItsWholeTextAsToolTip)
+TEST_F(WholeDates, EveryDateIsWholeOrShortenedVisiblyWithItsWholeTextAsToolTip)
 {
     FormJobList* window = LogInAs(QStringLiteral("harbor"));
     ASSERT_NE(window, nullptr);
@@ -44,35 +44,20 @@ TEST_F(WholeDates, EveryDateIsWholeOrToTheMinuteWithItsWholeTextAsToolTip)
         window->OrderDetailPanel1_ShowJobList(nullptr);
         Panel()->GetOrdersFromServer();
 
-        // The list's two date columns, as the delegate paints them.
+        // The list's two date columns, as drawn: whole, or ended by an ellipsis where the
+        // column of its designed width cannot hold the text (the tool tip holds it whole).
         OrderListBox* list = List();
-        auto* delegate = qobject_cast<OrderListDelegate*>(list->itemDelegate());
-        ASSERT_NE(delegate, nullptr);
-        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        const int release = list->SevenColumns() ? 4 : 3;
+        const QStringList cells = vt::test::CutCells(list, {release, release + 1});
+        EXPECT_TRUE(cells.isEmpty()) << cells.join(QLatin1Char('\n')).toStdString();
         int dates = 0;
-        for (int column = 0; column < list->model()->columnCount(); ++column) {
-            const QString header = list->model()->headerData(column, Qt::Horizontal).toString();
-            for (int row = 0; row < list->model()->rowCount(); ++row) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            for (int column : {release, release + 1}) {
                 const QModelIndex index = list->model()->index(row, column);
-                if (!index.data(OrderListModel::ToMinuteRole).isValid())
-                    continue;
-                const QString whole = index.data(Qt::DisplayRole).toString();
-                if (whole == QLatin1String("-"))
+                if (index.data().toString() == QLatin1String("-"))
                     continue;
                 ++dates;
-                QStyleOptionViewItem option;
-                option.initFrom(list);
-                option.rect = list->visualRect(index);
-                option.font = list->font();
-                const QString shown = delegate->StyleFor(option, index).text;
-                EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(shown),
-                          option.rect.width() - 2 * margin)
-                    << header.toStdString() << ": " << shown.toStdString();
-                EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
-                EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), whole);
-                if (shown != whole) {
-                    EXPECT_EQ(shown, index.data(OrderListModel::ToMinuteRole).toString());
-                }
+                EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), index.data().toString());
             }
         }
         EXPECT_GE(dates, 4) << "the sample's orders have release and delivery dates";

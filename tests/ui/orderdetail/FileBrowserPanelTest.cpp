@@ -5,6 +5,7 @@
 #include "common/ServiceCalls.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
+#include "support/DrawnFocusFrames.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
@@ -558,6 +559,74 @@ TEST_F(FileBrowser, F2RenamesTheFramedRow)
     EXPECT_EQ(Panel()->RenameEditor(), nullptr);
     EXPECT_TRUE(OnServer(kNew + "\\Sub"));
     EXPECT_EQ(Requests("Rename").size(), 1);
+}
+
+// After a rename the tree is listed anew and sorted: the renamed entry is the selected row,
+// framed where the tree shows a frame, so the next Delete (which asks nothing) removes it and
+// no other file. By F2 after Tab, by a double-click, and inside a folder that the reload closed.
+TEST_F(FileBrowser, TheRenamedEntryStaysTheSelectedRow)
+{
+    const struct Case {
+        const char* way;
+        const char* name;
+        const char* renamed; // below the root folder
+    } cases[] = {
+        {"F2", "b.jpg", "zz.jpg"},
+        {"double-click", "b.jpg", "zz.jpg"},
+        {"double-click in a folder", "c.jpg", "Sub\\0.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        WithData([](FakeData& d) { d.Remove(kBergmann, kNew); });
+        SampleNewFolder();
+        Open("4701");
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active";
+        const QString name = QLatin1String(c.name);
+        const bool byKey = QLatin1String(c.way) == QLatin1String("F2");
+        if (name == "c.jpg")
+            Tree()->ExpandNode(Row("Sub"));
+        if (byKey) {
+            ASSERT_TRUE(vt::test::TabTo(Tree()));
+            for (int i = 0; i < 5 && Selected() != QStringList{name}; ++i)
+                vt::test::PressIn(Window(), Qt::Key_Down);
+            ASSERT_EQ(Selected(), QStringList{name});
+            vt::test::PressIn(Window(), Qt::Key_F2);
+        } else {
+            DoubleClickRow(name);
+        }
+        QLineEdit* editor = Panel()->RenameEditor();
+        ASSERT_NE(editor, nullptr) << "no rename began";
+        const QString renamed = QString::fromLatin1(c.renamed);
+        QTest::keyClicks(editor, renamed.section('\\', -1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(Panel()->RenameEditor(), nullptr);
+        ASSERT_TRUE(OnServer(kNew + "\\" + renamed));
+
+        const QString shownName = renamed.section('\\', -1);
+        EXPECT_EQ(Selected(), QStringList{shownName}) << "rows: " << Rows().join(", ").toStdString();
+        const TreeView_NodePtr node = Row(shownName);
+        ASSERT_NE(node, nullptr) << "the renamed entry is shown";
+        const QList<QModelIndex> framed = vt::test::DrawnFocusFrames::Of(Tree());
+        const QModelIndex row = Tree()->indexAt(Tree()->NameCellRect(node).center()).siblingAtColumn(0);
+        if (byKey) {
+            EXPECT_EQ(framed, QList<QModelIndex>{row}) << "the frame is on the renamed row";
+        } else {
+            EXPECT_TRUE(framed.isEmpty() || framed == QList<QModelIndex>{row}) << "a frame on another row";
+        }
+
+        Service().ClearLog();
+        Press(1);
+        EXPECT_FALSE(OnServer(kNew + "\\" + renamed)) << "Delete removed the renamed entry";
+        for (const char* other : {"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg"}) {
+            const QString path = QString::fromLatin1(other);
+            if (path != QLatin1String(c.name) && path != QStringLiteral("Sub\\") + QLatin1String(c.name)) {
+                EXPECT_TRUE(OnServer(kNew + "\\" + path)) << "Delete removed " << other;
+            }
+        }
+        EXPECT_EQ(Requests("Delete").size(), 1);
+        QTest::mouseClick(Window()->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+    }
 }
 
 // The tree shows where the focus is, with rows and without any.
@@ -1301,7 +1370,8 @@ TEST_F(FileBrowser, ASubFolderThatCannotBeListedSaysSoAndOffersNothingThatNeedsI
 
     ClickRow("a.jpg");
     ClickRow("Sub");
-    EXPECT_EQ(Enabled(), (Buttons{true, false, offered[2], offered[3]})) << "no delete";
+    EXPECT_EQ(Enabled(), (Buttons{true, false, false, false}))
+        << "no delete, no new folder and no files in a folder whose contents are unknown";
     ClickRow("a.jpg");
     ClickRow("Sub", Qt::ControlModifier);
     EXPECT_FALSE(Enabled()[1]) << "nor in a selection of several";
@@ -1320,6 +1390,47 @@ TEST_F(FileBrowser, ASubFolderThatCannotBeListedSaysSoAndOffersNothingThatNeedsI
     ClickRow("Sub");
     EXPECT_EQ(Enabled(), offered) << "read now: offered again";
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// Until a folder is read, nothing that needs its contents is offered on it: no new folder (its
+// name is chosen among them), no files (the names they take are unknown), also for a press
+// that comes through; and it keeps the arrow that says it may hold something.
+TEST_F(FileBrowser, AnUnreadFolderGetsNoNewFolderNorFilesAndKeepsItsArrow)
+{
+    SampleNewFolder();
+    Open("4701");
+    const auto arrowOf = [&](const QString& name) {
+        const QRect cell = Tree()->NameCellRect(Row(name));
+        return Tree()->viewport()->grab(QRect(0, cell.top(), cell.left(), cell.height())).toImage();
+    };
+    ClickRow("a.jpg");
+    const QImage arrow = arrowOf("Sub");
+    FailListingOf(Service(), kNew + "\\Sub");
+    Tree()->ExpandNode(Row("Sub"));
+    ASSERT_EQ(dialogs.shown.size(), 1) << "the folder is unread";
+
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), (Buttons{true, false, false, false}));
+    Service().ClearLog();
+    Panel()->pbControl_Action(2);
+    EXPECT_TRUE(Requests("CreateFolder").isEmpty()) << "a press that comes through makes no folder";
+    {
+        auto adding = StartAdding();
+        adding->chooser.files = {MakeFile("x.jpg")};
+        adding->menu.ChooseCaption(Text("Label_Images"));
+        Panel()->pbControl_Action(3);
+        EXPECT_TRUE(adding->runs.isEmpty()) << "a press that comes through takes no files into it";
+    }
+    EXPECT_FALSE(OnServer(kNew + "\\Sub\\" + Text("Label_NewFolder")));
+    EXPECT_TRUE(OnServer(kNew + "\\Sub\\c.jpg"));
+    ClickRow("a.jpg");
+    EXPECT_EQ(arrowOf("Sub"), arrow) << "the unread folder lost its arrow";
+
+    // Read now, everything is offered again.
+    Service().ClearInjections();
+    Tree()->ExpandNode(Row("Sub"));
+    ClickRow("Sub");
+    EXPECT_EQ(Enabled(), (Buttons{true, true, true, true}));
 }
 
 // Saving lists every folder first: when a sub-folder's listing fails, the save stops with a
