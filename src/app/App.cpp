@@ -11,7 +11,6 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
-#include "platform/BrowserOpener.h"
 #include "platform/EventPump.h"
 #include "platform/TemporaryFileList.h"
 #include "services/WebServices.h"
@@ -19,6 +18,7 @@
 #include "settings/SharedProfileOLD.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
+#include "ui/common/BrowserPage.h"
 #include "ui/common/MenuBar1.h"
 #include "ui/common/OwnClose.h"
 #include "ui/common/QtTranslations.h"
@@ -267,7 +267,7 @@ bool App::Event_UnhandledException(const ErrorReport::Error& error)
 
 bool App::MenuAbout_Action()
 {
-    BrowserOpener::Instance().Open(QUrl(kHomePage));
+    BrowserPage::Open(QUrl(kHomePage)); // without a browser the address is shown
     return false;
 }
 

@@ -19,4 +19,8 @@ class OrderUpdates : public ServiceSlot<OrderUpdates> {
     // True when the call that changes one property of the order succeeded.
     virtual bool UpdateOrder(const QString& orderID, const QString& propertyName,
                              const QString& propertyValue) = 0;
+    // Why the last call did not reach the service (no connection, a time-out, a page that is
+    // not the service's answer): the connection message. Empty when the service answered it,
+    // so that a failed change was the service's refusal.
+    virtual QString NotReachedText() const { return {}; }
 };

@@ -41,6 +41,7 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
             continue;
         }
         outcome.refused.append(step.name);
+        outcome.notReached = service.NotReachedText();
         // Newest first; a value the release did not change needs nothing, and an empty one
         // has no form the service takes: the service keeps what it took.
         for (auto it = taken.crbegin(); it != taken.crend(); ++it) {
@@ -84,6 +85,9 @@ void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const
 QString Message(const Outcome& outcome, bool mailed)
 {
     const TextDictionary& texts = Globals::TextItems();
+    // Nothing is known of what the service holds: no refusal to speak of.
+    if (!outcome.released && !outcome.notReached.isEmpty())
+        return TextDictionary::ForDisplay(outcome.notReached);
     if (!outcome.released && !outcome.kept.isEmpty())
         return TextDictionary::ForDisplay(
             texts.GetText(QStringLiteral("MessageBox_ReleaseNotPutBack"))

@@ -29,6 +29,9 @@ struct Outcome {
     // Not released: names of the steps the service took and still holds, because their
     // send-back was refused or they had no value before that can be sent, in step order.
     QStringList kept;
+    // The refused step of the release itself never reached the service: the connection
+    // message that says why (empty when the service answered and refused it).
+    QString notReached;
 };
 
 // Sends the steps in order for the order orderID.
@@ -41,7 +44,7 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome);
 
 // What the user is told after a release: empty when the service took everything and the
-// mail went out.
+// mail went out; the connection message when the release did not reach the service.
 QString Message(const Outcome& outcome, bool mailed);
 
 } // namespace ReleaseSequence

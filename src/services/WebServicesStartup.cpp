@@ -10,6 +10,9 @@
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
+#include <QStringList>
+#include <QUrl>
+
 namespace WebServices {
 namespace {
 
@@ -41,23 +44,41 @@ bool CertificateNotTrusted(const PingResult& ping)
     return ping.PerformCode() == kPeerFailedVerification;
 }
 
-// The host's certificate is not trusted: no proxy setting changes that, so the line says it
-// plainly, in the user's language.
-QString CertificateLine(const QString& host)
+// The host as the user knows it: its name, without scheme, port or path.
+QString HostName(const QString& address)
 {
-    return Globals::TextItems().GetText(QStringLiteral("MessageBox_CertificateNotTrusted")).arg(host) +
-           kLineEnd;
+    const QString host = QUrl(address).host();
+    return host.isEmpty() ? address : host;
+}
+
+// A line of the program's own in the user's language, naming the host.
+QString HostLine(const char* key, const QString& address)
+{
+    return Globals::TextItems().GetText(QLatin1String(key)).arg(HostName(address)) + kLineEnd;
+}
+
+// The host's certificate is not trusted: no proxy setting changes that, so the line says it
+// plainly, once per host (the update host and the service host may be one).
+QString CertificateLines(const PingResult& v, const PingResult& f)
+{
+    QStringList hosts;
+    QString text;
+    const std::pair<const PingResult*, QString> pings[] = {{&v, UpdateHostAddress()},
+                                                           {&f, ServiceHostAddress()}};
+    for (const auto& [ping, address] : pings) {
+        if (!CertificateNotTrusted(*ping) || hosts.contains(HostName(address)))
+            continue;
+        hosts << HostName(address);
+        text += HostLine("MessageBox_CertificateNotTrusted", address);
+    }
+    return text;
 }
 
 QString FailureText(const PingResult& v, const PingResult& f)
 {
     const QString updateHost = UpdateHostAddress();
     const QString serviceHost = ServiceHostAddress();
-    QString text;
-    if (CertificateNotTrusted(v))
-        text += CertificateLine(updateHost);
-    if (CertificateNotTrusted(f))
-        text += CertificateLine(serviceHost);
+    QString text = CertificateLines(v, f);
     if (v.PerformCode() == kCouldntResolveHost)
         text += "Error: Could not resolve host '" + updateHost + "'" + kLineEnd;
     if (f.PerformCode() == kCouldntResolveHost)
@@ -108,7 +129,7 @@ bool Check(bool retry, bool lastChance)
     if (text.isEmpty() && lastChance)
         text = UnexplainedText(v, f);
     if (!text.isEmpty())
-        MessageDialog::Inform(text);
+        MessageDialog::Inform(text, MessageBoxRequest::Icon::Warning);
     // The proxy settings cannot make a certificate trusted: the window would only mislead.
     const bool onlyCertificates =
         (v.Status() == PingResult::enumPingResutStatus::Reached || CertificateNotTrusted(v)) &&
@@ -125,6 +146,10 @@ bool Check(bool retry, bool lastChance)
 
 QString ServiceNotReachedText(const PingResult& failed)
 {
+    // Something answered, yet not with the service's answer (a login page of a network, a
+    // server's error page sent as success): it was reached, and what came back is unreadable.
+    if (failed.PerformCode() == 0 && failed.HttpStatusCode() >= 200 && failed.HttpStatusCode() < 300)
+        return HostLine("MessageBox_AnswerNotRead", ServiceHostAddress());
     const PingResult reached(0, 200);
     const QString text = FailureText(reached, failed);
     return text.isEmpty() ? UnexplainedText(reached, failed) : text;

@@ -40,13 +40,18 @@ std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
 
 std::optional<QList<AbstractObjectPtr>> InvokeList(const QString& pageURL, const QString& action,
                                                    const QString& childName,
-                                                   const std::function<void(SoapMethod_&)>& params)
+                                                   const std::function<void(SoapMethod_&)>& params,
+                                                   Reach* reach)
 {
     SoapMethod_ call(pageURL, nullptr);
     if (params)
         params(call);
     call.ReadItems(childName);
-    if (!call.Invoke(action))
+    const bool ok = call.Invoke(action);
+    if (reach)
+        *reach = Reach{call.ServiceAnswered(),
+                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent()};
+    if (!ok)
         return std::nullopt;
     if (call.ItemsRead())
         return call.Items();

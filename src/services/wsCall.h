@@ -55,7 +55,8 @@ QList<AbstractObjectPtr> ReadList(const QString& childName, const QDomElement& r
 // children named childName, read straight from the reply where it can (SoapMethod_::ReadItems).
 std::optional<QList<AbstractObjectPtr>> InvokeList(const QString& pageURL, const QString& action,
                                                    const QString& childName,
-                                                   const std::function<void(SoapMethod_&)>& params = {});
+                                                   const std::function<void(SoapMethod_&)>& params = {},
+                                                   Reach* reach = nullptr);
 
 // Entities of one class out of a list.
 template <typename T> QList<std::shared_ptr<T>> OfType(const QList<AbstractObjectPtr>& list)

@@ -4,9 +4,11 @@
 #include "orders/Order.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
+#include "services/WebServicesStartup.h"
 #include "services/wsCall.h"
 #include "settings/LeadingInteger.h"
 #include "settings/SharedPreferences.h"
+#include "texts/TextDictionary.h"
 
 #include <QDate>
 #include <QTime>
@@ -17,9 +19,9 @@ namespace {
 
 // The orders of a list call.
 QList<OrderPtr> ListOrders(const QString& url, const QString& action, bool* loaded,
-                           const std::function<void(SoapMethod_&)>& params)
+                           const std::function<void(SoapMethod_&)>& params, wsCall::Reach* reach)
 {
-    const auto list = wsCall::InvokeList(url, action, QStringLiteral("Order"), params);
+    const auto list = wsCall::InvokeList(url, action, QStringLiteral("Order"), params, reach);
     if (loaded)
         *loaded = list.has_value();
     return list ? wsCall::OfType<Order>(*list) : QList<OrderPtr>();
@@ -55,10 +57,13 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
 {
     if (!order)
         return -1;
-    const auto result = wsCall::Invoke(URL(), "CreateOrder", [&](SoapMethod_& call) {
-        call.Parameter("order", AbstractObjectPtr(order));
-        call.Parameter("baseOrder", false);
-    });
+    const auto result = wsCall::Invoke(
+        URL(), "CreateOrder",
+        [&](SoapMethod_& call) {
+            call.Parameter("order", AbstractObjectPtr(order));
+            call.Parameter("baseOrder", false);
+        },
+        &mLastReach);
     if (!result)
         return 0;
     // The integer part of the leading number; a number no order can have is no number.
@@ -70,8 +75,8 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
 
 OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
 {
-    const auto result =
-        wsCall::Invoke(URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); });
+    const auto result = wsCall::Invoke(
+        URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); }, &mLastReach);
     if (!result)
         return nullptr;
     return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result));
@@ -80,25 +85,31 @@ OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
 QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID, bool* loaded)
 {
     const int days = DeliveredDays(SharedPreferences().FinishJobList());
-    return ListOrders(URL(), "GetOrdersByCustomerID", loaded, [&](SoapMethod_& call) {
-        call.Parameter("customerID", customerID);
-        call.Parameter("deliveredDays", days);
-        call.Parameter("sortOrder", 17);
-    });
+    return ListOrders(
+        URL(), "GetOrdersByCustomerID", loaded,
+        [&](SoapMethod_& call) {
+            call.Parameter("customerID", customerID);
+            call.Parameter("deliveredDays", days);
+            call.Parameter("sortOrder", 17);
+        },
+        &mLastReach);
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
                                                                   const QString& customerID, bool* loaded)
 {
-    return ListOrders(URL(), "GetOrdersBySearchStringCustomerID", loaded, [&](SoapMethod_& call) {
-        call.Parameter("searchString", searchString);
-        call.Parameter("customerID", customerID);
-    });
+    return ListOrders(
+        URL(), "GetOrdersBySearchStringCustomerID", loaded,
+        [&](SoapMethod_& call) {
+            call.Parameter("searchString", searchString);
+            call.Parameter("customerID", customerID);
+        },
+        &mLastReach);
 }
 
 CustomDateTimePtr wsOrderService::GetServerUTCTime()
 {
-    const auto result = wsCall::Invoke(URL(), "GetServerUTCTime");
+    const auto result = wsCall::Invoke(URL(), "GetServerUTCTime", {}, &mLastReach);
     const QString time = result ? result->Text() : QString();
     if (!IsServiceTime(time))
         return nullptr;
@@ -108,11 +119,21 @@ CustomDateTimePtr wsOrderService::GetServerUTCTime()
 bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName,
                                  const QString& propertyValue)
 {
-    return wsCall::Invoke(URL(), "UpdateOrder",
-                          [&](SoapMethod_& call) {
-                              call.Parameter("orderID", orderID);
-                              call.Parameter("propertyName", propertyName);
-                              call.Parameter("propertyValue", propertyValue);
-                          })
+    return wsCall::Invoke(
+               URL(), "UpdateOrder",
+               [&](SoapMethod_& call) {
+                   call.Parameter("orderID", orderID);
+                   call.Parameter("propertyName", propertyName);
+                   call.Parameter("propertyValue", propertyValue);
+               },
+               &mLastReach)
         .has_value();
+}
+
+QString wsOrderService::NotReachedText() const
+{
+    // A request that could not be written reached nothing, yet no connection is to blame.
+    if (mLastReach.answered || mLastReach.unsent)
+        return {};
+    return TextDictionary::ForDisplay(WebServices::ServiceNotReachedText(mLastReach.transfer)).trimmed();
 }

@@ -3,15 +3,16 @@
 #include "model/ModelTypes.h"
 #include "model/OrderLookup.h"
 #include "orders/OrderUpdates.h"
+#include "services/wsCall.h"
 
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
 
-// Client of the order service (OrderServices.asmx). Holds no data: every operation is one
-// SOAP call. Failures never throw and show nothing. Operations are virtual so that tests
-// of the orders can put an in-memory fake in place through WebServices::SetOrderService.
+// Client of the order service (OrderServices.asmx). Holds no data but how far its last call
+// got: every operation is one SOAP call. Failures never throw and show nothing. Operations are virtual so
+// that tests of the orders can put an in-memory fake in place through WebServices::SetOrderService.
 class wsOrderService : public OrderLookup, public OrderUpdates {
   public:
     // The new order's number; 0 when the call fails, -1 for a null order (no request).
@@ -32,8 +33,13 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     bool UpdateOrder(const QString& orderID, const QString& propertyName,
                      const QString& propertyValue) override;
 
+    QString NotReachedText() const override;
+
     QString URL() const;
 
     // The deliveredDays value sent for a FinishJobList preference.
     static int DeliveredDays(qint64 finishJobList);
+
+  private:
+    wsCall::Reach mLastReach;
 };

@@ -308,6 +308,13 @@ TEST_F(MenuActions, AboutOpensTheHomePageInTheBrowser)
     EXPECT_EQ(page.scheme(), QStringLiteral("https"));
     EXPECT_FALSE(page.host().isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Without a browser the user is given the address to open by hand.
+    browser.answer = false;
+    EXPECT_FALSE(App::MenuAbout_Action());
+    ASSERT_EQ(dialogs.shown.size(), 1) << "the user is told";
+    EXPECT_TRUE(dialogs.shown.at(0).text.contains(page.toString())) << dialogs.shown.at(0).text.toStdString();
+    EXPECT_EQ(dialogs.shown.at(0).icon, MessageBoxRequest::Icon::Warning);
 }
 
 TEST_F(MenuActions, ProxyEditsTheLiveListAndSavesIt)

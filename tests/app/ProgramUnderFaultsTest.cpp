@@ -13,7 +13,8 @@
 // answered with HTTP 500 (also right after a switch of customer), a slow load, a
 // slow release, a connection cut in the middle of an upload and a service that
 // stops while the program runs. Each ends in a message that names what failed
-// (or, for the slow answers, in the done load or release), input made during a
+// (or, for the slow answers, in the done load or release; for a finish while the service is
+// gone, the connection), input made during a
 // wait comes to nothing, and the program answers the next action. The slow answers
 // are calls that the service holds until the test has acted. All traffic goes
 // through a relay that can cut connections.
@@ -316,12 +317,46 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "INPROCESS") << "released after the slow answer";
     Settle();
     ExpectOnly({kMain});
-    const QImage released = Grab(main, "faults-07-released-slowly");
+    Grab(main, "faults-07-released-slowly");
 
-    // 5. The service stops while the program runs: a refresh says the list could not be
-    //    loaded, the rows stay, and the program still quits cleanly.
+    // 5. The service stops while an order's page is open: finishing the order there
+    //    ("Ausblenden") says that the service could not be reached, not that it refused the
+    //    change (nothing reached it), and the order stays on its page.
+    mark = LogSize();
+    Click(main, 620, 15);
+    Keys({"ctrl+a"});
+    Type("4703");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
+    Settle();
+    Click(main, 200, FirstRow(Grab(main, "faults-08-ready-order"), 372, 32, 270, 15));
+    mark = LogSize();
+    Click(main, 87, 15); // open
+    ASSERT_TRUE(WaitForRequest("GetFilesList", mark));
+    Settle();
+    Grab(main, "faults-09-ready-order-page");
     local.Stop();
-    RefreshFailsKeepingTheRows(main, released, "faults-08-service-gone", "faults-09-rows-kept");
+    Click(main, 295, 14); // finish ("Ausblenden")
+    Window finishBox;
+    const QString finished = WaitForMessage({kMain}, &finishBox, kFailedCallHangMs);
+    EXPECT_FALSE(finishBox.id.isEmpty()) << "no message: the finish hung; " << Describe();
+    EXPECT_TRUE(finished.contains("could not be reached") || finished.contains("Could not connect host"))
+        << "the message names the connection: " << finished.toStdString() << "; " << Describe();
+    EXPECT_FALSE(finished.contains("nicht angenommen"))
+        << "no refusal is told when nothing reached the service: " << finished.toStdString();
+    if (!finishBox.id.isEmpty()) {
+        Grab(finishBox, "faults-10-finish-service-gone");
+        Dismiss(finishBox, {kMain});
+    }
+    Settle();
+    ExpectOnly({kMain});
+    Click(main, 35, 14); // back to the list
+    Settle();
+    const QImage readyListed = Grab(main, "faults-10b-back-at-the-list");
+
+    // 6. With the service still gone, a refresh says the list could not be loaded, the rows
+    //    stay, and the program still quits cleanly.
+    RefreshFailsKeepingTheRows(main, readyListed, "faults-11-service-gone", "faults-12-rows-kept");
     CloseBox(main);
     EXPECT_EQ(WaitForExit(kHangMs), 0) << "the program ends cleanly";
 }

@@ -165,8 +165,9 @@ TEST_F(ConnectivityTest, ProxyAskingForCredentialsThroughTheWindow)
 }
 
 // A service whose certificate is not trusted is no network or proxy fault: the message says so
-// and names each host, in the user's language, and the proxy settings window stays shut.
-TEST_F(ConnectivityTest, AnUntrustedCertificateIsNamedAndSendsNobodyToTheProxySettings)
+// once per host, naming the host by its name, in the user's language, with the warning icon
+// of the other connection messages, and the proxy settings window stays shut.
+TEST_F(ConnectivityTest, AnUntrustedCertificateIsNamedOncePerHostAndSendsNobodyToTheProxySettings)
 {
     RunCertificates other;
     ASSERT_TRUE(other.Generate({QStringLiteral("127.0.0.1")}));
@@ -177,25 +178,34 @@ TEST_F(ConnectivityTest, AnUntrustedCertificateIsNamedAndSendsNobodyToTheProxySe
     otherCa.write(other.CaPem());
     otherCa.close();
 
-    const QString update = local->BaseUrl().chopped(1);
-    const QString service = local->BaseUrl();
+    const QString port = QString::number(local->Service().Port());
+    const QString english =
+        "Error: the certificate of '%1' is not trusted, so no connection was made. The proxy settings "
+        "cannot change this; please contact your network administrator.\r\n";
     const struct {
         const char* what;
         QString caFile; // empty: none besides the system's
         const char* language;
-        QString line; // with %1 for the host
+        QString update; // the update host's address
+        QString line;   // with %1 for the host
+        QStringList hosts;
     } cases[] = {
-        {"no CA file", QString(), "en-US",
-         "Error: the certificate of '%1' is not trusted, so no connection was made. The proxy settings "
-         "cannot "
-         "change this; please contact your network administrator.\r\n"},
-        {"another CA", otherCa.fileName(), "de-DE",
+        {"no CA file, one host", QString(), "en-US", "https://127.0.0.1:" + port, english, {"127.0.0.1"}},
+        {"another CA, one host",
+         otherCa.fileName(),
+         "de-DE",
+         "https://127.0.0.1:" + port,
          "Fehler: Dem Zertifikat von '%1' wird nicht vertraut, daher wurde keine Verbindung aufgebaut. Die "
          "Proxy-Einstellungen können daran nichts ändern; bitte wenden Sie sich an Ihren "
-         "Netzwerkadministrator.\r\n"},
-        {"another CA", otherCa.fileName(), "pt-PT",
+         "Netzwerkadministrator.\r\n",
+         {"127.0.0.1"}},
+        {"another CA, two hosts",
+         otherCa.fileName(),
+         "pt-PT",
+         "https://localhost:" + port,
          "Erro: o certificado de '%1' não é de confiança, por isso não foi estabelecida nenhuma ligação. As "
-         "definições do proxy não podem alterar isto; contacte o seu administrador de rede.\r\n"},
+         "definições do proxy não podem alterar isto; contacte o seu administrador de rede.\r\n",
+         {"localhost", "127.0.0.1"}},
     };
     const QString language = SharedPreferences().LanguageID();
     for (const auto& c : cases) {
@@ -203,16 +213,23 @@ TEST_F(ConnectivityTest, AnUntrustedCertificateIsNamedAndSendsNobodyToTheProxySe
         dialogs.shown.clear();
         windowOpened = 0;
         SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        Hosts(c.update, local->BaseUrl());
         if (c.caFile.isEmpty())
             qunsetenv("VANTOREL_CA_FILE");
         else
             qputenv("VANTOREL_CA_FILE", c.caFile.toUtf8());
         EXPECT_FALSE(WebServices::IsConnected(true));
         EXPECT_EQ(windowOpened, 0) << "the proxy settings cannot make a certificate trusted";
-        EXPECT_EQ(Texts(), QStringList({c.line.arg(update) + c.line.arg(service)}));
+        QString expected;
+        for (const QString& host : c.hosts)
+            expected += c.line.arg(host);
+        EXPECT_EQ(Texts(), QStringList({expected}));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
     }
     SharedPreferences().SetLanguageID(language);
     qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+    Hosts(local->BaseUrl().chopped(1), local->BaseUrl());
     EXPECT_TRUE(WebServices::IsConnected(true)) << "trusted again";
 }
 

@@ -22,6 +22,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_PasswordNotKept",
         "MessageBox_ProxyPasswordNotKept",
         "MessageBox_CertificateNotTrusted",
+        "MessageBox_AnswerNotRead",
         "MessageBox_DesktopNotMade",
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
@@ -286,8 +287,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 212);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 212);
+    ASSERT_EQ(ExpectedKeys().size(), 213);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 213);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -297,7 +298,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 212 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 213 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -307,7 +308,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 212);
+    ASSERT_EQ(entries.size(), 213);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -546,6 +547,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
         "MessageBox_DesktopNotMade",
         "MessageBox_ProxyPasswordNotKept",
         "MessageBox_CertificateNotTrusted",
+        "MessageBox_AnswerNotRead",
         "MessageBox_SaveFolderNotRead",
         "MessageBox_SubfolderNotRead",
         "message_SameNameInUpload",

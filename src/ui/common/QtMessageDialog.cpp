@@ -1,6 +1,8 @@
 #include "ui/common/QtMessageDialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +34,20 @@ QMessageBox::Icon ToQt(MessageBoxRequest::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The program's face draws the marks of a capital (Ä, É) above its ascent, and a selectable
+// label clips its text at the top of its first line, so that line would lose them. The text
+// goes in a frame of its own with room above it for the highest mark (the label keeps the
+// top margin of an inner frame only), its line ends and blanks kept.
+QString WithRoomForMarks(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int above = -metrics.tightBoundingRect(QStringLiteral("ÄÖÜÂÁÀÃÊÉÍÓÔÕÚÇ")).top() - metrics.ascent();
+    return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:%1px\"><tr>"
+                          "<td style=\"white-space:pre-wrap\">%2</td></tr></table>")
+        .arg(qMax(0, above))
+        .arg(text.toHtmlEscaped());
+}
+
 } // namespace
 
 int QtMessageDialog::Show(const MessageBoxRequest& request)
@@ -41,9 +57,10 @@ int QtMessageDialog::Show(const MessageBoxRequest& request)
     const QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
     box->setIcon(ToQt(request.icon));
     box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
-    box->setText(ForDisplay(request.text));
+    box->setTextFormat(Qt::RichText);
+    box->setText(WithRoomForMarks(ForDisplay(request.text), box->font()));
     if (!request.explanation.isEmpty())
-        box->setInformativeText(ForDisplay(request.explanation));
+        box->setInformativeText(WithRoomForMarks(ForDisplay(request.explanation), box->font()));
 
     const QStringList captions =
         request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;

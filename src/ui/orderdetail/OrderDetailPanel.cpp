@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/OrderUpdates.h"
 #include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
 #include "platform/DarkMode.h"
@@ -457,6 +458,17 @@ void OrderDetailPanel::ShowMessage(const QString& key)
     MessageDialog::Inform(Text(key));
 }
 
+// After a change that failed: a call that never reached the service says why; only the
+// service's own refusal says that it did not take the change.
+void OrderDetailPanel::ShowNotTaken(const OrderUpdates* service)
+{
+    const QString notReached = service ? service->NotReachedText() : QString();
+    if (notReached.isEmpty())
+        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+    else
+        MessageDialog::Inform(notReached, MessageBoxRequest::Icon::Warning);
+}
+
 void OrderDetailPanel::OrderChange()
 {
     if (mBusy)
@@ -535,7 +547,7 @@ void OrderDetailPanel::SaveChanged()
             // panel stays in the edit with the user's input.
             property->SetValue(before);
             emit OrderUpdated(order);
-            ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+            ShowNotTaken(service.get());
             return;
         }
     }
@@ -611,7 +623,8 @@ void OrderDetailPanel::OrderProductionRelease()
         else
             SwitchStatus(); // still new, with the values the service holds
     }
-    MessageDialog::Inform(message);
+    MessageDialog::Inform(message, end == ReleaseEnd::NotReached ? MessageBoxRequest::Icon::Warning
+                                                                 : MessageBoxRequest::Icon::None);
 }
 
 OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
@@ -708,7 +721,7 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
         if (!self)
             return ReleaseEnd::Stopped;
         message = ReleaseSequence::Message(outcome, true);
-        return ReleaseEnd::NotTaken;
+        return outcome.notReached.isEmpty() ? ReleaseEnd::NotTaken : ReleaseEnd::NotReached;
     }
 
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
@@ -738,7 +751,7 @@ void OrderDetailPanel::OrderProductionFinish()
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     if (!order->ProductionFinish()) {
-        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+        ShowNotTaken(OrderUpdates::Current().get());
         return;
     }
     emit OrderUpdated(order);
@@ -752,7 +765,7 @@ void OrderDetailPanel::OrderProofFinish()
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     if (!order->ProofFinish()) {
-        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
+        ShowNotTaken(OrderUpdates::Current().get());
         return;
     }
     emit OrderUpdated(order);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FileBrowserPanel;
+class OrderUpdates;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -87,12 +88,14 @@ class OrderDetailPanel : public QWidget {
     void SaveNew();
     // How a release ended: stopped before anything was sent (no service time, the window
     // cancelled), refused before the order was in production, or released.
-    enum class ReleaseEnd { Stopped, NotTaken, Released };
+    // NotReached: not released because the service was not reached (a connection message).
+    enum class ReleaseEnd { Stopped, NotTaken, NotReached, Released };
     // The release's steps; message is what the user is to be told (empty: nothing).
     ReleaseEnd Release(QString& message);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);
+    static void ShowNotTaken(const OrderUpdates* service);
 
     OrderPtr mOrder;
     QWidget* mParentForm = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/update/ReleaseNotesView.h"
 
-#include "platform/BrowserOpener.h"
 #include "services/CurlEasy.h"
 #include "services/WebServices.h"
+#include "ui/common/BrowserPage.h"
 #include "update/UpdateTransfer.h"
 #include "update/UpdaterEngine.h"
 
@@ -30,7 +30,7 @@ ReleaseNotesView::ReleaseNotesView(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
         if (url.scheme() == QLatin1String("https") && !url.host().isEmpty())
-            BrowserOpener::Instance().Open(url);
+            BrowserPage::Open(url); // without a browser the address is shown
     });
 }
 

@@ -457,6 +457,30 @@ TEST_F(NewJob, WithoutTheServiceTimeTheJobIsListedUnreleasedAndTheUserTold)
     EXPECT_FALSE(Busy());
 }
 
+// A release step that did not reach the service (a gateway's 503) is told by the connection's
+// message, not as a refusal of the change, also when the steps before it stay on the service.
+TEST_F(NewJob, AReleaseThatDidNotReachTheServiceNamesTheConnection)
+{
+    const OrderPtr order = CreateJob();
+    ASSERT_NE(order, nullptr);
+    Service().ClearLog();
+    messages.shown.clear();
+    FakeInjection gateway = FakeInjection::HttpError(503);
+    gateway.action = QStringLiteral("UpdateOrder");
+    gateway.paramName = QStringLiteral("propertyName");
+    gateway.paramValue = QStringLiteral("ProductionRelease");
+    Service().Inject(gateway);
+    ReleaseAfterTheUpload();
+    EXPECT_EQ(UpdateNames().toStdString(), "Express RequestedDeliver ProductionRelease");
+    EXPECT_TRUE(Requests("SendMail").isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("HTTP status 503")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    EXPECT_FALSE(order->ProductionReleaseValide());
+    EXPECT_EQ(order->Status(), "NEW");
+}
+
 TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt)
 {
     const struct Case {

@@ -4,6 +4,7 @@
 #include "common/ServiceCalls.h"
 #include "model/BaseCustomerRules.h"
 #include "orders/OrderDetailRules.h"
+#include "services/WebServices.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FakePopupMenu.h"
 #include "support/FormCalendarAnswer.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -715,6 +718,60 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
     EXPECT_EQ(Refused(), QString());
 }
 
+// A release that did not reach the service is told by the connection's message with the
+// warning icon, not as a refusal; the order is still new and shows the values it had.
+TEST_F(OrderDetail, AReleaseThatDidNotReachTheServiceNamesTheConnection)
+{
+    const OrderPtr order = Open("bergmann", "4701");
+    const QString delivery = order->StrRequestedDeliver()->Text();
+    const QString base = WebServices::WebServiceBaseURL();
+    const int closedPort = vt::test::FreeLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    const struct {
+        const char* what;
+        bool gone;        // nothing answers from the release on
+        const char* part; // of the connection's message
+        const char* sent; // what reaches the service
+    } cases[] = {
+        {"the service goes before the release", true, "Could not connect host '", ""},
+        {"a gateway answers the delivery date with 503", false, "HTTP status 503",
+         "Express RequestedDeliver"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMessageDialog messages;
+        Service().ClearLog();
+        if (!c.gone) {
+            FakeInjection gateway = FakeInjection::HttpError(503);
+            gateway.action = QStringLiteral("UpdateOrder");
+            gateway.paramName = QStringLiteral("propertyName");
+            gateway.paramValue = QStringLiteral("RequestedDeliver");
+            Service().Inject(gateway);
+        }
+        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar&) {
+            if (c.gone)
+                WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+        });
+        Click(Detail()->pbOrder());
+        WebServices::SetWebServiceBaseURL(base);
+        Service().ClearInjections();
+        ASSERT_EQ(release.shown, 1);
+        EXPECT_EQ(UpdateNames().join(' '), QLatin1String(c.sent));
+        // The release's message comes last (a page whose folder cannot be read again says so first).
+        ASSERT_FALSE(messages.shown.isEmpty());
+        const MessageBoxRequest& told = messages.shown.last();
+        EXPECT_TRUE(told.text.contains(QLatin1String(c.part))) << told.text.toStdString();
+        EXPECT_EQ(told.icon, MessageBoxRequest::Icon::Warning);
+        for (const MessageBoxRequest& m : messages.shown)
+            EXPECT_NE(m.text, Text("MessageBox_UpdateFailed")) << "no refusal is told";
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), delivery);
+        EXPECT_EQ(Stored(order, "StrRequestedDeliver"), delivery);
+        EXPECT_EQ(Detail()->OrderStatus(), 4);
+    }
+    EXPECT_EQ(Refused(), QString());
+}
+
 TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
 {
     FakeMessageDialog messages;
@@ -1139,6 +1196,116 @@ TEST_F(OrderDetail, ARefusedFinishIsShownAndTheOrderStays)
     EXPECT_TRUE(OnDetailPage());
     EXPECT_EQ(Detail()->OrderStatus(), 6);
     EXPECT_GE(RowOf("4703"), 0);
+}
+
+// How the service answered a change decides what the message names: only the service's own
+// refusal (a fault) says that the change was not taken; an answer that never came, a
+// gateway's error and a page that is not the service's answer name the connection, with the
+// warning icon. Each change of the page: finish, proofed, a changed field.
+TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusal)
+{
+    const int closedPort = vt::test::FreeLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    enum class Answer { None, Gateway503, Fault500, Fault200, NotSoap, Refusal };
+    enum class Told { Refusal, Connection, Unreadable };
+    const struct Case {
+        const char* what;
+        Answer answer;
+        Told told;
+        const char* part = nullptr; // of the connection's message
+    } cases[] = {
+        {"no answer", Answer::None, Told::Connection, "Could not connect host '"},
+        {"503 without an envelope", Answer::Gateway503, Told::Connection, "HTTP status 503"},
+        {"500 with a fault", Answer::Fault500, Told::Refusal},
+        {"200 with a fault", Answer::Fault200, Told::Refusal},
+        {"a page that is not SOAP", Answer::NotSoap, Told::Unreadable},
+        {"the service's refusal", Answer::Refusal, Told::Refusal},
+    };
+    const auto answerWith = [&](Answer answer) {
+        FakeInjection i;
+        switch (answer) {
+        case Answer::None:
+            WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+            return;
+        case Answer::Gateway503:
+            i = FakeInjection::HttpError(503);
+            break;
+        case Answer::Fault500:
+            i = FakeInjection::Fault(QStringLiteral("Server was unable to process request."), "soap:Server",
+                                     "soap", 500);
+            break;
+        case Answer::Fault200:
+            i = FakeInjection::Fault(QStringLiteral("refused"));
+            break;
+        case Answer::NotSoap:
+            i = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+            i.contentType = QStringLiteral("text/html");
+            break;
+        case Answer::Refusal:
+            i = FakeInjection::Fault(QStringLiteral("unknown order"), "soap:Client", "soap", 500);
+            break;
+        }
+        i.page = QStringLiteral("OrderServices.asmx");
+        i.action = QStringLiteral("UpdateOrder");
+        Service().Inject(i);
+    };
+    const QString base = WebServices::WebServiceBaseURL();
+
+    const struct Action {
+        const char* what;
+        const char* uid;
+        const char* number;
+        std::function<void()> run;
+        std::function<void()> after;
+    } actions[] = {
+        {"finish", "bergmann", "4703", [&] { Click(Detail()->bbProductionFinish()); }, [] {}},
+        {"proofed", "harbor", "4712", [&] { Click(Detail()->bbProductionFinish()); }, [] {}},
+        {"a changed name", "bergmann", "4701",
+         [&] {
+             Click(Detail()->pbChange());
+             Detail()->efName()->setText(QStringLiteral("Renamed"));
+             Click(Detail()->pbSave());
+         },
+         [&] { Click(Detail()->pbCancel()); }},
+    };
+    for (const Action& a : actions) {
+        const OrderPtr order = Open(a.uid, a.number);
+        ASSERT_NE(order, nullptr);
+        const QString status = order->Status();
+        const int state = Detail()->OrderStatus();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(a.what) + ", " + c.what);
+            FakeMessageDialog messages;
+            answerWith(c.answer);
+            a.run();
+            Service().ClearInjections();
+            WebServices::SetWebServiceBaseURL(base);
+            ASSERT_EQ(messages.shown.size(), 1);
+            const MessageBoxRequest& shown = messages.shown[0];
+            // In the language of the user now logged in.
+            const QString refusal = Text("MessageBox_UpdateFailed");
+            switch (c.told) {
+            case Told::Refusal:
+                EXPECT_EQ(shown.text, refusal);
+                break;
+            case Told::Connection:
+                EXPECT_TRUE(shown.text.contains(QLatin1String(c.part))) << shown.text.toStdString();
+                break;
+            case Told::Unreadable:
+                EXPECT_EQ(shown.text, Globals::TextItems()
+                                          .GetText(QStringLiteral("MessageBox_AnswerNotRead"))
+                                          .arg(QUrl(WebServices::ServiceHostAddress()).host()));
+                break;
+            }
+            EXPECT_EQ(shown.icon, c.told == Told::Refusal ? MessageBoxRequest::Icon::None
+                                                          : MessageBoxRequest::Icon::Warning);
+            EXPECT_FALSE(shown.text.contains(QLatin1String("HTTP status 200")));
+            EXPECT_EQ(order->Status(), status);
+            a.after();
+            EXPECT_EQ(Detail()->OrderStatus(), state);
+        }
+    }
+    EXPECT_EQ(Refused(), QString());
 }
 
 TEST_F(OrderDetail, ASecondPressWhileASaveRunsIsIgnored)

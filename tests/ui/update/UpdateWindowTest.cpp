@@ -388,6 +388,13 @@ TEST_F(UpdateWindowTest, ReleaseNotesLoadNothingElseAndOpenOnlyHttpsLinks)
     emit view.anchorClicked(QUrl("https://www.vantorel.com/releases"));
     ASSERT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.opened[0], QUrl("https://www.vantorel.com/releases"));
+    // Without a browser the user is given the address to open by hand.
+    dialogs.shown.clear();
+    browser.answer = false;
+    emit view.anchorClicked(QUrl("https://www.vantorel.com/releases"));
+    ASSERT_EQ(dialogs.shown.size(), 1) << "the user is told";
+    EXPECT_TRUE(dialogs.shown[0].text.contains("https://www.vantorel.com/releases"))
+        << dialogs.shown[0].text.toStdString();
 
     Service().ClearLog();
     view.Load("http://127.0.0.1:" + QString::number(Service().Port()) + "/releasenotes/2.4.0.html");
