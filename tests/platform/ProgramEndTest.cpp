@@ -157,6 +157,9 @@ TEST_F(ProgramEndTest, TheEndTakesAtMostItsLimitWhenTheDiskStaysFrozen)
 // exit code it was given.
 TEST_F(ProgramEndTest, TheProcessEndsWhileTheDiskStaysFrozen)
 {
+    // Earlier tests of this process leave threads behind (D-Bus, the files' threads): a forked
+    // child could inherit a lock that one of them held. The child starts the program afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString target = Target();
     EXPECT_EXIT(
         {
