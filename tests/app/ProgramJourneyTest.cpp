@@ -114,15 +114,15 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     // --offer-update` has it), so the start-up check finds an update to offer at every start.
     local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
     StartProgram();
-    // Start-up gate: the version and the file service are asked before the login shows.
-    Window login = WaitForWindow(kLogin, "Vantorel");
-    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check";
+    // The start-up check runs with the login window shown: the version and the file service
+    // are asked, and the window takes input once the check has ended.
+    Window login = WaitForLogin("journey-01-login");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    ASSERT_EQ(CountRequests("Ping", 0), 2) << "the start-up check";
     ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", 0)) << "the start-up check looks for the update";
-    Settle(); // the version check follows the window; input made meanwhile is refused
+    Settle(); // the look for the update may still be on its way
     // The update found waits for the login: over the login window it would take its keys.
     ExpectOnly({kLogin});
-    Grab(login, "journey-01-login");
 
     // A wrong password first: the window stays, nothing opens.
     int mark = LogSize();
@@ -536,15 +536,14 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     // the proxy window's menu bar finds the local feed's newer version.
     mark = LogSize();
     StartProgram();
-    login = WaitForWindow(kLogin, "Vantorel");
+    login = WaitForLogin("journey-22-login-remembered");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", mark, kHangMs, 2)) << "the start-up check hung";
+    ASSERT_EQ(CountRequests("Ping", mark), 2) << "the start-up check";
     // From the second start on, the program also looks for an update by itself; what it finds
     // waits for the login.
     ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", mark)) << "no look for an update at the second start";
     Settle();
     ExpectOnly({kLogin});
-    Grab(login, "journey-22-login-remembered");
     const QSize updateSize = kUpdate;
     mark = LogSize();
     Click(login, 223, 308); // settings picture
@@ -623,11 +622,12 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     }
 
     StartProgram();
-    Window login = WaitForWindow(kLogin, "Vantorel");
-    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check";
+    // The proxy stays up until the start-up check has ended: a call that it cut would fail
+    // the version gate.
+    Window login = WaitForLogin("journey-proxy-00-login-ready");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    ASSERT_EQ(CountRequests("Ping", 0), 2) << "the start-up check";
     EXPECT_TRUE(proxy->Log().contains("CONNECT")) << "through the proxy: " << proxy->Log().toStdString();
-    Settle();
     ExpectOnly({kLogin});
 
     // The proxy goes down. Keys alone, typed as soon as the start-up check has ended: the name

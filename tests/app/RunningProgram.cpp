@@ -321,6 +321,19 @@ bool RunningProgram::WaitForFocus(const Window& window, int ms)
     return WaitFor([&] { return Xdo({"getwindowfocus"}) == window.id; }, ms);
 }
 
+RunningProgram::Window RunningProgram::WaitForLogin(const QString& picture)
+{
+    const Window login = WaitForWindow({300, 331}, QStringLiteral("Vantorel"));
+    if (login.id.isEmpty()) {
+        ADD_FAILURE() << "no login window; " << Describe();
+        return login;
+    }
+    WaitForPicture(login, picture, &RunningProgram::LoginReady,
+                   "the end of the start-up check (ready for input)");
+    EXPECT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
+    return login;
+}
+
 QImage RunningProgram::WaitForPicture(const Window& window, const QString& name,
                                       const std::function<bool(const QImage&)>& shows, const char* what)
 {
@@ -613,5 +626,15 @@ bool RunningProgram::LoginFieldsRed(const QImage& login)
             if (qRed(p) > 150 && qGreen(p) < 80 && qBlue(p) < 80)
                 return true;
         }
+    return false;
+}
+
+bool RunningProgram::LoginReady(const QImage& login)
+{
+    // The caption "Login" in the middle of the button (65, 264, 170 x 22).
+    for (int y = 267; y < 283; ++y)
+        for (int x = 110; x < 190; ++x)
+            if (qGray(login.pixel(x, y)) < 96)
+                return true;
     return false;
 }

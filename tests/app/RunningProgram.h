@@ -65,6 +65,12 @@ class RunningProgram : public ::testing::Test {
     bool WaitForOnly(const QList<QSize>& sizes, int ms = kHangMs);
     // Waits until the window has the keyboard focus: keys typed next reach it.
     bool WaitForFocus(const Window& window, int ms = kHangMs);
+    // Waits for the login window and for the end of the start-up check that runs with it shown:
+    // the window looks ready (see LoginReady) and has the keyboard. Only then do keys typed
+    // reach its fields, and only then has the check's last call come back: a quiet look (Settle)
+    // cannot tell, as a call through a proxy may wait inside the proxy while nothing else moves.
+    // Keeps the ready window's picture as build/artifacts/<picture>.png.
+    Window WaitForLogin(const QString& picture);
     // Takes pictures of the window until one `shows` what the step waits for (the hang guard
     // fails the test); keeps the last as build/artifacts/<name>.png and returns it.
     QImage WaitForPicture(const Window& window, const QString& name,
@@ -153,6 +159,9 @@ class RunningProgram : public ::testing::Test {
     static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
     // Whether the login window's two input fields show red text (a refused login).
     static bool LoginFieldsRed(const QImage& login);
+    // Whether the login window looks ready for input: its Login button's caption is drawn dark,
+    // as enabled text is (grey while the start-up check runs).
+    static bool LoginReady(const QImage& login);
 
     // The window of the last click and its InputTime before it, until Settle has seen the
     // program handle it.

@@ -11,13 +11,11 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
 {
     StartProgram();
 
-    // The login window: 300 x 331, frameless.
-    const Window login = WaitForWindow({300, 331}, "Vantorel");
-    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    // The start-up check has run against the local service before the window takes input.
-    ASSERT_TRUE(WaitFor([&] { return LogSize() >= 2; }, kHangMs)) << "the start-up check hung";
-    Settle(); // the version check follows the window; input made meanwhile is refused
-    Grab(login, "login-window");
+    // The login window: 300 x 331, frameless. The start-up check runs against the local service
+    // with it shown; the window takes input once the check has ended.
+    const Window login = WaitForLogin("login-window");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    EXPECT_GE(LogSize(), 2) << "the start-up check asked the service";
 
     Click(login, 150, 211);
     Type("bergmann");
