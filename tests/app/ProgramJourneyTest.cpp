@@ -92,7 +92,7 @@ class ProgramJourney : public RunningProgram {
     // Opens the list's first order with the Open button; its server folder is listed.
     void OpenFirstRow(const QString& picture)
     {
-        Click(main, 200, firstRow);
+        ClickRow(main, 200, firstRow);
         const int from = LogSize();
         Click(main, 87, 15);
         ASSERT_TRUE(WaitForRequest("GetFilesList", from)) << "the order's folder is listed";
@@ -513,13 +513,13 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
 
     // Finish that order, cancel the new one.
     mark = LogSize();
-    Click(main, 200, firstRow);
+    ClickRow(main, 200, firstRow);
     Click(main, 215, 15);
     ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();
     Settle();
     EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4703)), "FINISH");
     ASSERT_NO_FATAL_FAILURE(Search("Schuhe"));
-    Click(main, 200, firstRow);
+    ClickRow(main, 200, firstRow);
     mark = LogSize();
     Click(main, 146, 15);
     ASSERT_TRUE(WaitForRequest("UpdateOrder", mark)) << Describe();

@@ -65,7 +65,7 @@ class ProgramSaveAndQuit : public RunningProgram {
         Settle();
         const int row = FirstRow(Grab(main, "save-quit-01-found"), 372, 32, 270, 15);
         ASSERT_GT(row, 0) << "no rows in the list";
-        Click(main, 200, row);
+        ClickRow(main, 200, row);
         mark = LogSize();
         Click(main, 87, 15); // open
         ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the order's folder is listed";

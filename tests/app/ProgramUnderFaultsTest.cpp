@@ -242,7 +242,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
     Settle();
-    Click(main, 200, FirstRow(Grab(main, "faults-04-one-order"), 372, 32, 270, 15));
+    ClickRow(main, 200, FirstRow(Grab(main, "faults-04-one-order"), 372, 32, 270, 15));
     mark = LogSize();
     Click(main, 87, 15); // open
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark));
@@ -329,7 +329,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
     Settle();
-    Click(main, 200, FirstRow(Grab(main, "faults-08-ready-order"), 372, 32, 270, 15));
+    ClickRow(main, 200, FirstRow(Grab(main, "faults-08-ready-order"), 372, 32, 270, 15));
     mark = LogSize();
     Click(main, 87, 15); // open
     ASSERT_TRUE(WaitForRequest("GetFilesList", mark));

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 
 #include <cstdio>
@@ -385,6 +387,14 @@ void RunningProgram::ClickHandled(const Window& window, int x, int y)
     EXPECT_TRUE(WaitFor([&] { return InputTime(window) != clickedBefore; }, kHangMs))
         << "the program never handled the click (hung); " << Describe();
     clicked.clear();
+}
+
+void RunningProgram::ClickRow(const Window& window, int x, int y)
+{
+    ClickHandled(window, x, y);
+    // The program's timer started when it handled the press, before the look above saw it.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    Settle();
 }
 
 void RunningProgram::OpenMenu(const Window& window, int x, int y)

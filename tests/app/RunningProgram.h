@@ -99,6 +99,11 @@ class RunningProgram : public ::testing::Test {
     void OpenMenu(const Window& window, int x, int y);
     // Clicks and waits until the program has handled the click (whatever it made of it).
     void ClickHandled(const Window& window, int x, int y);
+    // Clicks a row of the job list and waits for what the press starts: the row's details call
+    // (its releasing user, when not yet known) begins only once a double-click could no longer
+    // follow, the platform's double-click interval after the press, and a click made while it
+    // runs is refused. So the step waits out that interval of the program's own, then settles.
+    void ClickRow(const Window& window, int x, int y);
     // Asks the window to close, as a window manager's close box does.
     void CloseBox(const Window& window);
     // Drags local files from another program (a file manager's icon) onto the window at x, y
