@@ -14,6 +14,12 @@ QString LocalName(const QDomElement& element)
     return local.isEmpty() ? element.tagName() : local;
 }
 
+wsCall::Reach ReachOf(SoapMethod_& call, bool ok)
+{
+    return wsCall::Reach{call.ServiceAnswered(),
+                         PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent(), !ok};
+}
+
 } // namespace
 
 namespace wsCall {
@@ -31,8 +37,7 @@ std::optional<Reply> Invoke(const QString& pageURL, const QString& action,
         params(call);
     const bool ok = call.Invoke(action);
     if (reach)
-        *reach = Reach{call.ServiceAnswered(),
-                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent(), !ok};
+        *reach = ReachOf(call, ok);
     if (!ok)
         return std::nullopt;
     return Reply{call.ResultElement()};
@@ -49,8 +54,7 @@ std::optional<QList<AbstractObjectPtr>> InvokeList(const QString& pageURL, const
     call.ReadItems(childName);
     const bool ok = call.Invoke(action);
     if (reach)
-        *reach = Reach{call.ServiceAnswered(),
-                       PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent()};
+        *reach = ReachOf(call, ok);
     if (!ok)
         return std::nullopt;
     if (call.ItemsRead())
