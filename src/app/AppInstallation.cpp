@@ -5,6 +5,7 @@
 #include "ui/common/MenuBar1.h"
 #include "ui/common/ReturnPressesButton.h"
 #include "ui/common/TransferStarter.h"
+#include "ui/common/UnaskedWindow.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/settings/FormProxySettings.h"
 #include "ui/transfer/FormTransferProcess.h"
@@ -19,6 +20,7 @@ void Install()
 {
     CoreInstallation::Install();
     ReturnPressesButton::Install();
+    UnaskedWindow::Install();
     MenuBar1::SetActions({[](const QString& itemName) { App::HandleMenuItem(itemName); }, &App::Quit,
                           &App::Event_EnableMenuItems});
     FormProxySettings::InstallForConnectivityCheck();

@@ -28,3 +28,11 @@ void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
     request.text = text;
     Instance().Show(request);
 }
+
+void MessageDialog::InformUnasked(const QString& text)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.unasked = true;
+    Instance().Show(request);
+}

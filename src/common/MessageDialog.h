@@ -16,6 +16,10 @@ struct MessageBoxRequest {
     QStringList buttons; // captions, left to right in reading order; empty means one "OK"
     int defaultButton = 0;
     int cancelButton = -1; // index answered by Escape / the close box, -1 for none
+    // The program shows it by itself (at the end of a background task), not at the user's word
+    // at that moment: it never takes the keys typed for another window, and nobody waits for
+    // its answer (-1).
+    bool unasked = false;
 };
 
 class MessageDialog : public Seam<MessageDialog> {
@@ -28,6 +32,8 @@ class MessageDialog : public Seam<MessageDialog> {
 
     // Convenience: a plain message with one OK button.
     static void Inform(const QString& text, MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);
+    // The same at the end of a background task (see MessageBoxRequest::unasked).
+    static void InformUnasked(const QString& text);
 
     // Used while no other is installed (Instance() and SetInstance() come from Seam):
     // messages go to the log and answer cancelButton.

@@ -296,6 +296,7 @@ void CURLSearchUpdate(bool manually)
     State().CURLForSearchUpdate = transfer;
 }
 
+// The fetch ends while the user may well be typing: what it tells opens without the keyboard.
 void CURLSearchUpdateFinished(UpdateTransfer& transfer, int result)
 {
     if (State().CURLForSearchUpdate.get() == &transfer)
@@ -309,9 +310,9 @@ void CURLSearchUpdateFinished(UpdateTransfer& transfer, int result)
     if (!transfer.Manually())
         return;
     if (result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY)
-        MessageDialog::Inform(kNoInternetConnection());
+        MessageDialog::InformUnasked(kNoInternetConnection());
     else
-        MessageDialog::Inform(kFailedToFindUpdate());
+        MessageDialog::InformUnasked(kFailedToFindUpdate());
 }
 
 void GotXML(const QByteArray& feed, bool manually)
@@ -322,7 +323,7 @@ void GotXML(const QByteArray& feed, bool manually)
     s.FoundCurrentVersion = reading.foundCurrentVersion;
     s.FoundOlderVersion = reading.foundOlderVersion;
     if (!reading.wellFormed) {
-        MessageDialog::Inform(kFailedToFindUpdate());
+        MessageDialog::InformUnasked(kFailedToFindUpdate());
         return;
     }
     if (reading.offer) {
@@ -336,9 +337,9 @@ void GotXML(const QByteArray& feed, bool manually)
     if (s.FoundCurrentVersion || s.FoundOlderVersion) {
         QString text = kYouhavethecurrentversion();
         const qsizetype at = text.indexOf(QLatin1Char('%'));
-        MessageDialog::Inform(text.replace(at, 1, s.appname));
+        MessageDialog::InformUnasked(text.replace(at, 1, s.appname));
     } else {
-        MessageDialog::Inform(kFailedToFindUpdate());
+        MessageDialog::InformUnasked(kFailedToFindUpdate());
     }
 }
 

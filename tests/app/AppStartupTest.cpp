@@ -118,11 +118,13 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
     ASSERT_NE(SettingsIcon(), nullptr);
     const struct {
         const char* what;
-        const char* storedName; // the name the window fills in; empty: none
+        const char* storedName;     // the name the window fills in; empty: none
+        const char* storedPassword; // the password it fills in; empty: none
         const char* typed;
     } cases[] = {
-        {"a first start: the keys go into the name field", "", "bergmann"},
-        {"a stored name: the keys go into the password field", "bergmann", "demo"},
+        {"a first start: the keys go into the name field", "", "", "bergmann"},
+        {"a stored name: the keys go into the password field", "bergmann", "", "demo"},
+        {"a stored password: the keys typed replace it", "bergmann", "old-secret", "demo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +134,7 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
         const QString storedName = QString::fromLatin1(c.storedName);
         SharedPreferences().SetSaveLoginCredentials(!storedName.isEmpty());
         SharedPreferences().SetUserName(storedName);
+        SharedPreferences().SetUserPassword(QString::fromLatin1(c.storedPassword));
         // The file service's ping is held until the test opens the gate.
         auto gate = std::make_shared<FakeGate>();
         FakeInjection hold = FakeInjection::Hold(gate);
@@ -198,9 +201,9 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
 }
 
 // The version service names a newer version, so the start-up check asks the feed, which offers
-// it. Opened over the login window, the offer would take the keys typed for the login, and its
-// default button is Install Update: it waits until the login has ended and then opens over the
-// main window. The keys typed as soon as the check has ended log in.
+// it. Opened over the login window, the offer would cover its fields: it waits until the login has
+// ended and then opens over the main window, without taking the keyboard from it. The keys typed
+// as soon as the check has ended log in.
 TEST_F(AppStartup, AnUpdateOfferedAtStartOpensOnceTheLoginHasEnded)
 {
     struct NewerVersionNamed {
@@ -239,7 +242,11 @@ TEST_F(AppStartup, AnUpdateOfferedAtStartOpensOnceTheLoginHasEnded)
     UpdateWindow* offer = UpdateWindow::Existing();
     EXPECT_TRUE(offer->Info2()->text().contains(QLatin1String(FakeUpdateService::NewVersion)));
     EXPECT_FALSE(offer->Downloading());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(offer)) << "the offer opens over the main window";
+    // Opened by the program itself, it leaves the keyboard with the main window.
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return QApplication::activeWindow() == FormJobList::Existing(); }, 60000))
+        << "the offer kept the keyboard";
+    EXPECT_FALSE(offer->isActiveWindow());
     for (const FakeLogEntry& e : local->Service().Log())
         EXPECT_NE(e.path, QLatin1String(FakeUpdateService::InstallerPath)) << "no installer was fetched";
     delete offer;

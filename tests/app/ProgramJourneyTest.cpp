@@ -113,15 +113,23 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     // The version service names a newer version than the one that runs (as `scripts/run
     // --offer-update` has it), so the start-up check finds an update to offer at every start.
     local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
+    // The update host is slow: its feed answers only once the user works in the main window.
+    auto slowFeed = std::make_shared<FakeGate>();
+    {
+        FakeInjection held = FakeInjection::Hold(slowFeed);
+        held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
+        held.times = 1;
+        local.Service().Inject(held);
+        heldAtGates << slowFeed;
+    }
     StartProgram();
     // The start-up check runs with the login window shown: the version and the file service
     // are asked, and the window takes input once the check has ended.
     Window login = WaitForLogin("journey-01-login");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_EQ(CountRequests("Ping", 0), 2) << "the start-up check";
-    ASSERT_TRUE(WaitForRequest("/CheckForUpdate.aspx", 0)) << "the start-up check looks for the update";
-    Settle(); // the look for the update may still be on its way
-    // The update found waits for the login: over the login window it would take its keys.
+    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
+        << "the start-up check looks for the update";
     ExpectOnly({kLogin});
 
     // A wrong password first: the window stays, nothing opens.
@@ -150,19 +158,6 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         if (e.action == "Login") {
             EXPECT_EQ(Param(e, "pwd"), "run-password") << "the keys typed for the login reached it";
         }
-    // The login has ended: the update found at start is offered now, over the main window.
-    {
-        const Window offer = WaitForWindow(kUpdate);
-        ASSERT_FALSE(offer.id.isEmpty())
-            << "the update found at start was not offered after the login; " << Describe();
-        EXPECT_TRUE(WaitForFocus(offer)) << "the offer opens over the main window";
-        Settle();
-        Grab(offer, "journey-03-update-after-login");
-        Click(offer, 315, 370); // later
-    }
-    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
-    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0)
-        << "nothing was installed";
     ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
     for (const FakeLogEntry& e : LogSince(mark))
         if (e.action == "GetOrdersByCustomerID") {
@@ -170,6 +165,42 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
         }
     Settle();
     Grab(main, "journey-03-job-list");
+
+    // A search typed at once. The feed answers in the middle of the word, and the update found
+    // at start is offered over the main window; the keys typed on and Return still search.
+    ExpectOnly({kMain});
+    mark = LogSize();
+    Click(main, 620, 15);
+    Type("Tasch");
+    slowFeed->Open();
+    {
+        const Window offer = WaitForWindow(kUpdate);
+        ASSERT_FALSE(offer.id.isEmpty())
+            << "the update found at start was not offered after the login; " << Describe();
+        Type("e");
+        Keys({"Return"});
+        ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
+        for (const FakeLogEntry& e : LogSince(mark))
+            if (e.action == "GetOrdersBySearchStringCustomerID") {
+                EXPECT_EQ(Param(e, "searchString"), "%Tasche%") << "the whole search went out";
+            }
+        Settle();
+        EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0)
+            << "Return installed nothing";
+        EXPECT_TRUE(WaitForFocus(main)) << "the main window kept the keyboard";
+        ExpectOnly({kMain, kUpdate}); // the offer is on the screen, over the main window
+        Grab(offer, "journey-03-update-after-login");
+        Click(offer, 315, 370); // later
+    }
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), 0), 0)
+        << "nothing was installed";
+    // The whole list again.
+    mark = LogSize();
+    Click(main, 620, 15);
+    Keys({"ctrl+a", "BackSpace", "Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
+    Settle();
 
     // Sort by the name column, then back by the number: the rows move, no call is made.
     mark = LogSize();

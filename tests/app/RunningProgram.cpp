@@ -158,7 +158,10 @@ bool MainThreadSleeps(qint64 pid)
 
 bool RunningProgram::Quiet()
 {
-    if (local.Service().Answering() > 0)
+    int held = 0;
+    for (const std::shared_ptr<FakeGate>& gate : heldAtGates)
+        held += gate->Held();
+    if (local.Service().Answering() > held)
         return false;
     if (vantorel.state() != QProcess::Running)
         return true;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -142,6 +143,8 @@ class RunningProgram : public ::testing::Test {
     void Settle();
     // Whether the program looks settled now (see Settle).
     bool Quiet();
+    // Requests that the test holds at these gates do not keep the program from looking settled.
+    QList<std::shared_ptr<FakeGate>> heldAtGates;
 
     // The service's log since `from` (an index into the whole log).
     int LogSize() const;

@@ -1,5 +1,7 @@
 #include "ui/common/QtMessageDialog.h"
 
+#include "ui/common/UnaskedWindow.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -73,6 +75,13 @@ int QtMessageDialog::Show(const MessageBoxRequest& request)
     if (request.cancelButton >= 0 && request.cancelButton < buttons.size())
         box->setEscapeButton(buttons.at(request.cancelButton));
 
+    if (request.unasked) {
+        // Not modal: a modal box would take the window the user types in out of use.
+        box->setWindowModality(Qt::NonModal);
+        QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        UnaskedWindow::Show(box);
+        return -1;
+    }
     box->exec();
     // Gone with its window: nobody chose, which is what the cancel button says.
     if (!box)

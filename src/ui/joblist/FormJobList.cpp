@@ -19,6 +19,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/OwnClose.h"
+#include "ui/common/ProgramFocus.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TransferStarter.h"
 #include "ui/joblist/JobListPanel.h"
@@ -185,7 +186,7 @@ void FormJobList::INIT()
     // The in-house column comes and goes with the customer's seller.
     m_JobListPanel1->OrderListBox1()->Open();
     m_JobListPanel1->GetOrdersFromServer();
-    m_JobListPanel1->tfSearchField()->setFocus(Qt::OtherFocusReason);
+    ProgramFocus::Into(m_JobListPanel1->tfSearchField());
     m_JobWizzardTimer->start();
     show();
     QPointer<FormJobList> self(this);

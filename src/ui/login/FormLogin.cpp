@@ -20,6 +20,7 @@
 #include "ui/common/FormSupport.h"
 #include "ui/common/OwnClose.h"
 #include "ui/common/PictureCanvas.h"
+#include "ui/common/ProgramFocus.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TypedTextFilter.h"
 #include "ui/settings/FormProxySettings.h"
@@ -183,10 +184,10 @@ void FormLogin::SetStartupCheckRunning(bool running)
                                  m_button_login, m_cvsSettings};
     for (QWidget* control : controls)
         control->setEnabled(!running);
-    // Nothing could be typed during the check: the keys typed next go where the login needs them.
+    // Nothing could be typed during the check: the keys typed next go where the login needs them,
+    // and replace what a stored login filled in.
     if (!running)
-        (m_textbox_UserName->text().isEmpty() ? m_textbox_UserName : m_textbox_Password)
-            ->setFocus(Qt::OtherFocusReason);
+        ProgramFocus::Into(m_textbox_UserName->text().isEmpty() ? m_textbox_UserName : m_textbox_Password);
 }
 
 void FormLogin::button_login_Open()

@@ -25,6 +25,7 @@
 #include "ui/common/FitCaption.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/OneLineLabel.h"
+#include "ui/common/ProgramFocus.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/common/TypedTextFilter.h"
 #include "ui/common/WholeLinesLabel.h"
@@ -432,7 +433,7 @@ void OrderDetailPanel::ApplyStateTable(qint64 column)
                 break;
             case Setting::Focus:
                 if (on)
-                    w->setFocus(Qt::OtherFocusReason);
+                    ProgramFocus::Into(w);
                 focused = focused || on;
                 break;
             case Setting::Reload:

@@ -1,5 +1,6 @@
 #include "ui/update/FormForceUpdate.h"
 
+#include "ui/common/UnaskedWindow.h"
 #include "ui/update/UpdateOfferHold.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/UpdaterEngine.h"
@@ -17,16 +18,16 @@ FormForceUpdate* FormForceUpdate::Instance()
     static QPointer<FormForceUpdate> window;
     if (!window) {
         window = new FormForceUpdate;
-        window->show();
+        // The gate opens it by itself at the end of the start-up check, when the user may well be
+        // typing the password into the login window.
+        UnaskedWindow::Show(window);
     }
     return window;
 }
 
 void FormForceUpdate::ShowInstance()
 {
-    FormForceUpdate* w = Instance();
-    w->show();
-    w->raise();
+    UnaskedWindow::Show(Instance());
 }
 
 FormForceUpdate::FormForceUpdate()

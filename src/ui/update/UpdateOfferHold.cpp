@@ -50,9 +50,13 @@ void UpdateOfferHold::Offer(const UpdateOffer& offer)
         return;
     }
     // The offer the user sees now answers a waiting one too.
+    const bool asked = h.userAsked;
     h.userAsked = false;
     h.waiting.reset();
-    UpdateWindow::Offer(offer);
+    if (asked)
+        UpdateWindow::Offer(offer);
+    else
+        UpdateWindow::OfferUnasked(offer);
 }
 
 bool UpdateOfferHold::Waiting()
@@ -75,7 +79,7 @@ void UpdateOfferHold::Release()
                 return;
             const UpdateOffer offer = *now.waiting;
             now.waiting.reset();
-            UpdateWindow::Offer(offer);
+            UpdateWindow::OfferUnasked(offer);
         });
     });
 }

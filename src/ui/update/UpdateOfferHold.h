@@ -4,11 +4,11 @@
 
 class QWidget;
 
-// An update offer that the start-up's own checks bring waits while the login window is open:
-// shown over it, the offer would cover the fields and take the keys typed for the login, and
-// its default button is Install Update. It opens once the login window has gone (after a
-// successful login, over the main window). An offer from a check the user asked for opens at
-// once.
+// An update offer that the start-up's own checks bring (the version gate's, the automatic one)
+// waits while the login window is open: shown over it, the offer would cover the fields. It
+// opens once the login window has gone, over the main window, as a window that the program
+// opens by itself (UnaskedWindow): without the keyboard, which stays with the window the user
+// types in. An offer from a check the user asked for opens at once, active.
 class UpdateOfferHold {
   public:
     // Offers wait until the window is gone.

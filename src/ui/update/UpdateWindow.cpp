@@ -3,6 +3,7 @@
 #include "common/MessageDialog.h"
 #include "platform/InstallerLauncher.h"
 #include "ui/common/OwnClose.h"
+#include "ui/common/UnaskedWindow.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/InstallerPackage.h"
@@ -70,9 +71,10 @@ QFont SmallFont(const QFont& base)
     return f;
 }
 
+// The download ends while the user may well be typing in another window.
 void Tell(const QString& text)
 {
-    MessageDialog::Inform(text);
+    MessageDialog::InformUnasked(text);
 }
 
 } // namespace
@@ -98,6 +100,14 @@ void UpdateWindow::Offer(const UpdateOffer& offer)
 {
     Instance()->Init(offer.item.version, offer.item.releaseNotesUrl, offer.item.downloadUrl,
                      offer.item.length, offer.item.checksum, offer.appname);
+}
+
+void UpdateWindow::OfferUnasked(const UpdateOffer& offer)
+{
+    UpdateWindow* w = Instance();
+    w->Fill(offer.item.version, offer.item.releaseNotesUrl, offer.item.downloadUrl, offer.item.length,
+            offer.item.checksum, offer.appname);
+    UnaskedWindow::Show(w);
 }
 
 UpdateWindow::UpdateWindow()
@@ -199,6 +209,22 @@ void UpdateWindow::keyPressEvent(QKeyEvent* event)
 void UpdateWindow::Init(const QString& version, const QString& releaseNotesUrl, const QString& downloadUrl,
                         qint64 downloadLength, const QString& checksum, const QString& appname)
 {
+    Fill(version, releaseNotesUrl, downloadUrl, downloadLength, checksum, appname);
+    // Offered while a modal window runs (a check from the proxy window's menu), the window
+    // would take no input until that one closes: it becomes modal above it instead.
+    if (!isVisible()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
+    }
+    UnaskedWindow::Asked(this);
+    show();
+    raise();
+    activateWindow();
+}
+
+void UpdateWindow::Fill(const QString& version, const QString& releaseNotesUrl, const QString& downloadUrl,
+                        qint64 downloadLength, const QString& checksum, const QString& appname)
+{
     setWindowTitle(kUpdateWindowTitle());
     mDownloadURL = downloadUrl;
     mDownloadLength = downloadLength;
@@ -209,15 +235,6 @@ void UpdateWindow::Init(const QString& version, const QString& releaseNotesUrl, 
     // A window left in its download look by a failed download offers afresh.
     if (!mCURLForDownload)
         ShowOfferState();
-    // Offered while a modal window runs (a check from the proxy window's menu), the window
-    // would take no input until that one closes: it becomes modal above it instead.
-    if (!isVisible()) {
-        QWidget* modal = QApplication::activeModalWidget();
-        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
-    }
-    show();
-    raise();
-    activateWindow();
 }
 
 void UpdateWindow::ShowOfferState()
@@ -282,7 +299,7 @@ void UpdateWindow::CURLStartDownload()
 {
     const Expected expected{mDownloadURL, mDownloadLength, mDownloadCheckSum};
     if (expected.length > InstallerPackage::kMaxInstallerBytes) {
-        Tell(kWrongSize());
+        MessageDialog::Inform(kWrongSize()); // at once, on the press of Install
         return;
     }
     // One byte more than announced is enough to know the size is wrong.

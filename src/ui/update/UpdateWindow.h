@@ -28,8 +28,10 @@ class UpdateWindow : public QWidget {
     static UpdateWindow* Instance();
     // The window if one exists.
     static UpdateWindow* Existing();
-    // How the update engine's offer reaches the window.
+    // How the update engine's offer reaches the window: an offer the user asked for opens
+    // active, one from a check the user did not start as UnaskedWindow says.
     static void Offer(const UpdateOffer& offer);
+    static void OfferUnasked(const UpdateOffer& offer);
 
     // Texts.
     static QString kUpdateWindowTitle() { return QStringLiteral("Software Update"); }
@@ -93,6 +95,8 @@ class UpdateWindow : public QWidget {
     };
 
     UpdateWindow();
+    void Fill(const QString& version, const QString& releaseNotesUrl, const QString& downloadUrl,
+              qint64 downloadLength, const QString& checksum, const QString& appname);
     void LayOut();
     void ShowOfferState();
 

@@ -1,5 +1,3 @@
-#include "ui/common/ReturnPressesButton.h"
-
 #include "orders/Order.h"
 
 #include "support/DuringNextCall.h"
@@ -24,14 +22,11 @@
 namespace {
 
 // Return and Enter on the focused push button of the program's windows, reached as a user
-// reaches it: by Tab, by a click, by the window's own choice of focus.
+// reaches it: by Tab, by a click, by the window's own choice of focus. The key filter is the one
+// that the program's start installs (AppInstallation, which the test program's start calls as
+// main() does): nothing here installs it.
 class ReturnOnAButton : public WithFileService<JobListFixture> {
   protected:
-    void SetUp() override
-    {
-        WithFileService<JobListFixture>::SetUp();
-        ReturnPressesButton::Install(); // as the program's start does (again is harmless)
-    }
     void TearDown() override
     {
         held.OpenAll();
@@ -143,7 +138,6 @@ TEST_F(ReturnOnAButton, ReturnOnTheFocusedButtonDuringACallIsRefused)
 // not the default one.
 TEST(ReturnInAMessageBox, PressesTheFocusedButton)
 {
-    ReturnPressesButton::Install();
     MessageBoxRequest request;
     request.title = QStringLiteral("Upload");
     request.text = QStringLiteral("Replace the file?");
