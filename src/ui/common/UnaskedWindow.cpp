@@ -26,8 +26,6 @@ class Guard : public QObject {
     {
         mModalLook.setInterval(kModalLookMs);
         connect(&mModalLook, &QTimer::timeout, this, [this] { ShowWaiting(); });
-        // The window the user types in when the first unasked one opens.
-        RememberChosen(QApplication::activeWindow());
     }
 
     void Show(QWidget* window)
@@ -50,8 +48,6 @@ class Guard : public QObject {
         }
         entry->taken = false;
         entry->opened.start();
-        if (!mChosen)
-            RememberChosen(QApplication::activeWindow());
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         window->raise();
@@ -62,12 +58,6 @@ class Guard : public QObject {
         mWaiting.removeAll(window);
         if (Entry* entry = Find(window))
             entry->taken = true;
-    }
-
-    bool Taken(const QWidget* window)
-    {
-        const Entry* entry = Find(window);
-        return entry ? entry->taken : window && window->isVisible();
     }
 
   protected:
@@ -94,8 +84,18 @@ class Guard : public QObject {
                 entry->taken = true;
             break;
         case QEvent::WindowActivate:
-            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
-                Activated(window);
+            // Sent before the deactivation of the window that had the keyboard.
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                if (Find(window))
+                    Activated(window);
+                else if (window->windowType() != Qt::Popup)
+                    mActive = window;
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            // The keyboard went to another program.
+            if (watched == mActive && !QApplication::activeWindow())
+                mActive = nullptr;
             break;
         default:
             break;
@@ -132,31 +132,19 @@ class Guard : public QObject {
         return nullptr;
     }
 
-    void RememberChosen(QWidget* window)
-    {
-        if (!window || Find(window))
-            return;
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
-            return;
-        mChosen = window;
-    }
-
     void Activated(QWidget* window)
     {
-        Entry* entry = Find(window);
-        if (!entry) {
-            RememberChosen(window);
-            return;
-        }
-        if (entry->taken)
+        const Entry* entry = Find(window);
+        if (!entry || entry->taken)
             return;
         // A click into the window activates it just before the press itself arrives: decided once
-        // the input that came with the activation has been handled.
-        QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(window)] { Decide(target); });
+        // the input that came with the activation has been handled. Only a window of the program
+        // gets the keyboard back: from another program's the user is not typing here.
+        QTimer::singleShot(
+            0, this, [this, target = QPointer<QWidget>(window), left = mActive] { Decide(target, left); });
     }
 
-    void Decide(QWidget* window)
+    void Decide(QWidget* window, QWidget* left)
     {
         Entry* entry = Find(window);
         if (!entry || entry->taken || !window->isActiveWindow())
@@ -168,8 +156,8 @@ class Guard : public QObject {
             return;
         }
         // The window the user was in keeps the keyboard; this one stays on top of it.
-        if (mChosen && mChosen != window && mChosen->isVisible()) {
-            mChosen->activateWindow();
+        if (left && left != window && left->isVisible()) {
+            left->activateWindow();
             window->raise();
         }
     }
@@ -188,7 +176,7 @@ class Guard : public QObject {
 
     QList<Entry> mEntries;
     QList<QPointer<QWidget>> mWaiting;
-    QPointer<QWidget> mChosen;
+    QPointer<QWidget> mActive; // the program's window that has (or last had) the keyboard
     QElapsedTimer mLastKey;
     QTimer mModalLook;
 };
@@ -232,12 +220,6 @@ void Asked(QWidget* window)
 {
     if (Guard* guard = Instance(); guard && window)
         guard->Asked(window);
-}
-
-bool Taken(const QWidget* window)
-{
-    Guard* guard = Instance();
-    return guard ? guard->Taken(window) : window && window->isVisible();
 }
 
 } // namespace UnaskedWindow

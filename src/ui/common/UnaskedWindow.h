@@ -6,7 +6,8 @@ class QWidget;
 // offer from a check that the user did not start, the forced-update window, a message at the
 // end of a background task), never takes the keys that the user types for another window:
 // - it opens without taking the keyboard, so the window the user types in keeps it; where the
-//   window system activates it all the same, the activation goes back to that window;
+//   window system activates it all the same, the activation goes back to that window (when it
+//   is one of the program's);
 // - it takes no key until the user has moved to it: a click into it, or its activation once
 //   the user has not typed for a while. Its default button so never acts on a Return typed
 //   for the window that was active when it opened;
@@ -21,7 +22,5 @@ void Install();
 void Show(QWidget* window);
 // The user asked for what the window shows now: it is the user's from here on.
 void Asked(QWidget* window);
-// Whether the user has moved to the window (or asked for it); false for a window that waits.
-bool Taken(const QWidget* window);
 
 } // namespace UnaskedWindow
