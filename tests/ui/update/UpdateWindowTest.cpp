@@ -4,9 +4,9 @@
 #include "platform/InstallerLauncher.h"
 #include "services/WebServices.h"
 #include "settings/ProxySettings.h"
-#include "support/ProxyEntry.h"
 #include "support/FakeBrowserOpener.h"
 #include "support/FakeSystemProxy.h"
+#include "support/ProxyEntry.h"
 #include "support/TinyProxy.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -342,6 +344,34 @@ TEST_F(UpdateWindowTest, OfferedUnderAModalWindowItTakesTheClicks)
     w = OfferTheRealInstaller();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowModality(), Qt::NonModal);
+}
+
+// An offer from a check that the user did not start, made while a modal window runs (a setting
+// being typed): shown now it would take that window's keys, or stand there blocked. It waits, and
+// opens once the modal window has closed, as an ordinary window.
+TEST_F(UpdateWindowTest, AnOfferNobodyAskedForWaitsForAModalWindowToClose)
+{
+    QDialog settings;
+    settings.setWindowModality(Qt::ApplicationModal);
+    auto* field = new QLineEdit(&settings);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    field->setFocus();
+    UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html", InstallerUrl(),
+                                 FakeUpdateService::Installer().size(), FakeUpdateService::InstallerMd5()},
+                                "Vantorel"});
+    QPointer<UpdateWindow> w = UpdateWindow::Existing();
+    ASSERT_TRUE(w);
+    QTest::keyClicks(field, QStringLiteral("proxy.example"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(w->isVisible()) << "the offer opened over the modal window";
+    EXPECT_EQ(field->text(), QStringLiteral("proxy.example"));
+    EXPECT_FALSE(w->Downloading());
+    settings.close();
+    ASSERT_TRUE(WaitFor([&] { return w && w->isVisible(); }))
+        << "the offer never opened after the window closed";
+    EXPECT_EQ(w->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(w->Downloading());
 }
 
 TEST_F(UpdateWindowTest, InstallerThatCannotBeWrittenOrStarted)
