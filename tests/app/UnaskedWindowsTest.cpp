@@ -12,6 +12,7 @@
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -264,6 +265,31 @@ TEST_F(UnaskedWindows, TheForcedUpdateWindowLeavesTheKeysInTheLogin)
     Key(Qt::Key_Return);
     EXPECT_NE(FormJobList::Existing(), nullptr) << "Return logged in";
     EXPECT_TRUE(forced->isVisible()) << "the window stays beside the program";
+}
+
+// A check asked for from the proxy window's menu (a modal window) ends with a message: it belongs
+// to that window, so it opens at once over it, without its keyboard, and takes the click on OK.
+TEST_F(UnaskedWindows, AMessageOverTheModalWindowItBelongsToOpensAtOnce)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    QDialog settings;
+    settings.setWindowModality(Qt::ApplicationModal);
+    auto* field = new QLineEdit(&settings);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    field->setFocus();
+    MessageDialog::InformUnasked(QStringLiteral("You have the current version of Vantorel."));
+    const QPointer<QWidget> box = Message("You have the current version of Vantorel.");
+    ASSERT_NE(box, nullptr) << "the message waited for the window it belongs to";
+    Type(QStringLiteral("proxy"));
+    EXPECT_EQ(field->text().toStdString(), "proxy") << "the keys went into the modal window's field";
+    QPushButton* ok = box->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, kHangMs))
+        << "OK closed the message";
+    EXPECT_TRUE(settings.isVisible());
 }
 
 } // namespace

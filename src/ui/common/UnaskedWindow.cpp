@@ -20,6 +20,15 @@ constexpr qint64 kTypingPauseMs = 1000;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
 
+// The window is the other one or one of its own (a dialog over it), at any depth.
+bool BelongsTo(const QWidget* window, const QWidget* other)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == other)
+            return true;
+    return false;
+}
+
 class Guard : public QObject {
   public:
     explicit Guard(QObject* parent) : QObject(parent)
@@ -35,7 +44,8 @@ class Guard : public QObject {
             window->raise();
             return;
         }
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        // One that belongs to the modal window (a message over it) takes its clicks: no wait.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !BelongsTo(window, modal)) {
             mWaiting.append(window);
             mModalLook.start();
             return;

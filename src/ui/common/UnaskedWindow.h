@@ -11,7 +11,8 @@ class QWidget;
 // - it takes no key until the user has moved to it: a click into it, or its activation once
 //   the user has not typed for a while. Its default button so never acts on a Return typed
 //   for the window that was active when it opened;
-// - while a modal window runs it waits: it would take that window's keys or stay blocked.
+// - while a modal window runs it waits (it would take that window's keys or stay blocked),
+//   unless it belongs to that window.
 // Every such window opens through Show.
 namespace UnaskedWindow {
 
