@@ -40,6 +40,7 @@ class wsUserService : public UserLookup {
     // How far the last call got: a caller whose lookup came back empty tells a service that
     // said no from one that was never reached.
     wsCall::Reach LastReach() const { return mLastReach; }
+    CallOutcome LastOutcome() const override { return mLastReach; }
 
   private:
     wsCall::Reach mLastReach;

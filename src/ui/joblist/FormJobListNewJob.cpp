@@ -235,27 +235,28 @@ void FormJobList::JobWizzardRelease(bool skipRelease)
     const OrderPtr order = mWizzardOrder;
     if (order) {
         const QPointer<FormJobList> self(this);
-        const QString failure = skipRelease ? QString() : Release(*order);
+        const FailureMessage::Told failure = skipRelease ? FailureMessage::Told() : Release(*order);
         if (!self)
             return;
         m_JobListPanel1->OrderListBox1()->InsertNewOrder(order);
-        if (!failure.isEmpty()) {
+        if (!failure.text.isEmpty()) {
             // Listed first, so that the user sees the job the message speaks of.
             EndJob();
-            MessageDialog::Inform(failure, MessageBoxRequest::Icon::Warning);
+            FailureMessage::Inform(failure);
             return;
         }
     }
     EndJob();
 }
 
-QString FormJobList::Release(Order& order)
+FailureMessage::Told FormJobList::Release(Order& order)
 {
     const auto service = WebServices::OrderService();
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
     const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
     if (!now || !now->IsSet() || !base)
-        return FormSupport::DisplayText(QStringLiteral("MessageBox_ReleaseNoServerTime"));
+        return FailureMessage::Tell(service && base ? service->LastOutcome() : CallOutcome::Refusal(),
+                                    FailureMessage::Step::NewJobServerTime);
 
     const qint64 minutes = NewJobOrder::UploadMinutes(m_WizzardStartUploadDate.UTCSecsSinceEpoch() * 1000,
                                                       CustomDateTime::UtcNow().UTCSecsSinceEpoch() * 1000);

@@ -1,6 +1,7 @@
 #include "ui/joblist/JobListPanel.h"
 
 #include "common/ExtendedMenuItem.h"
+#include "common/FailureMessage.h"
 #include "common/FileChooser.h"
 #include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
@@ -292,10 +293,11 @@ void JobListPanel::INIT(FormJobList* owner)
 void JobListPanel::GetOrdersFromServer()
 {
     const Load load = LoadFromServer();
+    const auto service = WebServices::OrderService();
     if (load == Load::Kept || load == Load::Emptied)
-        MessageDialog::Inform(
-            Text(load == Load::Kept ? "MessageBox_OrdersNotLoaded" : "MessageBox_CustomerOrdersNotLoaded"),
-            MessageBoxRequest::Icon::Warning);
+        FailureMessage::Inform(FailureMessage::Tell(
+            service ? service->LastOutcome() : CallOutcome::Refusal(),
+            load == Load::Kept ? FailureMessage::Step::OrderList : FailureMessage::Step::CustomerOrderList));
 }
 
 JobListPanel::Load JobListPanel::LoadFromServer()
@@ -436,8 +438,11 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     // Without the service's time there is no fair default date: the window stays shut.
-    if (!utc)
+    if (!utc) {
+        FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
+                                                    FailureMessage::Step::DeliveryChange));
         return;
+    }
     const QPointer<JobListPanel> self(this);
     // The window changes the order itself; what it changed is put back when nothing was sent.
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
@@ -449,6 +454,7 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
         return;
     const bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
                                            order->StrRequestedDeliver()->Text());
+    const CallOutcome update = service->LastOutcome();
     if (!sent) {
         order->StrRequestedDeliver()->SetValue(deliverBefore);
         order->StrExpress()->SetValue(expressBefore);
@@ -463,7 +469,7 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     }
     // Read again in case the service did take it; one message tells what happened.
     LoadFromServer();
-    MessageDialog::Inform(Text("MessageBox_DeliveryNotSent"), MessageBoxRequest::Icon::Warning);
+    FailureMessage::Inform(FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
 }
 
 void JobListPanel::bbShowDetails_Action()
