@@ -758,6 +758,10 @@ bool FakeService::Impl::TakeInjection(const QString& page, const QString& action
             continue;
         if (!inj.paramName.isEmpty() && (!soap || soap->Text(inj.paramName) != inj.paramValue))
             continue;
+        if (inj.skip > 0) {
+            --inj.skip;
+            continue;
+        }
         out = inj;
         if (inj.times > 0 && --inj.times == 0)
             injections.removeAt(i);

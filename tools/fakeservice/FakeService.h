@@ -182,6 +182,7 @@ struct FakeInjection {
     QString page;   // "OrderServices.asmx" or a page path without "/"; empty: every request
     QString action; // SOAP action; empty: every action
     int times = -1; // matching requests it applies to; -1 until cleared
+    int skip = 0;   // matching requests that get their normal answer first (a sequence cut off later)
     // With a name: only SOAP requests whose parameter of that name holds paramValue
     // ("propertyName" "Sighted": one field of UpdateOrder).
     QString paramName;

@@ -450,7 +450,11 @@ TEST_F(NewJob, WithoutTheServiceTimeTheJobIsListedUnreleasedAndTheUserTold)
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
     EXPECT_TRUE(Mails().isEmpty());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNoServerTime"));
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: no clock\n") +
+            Text("MessageBox_ReleaseNoServerTime"));
+    EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
     EXPECT_EQ(List()->RowOrder(0), order);
@@ -474,8 +478,13 @@ TEST_F(NewJob, AReleaseThatDidNotReachTheServiceNamesTheConnection)
     EXPECT_EQ(UpdateNames().toStdString(), "Express RequestedDeliver ProductionRelease");
     EXPECT_TRUE(Requests("SendMail").isEmpty());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("HTTP status 503")))
-        << messages.shown[0].text.toStdString();
+    // The cause, and what the service kept of the release.
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
+                       "Der Auftrag wurde nicht freigegeben, aber der Dienst behält nun diese Werte daraus: "
+                       "RequestedDeliver.\nDer Auftrag zeigt den Stand des Dienstes. Bitte prüfen Sie ihn "
+                       "und versuchen Sie es erneut."));
     EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(order->Status(), "NEW");
@@ -511,9 +520,11 @@ TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt
         EXPECT_EQ(names.toStdString(), std::string(c.sent));
         EXPECT_TRUE(Requests("SendMail").isEmpty());
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text,
-                  c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
-                         : Text("MessageBox_UpdateFailed"));
+        EXPECT_EQ(
+            messages.shown[0].text,
+            QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
+                (c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                        : Text("MessageBox_UpdateFailed")));
         EXPECT_FALSE(order->ProductionReleaseValide());
         EXPECT_EQ(order->Status(), "NEW");
         EXPECT_FALSE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
@@ -571,8 +582,11 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         EXPECT_EQ(names, "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
         EXPECT_EQ(Requests("SendMail").size(), 1);
         EXPECT_EQ(Mails().size(), c.mailed ? 1 : 0);
-        QString expected = c.fields ? Text("MessageBox_ReleasePartlyTaken").replace("{fields}", c.fields)
-                                    : Text("MessageBox_MailFailed");
+        QString expected =
+            c.fields ? QStringLiteral(
+                           "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
+                           Text("MessageBox_ReleasePartlyTaken").replace("{fields}", c.fields)
+                     : Text("MessageBox_MailFailed");
         if (c.fields && !c.mailed)
             expected += "\n" + Text("MessageBox_SellerMailNotSent");
         ASSERT_EQ(messages.shown.size(), 1);
