@@ -390,6 +390,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_SubfolderNotRead", "{folderName}"},
         {"MessageBox_DropNotUploaded", "{files}"},
         {"MessageBox_BrowserNotOpened", "{address}"},
+        {"MessageBox_NotReleasedKept", "{fields}"},
+        {"MessageBox_ReleasePartlyNotSaved", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -428,6 +430,10 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
         {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
+        {"MessageBox_ProxyAuthenticationRequired", {1, 0, 0}},
+        {"MessageBox_ChangeNotSaved", {1, 0, 0}},
+        {"MessageBox_NotReleased", {1, 0, 0}},
+        {"MessageBox_NotReleasedKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);

@@ -2,6 +2,7 @@
 #include "ui/joblist/FormJobList.h"
 
 #include "common/AppFlags.h"
+#include "common/FailureMessage.h"
 #include "common/JobWizzardFiles.h"
 #include "common/MessageDialog.h"
 #include "common/NewJobFiles.h"
@@ -9,6 +10,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "model/OrderLookup.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
 #include "orders/ReleaseSequence.h"
@@ -31,12 +33,6 @@
 #include <QUrl>
 
 namespace {
-
-void ShowMessage(const char* key)
-{
-    MessageDialog::Inform(FormSupport::DisplayText(QString::fromLatin1(key)),
-                          MessageBoxRequest::Icon::Warning);
-}
 
 void TellTooSmall(const QString& displayName)
 {
@@ -145,7 +141,9 @@ void FormJobList::JobWizzardStart()
     if (!self || !order) {
         refused();
         if (self && Order::TemplateNotHad())
-            ShowMessage("MessageBox_TemplateOrderNotLoaded");
+            FailureMessage::Inform(FailureMessage::Tell(
+                OrderLookup::Current() ? OrderLookup::Current()->LastOutcome() : CallOutcome::Refusal(),
+                FailureMessage::Step::TemplateOrder));
         return;
     }
     const bool counted = CheckFiles();

@@ -10,6 +10,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "model/OrderLookup.h"
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
@@ -543,8 +544,9 @@ void JobListPanel::NewJob()
         if (order)
             emit ShowOrderDetail(order);
         else if (Order::TemplateNotHad())
-            MessageDialog::Inform(Text("MessageBox_TemplateOrderNotLoaded"),
-                                  MessageBoxRequest::Icon::Warning);
+            FailureMessage::Inform(FailureMessage::Tell(
+                OrderLookup::Current() ? OrderLookup::Current()->LastOutcome() : CallOutcome::Refusal(),
+                FailureMessage::Step::TemplateOrder));
     } else if (SameText(text, "Label_SelectImages")) {
         options.prompt = texts.GetText(QStringLiteral("Label_ChooseImagesforProcessing"));
         options.cancelLabel = texts.GetText(QStringLiteral("Label_Cancel"));

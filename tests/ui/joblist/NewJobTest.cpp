@@ -315,9 +315,12 @@ TEST_F(NewJob, WithoutItsTemplateOrderNoJobStarts)
 
     // The service out of reach: the user is told, and the chosen files stay as they are.
     base->FindProperty(QStringLiteral("BaseOrderID"))->SetValue(templateID);
-    WebServices::SetWebServiceBaseURL(
-        QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
-    const QString told = Text("MessageBox_TemplateOrderNotLoaded");
+    const int closedPort = vt::test::FreeLoopbackPort();
+    WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+    // The connection named, then what it means here.
+    const QString told =
+        QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'\n").arg(closedPort) +
+        Text("MessageBox_TemplateOrderNotLoaded");
     Drop({picture});
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text, told);
