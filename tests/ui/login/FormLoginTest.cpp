@@ -270,9 +270,12 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
     }
     WebServices::GetProxySettingsList().clear();
     qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+}
 
-    // A fault of Login itself (with HTTP 200 or 500) is the service's error, told with its words:
-    // the name and password are not blamed. Only the service's own "no" turns the fields red.
+// A fault of Login itself (with HTTP 200 or 500) is the service's error, told with its words:
+// the name and password are not blamed. Only the service's own "no" turns the fields red.
+TEST_F(FormLoginWindow, ALoginAnsweredWithAFaultIsTheServicesErrorNotAWrongPassword)
+{
     SharedPreferences().SetLanguageID(QStringLiteral("en-US"));
     const struct {
         const char* what;
