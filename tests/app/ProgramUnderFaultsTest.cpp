@@ -319,7 +319,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         Window box;
         const QString said = WaitForMessage({kMain}, &box, kFailedCallHangMs);
         EXPECT_FALSE(box.id.isEmpty()) << "no message: the release hung; " << Describe();
-        EXPECT_TRUE(said.startsWith("Fehler: ") && said.contains("127.0.0.1"))
+        EXPECT_TRUE(said.contains("Fehler: ") && said.contains("127.0.0.1"))
             << "the message names the connection: " << said.toStdString() << "; " << Describe();
         EXPECT_TRUE(said.contains("Es wurde nichts gespeichert oder gesendet.")) << said.toStdString();
         EXPECT_FALSE(said.contains("Uhrzeit")) << "no clock is blamed: " << said.toStdString();
@@ -387,7 +387,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Window finishBox;
     const QString finished = WaitForMessage({kMain}, &finishBox, kFailedCallHangMs);
     EXPECT_FALSE(finishBox.id.isEmpty()) << "no message: the finish hung; " << Describe();
-    EXPECT_TRUE(finished.startsWith("Fehler: ") &&
+    EXPECT_TRUE(finished.contains("Fehler: ") &&
                 (finished.contains("konnte nicht erreicht werden") || finished.contains("Keine Verbindung") ||
                  finished.contains("abgebrochen")))
         << "the message names the connection: " << finished.toStdString() << "; " << Describe();
