@@ -1370,8 +1370,10 @@ TEST_F(FileBrowser, ASubFolderThatCannotBeListedSaysSoAndOffersNothingThatNeedsI
     Tree()->ExpandNode(Row("Sub"));
     EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Text("MessageBox_SubfolderNotRead").replace("{folderName}", "Sub")));
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
+            TextDictionary::ForDisplay(Text("MessageBox_SubfolderNotRead").replace("{folderName}", "Sub")));
 
     ClickRow("a.jpg");
     ClickRow("Sub");
@@ -1461,8 +1463,9 @@ TEST_F(FileBrowser, SavingAFolderWhoseSubFolderCannotBeListedSavesNothingAndSays
     EXPECT_TRUE(runs.isEmpty());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(
-                  Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
+              QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
+                  TextDictionary::ForDisplay(
+                      Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
     EXPECT_EQ(QDir(chooser.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
         << "nothing left behind";
 
