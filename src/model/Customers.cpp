@@ -81,6 +81,9 @@ bool Customers::LoadCustomersByUserID(const QString& userID)
 
     bool ownListed = false;
     const QList<CustomerPtr> listed = service->GetCustomersByCustomerID(ownID);
+    // A list that could not be had is no "no other customers": the user is told, not logged in.
+    if (service->LastOutcome().Failed())
+        return false;
     for (const CustomerPtr& customer : listed) {
         if (!customer || !customer->Enable())
             continue;

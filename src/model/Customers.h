@@ -19,7 +19,8 @@ class Customers : public QObject {
     // Fills the list for a user at login: the user's own customer (it must be enabled) and
     // the enabled customers listed with it, then picks the base customer saved on the last
     // quit, else the own customer. False (and nothing changed) for the empty GUID, when the
-    // service gives no customer for the user or the own customer is disabled.
+    // service gives no customer for the user or the own customer is disabled, or when a
+    // lookup failed (UserLookup::LastOutcome tells how).
     bool LoadCustomersByUserID(const QString& userID);
 
     CustomerPtr BaseCustomer() const { return mBaseCustomer; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "model/AbstractObject.h"
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
@@ -106,6 +107,8 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // Whether the last listing of the folder failed: its kept list stays empty and unread, so
     // the next read asks again.
     bool ListingFailed() const { return m_ListingFailed; }
+    // How that failed listing ended, so that the user is told its cause.
+    CallOutcome ListingOutcome() const { return m_ListingOutcome; }
     // Lists every folder among and below the entries whose kept list is empty, depth first;
     // answers the first folder whose listing failed (the walk stops there), nullptr when every
     // folder was read. A walk that must not change anything before all is known runs it first.
@@ -174,6 +177,7 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     bool m_NameRefused = false;
     bool m_Listing = false;
     bool m_ListingFailed = false;
+    CallOutcome m_ListingOutcome;
     QString m_LocalFileRef;
     std::weak_ptr<FileClass> m_ParentFolder;
     FileClassPtr m_ParentKeep; // only while the parent does not keep this entry

@@ -65,6 +65,8 @@ const QList<FileClassPtr>& FileClass::LoadedChildren()
     const QList<FileClassPtr> shown = ShownEntriesOf(Path(), &listed);
     m_Listing = false;
     m_ListingFailed = !listed;
+    const auto service = ServerFileService::Current();
+    m_ListingOutcome = listed || !service ? CallOutcome() : service->LastOutcome();
     if (m_SubFileClasses.isEmpty()) {
         for (const FileClassPtr& item : shown)
             AdoptChild(item);

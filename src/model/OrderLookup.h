@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "common/ServiceSlot.h"
 #include "model/ModelTypes.h"
 
@@ -13,4 +14,6 @@ class OrderLookup : public ServiceSlot<OrderLookup> {
 
     // nullptr when the call fails.
     virtual OrderPtr GetOrderByID(const QString& orderID) = 0;
+    // How the last call ended, so that the user is told its cause.
+    virtual CallOutcome LastOutcome() const { return {}; }
 };

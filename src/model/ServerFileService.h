@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "common/ServiceSlot.h"
 #include "model/ModelTypes.h"
 
@@ -26,4 +27,6 @@ class ServerFileService : public ServiceSlot<ServerFileService> {
     {
         return GetFilesList(id, path);
     }
+    // How the last call ended, so that the user is told its cause.
+    virtual CallOutcome LastOutcome() const { return {}; }
 };

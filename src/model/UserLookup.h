@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "common/ServiceSlot.h"
 #include "model/ModelTypes.h"
 
@@ -19,4 +20,6 @@ class UserLookup : public ServiceSlot<UserLookup> {
     virtual LocationPtr GetLocationByID(const QString& locationID) = 0;
     virtual OrderStatusPtr GetOrderStatusByID(int orderStatusID) = 0;
     virtual UserPtr GetUserByID(const QString& userID) = 0;
+    // How the last lookup ended: an empty result of a call that failed is no answer.
+    virtual CallOutcome LastOutcome() const { return {}; }
 };

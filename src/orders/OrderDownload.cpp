@@ -1,5 +1,6 @@
 #include "orders/OrderDownload.h"
 
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "common/LocalChildPath.h"
 #include "common/MessageDialog.h"
@@ -65,16 +66,18 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
     bool listed = false;
     const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(serverFolder, &listed);
     QString unread;
+    CallOutcome failed;
     if (!listed) {
         unread = name;
+        failed = service->LastOutcome();
     } else if (const FileClassPtr folder = FileClass::FirstUnreadFolder(entries)) {
         const QString below = folder->Path().mid(serverFolder.size() + 1);
         unread = name + QLatin1Char('/') + QString(below).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        failed = folder->ListingOutcome();
     }
     if (!unread.isEmpty()) {
-        MessageDialog::Inform(
-            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead", "{folderName}", unread)),
-            MessageBoxRequest::Icon::Warning);
+        FailureMessage::Inform(
+            FailureMessage::Tell(failed, FailureMessage::Step::SaveFolderRead, {}, unread));
         return prepared;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "common/ServiceSlot.h"
 
 #include <QString>
@@ -19,8 +20,6 @@ class OrderUpdates : public ServiceSlot<OrderUpdates> {
     // True when the call that changes one property of the order succeeded.
     virtual bool UpdateOrder(const QString& orderID, const QString& propertyName,
                              const QString& propertyValue) = 0;
-    // Why the last call did not reach the service (no connection, a time-out, a page that is
-    // not the service's answer): the connection message. Empty when the service answered it,
-    // so that a failed change was the service's refusal.
-    virtual QString NotReachedText() const { return {}; }
+    // How the last call ended, so that the user is told its cause.
+    virtual CallOutcome LastOutcome() const { return {}; }
 };

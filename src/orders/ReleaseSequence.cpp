@@ -41,7 +41,7 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
             continue;
         }
         outcome.refused.append(step.name);
-        outcome.notReached = service.NotReachedText();
+        outcome.cause = service.LastOutcome();
         // Newest first; a value the release did not change needs nothing, and an empty one
         // has no form the service takes: the service keeps what it took.
         for (auto it = taken.crbegin(); it != taken.crend(); ++it) {
@@ -54,9 +54,13 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
         return outcome;
     }
     outcome.released = true;
-    for (const Step& step : steps)
-        if (!step.release && !service.UpdateOrder(orderID, step.name, step.value))
-            outcome.refused.append(step.name);
+    for (const Step& step : steps) {
+        if (step.release || service.UpdateOrder(orderID, step.name, step.value))
+            continue;
+        if (outcome.refused.isEmpty())
+            outcome.cause = service.LastOutcome();
+        outcome.refused.append(step.name);
+    }
     return outcome;
 }
 
@@ -82,26 +86,22 @@ void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const
     }
 }
 
-QString Message(const Outcome& outcome, bool mailed)
+FailureMessage::Told Message(const Outcome& outcome, bool mailed)
 {
-    const TextDictionary& texts = Globals::TextItems();
-    // Nothing is known of what the service holds: no refusal to speak of.
-    if (!outcome.released && !outcome.notReached.isEmpty())
-        return TextDictionary::ForDisplay(outcome.notReached);
-    if (!outcome.released && !outcome.kept.isEmpty())
-        return TextDictionary::ForDisplay(
-            texts.GetText(QStringLiteral("MessageBox_ReleaseNotPutBack"))
-                .replace(QLatin1String("{fields}"), outcome.kept.join(QStringLiteral(", "))));
+    using FailureMessage::Step;
     if (!outcome.released)
-        return TextDictionary::ForDisplay(texts.GetText(QStringLiteral("MessageBox_UpdateFailed")));
-    QStringList parts;
+        return FailureMessage::Tell(outcome.cause, Step::Release, outcome.kept);
+    FailureMessage::Told told;
     if (!outcome.refused.isEmpty())
-        parts << texts.GetText(QStringLiteral("MessageBox_ReleasePartlyTaken"))
-                     .replace(QLatin1String("{fields}"), outcome.refused.join(QStringLiteral(", ")));
-    if (!mailed)
-        parts << texts.GetText(parts.isEmpty() ? QStringLiteral("MessageBox_MailFailed")
-                                               : QStringLiteral("MessageBox_SellerMailNotSent"));
-    return TextDictionary::ForDisplay(parts.join(QStringLiteral("\r\n")));
+        told = FailureMessage::Tell(outcome.cause, Step::AfterRelease, outcome.refused);
+    if (!mailed) {
+        const QString mail = TextDictionary::ForDisplay(Globals::TextItems().GetText(
+            told.text.isEmpty() ? QStringLiteral("MessageBox_MailFailed")
+                                : QStringLiteral("MessageBox_SellerMailNotSent")));
+        told.text = told.text.isEmpty() ? mail : told.text + QLatin1Char('\n') + mail;
+        told.icon = MessageBoxRequest::Icon::Warning;
+    }
+    return told;
 }
 
 } // namespace ReleaseSequence

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+#include "common/FailureMessage.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,13 +28,13 @@ struct Step {
 
 struct Outcome {
     bool released = false; // the service took every step of the release itself
-    QStringList refused;   // names of the refused steps, in order
+    QStringList refused;   // names of the steps that failed, in order
     // Not released: names of the steps the service took and still holds, because their
     // send-back was refused or they had no value before that can be sent, in step order.
     QStringList kept;
-    // The refused step of the release itself never reached the service: the connection
-    // message that says why (empty when the service answered and refused it).
-    QString notReached;
+    // How the first failed step ended (not reached, an error, the service's refusal, ...); done
+    // when none failed.
+    CallOutcome cause;
 };
 
 // Sends the steps in order for the order orderID.
@@ -43,8 +46,8 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 // Steps after the release itself are not touched.
 void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome);
 
-// What the user is told after a release: empty when the service took everything and the
-// mail went out; the connection message when the release did not reach the service.
-QString Message(const Outcome& outcome, bool mailed);
+// What the user is told after a release: nothing when the service took everything and the
+// mail went out; else the cause of the failed step and what the service now holds.
+FailureMessage::Told Message(const Outcome& outcome, bool mailed);
 
 } // namespace ReleaseSequence

@@ -74,6 +74,10 @@ bool IsEnvelope(const QByteArray& body)
     return root.localName() == QLatin1String("Envelope") && root.namespaceURI() == kEnvelopeNs;
 }
 
+// The faultstring of an envelope's fault (else "Soap fault: " and its faultcode); null when
+// the body holds no fault.
+QString FaultTextOf(const QByteArray& body);
+
 // A child element of the envelope namespace with that local name.
 QDomElement EnvelopeChild(const QDomElement& parent, const QString& localName)
 {
@@ -102,6 +106,26 @@ void WriteNode(QXmlStreamWriter& w, const QDomNode& node)
     } else if (node.isText()) {
         WriteText(w, node.nodeValue());
     }
+}
+
+QString FaultTextOf(const QByteArray& body)
+{
+    QDomDocument document;
+    if (!ModelXml::ParseNamespacedDocument(body, document))
+        return {};
+    const QDomElement fault = EnvelopeChild(EnvelopeChild(document.documentElement(), QStringLiteral("Body")),
+                                            QStringLiteral("Fault"));
+    if (fault.isNull())
+        return {};
+    QString faultCode;
+    QString faultString;
+    for (QDomElement e = fault.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.localName() == QLatin1String("faultcode"))
+            faultCode = e.text();
+        else if (e.localName() == QLatin1String("faultstring"))
+            faultString = e.text();
+    }
+    return faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString;
 }
 
 } // namespace
@@ -298,6 +322,7 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     mHasSoapResult = false;
     mServiceAnswered = false;
     mUnsent = false;
+    mFault = QString();
     mResultElement = QDomElement();
     mItemsRead = false;
     mItems.clear();
@@ -337,8 +362,10 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
         return InvokeStep(action, redirects + 1, clock);
     }
     if (status != 200) {
-        // A fault comes with status 500: the service itself said no.
+        // A fault comes with status 500: the service itself answered, with an error.
         mServiceAnswered = IsEnvelope(Body());
+        if (mServiceAnswered)
+            mFault = FaultTextOf(Body());
         return Fail(QStringLiteral("HTTPS error: %1 %2").arg(status).arg(ErrorText()));
     }
 
@@ -449,7 +476,8 @@ void SoapMethod_::ReadReply()
                 faultString = e.text();
         }
         mErrorCode = FaultCodeNumber(faultCode);
-        Fail(faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString);
+        mFault = faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString;
+        Fail(mFault);
         return;
     }
     mResultElement = FindElement(envelope, mActionName + QStringLiteral("Result"));

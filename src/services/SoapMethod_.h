@@ -98,6 +98,9 @@ class SoapMethod_ : public CurlEasy {
     // Whether the last Invoke failed before anything was sent, because a parameter holds a
     // character that a request cannot carry: no network failure, and no retry can succeed.
     bool Unsent() const { return mUnsent; }
+    // The service's fault text when the last Invoke was answered with a SOAP fault (any HTTP
+    // status); null otherwise.
+    QString Fault() const { return mFault; }
 
     QString ErrorMessage() const { return mErrorMessage; }
     int ErrorCode() const { return mErrorCode; }
@@ -130,6 +133,7 @@ class SoapMethod_ : public CurlEasy {
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
     bool mServiceAnswered = false;
     bool mUnsent = false;
+    QString mFault;
     QDomElement mResultElement;
     std::optional<QString> mItemName; // set by ReadItems
     bool mItemsRead = false;

@@ -1,8 +1,10 @@
 #include "services/WebServicesStartup.h"
 
+#include "common/FailureMessage.h"
 #include "common/MessageDialog.h"
 #include "services/PingResult.h"
 #include "services/WebServices.h"
+#include "services/wsCall.h"
 #include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
@@ -31,10 +33,12 @@ Services& State()
 }
 
 // libcurl result codes the check explains to the user.
+constexpr qint64 kCouldntResolveProxy = 5;
 constexpr qint64 kCouldntResolveHost = 6;
 constexpr qint64 kCouldntConnect = 7;
 constexpr qint64 kOperationTimedOut = 28;
 constexpr qint64 kPeerFailedVerification = 60;
+constexpr qint64 kProxyHandshake = 97;
 constexpr qint64 kProxyAuthenticationRequired = 407;
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -74,28 +78,56 @@ QString CertificateLines(const PingResult& v, const PingResult& f)
     return text;
 }
 
+// A ping that did not reach its host, as the words of the one place take it.
+CallOutcome PingOutcome(const PingResult& ping, const QString& address)
+{
+    CallOutcome outcome;
+    outcome.kind = CallOutcome::Kind::NotReached;
+    outcome.curlCode = ping.PerformCode();
+    outcome.httpStatus = ping.HttpStatusCode();
+    outcome.address = address;
+    outcome.proxy = wsCall::ProxyName();
+    return outcome;
+}
+
+// Whether the connection that failed was the proxy's: the hosts behind it were never tried.
+bool ProxyDown(const CallOutcome& outcome)
+{
+    return !outcome.proxy.isEmpty() &&
+           (outcome.curlCode == kCouldntResolveProxy || outcome.curlCode == kCouldntConnect ||
+            outcome.curlCode == kProxyHandshake);
+}
+
+// Host and port of an address: the update host and the service host may be one.
+QString HostKey(const QString& address)
+{
+    const QUrl url(address);
+    return url.host().isEmpty() ? address : url.host() + ':' + QString::number(url.port(443));
+}
+
 QString FailureText(const PingResult& v, const PingResult& f)
 {
-    const QString updateHost = UpdateHostAddress();
-    const QString serviceHost = ServiceHostAddress();
     QString text = CertificateLines(v, f);
-    if (v.PerformCode() == kCouldntResolveHost)
-        text += "Error: Could not resolve host '" + updateHost + "'" + kLineEnd;
-    if (f.PerformCode() == kCouldntResolveHost)
-        text += "Error: Could not resolve host '" + serviceHost + "'" + kLineEnd;
-    if (v.PerformCode() == kCouldntConnect)
-        text += "Error: Could not connect host '" + updateHost + "'" + kLineEnd;
-    if (f.PerformCode() == kCouldntConnect)
-        text += "Error: Could not connect host '" + serviceHost + "'" + kLineEnd;
-    if (v.PerformCode() == kOperationTimedOut)
-        text += "Error: the timeout time was reached on '" + updateHost + "'" + kLineEnd;
-    if (f.PerformCode() == kOperationTimedOut)
-        text += "Error: the timeout time was reached on '" + serviceHost + "'" + kLineEnd;
+    const CallOutcome outcomes[] = {PingOutcome(v, UpdateHostAddress()),
+                                    PingOutcome(f, ServiceHostAddress())};
+    // One line per host and cause; a proxy that is down is named once, in place of the hosts.
+    QStringList told;
+    for (const qint64 code : {kCouldntResolveHost, kCouldntConnect, kOperationTimedOut}) {
+        for (const CallOutcome& outcome : outcomes) {
+            const bool proxyDown = ProxyDown(outcome);
+            if (proxyDown ? code != kCouldntConnect : outcome.curlCode != code)
+                continue;
+            const QString line = FailureMessage::Cause(outcome);
+            const QString key = proxyDown ? line : HostKey(outcome.address) + ' ' + QString::number(code);
+            if (told.contains(key))
+                continue;
+            told << key;
+            text += line + kLineEnd;
+        }
+    }
     if (v.HttpStatusCode() == kProxyAuthenticationRequired ||
         f.HttpStatusCode() == kProxyAuthenticationRequired)
-        text += "Error: Proxy Authentication Required. " + kLineEnd +
-                "Please use the login information for the proxy. If you don't know it, contact your network "
-                "administrator.";
+        text += Globals::TextItems().GetText(QStringLiteral("MessageBox_ProxyAuthenticationRequired"));
     return text;
 }
 
@@ -143,17 +175,6 @@ bool Check(bool retry, bool lastChance)
 }
 
 } // namespace
-
-QString ServiceNotReachedText(const PingResult& failed)
-{
-    // Something answered, yet not with the service's answer (a login page of a network, a
-    // server's error page sent as success): it was reached, and what came back is unreadable.
-    if (failed.PerformCode() == 0 && failed.HttpStatusCode() >= 200 && failed.HttpStatusCode() < 300)
-        return HostLine("MessageBox_AnswerNotRead", ServiceHostAddress());
-    const PingResult reached(0, 200);
-    const QString text = FailureText(reached, failed);
-    return text.isEmpty() ? UnexplainedText(reached, failed) : text;
-}
 
 std::shared_ptr<wsUserService> UserService()
 {

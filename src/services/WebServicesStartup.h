@@ -32,12 +32,6 @@ bool INIT_WebServices();
 // recognised; with retry opens the proxy settings window and tests once more.
 bool IsConnected(bool retry);
 
-// The message of the connectivity check for a call to the service host that did not reach
-// the service: what was recognised (host not found, no connection, time-out, a proxy asking
-// for credentials, an untrusted certificate, an answer that is not the service's), else the
-// libcurl code and HTTP status.
-QString ServiceNotReachedText(const PingResult& failed);
-
 // The proxy settings window lives in the widget layer; it installs how the check opens it
 // (modal on the live proxy list, returning once closed and saved).
 void SetProxySettingsWindowOpener(std::function<void()> opener);

@@ -3,6 +3,7 @@
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
 #include "services/SoapMethod_.h"
+#include "services/WebServices.h"
 
 namespace {
 
@@ -16,13 +17,45 @@ QString LocalName(const QDomElement& element)
 
 wsCall::Reach ReachOf(SoapMethod_& call, bool ok)
 {
-    return wsCall::Reach{call.ServiceAnswered(),
-                         PingResult(call.LastPerformResult(), call.GetInfoResponseCode()), call.Unsent(), !ok};
+    return wsCall::OutcomeOf(call, ok);
 }
 
 } // namespace
 
 namespace wsCall {
+
+CallOutcome OutcomeOf(SoapMethod_& call, bool ok)
+{
+    CallOutcome outcome;
+    outcome.curlCode = call.LastPerformResult();
+    outcome.httpStatus = call.GetInfoResponseCode();
+    outcome.address = call.GetBaseServiceURL();
+    outcome.proxy = ProxyName();
+    if (ok)
+        return outcome;
+    if (call.Unsent()) {
+        outcome.kind = CallOutcome::Kind::Refused;
+        outcome.unsent = true;
+    } else if (outcome.curlCode != 0 || outcome.httpStatus == 407 || outcome.httpStatus == 0) {
+        outcome.kind = CallOutcome::Kind::NotReached;
+    } else if (!call.Fault().isNull()) {
+        outcome.kind = CallOutcome::Kind::Error;
+        outcome.fault = call.Fault();
+    } else if (outcome.httpStatus == 200) {
+        outcome.kind = CallOutcome::Kind::Unreadable;
+    } else {
+        outcome.kind = CallOutcome::Kind::Error;
+    }
+    return outcome;
+}
+
+QString ProxyName()
+{
+    const std::optional<CurlProxy> proxy = WebServices::CurrentProxy();
+    if (!proxy || proxy->host.isEmpty())
+        return {};
+    return QStringLiteral("%1:%2").arg(proxy->host).arg(proxy->port);
+}
 
 QString Reply::Text() const
 {

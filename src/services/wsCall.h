@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/CallOutcome.h"
 #include "model/ModelTypes.h"
-#include "services/PingResult.h"
 
 #include <QDomElement>
 #include <QList>
@@ -25,17 +25,16 @@ struct Reply {
     QString Text() const;
 };
 
-// How far a call got, for a caller that tells the user: whether the service itself answered
-// (SoapMethod_::ServiceAnswered), and the transfer's libcurl code and HTTP status. A call that
-// failed unsent (SoapMethod_::Unsent: its text cannot be written) reached nothing, yet it is no
-// network failure.
-struct Reach {
-    bool answered = true;
-    PingResult transfer{0, 200};
-    bool unsent = false;
-    // The call failed, however far it got (a fault also with HTTP status 200).
-    bool failed = false;
-};
+// How the call ended, for a caller that tells the user (FailureMessage turns it into words).
+using Reach = CallOutcome;
+
+// How a finished call ended: not reached (a transfer error, a proxy's refusal), unreadable
+// (status 200 without a readable envelope), an error (a SOAP fault with any status, an HTTP error
+// page), refused (unsent: its text cannot be written), else done.
+CallOutcome OutcomeOf(SoapMethod_& call, bool ok);
+
+// "host:port" of the proxy that the next call goes through; empty when it goes direct.
+QString ProxyName();
 
 // Makes one SOAP call on the page; params adds the parameters in order. The reply when the
 // call succeeded, else nothing. reach, when given, learns how far the call got.

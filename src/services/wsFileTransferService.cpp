@@ -42,12 +42,12 @@ QString wsFileTransferService::URL() const
 
 bool wsFileTransferService::CreateFolder(const QString& id, const QString& path)
 {
-    return IsTrue(wsCall::Invoke(URL(), "CreateFolder", IdPath(id, path)));
+    return IsTrue(wsCall::Invoke(URL(), "CreateFolder", IdPath(id, path), &mLastReach));
 }
 
 bool wsFileTransferService::Delete(const QString& id, const QString& path)
 {
-    return IsTrue(wsCall::Invoke(URL(), "Delete", IdPath(id, path)));
+    return IsTrue(wsCall::Invoke(URL(), "Delete", IdPath(id, path), &mLastReach));
 }
 
 bool wsFileTransferService::FileExists(const QString& id, const QString& path)
@@ -57,7 +57,7 @@ bool wsFileTransferService::FileExists(const QString& id, const QString& path)
 
 std::optional<bool> wsFileTransferService::FileExistsAnswer(const QString& id, const QString& path)
 {
-    const auto reply = wsCall::Invoke(URL(), "FileExists", IdPath(id, path));
+    const auto reply = wsCall::Invoke(URL(), "FileExists", IdPath(id, path), &mLastReach);
     if (!reply)
         return std::nullopt;
     return IsTrue(reply);
@@ -65,16 +65,19 @@ std::optional<bool> wsFileTransferService::FileExistsAnswer(const QString& id, c
 
 bool wsFileTransferService::Rename(const QString& id, const QString& path, const QString& newName)
 {
-    return IsTrue(wsCall::Invoke(URL(), "Rename", [&](SoapMethod_& call) {
-        call.Parameter("id", id);
-        call.Parameter("path", path);
-        call.Parameter("newName", newName);
-    }));
+    return IsTrue(wsCall::Invoke(
+        URL(), "Rename",
+        [&](SoapMethod_& call) {
+            call.Parameter("id", id);
+            call.Parameter("path", path);
+            call.Parameter("newName", newName);
+        },
+        &mLastReach));
 }
 
 FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& path)
 {
-    const auto result = wsCall::Invoke(URL(), "GetFile", IdPath(id, path));
+    const auto result = wsCall::Invoke(URL(), "GetFile", IdPath(id, path), &mLastReach);
     if (!result)
         return nullptr;
     return ServerFile(wsCall::ReadEntity(QStringLiteral("FileClass"), result->result));
@@ -89,7 +92,7 @@ std::optional<QList<FileClassPtr>> wsFileTransferService::GetFilesListAnswer(con
                                                                              const QString& path)
 {
     QList<FileClassPtr> out;
-    const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path));
+    const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path), &mLastReach);
     if (!result)
         return std::nullopt;
     for (const auto& entry : wsCall::ReadList(QStringLiteral("FileClass"), result->result))

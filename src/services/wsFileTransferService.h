@@ -34,4 +34,9 @@ class wsFileTransferService : public ServerFileService {
     virtual bool Rename(const QString& id, const QString& path, const QString& newName);
 
     QString URL() const;
+
+    CallOutcome LastOutcome() const override { return mLastReach; }
+
+  private:
+    CallOutcome mLastReach;
 };

@@ -4,11 +4,9 @@
 #include "orders/Order.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
-#include "services/WebServicesStartup.h"
 #include "services/wsCall.h"
 #include "settings/LeadingInteger.h"
 #include "settings/SharedPreferences.h"
-#include "texts/TextDictionary.h"
 
 #include <QDate>
 #include <QTime>
@@ -128,12 +126,4 @@ bool wsOrderService::UpdateOrder(const QString& orderID, const QString& property
                },
                &mLastReach)
         .has_value();
-}
-
-QString wsOrderService::NotReachedText() const
-{
-    // A request that could not be written reached nothing, yet no connection is to blame.
-    if (mLastReach.answered || mLastReach.unsent)
-        return {};
-    return TextDictionary::ForDisplay(WebServices::ServiceNotReachedText(mLastReach.transfer)).trimmed();
 }

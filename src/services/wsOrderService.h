@@ -33,7 +33,7 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     bool UpdateOrder(const QString& orderID, const QString& propertyName,
                      const QString& propertyValue) override;
 
-    QString NotReachedText() const override;
+    CallOutcome LastOutcome() const override { return mLastReach; }
 
     QString URL() const;
 

@@ -22,9 +22,9 @@ class wsUserService : public UserLookup {
     UserPtr GetUserByID(const QString& userID) override;
 
     // The user's identifier. The empty GUID without a request when uid or pwd is empty;
-    // the empty text when the call fails or the answer is not a GUID. reach, when given, tells
-    // a service that refused the login from one that was never reached (a transfer error, a
-    // proxy's refusal, an HTTP error); it stays "answered" when no request was sent.
+    // the empty text when the call fails or the answer is not a GUID. reach, when given, learns
+    // how the call ended (not reached, unreadable, an error, done); it stays done when no request
+    // was sent.
     virtual QString Login(const QString& uid, const QString& pwd, wsCall::Reach* reach = nullptr);
 
     // True when the call succeeded (no transport error, no fault); the reply says nothing
@@ -37,9 +37,9 @@ class wsUserService : public UserLookup {
     // Page URL, formed from the current base URL at every call.
     QString URL() const;
 
-    // How far the last call got: a caller whose lookup came back empty tells a service that
-    // said no from one that was never reached.
-    wsCall::Reach LastReach() const { return mLastReach; }
+    // How the last call ended: a caller whose lookup came back empty tells a service that said
+    // no from a call that failed.
+    CallOutcome LastOutcome() const override { return mLastReach; }
 
   private:
     wsCall::Reach mLastReach;

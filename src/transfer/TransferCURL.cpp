@@ -1,5 +1,6 @@
 #include "transfer/TransferCURL.h"
 
+#include "common/FailureMessage.h"
 #include "common/PathComponent.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -221,10 +222,15 @@ bool TransferCURL::UploadProcess(const TransferFilePtr& item, const QString& loc
     if (result == CURLE_OK && Body().isEmpty() && status == 200 && posted) {
         const CustomerPtr customer = BaseCustomer();
         const auto service = WebServices::FileTransferService();
-        const bool there = customer && service &&
-                           service->FileExists(customer->CustomerID()->Text(), item->File()->StrPath());
-        item->Status(there ? enumTransferStatus::Completed : enumTransferStatus::Failed);
+        const std::optional<bool> there =
+            customer && service
+                ? service->FileExistsAnswer(customer->CustomerID()->Text(), item->File()->StrPath())
+                : std::optional<bool>(false);
+        item->Status(there.value_or(false) ? enumTransferStatus::Completed : enumTransferStatus::Failed);
+        // A check that failed says nothing of the file: its cause is told instead.
         if (!there)
+            item->ErrorMessage(FailureMessage::Cause(service->LastOutcome()));
+        else if (!*there)
             item->ErrorMessage(FileNotOnServerText());
         return false;
     }

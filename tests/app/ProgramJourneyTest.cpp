@@ -675,7 +675,10 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
     Window box;
     const QString said = WaitForMessage({kLogin}, &box);
     ASSERT_FALSE(box.id.isEmpty()) << "no message; " << Describe();
-    EXPECT_TRUE(said.contains("Could not connect")) << said.toStdString();
+    // The proxy that is down is named, not the service behind it.
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("Error: the proxy '127.0.0.1:%1' could not be reached").arg(port)))
+        << said.toStdString();
     EXPECT_FALSE(said.contains("run-password"));
     EXPECT_EQ(CountRequests("Login", mark), 0) << "nothing reached the service";
     EXPECT_FALSE(LoginFieldsRed(Grab(login, "journey-proxy-01-login-not-reached"))) << "no field is blamed";

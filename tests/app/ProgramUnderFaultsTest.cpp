@@ -102,14 +102,15 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     ASSERT_TRUE(WaitForRequest("Ping", 0, kHangMs, 2)) << "the start-up check hung";
     Settle(); // the version check follows the window; input made meanwhile is refused
 
-    // 1. The service refuses the login once: the fields turn red, no window opens; the next
-    //    try goes in.
+    // 1. The service answers the login once with a fault: that is its error, not a wrong
+    //    password. A message names it, the fields stay as typed and are not red, no window
+    //    opens. A wrong password is the service's own no: the fields turn red. The next try goes in.
     local.Service().Inject([] {
-        FakeInjection refused = FakeInjection::Fault("Server was unable to process request.");
-        refused.page = "UserServices.asmx";
-        refused.action = "Login";
-        refused.times = 1;
-        return refused;
+        FakeInjection fault = FakeInjection::Fault("Server was unable to process request.");
+        fault.page = "UserServices.asmx";
+        fault.action = "Login";
+        fault.times = 1;
+        return fault;
     }());
     int mark = LogSize();
     Click(login, 150, 211);
@@ -118,12 +119,34 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Type("run-password");
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("Login", mark));
-    WaitForPicture(login, "faults-01-login-refused", &RunningProgram::LoginFieldsRed,
+    {
+        Window box;
+        const QString said = WaitForMessage({kLogin}, &box, kFailedCallHangMs);
+        EXPECT_FALSE(box.id.isEmpty()) << "no message: the login's fault is not told; " << Describe();
+        EXPECT_TRUE(said.contains("Server was unable to process request."))
+            << "the message names the service's error: " << said.toStdString() << "; " << Describe();
+        if (!box.id.isEmpty()) {
+            Grab(box, "faults-01-login-fault");
+            Dismiss(box, {kLogin});
+        }
+    }
+    Settle();
+    ExpectOnly({kLogin});
+    EXPECT_FALSE(LoginFieldsRed(Grab(login, "faults-01b-login-not-blamed"))) << "the fields are not blamed";
+    mark = LogSize();
+    Click(login, 150, 241);
+    Keys({"ctrl+a"});
+    Type("wrong-password");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("Login", mark));
+    WaitForPicture(login, "faults-01c-login-refused", &RunningProgram::LoginFieldsRed,
                    "the fields that say the login failed");
     Settle();
     ExpectOnly({kLogin});
     mark = LogSize();
     Click(login, 150, 241);
+    Keys({"ctrl+a"});
+    Type("run-password");
     Keys({"Return"});
     const Window main = WaitForWindow(kMain, "Vantorel");
     ASSERT_FALSE(main.id.isEmpty()) << "the second try logs in; " << Describe();
@@ -287,6 +310,30 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(!stored || stored->size == 0 || stored->size == 3 * 1024 * 1024)
         << "no half file on the server";
 
+    // 3b. The service is gone before the release is pressed: the message names the connection
+    //     (not a clock of the service), nothing is sent, and the order stays new.
+    relay->CutAfter(0, -1);
+    mark = LogSize();
+    Click(main, 225, 14); // release
+    {
+        Window box;
+        const QString said = WaitForMessage({kMain}, &box, kFailedCallHangMs);
+        EXPECT_FALSE(box.id.isEmpty()) << "no message: the release hung; " << Describe();
+        EXPECT_TRUE(said.contains("Fehler: ") && said.contains("127.0.0.1"))
+            << "the message names the connection: " << said.toStdString() << "; " << Describe();
+        EXPECT_TRUE(said.contains("Es wurde nichts gespeichert oder gesendet.")) << said.toStdString();
+        EXPECT_FALSE(said.contains("Uhrzeit")) << "no clock is blamed: " << said.toStdString();
+        if (!box.id.isEmpty()) {
+            Grab(box, "faults-05b-release-service-gone");
+            Dismiss(box, {kMain});
+        }
+    }
+    relay->CutAfter(-1, 0);
+    Settle();
+    ExpectOnly({kMain});
+    EXPECT_EQ(CountRequests("UpdateOrder", mark), 0) << "nothing was sent";
+    EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "NEW");
+
     // 4. A slow answer on the release: the service holds it while the program waits and nothing
     //    follows it meanwhile; once answered, the release is done and no message shows.
     const auto releaseGate = std::make_shared<FakeGate>();
@@ -340,7 +387,9 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     Window finishBox;
     const QString finished = WaitForMessage({kMain}, &finishBox, kFailedCallHangMs);
     EXPECT_FALSE(finishBox.id.isEmpty()) << "no message: the finish hung; " << Describe();
-    EXPECT_TRUE(finished.contains("could not be reached") || finished.contains("Could not connect host"))
+    EXPECT_TRUE(finished.contains("Fehler: ") &&
+                (finished.contains("konnte nicht erreicht werden") || finished.contains("Keine Verbindung") ||
+                 finished.contains("abgebrochen")))
         << "the message names the connection: " << finished.toStdString() << "; " << Describe();
     EXPECT_FALSE(finished.contains("nicht angenommen"))
         << "no refusal is told when nothing reached the service: " << finished.toStdString();

@@ -227,9 +227,11 @@ TEST_F(WholeOrderDownload, AFolderThatCannotBeListedStopsTheSaveBeforeTheDiskCha
         EXPECT_FALSE(prepared.run);
         EXPECT_TRUE(prepared.items.isEmpty());
         ASSERT_EQ(dialogs.shown.size(), 1) << "one message, no question";
+        // The cause, then what it means here.
         EXPECT_EQ(dialogs.shown[0].text,
-                  TextDictionary::ForDisplay(
-                      Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
+                  QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 500).\n") +
+                      TextDictionary::ForDisplay(
+                          Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
         EXPECT_TRUE(trash.moved.isEmpty());
         if (c.oldFolder) {
             EXPECT_TRUE(OldFolderIntact());

@@ -7,6 +7,7 @@
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
+#include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
 #include "support/wsServiceFixture.h"
 
@@ -80,9 +81,22 @@ TEST_F(ConnectivityTest, RecognisedFailuresGetTheirLines)
     // Nothing listens on port 1: no connection to either host.
     Hosts("https://127.0.0.1:1", "https://127.0.0.1:1/");
     EXPECT_FALSE(WebServices::IsConnected(false));
-    EXPECT_EQ(Texts(), QStringList({"Error: Could not connect host 'https://127.0.0.1:1'\r\n"
-                                    "Error: Could not connect host 'https://127.0.0.1:1/'\r\n"}));
+    // One host under two addresses (with and without the final "/") is named once.
+    EXPECT_EQ(Texts(), QStringList({"Error: Could not connect host 'https://127.0.0.1:1'\r\n"}));
     EXPECT_EQ(windowOpened, 0);
+
+    // Through a proxy that is down the hosts were never tried: the proxy is named, once.
+    dialogs.shown.clear();
+    Hosts(Service().BaseUrl().chopped(1), Service().BaseUrl());
+    const int proxyPort = vt::test::FreeLoopbackPort();
+    vt::test::UseProxy(proxyPort);
+    EXPECT_FALSE(WebServices::IsConnected(false));
+    EXPECT_EQ(Texts(),
+              QStringList({QStringLiteral("Error: the proxy '127.0.0.1:%1' could not be reached. Please "
+                                          "check the proxy settings; if it happens again, please contact "
+                                          "your network administrator.\r\n")
+                               .arg(proxyPort)}));
+    WebServices::GetProxySettingsList().clear();
 
     // Names that cannot resolve.
     dialogs.shown.clear();

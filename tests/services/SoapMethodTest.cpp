@@ -114,13 +114,14 @@ TEST_F(SoapMethodTest, TheReachOfAnUnsentCallIsNoNetworkFailure)
         const char* what;
         QString page;
         QString uid;
-        bool answered;
+        CallOutcome::Kind kind;
         bool unsent;
     } cases[] = {
-        {"a text the service cannot carry", Url(kUserPage), QStringLiteral("an\x01na"), false, true},
+        {"a text the service cannot carry", Url(kUserPage), QStringLiteral("an\x01na"),
+         CallOutcome::Kind::Refused, true},
         {"no service at the address", QStringLiteral("https://127.0.0.1:1/") + kUserPage,
-         QStringLiteral("anna"), false, false},
-        {"the service answered", Url(kUserPage), QStringLiteral("anna"), true, false},
+         QStringLiteral("anna"), CallOutcome::Kind::NotReached, false},
+        {"the service answered", Url(kUserPage), QStringLiteral("anna"), CallOutcome::Kind::Done, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +133,7 @@ TEST_F(SoapMethodTest, TheReachOfAnUnsentCallIsNoNetworkFailure)
                 call.Parameter("pwd", "secret");
             },
             &reach);
-        EXPECT_EQ(reach.answered, c.answered);
+        EXPECT_EQ(reach.kind, c.kind);
         EXPECT_EQ(reach.unsent, c.unsent);
     }
 }

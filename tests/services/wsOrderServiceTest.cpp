@@ -246,11 +246,11 @@ TEST_F(wsOrderServiceTest, UpdateOrderTellsWhetherTheServiceTookIt)
     EXPECT_FALSE(client.UpdateOrder(orderId, "Info", "x"));
 }
 
-// Each answer to a change against the message that names its cause: the service's own fault
-// (whatever its HTTP status) is a refusal and names no connection; an answer that never came,
-// a gateway's error and a page that is not the service's answer name the connection. A page
-// that answered with status 200 is no failure to reach the host: its answer could not be read.
-TEST_F(wsOrderServiceTest, AChangeThatDidNotReachTheServiceIsToldFromARefusal)
+// Each answer to a call against the outcome the call carries to the window: a fault (whatever
+// its HTTP status) and an error page of the service or a gateway are the service's error, a page
+// that is not SOAP with status 200 is an answer that cannot be read, a dropped connection and no
+// service are failures to reach it, and the next call that goes through is done.
+TEST_F(wsOrderServiceTest, EachAnswerOfAChangeCarriesItsOutcome)
 {
     const QString orderId = Read<QString>([](FakeData& d) {
         for (const auto& o : d.orders)
@@ -262,50 +262,41 @@ TEST_F(wsOrderServiceTest, AChangeThatDidNotReachTheServiceIsToldFromARefusal)
     ASSERT_NE(closedPort, 0);
     FakeInjection notSoap = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
     notSoap.contentType = "text/html";
+    using Kind = CallOutcome::Kind;
     const struct {
         const char* what;
         std::optional<FakeInjection> answer; // none: nothing listens
-        const char* language;
-        QString message; // empty: a refusal, no connection message
+        Kind kind;
+        qint64 status;
+        QString fault;
     } cases[] = {
-        {"no answer", std::nullopt, "en-US", "Error: Could not connect host '" + local->BaseUrl() + "'"},
-        {"503 without an envelope", FakeInjection::HttpError(503), "en-US",
-         "Error: '" + local->BaseUrl() + "' could not be reached (libcurl code 0, HTTP status 503)"},
+        {"no service", std::nullopt, Kind::NotReached, 0, {}},
+        {"a dropped connection", FakeInjection::Drop(), Kind::NotReached, 200, {}},
+        {"a gateway's 503", FakeInjection::HttpError(503), Kind::Error, 503, {}},
         {"500 with a fault",
-         FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500), "en-US",
-         ""},
-        {"200 with a fault", FakeInjection::Fault("refused"), "en-US", ""},
-        {"the service's refusal", std::nullopt, "en-US", ""},
-        {"a page that is not SOAP", notSoap, "en-US",
-         "Error: the answer of '127.0.0.1' could not be read. Please try again later; if it happens again, "
-         "please contact your network administrator."},
-        {"a page that is not SOAP", notSoap, "de-DE",
-         "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie es später "
-         "erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren Netzwerkadministrator."},
-        {"a page that is not SOAP", notSoap, "pt-PT",
-         "Erro: não foi possível ler a resposta de '127.0.0.1'. Tente novamente mais tarde; se voltar a "
-         "acontecer, contacte o seu administrador de rede."},
+         FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500),
+         Kind::Error, 500, "Server was unable to process request."},
+        {"200 with a fault", FakeInjection::Fault("refused"), Kind::Error, 200, "refused"},
+        {"a page that is not SOAP", notSoap, Kind::Unreadable, 200, {}},
     };
-    const QString language = SharedPreferences().LanguageID();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " " + c.language);
-        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
-        const bool refusal = QLatin1String(c.what) == QLatin1String("the service's refusal");
+        SCOPED_TRACE(c.what);
         if (c.answer)
             Service().Inject(For(*c.answer, "UpdateOrder"));
-        else if (!refusal)
+        else
             WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
-        // The service itself refuses a property it does not know.
-        EXPECT_FALSE(client.UpdateOrder(orderId, refusal ? "StrProductionFinish" : "ProductionFinish",
-                                        "20240102030405"));
-        EXPECT_EQ(client.NotReachedText(), c.message);
+        EXPECT_FALSE(client.UpdateOrder(orderId, "ProductionFinish", "20240102030405"));
+        const CallOutcome outcome = client.LastOutcome();
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.httpStatus, c.status);
+        EXPECT_EQ(outcome.fault, c.fault);
+        EXPECT_TRUE(outcome.address.startsWith("https://127.0.0.1:")) << outcome.address.toStdString();
         Service().ClearInjections();
         WebServices::SetWebServiceBaseURL(local->BaseUrl());
         // The next call that goes through says nothing of the one before.
         ASSERT_TRUE(client.GetServerUTCTime());
-        EXPECT_EQ(client.NotReachedText(), QString());
+        EXPECT_EQ(client.LastOutcome().kind, Kind::Done);
     }
-    SharedPreferences().SetLanguageID(language);
 }
 
 } // namespace

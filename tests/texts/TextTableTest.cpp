@@ -23,6 +23,24 @@ const QStringList& ExpectedKeys()
         "MessageBox_ProxyPasswordNotKept",
         "MessageBox_CertificateNotTrusted",
         "MessageBox_AnswerNotRead",
+        "MessageBox_HostNotResolved",
+        "MessageBox_HostNotConnected",
+        "MessageBox_HostTimedOut",
+        "MessageBox_HostNotReached",
+        "MessageBox_ProxyAuthenticationRequired",
+        "MessageBox_ProxyNotReached",
+        "MessageBox_ConnectionBroken",
+        "MessageBox_ServiceFault",
+        "MessageBox_ServiceErrorPage",
+        "MessageBox_NotLoggedIn",
+        "MessageBox_CustomersNotLoaded",
+        "MessageBox_ChangeNotSaved",
+        "MessageBox_NothingSent",
+        "MessageBox_JobNotCreated",
+        "MessageBox_JobNotReleased",
+        "MessageBox_NotReleased",
+        "MessageBox_NotReleasedKept",
+        "MessageBox_ReleasePartlyNotSaved",
         "MessageBox_DesktopNotMade",
         "MessageBox_NoServerTime",
         "MessageBox_JobNoServerTime",
@@ -287,8 +305,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 213);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 213);
+    ASSERT_EQ(ExpectedKeys().size(), 231);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 231);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -298,7 +316,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 213 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 231 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -308,7 +326,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 213);
+    ASSERT_EQ(entries.size(), 231);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -372,6 +390,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_SubfolderNotRead", "{folderName}"},
         {"MessageBox_DropNotUploaded", "{files}"},
         {"MessageBox_BrowserNotOpened", "{address}"},
+        {"MessageBox_NotReleasedKept", "{fields}"},
+        {"MessageBox_ReleasePartlyNotSaved", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -380,7 +400,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         keysWithPlaceholders += Placeholders(TextOf(key, "en-US")).isEmpty() ? 0 : 1;
     EXPECT_EQ(keysWithPlaceholders, expected.size() + 1);
     for (const QString& language : TextDictionary::Languages())
-        EXPECT_EQ(Placeholders(TextOf("message_SameNameInUpload", language)), sameName) << qPrintable(language);
+        EXPECT_EQ(Placeholders(TextOf("message_SameNameInUpload", language)), sameName)
+            << qPrintable(language);
     for (const auto& [key, placeholder] : expected)
         for (const QString& language : TextDictionary::Languages())
             EXPECT_EQ(Placeholders(TextOf(key, language)), QStringList{placeholder})
@@ -409,6 +430,10 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
         {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
+        {"MessageBox_ProxyAuthenticationRequired", {1, 0, 0}},
+        {"MessageBox_ChangeNotSaved", {1, 0, 0}},
+        {"MessageBox_NotReleased", {1, 0, 0}},
+        {"MessageBox_NotReleasedKept", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -526,33 +551,50 @@ TEST(TextTable, GivenTextsStandAsWritten)
 // no "ae" for "ä", no "nao" for "não".
 TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
 {
-    const char* const ownKeys[] = {
-        "MessageBox_UpdateFailed",
-        "MessageBox_MailFailed",
-        "MessageBox_NoServerTime",
-        "MessageBox_JobNoServerTime",
-        "MessageBox_ReleaseNoServerTime",
-        "message_CanNotMoveToTrash",
-        "message_FileNameRefused",
-        "Label_FolderSelection",
-        "MessageBox_ReleasePartlyTaken",
-        "MessageBox_SellerMailNotSent",
-        "MessageBox_OrdersNotLoaded",
-        "MessageBox_TemplateOrderNotLoaded",
-        "MessageBox_FolderNotRead",
-        "MessageBox_CustomerOrdersNotLoaded",
-        "MessageBox_ReleaseNotPutBack",
-        "MessageBox_DeliveryNotSent",
-        "MessageBox_PasswordNotKept",
-        "MessageBox_DesktopNotMade",
-        "MessageBox_ProxyPasswordNotKept",
-        "MessageBox_CertificateNotTrusted",
-        "MessageBox_AnswerNotRead",
-        "MessageBox_SaveFolderNotRead",
-        "MessageBox_SubfolderNotRead",
-        "message_SameNameInUpload",
-        "MessageBox_DropNotUploaded",
-        "MessageBox_BrowserNotOpened"};
+    const char* const ownKeys[] = {"MessageBox_UpdateFailed",
+                                   "MessageBox_MailFailed",
+                                   "MessageBox_NoServerTime",
+                                   "MessageBox_JobNoServerTime",
+                                   "MessageBox_ReleaseNoServerTime",
+                                   "message_CanNotMoveToTrash",
+                                   "message_FileNameRefused",
+                                   "Label_FolderSelection",
+                                   "MessageBox_ReleasePartlyTaken",
+                                   "MessageBox_SellerMailNotSent",
+                                   "MessageBox_OrdersNotLoaded",
+                                   "MessageBox_TemplateOrderNotLoaded",
+                                   "MessageBox_FolderNotRead",
+                                   "MessageBox_CustomerOrdersNotLoaded",
+                                   "MessageBox_ReleaseNotPutBack",
+                                   "MessageBox_DeliveryNotSent",
+                                   "MessageBox_PasswordNotKept",
+                                   "MessageBox_DesktopNotMade",
+                                   "MessageBox_ProxyPasswordNotKept",
+                                   "MessageBox_CertificateNotTrusted",
+                                   "MessageBox_AnswerNotRead",
+                                   "MessageBox_SaveFolderNotRead",
+                                   "MessageBox_SubfolderNotRead",
+                                   "message_SameNameInUpload",
+                                   "MessageBox_DropNotUploaded",
+                                   "MessageBox_BrowserNotOpened",
+                                   "MessageBox_HostNotResolved",
+                                   "MessageBox_HostNotConnected",
+                                   "MessageBox_HostTimedOut",
+                                   "MessageBox_HostNotReached",
+                                   "MessageBox_ProxyAuthenticationRequired",
+                                   "MessageBox_ProxyNotReached",
+                                   "MessageBox_ConnectionBroken",
+                                   "MessageBox_ServiceFault",
+                                   "MessageBox_ServiceErrorPage",
+                                   "MessageBox_NotLoggedIn",
+                                   "MessageBox_CustomersNotLoaded",
+                                   "MessageBox_ChangeNotSaved",
+                                   "MessageBox_NothingSent",
+                                   "MessageBox_JobNotCreated",
+                                   "MessageBox_JobNotReleased",
+                                   "MessageBox_NotReleased",
+                                   "MessageBox_NotReleasedKept",
+                                   "MessageBox_ReleasePartlyNotSaved"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

@@ -109,6 +109,28 @@ TEST_F(TransferUploadTest, FailuresAfterFourAttemptsOrAtOnce)
              s.Inject(i);
          },
          "^File not exists on Server\\.$", 1},
+        // The check after the upload fails: its cause is told, not a missing file.
+        {"the file check answers a gateway's 503",
+         [](FakeService& s) {
+             FakeInjection i = FakeInjection::HttpError(503);
+             i.action = "FileExists";
+             s.Inject(i);
+         },
+         "^Error: '127\\.0\\.0\\.1' answered with an error \\(HTTP status 503\\)\\.$", 1},
+        {"the file check's connection drops",
+         [](FakeService& s) {
+             FakeInjection i = FakeInjection::Drop();
+             i.action = "FileExists";
+             s.Inject(i);
+         },
+         "^Error: the connection to '127\\.0\\.0\\.1' broke off before its answer came\\.$", 1},
+        {"the file check answers a fault",
+         [](FakeService& s) {
+             FakeInjection i = FakeInjection::Fault("down", "soap:Server", "soap", 500);
+             i.action = "FileExists";
+             s.Inject(i);
+         },
+         "^Error: the service at '127\\.0\\.0\\.1' answered with an error: down$", 1},
     };
     for (const RefusedUpload& c : cases) {
         Service().ClearInjections();

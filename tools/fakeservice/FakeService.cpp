@@ -296,6 +296,13 @@ void FakeGate::Wake()
     mChanged.notify_all();
 }
 
+FakeInjection FakeInjection::Drop()
+{
+    FakeInjection i;
+    i.dropped = true;
+    return i;
+}
+
 FakeInjection FakeInjection::Raw(const QByteArray& body, int status)
 {
     FakeInjection i;
@@ -751,6 +758,10 @@ bool FakeService::Impl::TakeInjection(const QString& page, const QString& action
             continue;
         if (!inj.paramName.isEmpty() && (!soap || soap->Text(inj.paramName) != inj.paramValue))
             continue;
+        if (inj.skip > 0) {
+            --inj.skip;
+            continue;
+        }
         out = inj;
         if (inj.times > 0 && --inj.times == 0)
             injections.removeAt(i);
@@ -931,6 +942,16 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     FakeInjection inj;
     if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
         Hold(inj);
+        if (inj.dropped) {
+            // A body announced and never sent: the connection ends at its first byte.
+            entry.error = soapError;
+            entry.status = 200;
+            res.status = 200;
+            res.set_content_provider(size_t(64), "text/xml; charset=utf-8",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            Append(entry);
+            return;
+        }
         if (inj.status != 0) {
             entry.error = soapError;
             for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)

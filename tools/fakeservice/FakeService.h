@@ -182,6 +182,7 @@ struct FakeInjection {
     QString page;   // "OrderServices.asmx" or a page path without "/"; empty: every request
     QString action; // SOAP action; empty: every action
     int times = -1; // matching requests it applies to; -1 until cleared
+    int skip = 0;   // matching requests that get their normal answer first (a sequence cut off later)
     // With a name: only SOAP requests whose parameter of that name holds paramValue
     // ("propertyName" "Sighted": one field of UpdateOrder).
     QString paramName;
@@ -203,6 +204,9 @@ struct FakeInjection {
     // has gone ends the wait): a download the test holds in the middle.
     qint64 holdAfter = -1;
     std::function<bool()> release;
+    // The connection ends after the reply's head, before any of its body: a connection that
+    // dropped while the answer was on its way.
+    bool dropped = false;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
@@ -218,6 +222,8 @@ struct FakeInjection {
     static FakeInjection Raw(const QByteArray& body, int status = 200);
     // The normal answer, once the gate is open.
     static FakeInjection Hold(std::shared_ptr<FakeGate> gate);
+    // No answer: the connection drops.
+    static FakeInjection Drop();
 };
 
 struct FakeLogEntry {

@@ -1,6 +1,7 @@
 #include "ui/filebrowser/TreeView_ListBox.h"
 
 #include "common/AppFlags.h"
+#include "common/FailureMessage.h"
 #include "common/KeyboardState.h"
 #include "common/MessageDialog.h"
 #include "platform/DarkMode.h"
@@ -282,12 +283,8 @@ void TreeView_ListBox::ListingFailedFor(const TreeView_NodePtr& node)
     const QString root = m_currentFolder + QLatin1Char('\\');
     if (name.startsWith(root, Qt::CaseInsensitive))
         name = name.mid(root.size());
-    MessageDialog::Inform(
-        TextDictionary::ForDisplay(
-            Globals::TextItems()
-                .GetText(QStringLiteral("MessageBox_SubfolderNotRead"))
-                .replace(QLatin1String("{folderName}"), name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
-        MessageBoxRequest::Icon::Warning);
+    FailureMessage::Inform(FailureMessage::Tell(file->ListingOutcome(), FailureMessage::Step::SubfolderRead,
+                                                {}, name.replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
 void TreeView_ListBox::FillChildren(const TreeView_NodePtr& node, const QList<FileClassPtr>& entries)

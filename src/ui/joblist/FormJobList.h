@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FailureMessage.h"
+
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
 #include "ui/wizard/JobWizzardHost.h"
@@ -115,7 +117,7 @@ class FormJobList : public QWidget, public JobWizzardHost {
     void Event_Close();
     void JobWizzardTimer_Action();
     // The release's service steps; the message to show, empty when all went.
-    QString Release(Order& order);
+    FailureMessage::Told Release(Order& order);
     void EndJob();
 
     QTimer* m_JobWizzardTimer = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/joblist/FormJobList.h"
 
 #include "common/AppFlags.h"
+#include "common/FailureMessage.h"
 #include "common/JobWizzardFiles.h"
 #include "common/MessageDialog.h"
 #include "common/NewJobFiles.h"
@@ -9,6 +10,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "model/OrderLookup.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
 #include "orders/ReleaseSequence.h"
@@ -31,12 +33,6 @@
 #include <QUrl>
 
 namespace {
-
-void ShowMessage(const char* key)
-{
-    MessageDialog::Inform(FormSupport::DisplayText(QString::fromLatin1(key)),
-                          MessageBoxRequest::Icon::Warning);
-}
 
 void TellTooSmall(const QString& displayName)
 {
@@ -145,7 +141,9 @@ void FormJobList::JobWizzardStart()
     if (!self || !order) {
         refused();
         if (self && Order::TemplateNotHad())
-            ShowMessage("MessageBox_TemplateOrderNotLoaded");
+            FailureMessage::Inform(FailureMessage::Tell(
+                OrderLookup::Current() ? OrderLookup::Current()->LastOutcome() : CallOutcome::Refusal(),
+                FailureMessage::Step::TemplateOrder));
         return;
     }
     const bool counted = CheckFiles();
@@ -235,27 +233,28 @@ void FormJobList::JobWizzardRelease(bool skipRelease)
     const OrderPtr order = mWizzardOrder;
     if (order) {
         const QPointer<FormJobList> self(this);
-        const QString failure = skipRelease ? QString() : Release(*order);
+        const FailureMessage::Told failure = skipRelease ? FailureMessage::Told() : Release(*order);
         if (!self)
             return;
         m_JobListPanel1->OrderListBox1()->InsertNewOrder(order);
-        if (!failure.isEmpty()) {
+        if (!failure.text.isEmpty()) {
             // Listed first, so that the user sees the job the message speaks of.
             EndJob();
-            MessageDialog::Inform(failure, MessageBoxRequest::Icon::Warning);
+            FailureMessage::Inform(failure);
             return;
         }
     }
     EndJob();
 }
 
-QString FormJobList::Release(Order& order)
+FailureMessage::Told FormJobList::Release(Order& order)
 {
     const auto service = WebServices::OrderService();
     const CustomerPtr base = Globals::Customers()->BaseCustomer();
     const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
     if (!now || !now->IsSet() || !base)
-        return FormSupport::DisplayText(QStringLiteral("MessageBox_ReleaseNoServerTime"));
+        return FailureMessage::Tell(service && base ? service->LastOutcome() : CallOutcome::Refusal(),
+                                    FailureMessage::Step::NewJobServerTime);
 
     const qint64 minutes = NewJobOrder::UploadMinutes(m_WizzardStartUploadDate.UTCSecsSinceEpoch() * 1000,
                                                       CustomDateTime::UtcNow().UTCSecsSinceEpoch() * 1000);

@@ -1,6 +1,7 @@
 #include "ui/joblist/JobListPanel.h"
 
 #include "common/ExtendedMenuItem.h"
+#include "common/FailureMessage.h"
 #include "common/FileChooser.h"
 #include "common/MessageDialog.h"
 #include "common/ScopedFlag.h"
@@ -9,6 +10,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "model/OrderLookup.h"
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
@@ -292,10 +294,11 @@ void JobListPanel::INIT(FormJobList* owner)
 void JobListPanel::GetOrdersFromServer()
 {
     const Load load = LoadFromServer();
+    const auto service = WebServices::OrderService();
     if (load == Load::Kept || load == Load::Emptied)
-        MessageDialog::Inform(
-            Text(load == Load::Kept ? "MessageBox_OrdersNotLoaded" : "MessageBox_CustomerOrdersNotLoaded"),
-            MessageBoxRequest::Icon::Warning);
+        FailureMessage::Inform(FailureMessage::Tell(
+            service ? service->LastOutcome() : CallOutcome::Refusal(),
+            load == Load::Kept ? FailureMessage::Step::OrderList : FailureMessage::Step::CustomerOrderList));
 }
 
 JobListPanel::Load JobListPanel::LoadFromServer()
@@ -436,8 +439,11 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     // Without the service's time there is no fair default date: the window stays shut.
-    if (!utc)
+    if (!utc) {
+        FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
+                                                    FailureMessage::Step::DeliveryChange));
         return;
+    }
     const QPointer<JobListPanel> self(this);
     // The window changes the order itself; what it changed is put back when nothing was sent.
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
@@ -449,6 +455,7 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
         return;
     const bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
                                            order->StrRequestedDeliver()->Text());
+    const CallOutcome update = service->LastOutcome();
     if (!sent) {
         order->StrRequestedDeliver()->SetValue(deliverBefore);
         order->StrExpress()->SetValue(expressBefore);
@@ -463,7 +470,7 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     }
     // Read again in case the service did take it; one message tells what happened.
     LoadFromServer();
-    MessageDialog::Inform(Text("MessageBox_DeliveryNotSent"), MessageBoxRequest::Icon::Warning);
+    FailureMessage::Inform(FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
 }
 
 void JobListPanel::bbShowDetails_Action()
@@ -537,8 +544,9 @@ void JobListPanel::NewJob()
         if (order)
             emit ShowOrderDetail(order);
         else if (Order::TemplateNotHad())
-            MessageDialog::Inform(Text("MessageBox_TemplateOrderNotLoaded"),
-                                  MessageBoxRequest::Icon::Warning);
+            FailureMessage::Inform(FailureMessage::Tell(
+                OrderLookup::Current() ? OrderLookup::Current()->LastOutcome() : CallOutcome::Refusal(),
+                FailureMessage::Step::TemplateOrder));
     } else if (SameText(text, "Label_SelectImages")) {
         options.prompt = texts.GetText(QStringLiteral("Label_ChooseImagesforProcessing"));
         options.cancelLabel = texts.GetText(QStringLiteral("Label_Cancel"));

@@ -1,6 +1,7 @@
 #include "ui/login/FormLogin.h"
 
 #include "common/BuildInfo.h"
+#include "common/FailureMessage.h"
 #include "common/MessageDialog.h"
 #include "common/Pictures.h"
 #include "common/ScopedMemberFlag.h"
@@ -53,13 +54,6 @@ QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& geometry
     field->setAlignment(Qt::AlignCenter);
     field->setFrame(true);
     return field;
-}
-
-// A call that never reached the service. One that went unsent (a text the service cannot
-// carry) is no network failure: such credentials cannot be right, so the red fields say it.
-bool NeverReached(const wsCall::Reach& reach)
-{
-    return !reach.answered && !reach.unsent;
 }
 
 } // namespace
@@ -237,24 +231,26 @@ void FormLogin::button_login_Action()
 
     Customers* customers = Globals::Customers();
     const auto service = WebServices::UserService();
-    wsCall::Reach reach;
+    CallOutcome reach;
     // Exactly as typed: blanks belong to the credentials.
     const QString userID =
         service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text(), &reach) : QString();
-    if (NeverReached(reach)) {
+    // Only the service's own "no" blames the name and password: a Login that failed however far
+    // it got (no answer, an HTTP error, a fault, a page that is not SOAP) is told by its cause.
+    // One that went unsent (a text the service cannot carry) cannot be right: the red fields say it.
+    if (reach.Failed() && !reach.unsent) {
         if (self)
-            SayNotReached(reach.transfer);
+            SayFailed(reach, false);
         return;
     }
     // Setting the base customer brings up the main window before this returns.
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)
         return;
-    // The service took the name and password: a lookup after it that failed, however far it got
-    // (no answer, an HTTP error, a fault, a page that is not SOAP), blames neither of them.
+    // The service took the name and password: a lookup after it that failed blames neither.
     const bool accepted = ModelConstants::IsGuidText(userID) && !ModelConstants::IsUnsetID(userID);
-    if (!loggedIn && accepted && service && service->LastReach().failed) {
-        SayNotReached(service->LastReach().transfer);
+    if (!loggedIn && accepted && service && service->LastOutcome().Failed()) {
+        SayFailed(service->LastOutcome(), true);
         return;
     }
     m_button_login->setEnabled(true);
@@ -282,12 +278,11 @@ void FormLogin::button_login_Action()
         PasswordNotKept::Say(PasswordNotKept::Which::Login);
 }
 
-void FormLogin::SayNotReached(const PingResult& transfer)
+void FormLogin::SayFailed(const CallOutcome& outcome, bool lookups)
 {
-    // The service never judged the credentials, or took them and failed after: red fields would
-    // blame them.
     m_button_login->setEnabled(true);
-    MessageDialog::Inform(WebServices::ServiceNotReachedText(transfer), MessageBoxRequest::Icon::Warning);
+    FailureMessage::Inform(FailureMessage::Tell(outcome, lookups ? FailureMessage::Step::LoginCustomers
+                                                                 : FailureMessage::Step::Login));
 }
 
 void FormLogin::checkbox_savepassword_Action(bool checked)

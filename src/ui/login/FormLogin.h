@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
@@ -69,7 +71,7 @@ class FormLogin : public QWidget {
     void button_cancel_MouseUp();
     void stVersion_Open();
     void cvsSettings_MouseDown();
-    void SayNotReached(const PingResult& transfer);
+    void SayFailed(const CallOutcome& outcome, bool lookups);
     void SetInputTextColor(const QColor& color);
     static void SetEnabledColor(QWidget* field, QPalette::ColorRole role, const QColor& color);
     void ApplyFieldBackground();

@@ -1,6 +1,7 @@
 #include "ui/orderdetail/FileBrowserPanel.h"
 
 #include "common/AppFlags.h"
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "model/Customer.h"
@@ -220,8 +221,9 @@ void FileBrowserPanel::RootLoad()
 
 void FileBrowserPanel::TellFolderNotRead()
 {
-    MessageDialog::Inform(TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")),
-                          MessageBoxRequest::Icon::Warning);
+    const auto files = WebServices::FileTransferService();
+    FailureMessage::Inform(FailureMessage::Tell(files ? files->LastOutcome() : CallOutcome::Refusal(),
+                                                FailureMessage::Step::FolderRead));
 }
 
 void FileBrowserPanel::ListingEnded(bool listed)

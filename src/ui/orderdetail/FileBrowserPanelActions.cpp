@@ -2,6 +2,7 @@
 // the selection, save the selection on the desktop or in a chosen folder.
 #include "common/AppFlags.h"
 #include "common/ExtendedMenuItem.h"
+#include "common/FailureMessage.h"
 #include "common/FileChooser.h"
 #include "common/MessageDialog.h"
 #include "model/FileClass.h"
@@ -268,11 +269,9 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
         const QString root = m_fileBrowser->CurrentFolder() + QLatin1Char('\\');
         if (name.startsWith(root, Qt::CaseInsensitive))
             name = name.mid(root.size());
-        MessageDialog::Inform(
-            TextDictionary::ForDisplay(Text("MessageBox_SaveFolderNotRead")
-                                           .replace(QLatin1String("{folderName}"),
-                                                    name.replace(QLatin1Char('\\'), QLatin1Char('/')))),
-            MessageBoxRequest::Icon::Warning);
+        FailureMessage::Inform(FailureMessage::Tell(unread->ListingOutcome(),
+                                                    FailureMessage::Step::SaveFolderRead, {},
+                                                    name.replace(QLatin1Char('\\'), QLatin1Char('/'))));
         return;
     }
     if (!self)

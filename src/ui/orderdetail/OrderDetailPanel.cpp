@@ -14,6 +14,7 @@
 #include "orders/SellerMail.h"
 #include "platform/DarkMode.h"
 #include "services/WebServicesStartup.h"
+#include "services/wsFileTransferService.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "settings/LeadingInteger.h"
@@ -459,15 +460,12 @@ void OrderDetailPanel::ShowMessage(const QString& key)
     MessageDialog::Inform(Text(key));
 }
 
-// After a change that failed: a call that never reached the service says why; only the
-// service's own refusal says that it did not take the change.
+// After a change that failed: the call's outcome says why; only the service's own refusal says
+// that it did not take the change.
 void OrderDetailPanel::ShowNotTaken(const OrderUpdates* service)
 {
-    const QString notReached = service ? service->NotReachedText() : QString();
-    if (notReached.isEmpty())
-        ShowMessage(QStringLiteral("MessageBox_UpdateFailed"));
-    else
-        MessageDialog::Inform(notReached, MessageBoxRequest::Icon::Warning);
+    FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
+                                                FailureMessage::Step::OrderChange));
 }
 
 void OrderDetailPanel::OrderChange()
@@ -565,7 +563,8 @@ void OrderDetailPanel::SaveNew()
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
     if (!now || !now->IsSet()) {
-        ShowMessage(QStringLiteral("MessageBox_NoServerTime"));
+        FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
+                                                    FailureMessage::Step::ServerTime));
         return;
     }
     order->Name()->SetValue(m_efName->text());
@@ -582,7 +581,8 @@ void OrderDetailPanel::SaveNew()
 
     const int number = service->CreateOrder(order);
     if (number < 1) {
-        ShowMessage(QStringLiteral("MessageBox_Error214"));
+        FailureMessage::Inform(
+            FailureMessage::Tell(service->LastOutcome(), FailureMessage::Step::CreateOrder));
         return;
     }
     order->IsPersistend(true);
@@ -601,20 +601,19 @@ void OrderDetailPanel::OrderProductionRelease()
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this);
-    QString message;
+    FailureMessage::Told message;
     const ReleaseEnd end = Release(message);
     // The main window may have gone while the release waited: nothing more of it is touched.
     if (!self)
         return;
     if (end == ReleaseEnd::Stopped) {
-        if (!message.isEmpty())
-            MessageDialog::Inform(message);
+        FailureMessage::Inform(message);
         return;
     }
     emit OrderUpdated(order);
     if (!self)
         return;
-    if (end == ReleaseEnd::Released && message.isEmpty()) {
+    if (end == ReleaseEnd::Released && message.text.isEmpty()) {
         emit ShowJobList(order);
         return;
     }
@@ -624,11 +623,10 @@ void OrderDetailPanel::OrderProductionRelease()
         else
             SwitchStatus(); // still new, with the values the service holds
     }
-    MessageDialog::Inform(message, end == ReleaseEnd::NotReached ? MessageBoxRequest::Icon::Warning
-                                                                 : MessageBoxRequest::Icon::None);
+    FailureMessage::Inform(message);
 }
 
-OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
+OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& message)
 {
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
@@ -637,7 +635,9 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
     if (!self)
         return ReleaseEnd::Stopped;
     if (!utc || !utc->IsSet()) {
-        message = Text(QStringLiteral("MessageBox_NoServerTime"));
+        // The first call of the release: nothing was sent yet.
+        message = FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
+                                       FailureMessage::Step::ServerTime);
         return ReleaseEnd::Stopped;
     }
     const CustomDateTime reference = CustomDateTime(*utc).AddGMTOffset();
@@ -667,7 +667,9 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
         order->StrExpress()->SetValue(expressBefore);
         order->StrRequestedDeliver()->SetValue(deliverBefore);
         order->ProductionReleaseValide(false);
-        message = Text(QStringLiteral("MessageBox_FolderNotRead"));
+        const auto files = WebServices::FileTransferService();
+        message = FailureMessage::Tell(files ? files->LastOutcome() : CallOutcome::Refusal(),
+                                       FailureMessage::Step::FolderRead);
         return ReleaseEnd::NotTaken;
     };
     qint64 count = 0;
@@ -722,7 +724,7 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(QString& message)
         if (!self)
             return ReleaseEnd::Stopped;
         message = ReleaseSequence::Message(outcome, true);
-        return outcome.notReached.isEmpty() ? ReleaseEnd::NotTaken : ReleaseEnd::NotReached;
+        return ReleaseEnd::NotTaken;
     }
 
     const CustomerPtr base = Globals::Customers()->BaseCustomer();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FailureMessage.h"
+
 #include "model/ModelTypes.h"
 
 #include <QHash>
@@ -88,10 +90,9 @@ class OrderDetailPanel : public QWidget {
     void SaveNew();
     // How a release ended: stopped before anything was sent (no service time, the window
     // cancelled), refused before the order was in production, or released.
-    // NotReached: not released because the service was not reached (a connection message).
-    enum class ReleaseEnd { Stopped, NotTaken, NotReached, Released };
+    enum class ReleaseEnd { Stopped, NotTaken, Released };
     // The release's steps; message is what the user is to be told (empty: nothing).
-    ReleaseEnd Release(QString& message);
+    ReleaseEnd Release(FailureMessage::Told& message);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);

@@ -1,5 +1,6 @@
 #include "ui/wizard/FormJobWizzard.h"
 
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/NewJobFiles.h"
@@ -475,7 +476,8 @@ bool FormJobWizzard::CreateOrder()
     if (!self)
         return false;
     if (!now || !now->IsSet()) {
-        MessageDialog::Inform(Text("MessageBox_JobNoServerTime"), MessageBoxRequest::Icon::Warning);
+        FailureMessage::Inform(
+            FailureMessage::Tell(service->LastOutcome(), FailureMessage::Step::WizardServerTime));
         return false;
     }
     order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());

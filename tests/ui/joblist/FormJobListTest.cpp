@@ -700,8 +700,12 @@ TEST_F(MainWindow, AListThatCannotBeLoadedKeepsItsRowsAndSaysSo)
 
         EXPECT_EQ(Numbers(), rows) << "the rows shown stay";
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0].text,
-                  TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_OrdersNotLoaded")));
+        // The cause first, then what it means here.
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Fehler: ")) &&
+                    dialogs.shown[0].text.endsWith(
+                        QLatin1Char('\n') + TextDictionary::ForDisplay(
+                                                Globals::TextItems().GetText("MessageBox_OrdersNotLoaded"))))
+            << dialogs.shown[0].text.toStdString();
         EXPECT_EQ(Window()->stBottonInfo()->text(), count);
         EXPECT_EQ(List()->SelectedOrder()->Number()->Text(), QStringLiteral("4703"));
         EXPECT_TRUE(Value(0).startsWith(QStringLiteral("4703 - "))) << "its details stay";
@@ -752,8 +756,12 @@ TEST_F(MainWindow, AListThatCannotBeLoadedAfterACustomerSwitchShowsNoRowsAndSays
     EXPECT_EQ(List()->RowCount(), 0) << "no order of the customer before is listed under this one";
     EXPECT_EQ(List()->SelectedOrder(), nullptr);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_CustomerOrdersNotLoaded")));
+    // The cause first, then what it means here.
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Fehler: ")) &&
+                dialogs.shown[0].text.endsWith(QLatin1Char('\n') +
+                                               TextDictionary::ForDisplay(Globals::TextItems().GetText(
+                                                   "MessageBox_CustomerOrdersNotLoaded"))))
+        << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(Window()->stBottonInfo()->text(), QStringLiteral("Anzahl 0 Job(s)"));
     EXPECT_EQ(Value(0), QString()) << "no details of the order selected before";
     for (QPushButton* button :
@@ -765,8 +773,12 @@ TEST_F(MainWindow, AListThatCannotBeLoadedAfterACustomerSwitchShowsNoRowsAndSays
     QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
     EXPECT_EQ(List()->RowCount(), 0);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_CustomerOrdersNotLoaded")));
+    // The cause first, then what it means here.
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Fehler: ")) &&
+                dialogs.shown[0].text.endsWith(QLatin1Char('\n') +
+                                               TextDictionary::ForDisplay(Globals::TextItems().GetText(
+                                                   "MessageBox_CustomerOrdersNotLoaded"))))
+        << dialogs.shown[0].text.toStdString();
     Service().ClearInjections();
     QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
     EXPECT_EQ(Numbers(), QStringList({"4709", "4708"}));

@@ -259,8 +259,12 @@ TEST_F(DeliveryChange, ADateThatCannotBeSentLeavesRowAndDetailsAtTheOldDateAndSa
     EXPECT_EQ(Panel()->stJobDetailValue(5)->text(), detailBefore)
         << "the details show the date the row shows";
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_DeliveryNotSent")));
+    // The cause first, then what it means here.
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error: ")) &&
+                dialogs.shown[0].text.endsWith(
+                    QLatin1Char('\n') +
+                    TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_DeliveryNotSent"))))
+        << dialogs.shown[0].text.toStdString();
     QString held;
     WithData([&](FakeData& d) {
         held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));
@@ -297,8 +301,12 @@ TEST_F(DeliveryChange, ASentDateShowsInRowAndDetailsWhenTheListCannotBeReloaded)
         Panel()->stJobDetailValue(5)->text().startsWith(order->RequestedDeliver().DateTimeDisplayString()))
         << "the details show the same date";
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_OrdersNotLoaded")));
+    // The cause first, then what it means here.
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error: ")) &&
+                dialogs.shown[0].text.endsWith(
+                    QLatin1Char('\n') +
+                    TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_OrdersNotLoaded"))))
+        << dialogs.shown[0].text.toStdString();
 }
 
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)

@@ -315,9 +315,12 @@ TEST_F(NewJob, WithoutItsTemplateOrderNoJobStarts)
 
     // The service out of reach: the user is told, and the chosen files stay as they are.
     base->FindProperty(QStringLiteral("BaseOrderID"))->SetValue(templateID);
-    WebServices::SetWebServiceBaseURL(
-        QStringLiteral("https://127.0.0.1:%1/").arg(vt::test::FreeLoopbackPort()));
-    const QString told = Text("MessageBox_TemplateOrderNotLoaded");
+    const int closedPort = vt::test::FreeLoopbackPort();
+    WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+    // The connection named, then what it means here.
+    const QString told =
+        QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'\n").arg(closedPort) +
+        Text("MessageBox_TemplateOrderNotLoaded");
     Drop({picture});
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text, told);
@@ -450,7 +453,11 @@ TEST_F(NewJob, WithoutTheServiceTimeTheJobIsListedUnreleasedAndTheUserTold)
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
     EXPECT_TRUE(Mails().isEmpty());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNoServerTime"));
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: no clock\n") +
+            Text("MessageBox_ReleaseNoServerTime"));
+    EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
     EXPECT_EQ(List()->RowOrder(0), order);
@@ -474,8 +481,13 @@ TEST_F(NewJob, AReleaseThatDidNotReachTheServiceNamesTheConnection)
     EXPECT_EQ(UpdateNames().toStdString(), "Express RequestedDeliver ProductionRelease");
     EXPECT_TRUE(Requests("SendMail").isEmpty());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("HTTP status 503")))
-        << messages.shown[0].text.toStdString();
+    // The cause, and what the service kept of the release.
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
+                       "Der Auftrag wurde nicht freigegeben, aber der Dienst behält nun diese Werte daraus: "
+                       "RequestedDeliver.\nDer Auftrag zeigt den Stand des Dienstes. Bitte prüfen Sie ihn "
+                       "und versuchen Sie es erneut."));
     EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(order->Status(), "NEW");
@@ -511,9 +523,11 @@ TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt
         EXPECT_EQ(names.toStdString(), std::string(c.sent));
         EXPECT_TRUE(Requests("SendMail").isEmpty());
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text,
-                  c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
-                         : Text("MessageBox_UpdateFailed"));
+        EXPECT_EQ(
+            messages.shown[0].text,
+            QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
+                (c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                        : Text("MessageBox_UpdateFailed")));
         EXPECT_FALSE(order->ProductionReleaseValide());
         EXPECT_EQ(order->Status(), "NEW");
         EXPECT_FALSE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
@@ -571,8 +585,11 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         EXPECT_EQ(names, "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
         EXPECT_EQ(Requests("SendMail").size(), 1);
         EXPECT_EQ(Mails().size(), c.mailed ? 1 : 0);
-        QString expected = c.fields ? Text("MessageBox_ReleasePartlyTaken").replace("{fields}", c.fields)
-                                    : Text("MessageBox_MailFailed");
+        QString expected =
+            c.fields ? QStringLiteral(
+                           "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
+                           Text("MessageBox_ReleasePartlyTaken").replace("{fields}", c.fields)
+                     : Text("MessageBox_MailFailed");
         if (c.fields && !c.mailed)
             expected += "\n" + Text("MessageBox_SellerMailNotSent");
         ASSERT_EQ(messages.shown.size(), 1);

@@ -212,7 +212,7 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
              vt::test::UseProxy(vt::test::FreeLoopbackPort());
              return true;
          },
-         "Error: Could not connect host", false},
+         "Error: the proxy '127.0.0.1:", false},
         {"the proxy wants credentials",
          [&] {
              vt::test::UseProxy(asking.Port());
@@ -270,20 +270,52 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
     }
     WebServices::GetProxySettingsList().clear();
     qputenv("VANTOREL_CA_FILE", local->CaFile().toUtf8());
+}
 
-    // The service's own no, as an answer or as a fault (which comes with HTTP 500), stays the
-    // red fields without a message.
-    FakeInjection fault = FakeInjection::Fault(QStringLiteral("Server was unable to process request."));
-    fault.action = "Login";
-    fault.times = 1;
-    Service().Inject(fault);
-    for (const QString& password : {kPassword, QStringLiteral("wrong password")}) {
-        SCOPED_TRACE(password.toStdString());
+// A fault of Login itself (with HTTP 200 or 500) is the service's error, told with its words:
+// the name and password are not blamed. Only the service's own "no" turns the fields red.
+TEST_F(FormLoginWindow, ALoginAnsweredWithAFaultIsTheServicesErrorNotAWrongPassword)
+{
+    SharedPreferences().SetLanguageID(QStringLiteral("en-US"));
+    const struct {
+        const char* what;
+        int status; // of the fault; 0: no fault, the service's answer
+        const char* password;
+        const char* says; // empty: no message, red fields
+    } answers[] = {
+        {"a fault with HTTP 500", 500, "secret",
+         "Error: the service at '127.0.0.1' answered with an error: Server was unable to process request.\n"
+         "You are not logged in. Please try again."},
+        {"a fault with HTTP 200", 200, "secret",
+         "Error: the service at '127.0.0.1' answered with an error: Server was unable to process request.\n"
+         "You are not logged in. Please try again."},
+        {"the service's no", 0, "wrong password", ""},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.what);
+        if (a.status) {
+            FakeInjection fault = FakeInjection::Fault(
+                QStringLiteral("Server was unable to process request."), "soap:Server", "soap", a.status);
+            fault.action = "Login";
+            fault.times = 1;
+            Service().Inject(fault);
+        }
         dialogs.shown.clear();
         FormLogin* w = Open();
-        LogIn(w, "bergmann", password);
-        EXPECT_EQ(TextColor(w->textbox_Password()), FormLogin::FailedTextColor(false));
-        EXPECT_TRUE(dialogs.shown.isEmpty());
+        LogIn(w, "bergmann", QString::fromUtf8(a.password));
+        const bool refused = QByteArray(a.says).isEmpty();
+        EXPECT_EQ(TextColor(w->textbox_UserName()),
+                  refused ? FormLogin::FailedTextColor(false) : FormLogin::NormalTextColor(false));
+        EXPECT_EQ(TextColor(w->textbox_Password()),
+                  refused ? FormLogin::FailedTextColor(false) : FormLogin::NormalTextColor(false));
+        EXPECT_TRUE(NobodyLoggedIn());
+        if (refused) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(a.says));
+            EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        }
         delete w;
     }
 }
@@ -293,8 +325,9 @@ TEST_F(FormLoginWindow, ALoginThatNeverReachedTheServiceSaysSoAndLeavesTheFields
 // the fields stay as typed, and nobody is logged in.
 TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheFields)
 {
-    const auto lookupAnswers = [this](FakeInjection answer) {
-        answer.action = "GetCustomerByUserID";
+    SharedPreferences().SetLanguageID(QStringLiteral("en-US"));
+    const auto answers = [this](const char* action, FakeInjection answer) {
+        answer.action = QLatin1String(action);
         answer.times = 1;
         Service().Inject(answer);
     };
@@ -302,26 +335,37 @@ TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheF
     page.contentType = QStringLiteral("text/html");
     std::shared_ptr<FakeGate> login;
     std::unique_ptr<DuringNextCall> proxyGoesDown;
+    const QString fault = QStringLiteral(
+        "Error: the service at '127.0.0.1' answered with an error: Server was unable to process request.");
+    const QString unread =
+        QStringLiteral("Error: the answer of '127.0.0.1' could not be read. Please try again "
+                       "later; if it happens again, please contact your network administrator.");
+    const QString gateway = QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 503).");
+    const QString broken =
+        QStringLiteral("Error: the connection to '127.0.0.1' broke off before its answer came.");
     const struct {
         const char* what;
         std::function<void()> arrange;
-        PingResult failure; // what the lookup's transfer saw
+        QString cause; // the words that name it (the proxy's port aside)
     } cases[] = {
-        {"HTTP 500 with a fault",
+        {"the own customer: HTTP 500 with a fault",
          [&] {
-             lookupAnswers(
-                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 500));
+             answers("GetCustomerByUserID", FakeInjection::Fault("Server was unable to process request.",
+                                                                 "soap:Server", "soap", 500));
          },
-         PingResult(0, 500)},
-        {"HTTP 200 with a fault",
+         fault},
+        {"the own customer: HTTP 200 with a fault",
          [&] {
-             lookupAnswers(
-                 FakeInjection::Fault("Server was unable to process request.", "soap:Server", "soap", 200));
+             answers("GetCustomerByUserID", FakeInjection::Fault("Server was unable to process request.",
+                                                                 "soap:Server", "soap", 200));
          },
-         PingResult(0, 200)},
-        {"a page that is not SOAP", [&] { lookupAnswers(page); }, PingResult(0, 200)},
-        {"HTTP 503", [&] { lookupAnswers(FakeInjection::HttpError(503)); }, PingResult(0, 503)},
-        {"no answer: the proxy goes down once the login has been sent",
+         fault},
+        {"the own customer: a page that is not SOAP", [&] { answers("GetCustomerByUserID", page); }, unread},
+        {"the own customer: HTTP 503", [&] { answers("GetCustomerByUserID", FakeInjection::HttpError(503)); },
+         gateway},
+        {"the own customer: a dropped connection",
+         [&] { answers("GetCustomerByUserID", FakeInjection::Drop()); }, broken},
+        {"the own customer: the proxy goes down once the login has been sent",
          [&] {
              login = HoldNextLogin();
              proxyGoesDown = std::make_unique<DuringNextCall>([&] {
@@ -329,8 +373,20 @@ TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheF
                  login->Open();
              });
          },
-         PingResult(7, 0)},
+         QStringLiteral("Error: the proxy '127.0.0.1:")},
+        {"the customer list: HTTP 503",
+         [&] { answers("GetCustomersByCustomerID", FakeInjection::HttpError(503)); }, gateway},
+        {"the customer list: HTTP 500 with a fault",
+         [&] {
+             answers("GetCustomersByCustomerID", FakeInjection::Fault("Server was unable to process request.",
+                                                                      "soap:Server", "soap", 500));
+         },
+         fault},
+        {"the customer list: a dropped connection",
+         [&] { answers("GetCustomersByCustomerID", FakeInjection::Drop()); }, broken},
     };
+    const QString notLoggedIn = QStringLiteral(
+        "The customers of your login could not be loaded, so you are not logged in. Please try again.");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WebServices::GetProxySettingsList().clear();
@@ -351,11 +407,28 @@ TEST_F(FormLoginWindow, ACustomerLookupThatFailsAfterTheLoginSaysSoAndLeavesTheF
         EXPECT_TRUE(w->button_login()->isEnabled());
         EXPECT_FALSE(StoredPreferences().contains("UserName")) << "a failed login writes no preference";
         ASSERT_EQ(dialogs.shown.size(), 1) << "the failure is said";
-        EXPECT_EQ(dialogs.shown[0].text, WebServices::ServiceNotReachedText(c.failure));
-        EXPECT_FALSE(dialogs.shown[0].text.contains(kPassword));
+        const QString text = dialogs.shown[0].text;
+        EXPECT_TRUE(text.startsWith(c.cause)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\n" + notLoggedIn)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("could not be reached (libcurl")));
+        EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_FALSE(text.contains(kPassword));
         delete w;
     }
     WebServices::GetProxySettingsList().clear();
+
+    // The same in German.
+    SharedPreferences().SetLanguageID(QStringLiteral("de-DE"));
+    answers("GetCustomersByCustomerID", FakeInjection::HttpError(503));
+    dialogs.shown.clear();
+    FormLogin* w = Open();
+    LogIn(w, "bergmann", kPassword);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
+                             "Die Kunden Ihrer Anmeldung konnten nicht geladen werden, daher sind Sie nicht "
+                             "angemeldet. Bitte versuchen Sie es erneut."));
+    delete w;
 }
 
 // A pasted control character could never be sent, and a line end or tab (a password copied
@@ -403,7 +476,8 @@ TEST_F(FormLoginWindow, APasswordTheStoreCannotKeepIsSaidOnceAndWrittenNowhere)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
     EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
-    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();
@@ -647,7 +721,8 @@ TEST_F(FormLoginCredentials, APasswordTheRealStoreCannotKeepIsSaidOnceAndWritten
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKept")));
     EXPECT_EQ(StoredPreferences().value("UserName").toString(), QStringLiteral("bergmann"));
-    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(kPassword.toUtf8())) << file.fileName().toStdString();

@@ -414,7 +414,10 @@ TEST_F(FileBrowser, AFolderThatCannotBeListedKeepsItsRowsOffersNoActionThatNeeds
     FakeInjection down = FakeInjection::Fault(QStringLiteral("down"));
     down.action = QStringLiteral("GetFilesList");
     Service().Inject(down);
-    const QString notRead = TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead"));
+    // The cause, then what it means here.
+    const QString notRead =
+        QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: down\n") +
+        TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead"));
 
     // The reload button: the check of the folder is not asked, only the listing fails.
     Press(0);
@@ -795,7 +798,9 @@ TEST_F(FileBrowser, ADropWhoseFolderCannotBeListedAgainUploadsNothingAndSaysSo)
     QTest::qWait(100);
     EXPECT_TRUE(runs.isEmpty()) << "nothing goes up into a folder that could not be listed";
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")));
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: down\n") +
+                  TextDictionary::ForDisplay(Text("MessageBox_FolderNotRead")));
     EXPECT_FALSE(AppFlags::DisableAction());
 }
 
@@ -1112,8 +1117,8 @@ TEST_F(FileBrowser, AnUploadedFileShowsWhereItWentAtOnce)
              QCoreApplication::sendEvent(Tree()->viewport(), &move);
              QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
              QCoreApplication::sendEvent(Tree()->viewport(), &drop);
-             ASSERT_TRUE(QTest::qWaitFor(
-                 [&] { return Panel()->DropFiles().isEmpty() && !runs.isEmpty(); }, 30000))
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return Panel()->DropFiles().isEmpty() && !runs.isEmpty(); }, 30000))
                  << "the dropped files' upload hung";
          },
          {"a.jpg", "b.jpg", "Sub", "Sub\\c.jpg", "Sub\\photo.jpg"}},
@@ -1365,8 +1370,10 @@ TEST_F(FileBrowser, ASubFolderThatCannotBeListedSaysSoAndOffersNothingThatNeedsI
     Tree()->ExpandNode(Row("Sub"));
     EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(Text("MessageBox_SubfolderNotRead").replace("{folderName}", "Sub")));
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
+            TextDictionary::ForDisplay(Text("MessageBox_SubfolderNotRead").replace("{folderName}", "Sub")));
 
     ClickRow("a.jpg");
     ClickRow("Sub");
@@ -1456,8 +1463,9 @@ TEST_F(FileBrowser, SavingAFolderWhoseSubFolderCannotBeListedSavesNothingAndSays
     EXPECT_TRUE(runs.isEmpty());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text,
-              TextDictionary::ForDisplay(
-                  Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
+              QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
+                  TextDictionary::ForDisplay(
+                      Text("MessageBox_SaveFolderNotRead").replace("{folderName}", "TIFF/Gross")));
     EXPECT_EQ(QDir(chooser.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
         << "nothing left behind";
 
@@ -1511,8 +1519,9 @@ TEST_F(FileBrowser, DroppedFilesThatTheReleaseOvertakesAreNamedAsNotUploaded)
         << "the drop hung";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 10000)) << "no message";
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, TextDictionary::ForDisplay(Text("MessageBox_DropNotUploaded")
-                                                                    .replace("{files}", "late.jpg\r\nlater.jpg")));
+    EXPECT_EQ(dialogs.shown[0].text,
+              TextDictionary::ForDisplay(
+                  Text("MessageBox_DropNotUploaded").replace("{files}", "late.jpg\r\nlater.jpg")));
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_FALSE(OnServer(kNew + "\\late.jpg"));
     EXPECT_EQ(dialogs.shown.size(), 1) << "said once";

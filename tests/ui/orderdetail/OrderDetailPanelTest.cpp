@@ -42,6 +42,13 @@ QString Text(const char* key)
     return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
 }
 
+// The service's fault "refused" as the message names it, then what it means at the step.
+QString Faulted(const QString& text)
+{
+    return QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
+           text;
+}
+
 // The whole caption: a caption shortened to fit keeps it as its tool tip.
 QString Caption(const QAbstractButton* b)
 {
@@ -342,7 +349,7 @@ TEST_F(OrderDetail, ARefusedCreationKeepsTheInputAndTheList)
     Refuse("CreateOrder");
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_Error214"));
+    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_Error214")));
     EXPECT_EQ(Detail()->OrderStatus(), 1);
     EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Winter shoes"));
     EXPECT_FALSE(order->IsPersistend());
@@ -429,7 +436,7 @@ TEST_F(OrderDetail, ARefusedChangeStopsAndKeepsWhatTheServiceHolds)
     Refuse("UpdateOrder", 1);
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_UpdateFailed")));
     EXPECT_EQ(UpdateNames(), QStringList({"Name"})) << "the sequence stops";
     EXPECT_EQ(order->Name()->Text(), name);
     EXPECT_EQ(order->Info()->Text(), info);
@@ -496,7 +503,10 @@ TEST_F(OrderDetail, AFolderThatCannotBeReadIsToldAMissingOneIsNot)
     Click(Detail()->pbCancel());
     EXPECT_EQ(Detail()->OrderStatus(), 4);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.endsWith('\n' + Text("MessageBox_FolderNotRead")));
     WebServices::SetWebServiceBaseURL(base);
 
     messages.shown.clear();
@@ -643,8 +653,9 @@ TEST_F(OrderDetail, AnOpenedOrderHasTheFocusOnBackWhereverItWasBefore)
         for (const char* from : {"bbOrder", "pbOrder", "bbProductionFinish", "pbSave", "list"}) {
             for (const char* number : {"4705", "4703", "4701"}) {
                 open(before);
-                QWidget* start = QLatin1String(from) == QLatin1String("list") ? static_cast<QWidget*>(List())
-                                                                              : Detail()->Control(QLatin1String(from));
+                QWidget* start = QLatin1String(from) == QLatin1String("list")
+                                     ? static_cast<QWidget*>(List())
+                                     : Detail()->Control(QLatin1String(from));
                 ASSERT_NE(start, nullptr) << from;
                 if (!start->isVisible() || !start->isEnabled())
                     continue;
@@ -696,8 +707,8 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
         EXPECT_EQ(UpdateNames().join(' '), QLatin1String(c.sent));
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text,
-                  c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
-                         : Text("MessageBox_UpdateFailed"));
+                  Faulted(c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                                 : Text("MessageBox_UpdateFailed")));
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
         EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));
 
@@ -733,8 +744,9 @@ TEST_F(OrderDetail, AReleaseThatDidNotReachTheServiceNamesTheConnection)
         const char* part; // of the connection's message
         const char* sent; // what reaches the service
     } cases[] = {
-        {"the service goes before the release", true, "Could not connect host '", ""},
-        {"a gateway answers the delivery date with 503", false, "HTTP status 503",
+        {"the service goes before the release", true, "Fehler: Keine Verbindung zum Host '", ""},
+        {"a gateway answers the delivery date with 503", false,
+         "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).",
          "Express RequestedDeliver"},
     };
     for (const auto& c : cases) {
@@ -789,59 +801,61 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
     // The page reads the order again to show what the service kept; when that read fails too,
     // it shows the values the service took, as sent.
     for (const bool readBackFails : {false, true})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kept);
-        SCOPED_TRACE(readBackFails ? "the read-back fails" : "the read-back answers");
-        // Each round starts from the order as the sample has it.
-        WithData([&](FakeData& d) {
-            FakeRecord* stored = d.Order(order->OrderID()->Text());
-            stored->Set("StrExpress", "f");
-            stored->Set("StrRequestedDeliver", delivery);
-        });
-        Window()->JobListPanel1()->GetOrdersFromServer();
-        const OrderPtr shown = List()->RowOrder(RowOf("4701"));
-        Window()->JobListPanel1_ShowOrderDetail(shown);
-        Service().ClearLog();
-        messages.shown.clear();
-        RefuseField("ProductionRelease");
-        for (const QString& value : c.backRefused) {
-            FakeInjection back = FakeInjection::Fault(QStringLiteral("refused"));
-            back.action = QStringLiteral("UpdateOrder");
-            back.paramName = QStringLiteral("propertyValue");
-            back.paramValue = value;
-            Service().Inject(back);
-        }
-        if (readBackFails) {
-            FakeInjection readBack = FakeInjection::HttpError(503);
-            readBack.action = QStringLiteral("GetOrderByID");
-            Service().Inject(readBack);
-        }
-        // Two days earlier than proposed: an express date.
-        FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
-            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
-            QTest::keyClick(w.Calendar1(), Qt::Key_Left);
-        });
-        Click(Detail()->pbOrder());
-        Service().ClearInjections();
-        ASSERT_EQ(release.shown, 1);
-        EXPECT_EQ(UpdateNames().join(' '),
-                  QStringLiteral("Express RequestedDeliver ProductionRelease RequestedDeliver Express"));
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept));
-        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kept);
+            SCOPED_TRACE(readBackFails ? "the read-back fails" : "the read-back answers");
+            // Each round starts from the order as the sample has it.
+            WithData([&](FakeData& d) {
+                FakeRecord* stored = d.Order(order->OrderID()->Text());
+                stored->Set("StrExpress", "f");
+                stored->Set("StrRequestedDeliver", delivery);
+            });
+            Window()->JobListPanel1()->GetOrdersFromServer();
+            const OrderPtr shown = List()->RowOrder(RowOf("4701"));
+            Window()->JobListPanel1_ShowOrderDetail(shown);
+            Service().ClearLog();
+            messages.shown.clear();
+            RefuseField("ProductionRelease");
+            for (const QString& value : c.backRefused) {
+                FakeInjection back = FakeInjection::Fault(QStringLiteral("refused"));
+                back.action = QStringLiteral("UpdateOrder");
+                back.paramName = QStringLiteral("propertyValue");
+                back.paramValue = value;
+                Service().Inject(back);
+            }
+            if (readBackFails) {
+                FakeInjection readBack = FakeInjection::HttpError(503);
+                readBack.action = QStringLiteral("GetOrderByID");
+                Service().Inject(readBack);
+            }
+            // Two days earlier than proposed: an express date.
+            FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+                QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+                QTest::keyClick(w.Calendar1(), Qt::Key_Left);
+            });
+            Click(Detail()->pbOrder());
+            Service().ClearInjections();
+            ASSERT_EQ(release.shown, 1);
+            EXPECT_EQ(UpdateNames().join(' '),
+                      QStringLiteral("Express RequestedDeliver ProductionRelease RequestedDeliver Express"));
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text,
+                      Faulted(Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)));
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
 
-        // The page and the list show what the service holds, the values it kept included.
-        const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
-        EXPECT_EQ(heldDelivery != delivery, c.backRefused.contains(delivery));
-        EXPECT_EQ(shown->StrRequestedDeliver()->Text(), heldDelivery);
-        EXPECT_EQ(shown->StrExpress()->Text(), Stored(shown, "StrExpress"));
-        EXPECT_EQ(shown->Status(), QStringLiteral("NEW"));
-        EXPECT_TRUE(OnDetailPage());
-        const QString heldShown = CustomDateTime(heldDelivery).AddGMTOffset().DateTimeDisplayString();
-        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(), heldShown);
-        EXPECT_EQ(List()->model()->index(RowOf("4701"), 4).data().toString(), heldShown) << "the list row";
-    }
+            // The page and the list show what the service holds, the values it kept included.
+            const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
+            EXPECT_EQ(heldDelivery != delivery, c.backRefused.contains(delivery));
+            EXPECT_EQ(shown->StrRequestedDeliver()->Text(), heldDelivery);
+            EXPECT_EQ(shown->StrExpress()->Text(), Stored(shown, "StrExpress"));
+            EXPECT_EQ(shown->Status(), QStringLiteral("NEW"));
+            EXPECT_TRUE(OnDetailPage());
+            const QString heldShown = CustomDateTime(heldDelivery).AddGMTOffset().DateTimeDisplayString();
+            EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(), heldShown);
+            EXPECT_EQ(List()->model()->index(RowOf("4701"), 4).data().toString(), heldShown)
+                << "the list row";
+        }
 }
 
 TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTellsWhatFailed)
@@ -886,7 +900,8 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is told all the same";
         QString expected;
         if (c.message) {
-            expected = Text("MessageBox_ReleasePartlyTaken").replace("{fields}", QLatin1String(c.message));
+            expected =
+                Faulted(Text("MessageBox_ReleasePartlyTaken").replace("{fields}", QLatin1String(c.message)));
             if (mailRefused)
                 expected += QLatin1Char('\n') + Text("MessageBox_SellerMailNotSent");
         } else {
@@ -1095,7 +1110,9 @@ TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
     ASSERT_TRUE(Globals::IsOrvenwaldSaller());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.walk);
-        WithData([&c](FakeData& d) { d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", c.quantity); });
+        WithData([&c](FakeData& d) {
+            d.Find(d.orders, "Number", QStringLiteral("4710"))->Set("Quantity", c.quantity);
+        });
         FakeMessageDialog messages;
         Window()->JobListPanel1()->GetOrdersFromServer();
         const OrderPtr order = List()->RowOrder(RowOf("4710"));
@@ -1114,13 +1131,17 @@ TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
 
         ASSERT_EQ(release.shown, 1);
         EXPECT_FALSE(Requests(QStringLiteral("GetFilesList")).isEmpty()) << "the walk met the failure";
-        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "no count or list of an unread folder";
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty())
+            << "no count or list of an unread folder";
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, Text("MessageBox_FolderNotRead"));
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 500).\n") +
+                      Text("MessageBox_FolderNotRead"));
         EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
         EXPECT_EQ(Stored(order, "Quantity"), QLatin1String(c.quantity));
-        EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore) << "the page keeps what the service holds";
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore)
+            << "the page keeps what the service holds";
         EXPECT_TRUE(OnDetailPage());
     }
 }
@@ -1191,7 +1212,7 @@ TEST_F(OrderDetail, ARefusedFinishIsShownAndTheOrderStays)
     Refuse("UpdateOrder");
     Click(Detail()->bbProductionFinish());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_UpdateFailed"));
+    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_UpdateFailed")));
     EXPECT_EQ(order->Status(), QStringLiteral("READY"));
     EXPECT_TRUE(OnDetailPage());
     EXPECT_EQ(Detail()->OrderStatus(), 6);
@@ -1207,19 +1228,52 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
     const int closedPort = vt::test::FreeLoopbackPort();
     ASSERT_NE(closedPort, 0);
     enum class Answer { None, Gateway503, Fault500, Fault200, NotSoap, Refusal };
-    enum class Told { Refusal, Connection, Unreadable };
+    // The words a user reads, in German (bergmann) and in English (harbor).
+    struct Words {
+        QString notSaved, notTaken, fault, noAnswer, gateway, notSoap;
+    };
+    const Words german{
+        QStringLiteral(
+            "Die Änderung wurde nicht gespeichert.\nDer Auftrag zeigt den Stand des Dienstes. Bitte "
+            "versuchen Sie es erneut."),
+        QStringLiteral(
+            "Der Dienst hat die Änderung nicht angenommen.\nDer Auftrag zeigt den Stand des Dienstes. "
+            "Bitte versuchen Sie es erneut."),
+        QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: "),
+        QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'\n").arg(closedPort),
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"),
+        QStringLiteral(
+            "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie es "
+            "später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
+            "Netzwerkadministrator.\n")};
+    const Words english{
+        QStringLiteral("The change was not saved.\nThe job shows what the service holds. Please try again."),
+        QStringLiteral(
+            "The service did not take the change.\nThe job shows what the service holds. Please try "
+            "again."),
+        QStringLiteral("Error: the service at '127.0.0.1' answered with an error: "),
+        QStringLiteral("Error: Could not connect host 'https://127.0.0.1:%1/'\n").arg(closedPort),
+        QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 503).\n"),
+        QStringLiteral(
+            "Error: the answer of '127.0.0.1' could not be read. Please try again later; if it happens "
+            "again, please contact your network administrator.\n")};
     const struct Case {
         const char* what;
         Answer answer;
-        Told told;
-        const char* part = nullptr; // of the connection's message
+        std::function<QString(const Words&)> says;
     } cases[] = {
-        {"no answer", Answer::None, Told::Connection, "Could not connect host '"},
-        {"503 without an envelope", Answer::Gateway503, Told::Connection, "HTTP status 503"},
-        {"500 with a fault", Answer::Fault500, Told::Refusal},
-        {"200 with a fault", Answer::Fault200, Told::Refusal},
-        {"a page that is not SOAP", Answer::NotSoap, Told::Unreadable},
-        {"the service's refusal", Answer::Refusal, Told::Refusal},
+        {"no answer", Answer::None, [](const Words& w) { return w.noAnswer + w.notSaved; }},
+        {"503 without an envelope", Answer::Gateway503,
+         [](const Words& w) { return w.gateway + w.notSaved; }},
+        {"500 with a fault", Answer::Fault500,
+         [](const Words& w) {
+             return w.fault + QStringLiteral("Server was unable to process request.\n") + w.notTaken;
+         }},
+        {"200 with a fault", Answer::Fault200,
+         [](const Words& w) { return w.fault + QStringLiteral("refused\n") + w.notTaken; }},
+        {"a page that is not SOAP", Answer::NotSoap, [](const Words& w) { return w.notSoap + w.notSaved; }},
+        {"the service's refusal", Answer::Refusal,
+         [](const Words& w) { return w.fault + QStringLiteral("unknown order\n") + w.notTaken; }},
     };
     const auto answerWith = [&](Answer answer) {
         FakeInjection i;
@@ -1282,23 +1336,8 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
             WebServices::SetWebServiceBaseURL(base);
             ASSERT_EQ(messages.shown.size(), 1);
             const MessageBoxRequest& shown = messages.shown[0];
-            // In the language of the user now logged in.
-            const QString refusal = Text("MessageBox_UpdateFailed");
-            switch (c.told) {
-            case Told::Refusal:
-                EXPECT_EQ(shown.text, refusal);
-                break;
-            case Told::Connection:
-                EXPECT_TRUE(shown.text.contains(QLatin1String(c.part))) << shown.text.toStdString();
-                break;
-            case Told::Unreadable:
-                EXPECT_EQ(shown.text, Globals::TextItems()
-                                          .GetText(QStringLiteral("MessageBox_AnswerNotRead"))
-                                          .arg(QUrl(WebServices::ServiceHostAddress()).host()));
-                break;
-            }
-            EXPECT_EQ(shown.icon, c.told == Told::Refusal ? MessageBoxRequest::Icon::None
-                                                          : MessageBoxRequest::Icon::Warning);
+            EXPECT_EQ(shown.text, c.says(QLatin1String(a.uid) == QLatin1String("harbor") ? english : german));
+            EXPECT_EQ(shown.icon, MessageBoxRequest::Icon::Warning);
             EXPECT_FALSE(shown.text.contains(QLatin1String("HTTP status 200")));
             EXPECT_EQ(order->Status(), status);
             a.after();

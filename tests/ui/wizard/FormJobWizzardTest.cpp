@@ -7,12 +7,14 @@
 #include "model/ModelGlobals.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
+#include "services/WebServices.h"
 #include "services/wsFileTransferService.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FocusKeys.h"
 #include "support/HeldCalls.h"
 #include "support/LocalClientFixture.h"
+#include "support/LoopbackPort.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/calendar/Calendar.h"
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -568,23 +571,75 @@ TEST_F(JobWizzard, TheOrderIsCreatedFromWhatWasTyped)
     EXPECT_TRUE(quits.isEmpty());
 }
 
+// "Fertig" asks the service for its time first: however that call fails, nothing is created,
+// the message names the cause with the warning icon, and the wizard stays open for a retry.
 TEST_F(JobWizzard, WithoutTheServiceTimeNothingIsCreatedAndTheWizardStaysOpen)
 {
     FormJobWizzard* w = OpenAs("bergmann");
     ASSERT_NE(w, nullptr);
-    FakeInjection fault = FakeInjection::Fault(QStringLiteral("no clock"));
-    fault.action = QStringLiteral("GetServerUTCTime");
-    fault.times = 1;
-    Service().Inject(fault);
-    Click(w->bbOrder());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_JobNoServerTime"));
-    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
-    EXPECT_EQ(host.resumes, 0);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->bbOrder()->isEnabled());
-    EXPECT_TRUE(w->bbCancel()->isEnabled());
-    EXPECT_TRUE(w->efJobNameValue()->isEnabled());
+    const QString base = WebServices::WebServiceBaseURL();
+    const int closedPort = vt::test::FreeLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    FakeInjection notSoap = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+    notSoap.contentType = QStringLiteral("text/html");
+    const QString created =
+        QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder "
+                       "brechen Sie ab.");
+    const struct {
+        const char* what;
+        std::optional<FakeInjection> answer; // none: no service
+        QString says;
+    } cases[] = {
+        {"no service", std::nullopt,
+         QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'\n").arg(closedPort) +
+             created},
+        {"a dropped connection", FakeInjection::Drop(),
+         QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n") +
+             created},
+        {"a gateway's 503", FakeInjection::HttpError(503),
+         QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n") +
+             created},
+        {"a page that is not SOAP", notSoap,
+         QStringLiteral(
+             "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie es "
+             "später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
+             "Netzwerkadministrator.\n") +
+             created},
+        {"a fault with HTTP 200", FakeInjection::Fault(QStringLiteral("no clock")),
+         QStringLiteral(
+             "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: no clock\nDer Dienst "
+             "hat seine Uhrzeit nicht geliefert.\n") +
+             created},
+        {"a fault with HTTP 500",
+         FakeInjection::Fault(QStringLiteral("no clock"), "soap:Server", "soap", 500),
+         QStringLiteral(
+             "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: no clock\nDer Dienst "
+             "hat seine Uhrzeit nicht geliefert.\n") +
+             created},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        if (c.answer) {
+            FakeInjection answer = *c.answer;
+            answer.action = QStringLiteral("GetServerUTCTime");
+            answer.times = 1;
+            Service().Inject(answer);
+        } else {
+            WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+        }
+        Click(w->bbOrder());
+        WebServices::SetWebServiceBaseURL(base);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, c.says);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+        EXPECT_EQ(host.resumes, 0);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->bbOrder()->isEnabled());
+        EXPECT_TRUE(w->bbCancel()->isEnabled());
+        EXPECT_TRUE(w->efJobNameValue()->isEnabled());
+    }
 
     Click(w->bbOrder()); // the retry goes through
     EXPECT_EQ(Requests("CreateOrder").size(), 1);

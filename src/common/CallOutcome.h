@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// How one service call ended, carried from the call to the window that tells the user. The
+// kind decides the words (FailureMessage); the rest names what the words speak of.
+struct CallOutcome {
+    enum class Kind {
+        Done,       // the service answered as asked
+        NotReached, // no connection, a time-out, a certificate, a proxy: no answer came
+        Unreadable, // something answered, but nothing that reads as the service's answer
+        Error,      // answered with an error: a SOAP fault, or an HTTP error page of the service or a gateway
+        Refused, // the service's own "no" (a wrong name or password), or a request that could not be written
+    };
+
+    Kind kind = Kind::Done;
+    qint64 curlCode = 0;   // the transfer's libcurl result
+    qint64 httpStatus = 0; // the final HTTP status, 0 when none came
+    QString address;       // the service address called ("https://host:port/")
+    QString proxy;         // "host:port" of the proxy the call went through; empty when it went direct
+    QString fault;         // the service's own fault text, for an Error that is a SOAP fault
+    bool unsent = false;   // Refused because the request could not be written: nothing went out
+
+    bool Failed() const { return kind != Kind::Done; }
+
+    static CallOutcome Refusal()
+    {
+        CallOutcome outcome;
+        outcome.kind = Kind::Refused;
+        return outcome;
+    }
+};

@@ -1,0 +1,156 @@
+#include "common/FailureMessage.h"
+
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QUrl>
+
+namespace FailureMessage {
+namespace {
+
+// libcurl results that the words tell apart.
+constexpr qint64 kCouldntResolveProxy = 5;
+constexpr qint64 kCouldntResolveHost = 6;
+constexpr qint64 kCouldntConnect = 7;
+constexpr qint64 kPartialFile = 18;
+constexpr qint64 kOperationTimedOut = 28;
+constexpr qint64 kGotNothing = 52;
+constexpr qint64 kSendError = 55;
+constexpr qint64 kRecvError = 56;
+constexpr qint64 kPeerFailedVerification = 60;
+constexpr qint64 kProxyHandshake = 97;
+constexpr qint64 kProxyAuthenticationRequired = 407;
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString Text(const char* key)
+{
+    return Globals::TextItems().GetText(QLatin1String(key));
+}
+
+// The host as the user knows it: its name, without scheme, port or path.
+QString HostName(const QString& address)
+{
+    const QString host = QUrl(address).host();
+    return host.isEmpty() ? address : host;
+}
+
+QString NotReachedCause(const CallOutcome& o)
+{
+    if (o.curlCode == kPeerFailedVerification)
+        return Text("MessageBox_CertificateNotTrusted").arg(HostName(o.address));
+    if (o.httpStatus == kProxyAuthenticationRequired)
+        return Text("MessageBox_ProxyAuthenticationRequired");
+    // Through a proxy the connection is the proxy's: the service host was never tried.
+    if (!o.proxy.isEmpty() && (o.curlCode == kCouldntResolveProxy || o.curlCode == kCouldntConnect ||
+                               o.curlCode == kProxyHandshake))
+        return Text("MessageBox_ProxyNotReached").arg(o.proxy);
+    switch (o.curlCode) {
+    case kCouldntResolveHost:
+        return Text("MessageBox_HostNotResolved").arg(o.address);
+    case kCouldntConnect:
+        return Text("MessageBox_HostNotConnected").arg(o.address);
+    case kOperationTimedOut:
+        return Text("MessageBox_HostTimedOut").arg(o.address);
+    case kPartialFile:
+    case kGotNothing:
+    case kSendError:
+    case kRecvError:
+        return Text("MessageBox_ConnectionBroken").arg(HostName(o.address));
+    default:
+        return Text("MessageBox_HostNotReached").arg(o.address).arg(o.curlCode).arg(o.httpStatus);
+    }
+}
+
+struct StepTexts {
+    const char* refused; // the service said no, or gave nothing usable
+    const char* failed;  // after any other cause
+};
+
+StepTexts TextsOf(Step step, bool withFields)
+{
+    switch (step) {
+    case Step::Login:
+        return {nullptr, "MessageBox_NotLoggedIn"};
+    case Step::LoginCustomers:
+        return {"MessageBox_CustomersNotLoaded", "MessageBox_CustomersNotLoaded"};
+    case Step::OrderChange:
+        return {"MessageBox_UpdateFailed", "MessageBox_ChangeNotSaved"};
+    case Step::ServerTime:
+        return {"MessageBox_NoServerTime", "MessageBox_NothingSent"};
+    case Step::CreateOrder:
+        return {"MessageBox_Error214", "MessageBox_Error214"};
+    case Step::WizardServerTime:
+        return {"MessageBox_JobNoServerTime", "MessageBox_JobNotCreated"};
+    case Step::NewJobServerTime:
+        return {"MessageBox_ReleaseNoServerTime", "MessageBox_JobNotReleased"};
+    case Step::Release:
+        return withFields ? StepTexts{"MessageBox_ReleaseNotPutBack", "MessageBox_NotReleasedKept"}
+                          : StepTexts{"MessageBox_UpdateFailed", "MessageBox_NotReleased"};
+    case Step::AfterRelease:
+        return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
+    case Step::OrderList:
+        return {"MessageBox_OrdersNotLoaded", "MessageBox_OrdersNotLoaded"};
+    case Step::CustomerOrderList:
+        return {"MessageBox_CustomerOrdersNotLoaded", "MessageBox_CustomerOrdersNotLoaded"};
+    case Step::DeliveryChange:
+        return {"MessageBox_DeliveryNotSent", "MessageBox_DeliveryNotSent"};
+    case Step::TemplateOrder:
+        return {"MessageBox_TemplateOrderNotLoaded", "MessageBox_TemplateOrderNotLoaded"};
+    case Step::FolderRead:
+        return {"MessageBox_FolderNotRead", "MessageBox_FolderNotRead"};
+    case Step::SaveFolderRead:
+        return {"MessageBox_SaveFolderNotRead", "MessageBox_SaveFolderNotRead"};
+    case Step::SubfolderRead:
+        return {"MessageBox_SubfolderNotRead", "MessageBox_SubfolderNotRead"};
+    }
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+QString Cause(const CallOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case CallOutcome::Kind::Done:
+    case CallOutcome::Kind::Refused:
+        return {};
+    case CallOutcome::Kind::Unreadable:
+        return Text("MessageBox_AnswerNotRead").arg(HostName(outcome.address));
+    case CallOutcome::Kind::Error:
+        if (!outcome.fault.isEmpty())
+            return Text("MessageBox_ServiceFault").arg(HostName(outcome.address), outcome.fault);
+        return Text("MessageBox_ServiceErrorPage").arg(HostName(outcome.address)).arg(outcome.httpStatus);
+    case CallOutcome::Kind::NotReached:
+        return NotReachedCause(outcome);
+    }
+    return {};
+}
+
+Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, const QString& name)
+{
+    // The service itself answered and did not do it: its refusal, its fault. An error page may
+    // come from a gateway in front of it, so nothing is known of what the service did.
+    const bool answeredByService = outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty();
+    const bool serviceSaidNo =
+        outcome.kind == CallOutcome::Kind::Done || outcome.kind == CallOutcome::Kind::Refused;
+    const StepTexts texts = TextsOf(step, !fields.isEmpty());
+    const char* key = serviceSaidNo || (answeredByService && texts.refused) ? texts.refused : texts.failed;
+    if (!key)
+        return {}; // told otherwise (the login's red fields)
+    QString text = Cause(outcome);
+    if (!text.isEmpty())
+        text += kLineEnd;
+    text += Text(key)
+                .replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")))
+                .replace(QLatin1String("{folderName}"), name);
+    return {TextDictionary::ForDisplay(text).trimmed(), MessageBoxRequest::Icon::Warning};
+}
+
+void Inform(const Told& told)
+{
+    if (!told.text.isEmpty())
+        MessageDialog::Inform(told.text, told.icon);
+}
+
+} // namespace FailureMessage

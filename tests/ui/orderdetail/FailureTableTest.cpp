@@ -1,0 +1,375 @@
+// Every site of the main window that tells a failed call, against every way the call can end:
+// no service, a dropped connection, a gateway's 503, a page that is not SOAP, a SOAP fault with
+// HTTP 200 and with 500. Each row reads the message as the user does (the words that name the
+// cause, written out here, and the icon) and checks that the window shows what the service
+// holds. The login's rows are in the login window's tests.
+
+#include "ui/joblist/JobListFixture.h"
+
+#include "model/CustomDateTime.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "orders/Order.h"
+#include "services/WebServices.h"
+#include "support/FakeMessageDialog.h"
+#include "support/FormCalendarAnswer.h"
+#include "support/LoopbackPort.h"
+#include "support/WithFileService.h"
+#include "ui/joblist/JobListPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// A failing row shows the words as words.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+enum class Answer { NoService, Dropped, Gateway503, NotSoap, Fault200, Fault500 };
+
+struct Way {
+    const char* what;
+    Answer answer;
+};
+
+const Way kWays[] = {
+    {"no service", Answer::NoService},           {"a dropped connection", Answer::Dropped},
+    {"a gateway's 503", Answer::Gateway503},     {"a page that is not SOAP", Answer::NotSoap},
+    {"a fault with HTTP 200", Answer::Fault200}, {"a fault with HTTP 500", Answer::Fault500},
+};
+
+bool IsFault(Answer a)
+{
+    return a == Answer::Fault200 || a == Answer::Fault500;
+}
+
+class FailureTable : public WithFileService<JobListFixture> {
+  protected:
+    void SetUp() override
+    {
+        WithFileService<JobListFixture>::SetUp();
+        closedPort = vt::test::FreeLoopbackPort();
+        ASSERT_NE(closedPort, 0);
+        base = WebServices::WebServiceBaseURL();
+    }
+    void TearDown() override
+    {
+        WebServices::SetWebServiceBaseURL(base);
+        WithFileService<JobListFixture>::TearDown();
+    }
+
+    OrderDetailPanel* Detail() { return Window()->OrderDetailPanel1(); }
+    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    bool OnDetailPage() { return Window()->ppOrderView()->currentIndex() == 1; }
+
+    // A new copy of the sample's new order 4701, opened from the list.
+    OrderPtr OpenCopy()
+    {
+        AddOrder(QStringLiteral("4701"), ++number);
+        Click(Panel()->pbRefresh());
+        const OrderPtr order = List()->RowOrder(RowOf(QString::number(number)));
+        EXPECT_NE(order, nullptr);
+        if (order)
+            Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        return order;
+    }
+
+    QString Stored(const OrderPtr& order, const char* field)
+    {
+        QString value;
+        WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
+        return value;
+    }
+    QStringList UpdateNames()
+    {
+        QStringList out;
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?propertyName[^>]*>([^<]*)<"));
+        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
+            out << re.match(QString::fromUtf8(e.body)).captured(1);
+        return out;
+    }
+
+    // The chosen call answers so: from its (skip + 1)-th request on, each time (times -1), or once.
+    // No service: nothing listens from now on.
+    void AnswerWith(Answer answer, const char* action, const char* property = nullptr, int skip = 0,
+                    int times = -1)
+    {
+        FakeInjection i;
+        switch (answer) {
+        case Answer::NoService:
+            WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+            return;
+        case Answer::Dropped:
+            i = FakeInjection::Drop();
+            break;
+        case Answer::Gateway503:
+            i = FakeInjection::HttpError(503);
+            break;
+        case Answer::NotSoap:
+            i = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+            i.contentType = QStringLiteral("text/html");
+            break;
+        case Answer::Fault200:
+            i = FakeInjection::Fault(QStringLiteral("refused"));
+            break;
+        case Answer::Fault500:
+            i = FakeInjection::Fault(QStringLiteral("Server was unable to process request."), "soap:Server",
+                                     "soap", 500);
+            break;
+        }
+        i.action = QLatin1String(action);
+        if (property) {
+            i.paramName = QStringLiteral("propertyName");
+            i.paramValue = QLatin1String(property);
+        }
+        i.skip = skip;
+        i.times = times;
+        Service().Inject(i);
+    }
+    void Restore()
+    {
+        Service().ClearInjections();
+        WebServices::SetWebServiceBaseURL(base);
+    }
+
+    // The words that name the cause, in German (the language of the sample's user bergmann).
+    QString Cause(Answer answer) const
+    {
+        switch (answer) {
+        case Answer::NoService:
+            return QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'")
+                .arg(closedPort);
+        case Answer::Dropped:
+            return QStringLiteral(
+                "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.");
+        case Answer::Gateway503:
+            return QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).");
+        case Answer::NotSoap:
+            return QStringLiteral(
+                "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen "
+                "Sie es später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
+                "Netzwerkadministrator.");
+        case Answer::Fault200:
+            return QStringLiteral(
+                "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused");
+        case Answer::Fault500:
+            return QStringLiteral(
+                "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: Server was "
+                "unable to process request.");
+        }
+        return {};
+    }
+
+    // The one message shown: its words and the warning icon.
+    static void ExpectTold(const FakeMessageDialog& messages, const QString& expected)
+    {
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, expected);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    }
+
+    int closedPort = 0;
+    QString base;
+    int number = 4790;
+};
+
+const QString kStandAsHeld = QStringLiteral("Der Auftrag zeigt den Stand des Dienstes.");
+
+TEST_F(FailureTable, AChangedFieldOfASavedOrder)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.what);
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        const QString name = order->Name()->Text();
+        FakeMessageDialog messages;
+        Click(Detail()->pbChange());
+        Detail()->efName()->setText(QStringLiteral("Renamed"));
+        AnswerWith(way.answer, "UpdateOrder");
+        Click(Detail()->pbSave());
+        Restore();
+        ExpectTold(messages,
+                   Cause(way.answer) + '\n' +
+                       (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.")
+                                            : QStringLiteral("Die Änderung wurde nicht gespeichert.")) +
+                       '\n' + kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
+        EXPECT_EQ(order->Name()->Text(), name);
+        EXPECT_EQ(Stored(order, "Name"), name);
+        Click(Detail()->pbCancel());
+    }
+}
+
+// The service's time is the first call of a first save and of a release: it fails, and nothing
+// is saved or sent. Told by its cause, never as a clock of the service that is wrong.
+TEST_F(FailureTable, TheFirstCallOfAFirstSaveAndOfARelease)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const bool release : {false, true}) {
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(std::string(release ? "release, " : "first save, ") + way.what);
+            FakeMessageDialog messages;
+            OrderPtr order;
+            if (release) {
+                order = OpenCopy();
+            } else {
+                order = Order::Create();
+                Window()->JobListPanel1_ShowOrderDetail(order);
+                Detail()->efName()->setText(QStringLiteral("Winter shoes"));
+                Service().ClearLog();
+            }
+            ASSERT_NE(order, nullptr);
+            const int state = Detail()->OrderStatus();
+            FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+            AnswerWith(way.answer, "GetServerUTCTime");
+            Click(release ? Detail()->pbOrder() : Detail()->pbSave());
+            Restore();
+            const QString nothing =
+                QStringLiteral("Es wurde nichts gespeichert oder gesendet. Bitte versuchen Sie "
+                               "es erneut.");
+            ExpectTold(messages, Cause(way.answer) + '\n' +
+                                     (IsFault(way.answer)
+                                          ? QStringLiteral("Der Dienst hat seine Uhrzeit nicht geliefert.\n")
+                                          : QString()) +
+                                     nothing);
+            EXPECT_EQ(calendar.shown, 0);
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+            EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty());
+            EXPECT_EQ(Detail()->OrderStatus(), state);
+            if (release)
+                EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+            else
+                EXPECT_FALSE(order->IsPersistend()) << "not saved";
+            if (!release)
+                Click(Detail()->pbCancel());
+        }
+    }
+}
+
+// A release cut off at each of its steps, the calls after it (the send-backs) failing as well:
+// the message names the cause and what the service now keeps, and the page shows what it holds.
+TEST_F(FailureTable, AReleaseCutOffAtEachStep)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const struct Step {
+        const char* name;
+        int before; // UpdateOrder calls that go through
+        const char* kept;
+    } steps[] = {
+        {"Express", 0, nullptr},
+        {"RequestedDeliver", 1, nullptr},
+        {"ProductionRelease", 2, "RequestedDeliver"},
+        {"ProductionReleaseBy", 3, "RequestedDeliver, ProductionRelease"},
+    };
+    for (const Step& step : steps) {
+        for (const Way& way : kWays) {
+            if (way.answer == Answer::NoService)
+                continue; // a connection that drops is the one that goes in the middle
+            SCOPED_TRACE(std::string(step.name) + ", " + way.what);
+            const OrderPtr order = OpenCopy();
+            ASSERT_NE(order, nullptr);
+            FakeMessageDialog messages;
+            // Another day than the one the order holds, so that the step changes it.
+            FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release, [](FormCalendar& w) {
+                QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+            });
+            AnswerWith(way.answer, "UpdateOrder", nullptr, step.before);
+            Click(Detail()->pbOrder());
+            Restore();
+            ASSERT_EQ(calendar.shown, 1);
+            ASSERT_GE(UpdateNames().size(), step.before + 1);
+            EXPECT_EQ(UpdateNames().at(step.before), QLatin1String(step.name));
+            QString consequence;
+            if (!step.kept)
+                consequence =
+                    IsFault(way.answer)
+                        ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n") + kStandAsHeld +
+                              QStringLiteral(" Bitte versuchen Sie es erneut.")
+                        : QStringLiteral("Der Auftrag wurde nicht freigegeben; der Dienst hält ihn wie "
+                                         "zuvor.\nBitte versuchen Sie es erneut.");
+            else
+                consequence =
+                    (IsFault(way.answer)
+                         ? QStringLiteral(
+                               "Der Dienst hat die Änderung nicht angenommen und behält diese Werte "
+                               "daraus: %1.\n")
+                         : QStringLiteral(
+                               "Der Auftrag wurde nicht freigegeben, aber der Dienst behält nun diese "
+                               "Werte daraus: %1.\n"))
+                        .arg(QLatin1String(step.kept)) +
+                    kStandAsHeld + QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut.");
+            ExpectTold(messages, Cause(way.answer) + '\n' + consequence);
+            // What the service holds, on the page.
+            EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+            EXPECT_EQ(Detail()->OrderStatus(), 4);
+            EXPECT_EQ(order->StrRequestedDeliver()->Text(), Stored(order, "StrRequestedDeliver"));
+            EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));
+            EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(),
+                      order->RequestedDeliver().AddGMTOffset().DateTimeDisplayString());
+        }
+    }
+}
+
+// Once the release is taken, a later value that fails is told by its cause: a value that never
+// reached the service, or a gateway's page, is not one that the service refused.
+TEST_F(FailureTable, AValueAfterTheRelease)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const Way& way : kWays) {
+        if (way.answer == Answer::NoService)
+            continue; // the calls before it must go through
+        SCOPED_TRACE(way.what);
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        ASSERT_TRUE(order->AutoSighted());
+        FakeMessageDialog messages;
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+        AnswerWith(way.answer, "UpdateOrder", "Sighted", 0, 1);
+        Click(Detail()->pbOrder());
+        Restore();
+        ExpectTold(
+            messages,
+            Cause(way.answer) + '\n' +
+                (IsFault(way.answer)
+                     ? QStringLiteral("Der Auftrag wurde freigegeben, aber der Dienst hat diese Werte nicht "
+                                      "angenommen: Sighted.")
+                     : QStringLiteral("Der Auftrag wurde freigegeben, aber diese Werte wurden nicht "
+                                      "gespeichert: Sighted.")));
+        EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+        EXPECT_EQ(Detail()->OrderStatus(), 5);
+        EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));
+    }
+}
+
+TEST_F(FailureTable, TheJobList)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QStringList shown = Numbers();
+    ASSERT_FALSE(shown.isEmpty());
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.what);
+        FakeMessageDialog messages;
+        AnswerWith(way.answer, "GetOrdersByCustomerID");
+        Click(Panel()->pbRefresh());
+        Restore();
+        ExpectTold(messages,
+                   Cause(way.answer) + '\n' +
+                       QStringLiteral("Die Aufträge konnten nicht vom Dienst geladen werden.\nDie Liste "
+                                      "zeigt die zuvor geladenen Aufträge. Bitte versuchen Sie es erneut."));
+        EXPECT_EQ(Numbers(), shown) << "the rows it showed stay";
+    }
+}
+
+} // namespace
