@@ -45,6 +45,8 @@ const QStringList& ExpectedKeys()
         "Label_Appointed",
         "Label_Delivery",
         "Label_Canceled",
+        "Label_TransferFinishing",
+        "Label_TransferFinished",
         "Label_Images",
         "Label_Folders",
         "Label_AddUploadTime",
@@ -287,8 +289,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 213);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 213);
+    ASSERT_EQ(ExpectedKeys().size(), 215);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 215);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -298,7 +300,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 213 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 215 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -308,7 +310,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 213);
+    ASSERT_EQ(entries.size(), 215);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -552,7 +554,9 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
         "MessageBox_SubfolderNotRead",
         "message_SameNameInUpload",
         "MessageBox_DropNotUploaded",
-        "MessageBox_BrowserNotOpened"};
+        "MessageBox_BrowserNotOpened",
+        "Label_TransferFinishing",
+        "Label_TransferFinished"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(
