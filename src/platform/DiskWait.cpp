@@ -25,6 +25,7 @@ struct Change {
 };
 
 struct State {
+    int waits = 0; // disk waits running, nested ones included
     bool leaving = false;
     QList<QPointer<QWindow>> closes; // windows whose close request left a wait
 };
@@ -48,7 +49,9 @@ class CloseRequests : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched->isWindowType() && event->spontaneous()) {
+        // Only while a disk wait runs: the close box during any other wait stays refused.
+        if (Of().waits > 0 && event->type() == QEvent::Close && watched->isWindowType() &&
+            event->spontaneous()) {
             auto* window = static_cast<QWindow*>(watched);
             if (!Of().closes.contains(window))
                 Of().closes.append(window);
@@ -98,6 +101,16 @@ bool Run(std::function<bool()> change)
     }
     Waker(); // made on this thread
     static CloseRequests* const closeRequests = new CloseRequests;
+    struct Counted {
+        Counted() { ++Of().waits; }
+        ~Counted()
+        {
+            if (--Of().waits == 0)
+                QCoreApplication::instance()->removeEventFilter(closeRequests);
+        }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } counted;
     const EventPump::Waiting waiting;
     for (;;) {
         {

@@ -3,6 +3,7 @@
 #include "common/AppFlags.h"
 #include "common/ScopedFlag.h"
 #include "common/ServiceCalls.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "support/DrawnFocusFrames.h"
@@ -1112,6 +1113,18 @@ TEST_F(FileBrowser, ASaveIntoAFolderOnAStalledDiskKeepsTheWindowAliveAndLetsItCl
             ASSERT_EQ(runs.size(), 1);
             EXPECT_EQ(runs[0].localFiles, QStringList{dir.filePath("JPG/1.jpg")});
             EXPECT_EQ(QFileInfo(dir.filePath("JPG/1.jpg")).size(), 10);
+            // A later wait (a service call's) still refuses the close box, now and afterwards.
+            bool sent = false;
+            QTimer::singleShot(0, [&] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    Window()->windowHandle());
+                sent = true;
+            });
+            while (!sent)
+                EventPump::RefusingInput(true);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(Window()->isVisible()) << "a refused close box was carried out later";
             EXPECT_TRUE(quits.isEmpty());
         }
         // The old folder, whole, in the trash; nothing set aside stays beside the new one.
