@@ -81,7 +81,9 @@ bool Run(std::function<bool()> change)
         return false;
     auto shared = std::make_shared<Change>();
     const bool withLoop = QCoreApplication::instance() != nullptr;
-    const bool started = FileThreads::Start([shared, withLoop, change = std::move(change)] {
+    // Made here, before any change may wake it: it must live on this thread, whose loop waits.
+    QObject* const waker = withLoop ? Waker() : nullptr;
+    const bool started = FileThreads::Start([shared, waker, change = std::move(change)] {
         const bool ok = change();
         {
             const std::lock_guard<std::mutex> lock(shared->mutex);
@@ -89,8 +91,8 @@ bool Run(std::function<bool()> change)
             shared->done = true;
             shared->ended.notify_all();
         }
-        if (withLoop && QCoreApplication::instance())
-            QCoreApplication::postEvent(Waker(), new QEvent(QEvent::User));
+        if (waker && QCoreApplication::instance())
+            QCoreApplication::postEvent(waker, new QEvent(QEvent::User));
     });
     if (!started)
         return false;
@@ -99,7 +101,6 @@ bool Run(std::function<bool()> change)
         shared->ended.wait(lock, [&shared] { return shared->done; });
         return shared->ok;
     }
-    Waker(); // made on this thread
     static CloseRequests* const closeRequests = new CloseRequests;
     struct Counted {
         Counted() { ++Of().waits; }
