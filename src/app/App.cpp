@@ -11,6 +11,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "platform/DiskWait.h"
 #include "platform/EventPump.h"
 #include "platform/TemporaryFileList.h"
 #include "services/WebServices.h"
@@ -357,6 +358,8 @@ void App::EndInOrder()
         std::_Exit(0);
     }
     ending = true;
+    // A save that waits for a stalled disk gives up, so that the end is not held behind it.
+    DiskWait::Leave();
     const auto end = [] {
         EventPump::OutsideWaits(Instance(), [] {
             Quit();

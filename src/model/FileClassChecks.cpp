@@ -9,7 +9,9 @@
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
 #include "model/UploadTargets.h"
+#include "platform/DiskWait.h"
 #include "platform/EventPump.h"
+#include "platform/FolderChanges.h"
 #include "platform/Trash.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -19,7 +21,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -190,6 +194,10 @@ bool FileClass::CheckToDownload(const QString& targetFolder, QSet<QString>* take
 {
     // A target of an earlier save must not survive a check that finds none now.
     m_LocalFileRef.clear();
+    // The save is being left (a close while the disk kept a change waiting): nothing more is
+    // asked or changed.
+    if (DiskWait::Leaving())
+        return false;
     const QString name = m_Name.Text();
     const QString path = Globals::LocalChildPath(targetFolder, name);
     if (path.isEmpty())
@@ -210,27 +218,43 @@ bool FileClass::CheckToDownload(const QString& targetFolder, QSet<QString>* take
     if (!Directory()) {
         // A link in the target's place is replaced as the link: the download never writes
         // through it.
-        if (existing.isSymLink() && !QFile::remove(path))
+        if (existing.isSymLink() && !DiskWait::Run([path] { return FolderChanges::RemoveFile(path); }))
             return false;
         m_LocalFileRef = path;
         if (taken)
             taken->insert(path);
         return true;
     }
+    // The changes on the disk run on a file thread, each whole there (set aside, trashed or put
+    // back): a stalled disk holds up the save, not the windows, and a close leaves it with the
+    // folder in one piece.
     if (present) {
         const QString aside =
             Globals::LocalChildPath(targetFolder, name + QLatin1Char('_') + Globals::NewGuid());
-        if (aside.isEmpty() || !QDir().rename(path, aside))
+        if (aside.isEmpty())
             return false;
-        if (!Trash::Instance().MoveToTrash(aside) || Globals::LocalPresent(aside)) {
-            // Nothing of the user's is lost: the folder goes back and is skipped.
-            QDir().rename(aside, path);
-            MessageDialog::Inform(Text("message_CanNotMoveToTrash", "{folderName}", name),
-                                  MessageBoxRequest::Icon::Warning);
+        enum class Outcome { NotMoved, Trashed, PutBack };
+        auto outcome = std::make_shared<std::atomic<Outcome>>(Outcome::NotMoved);
+        DiskWait::Run([path, aside, outcome] {
+            if (!FolderChanges::Move(path, aside))
+                return false;
+            if (!Trash::Instance().MoveToTrash(aside) || Globals::LocalPresent(aside)) {
+                // Nothing of the user's is lost: the folder goes back and is skipped.
+                FolderChanges::Move(aside, path);
+                *outcome = Outcome::PutBack;
+                return false;
+            }
+            *outcome = Outcome::Trashed;
+            return true;
+        });
+        if (*outcome != Outcome::Trashed) {
+            if (*outcome == Outcome::PutBack && !DiskWait::Leaving())
+                MessageDialog::Inform(Text("message_CanNotMoveToTrash", "{folderName}", name),
+                                      MessageBoxRequest::Icon::Warning);
             return false;
         }
     }
-    if (!QDir().mkdir(path))
+    if (!DiskWait::Run([path] { return FolderChanges::MakeFolder(path); }))
         return false;
     m_LocalFileRef = path;
     return false;

@@ -9,6 +9,7 @@
 #include "model/ModelGlobals.h"
 #include "model/OrderStatusse.h"
 #include "model/Users.h"
+#include "platform/DiskWait.h"
 
 namespace ProcessState {
 
@@ -24,6 +25,7 @@ void Reset()
     AppFlags::DisableAction() = false;
     AppFlags::JobDrag() = false;
     JobWizzardFiles::Queue().ResetJobWizzardFiles();
+    DiskWait::Reset();
 }
 
 } // namespace ProcessState

@@ -11,7 +11,9 @@
 #include "model/ModelGlobals.h"
 #include "model/ServerFileService.h"
 #include "orders/Order.h"
+#include "platform/DiskWait.h"
 #include "platform/EventPump.h"
+#include "platform/FolderChanges.h"
 #include "platform/Trash.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -81,17 +83,23 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
         return prepared;
     }
 
+    // The changes on the disk run on a file thread: a stalled disk holds up the save, not the
+    // windows, and a close leaves it (DiskWait).
     if (Globals::LocalPresent(target)) {
         if (!Globals::ReplaceFileMsgBox(QStringLiteral("Download"),
                                         Text("message_FileExists", "{filename}", name)))
             return prepared;
-        if (!Trash::Instance().MoveToTrash(target) || Globals::LocalPresent(target)) {
+        const bool trashed = DiskWait::Run(
+            [target] { return Trash::Instance().MoveToTrash(target) && !Globals::LocalPresent(target); });
+        if (DiskWait::Leaving())
+            return prepared;
+        if (!trashed) {
             MessageDialog::Inform(Text("message_CanNotMoveToTrash", "{folderName}", name),
                                   MessageBoxRequest::Icon::Warning);
             return prepared;
         }
     }
-    if (!QDir().mkdir(target))
+    if (!DiskWait::Run([target] { return FolderChanges::MakeFolder(target); }))
         return prepared;
 
     for (const FileClassPtr& entry : entries) {
@@ -99,6 +107,9 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
             prepared.items.append(entry);
         entry->GetSubFileForDownload(prepared.items);
         EventPump::RefusingInput();
+        // Closed while the disk kept a change waiting: the save stops here.
+        if (DiskWait::Leaving())
+            return {};
     }
     prepared.run = true;
     return prepared;

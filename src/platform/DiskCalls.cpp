@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int DiskCalls::CreateExclusive(int dirFd, const char* name)
@@ -37,6 +38,21 @@ int DiskCalls::OpenForReading(const char* path)
 ssize_t DiskCalls::Read(int fd, void* data, size_t length)
 {
     return ::read(fd, data, length);
+}
+
+int DiskCalls::MakeFolder(const char* path)
+{
+    return ::mkdir(path, 0777);
+}
+
+int DiskCalls::Move(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
+
+int DiskCalls::RemoveFile(const char* path)
+{
+    return ::unlink(path);
 }
 
 DiskCalls& DiskCalls::Default()

@@ -77,3 +77,21 @@ ssize_t FreezableDisk::Read(int fd, void* data, size_t length)
     WhileFrozen();
     return DiskCalls::Read(fd, data, length);
 }
+
+int FreezableDisk::MakeFolder(const char* path)
+{
+    WhileFrozen();
+    return DiskCalls::MakeFolder(path);
+}
+
+int FreezableDisk::Move(const char* from, const char* to)
+{
+    WhileFrozen();
+    return DiskCalls::Move(from, to);
+}
+
+int FreezableDisk::RemoveFile(const char* path)
+{
+    WhileFrozen();
+    return DiskCalls::RemoveFile(path);
+}

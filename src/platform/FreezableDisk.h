@@ -5,9 +5,9 @@
 #include <QByteArray>
 
 // For tests of the real program only: the disk of the files' own threads (a download's writing,
-// an upload's reading, the removal of temporary files) as a test outside the process can freeze
-// it. While the file that VANTOREL_TEST_DISK_FREEZE names exists, every call waits before it
-// reaches the disk, as on a frozen file system; it goes on once the file is gone. Never installed
+// an upload's reading, the removal of temporary files, a save's folders, the preferences) as a test outside
+// the process can freeze it. While the file that VANTOREL_TEST_DISK_FREEZE names exists, every call waits
+// before it reaches the disk, as on a frozen file system; it goes on once the file is gone. Never installed
 // without that variable.
 class FreezableDisk : public DiskCalls {
   public:
@@ -24,6 +24,9 @@ class FreezableDisk : public DiskCalls {
     int Unlink(int dirFd, const char* name) override;
     int OpenForReading(const char* path) override;
     ssize_t Read(int fd, void* data, size_t length) override;
+    int MakeFolder(const char* path) override;
+    int Move(const char* from, const char* to) override;
+    int RemoveFile(const char* path) override;
 
   private:
     // Returns once the switch file is gone.

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CredentialStore.h"
 #include "platform/EventPump.h"
+#include "platform/SavingFile.h"
 #include "settings/BooleanText.h"
 #include "settings/FileExtensionFileName.h"
 #include "settings/LeadingInteger.h"
@@ -70,6 +71,9 @@ bool EmptyInPlace(const QString& path)
     return file.write(empty) == empty.size() && file.flush();
 }
 
+// How long loading or a reset waits at most for saves of the same file still under way.
+constexpr int kSavesMs = 30000;
+
 void HandleEventsOnce()
 {
     EventPump::RefusingInput();
@@ -129,6 +133,9 @@ bool Preferences::Load()
         HandleEventsOnce();
     }
     mPreferencesFile = path;
+    // Another store of this file may still be saving it (the program has one; tests make more):
+    // what it saved is what this one reads.
+    SavingFile::Wait(mPreferencesFile, kSavesMs);
 
     const QFileInfo info(mPreferencesFile);
     if (!info.exists() && !info.isSymLink())
@@ -223,13 +230,22 @@ bool Preferences::Save()
         return true;
     if (mPreferencesFile.isEmpty())
         return false;
-    return AtomicFile::Write(mPreferencesFile, QJsonDocument(mPreferences).toJson(QJsonDocument::Indented));
+    // Written on a file thread: a home folder on a disk that stalls (a network or USB home)
+    // holds up the save, never the windows, the program's close included.
+    return SavingFile::Save(mPreferencesFile, QJsonDocument(mPreferences).toJson(QJsonDocument::Indented));
+}
+
+bool Preferences::WaitForSaves(int timeoutMs) const
+{
+    return mPreferencesFile.isEmpty() || SavingFile::Wait(mPreferencesFile, timeoutMs);
 }
 
 bool Preferences::Reset()
 {
     if (mPreferencesFile.isEmpty())
         return true;
+    // A save still under way would bring the file back after its removal.
+    SavingFile::Wait(mPreferencesFile, kSavesMs);
     const QFileInfo info(mPreferencesFile);
     if (!info.exists() && !info.isSymLink())
         return true;

@@ -35,9 +35,12 @@ class Preferences {
     QString Read(const QString& key) const;
     // Sets the member to the text and saves.
     void Write(const QString& key, const QString& value);
-    // Writes the whole object atomically. True when written, or when writes are off after
-    // a reset; False when there is no file name or the write failed.
+    // Writes the whole object atomically, on a file thread: returns at once. True when handed
+    // over, or when writes are off after a reset; False when there is no file name.
     bool Save();
+    // Waits at most timeoutMs for the saves handed over so far; true when they have ended and
+    // the last one replaced the file (or there is nothing to save to).
+    bool WaitForSaves(int timeoutMs) const;
     // Deletes the file and its stored passwords; afterwards nothing is written any more,
     // while the getters keep their values. A file that cannot be deleted is emptied; False
     // (and nothing changed) when neither worked, so the old values would come back.

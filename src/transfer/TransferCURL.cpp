@@ -314,9 +314,12 @@ void TransferCURL::Download(const TransferFilePtr& item)
         // on the writing thread: the windows go on meanwhile.
         target.StartCommit();
         // A Cancel now comes too late: the file is whole, only the disk's part is left (the
-        // writes still queued, the flush and the rename). Leave still ends the wait; the writing
-        // thread then finishes the file on its own.
-        if (!WaitForDisk([&target] { return target.CommitDone(0); }, false)) {
+        // writes still queued, the flush and the rename; LastByteArrived says so). Leave still
+        // ends the wait; the writing thread then finishes the file on its own.
+        mFinishing = true;
+        const bool waited = WaitForDisk([&target] { return target.CommitDone(0); }, false);
+        mFinishing = false;
+        if (!waited) {
             item->Status(enumTransferStatus::Canceled);
             return;
         }
@@ -348,6 +351,11 @@ bool TransferCURL::ArrivedWhole(qint64 status) const
     curl_off_t announced = -1;
     return curl_easy_getinfo(Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
            (announced < 0 || announced == mReceivedBytes);
+}
+
+bool TransferCURL::LastByteArrived() const
+{
+    return mFinishing || (mBinaryStream && ArrivedWhole(GetInfoResponseCode()));
 }
 
 bool TransferCURL::OnProgress(qint64 downloadTotal, qint64 downloaded, qint64 uploadTotal, qint64 uploaded)

@@ -62,6 +62,10 @@ class TransferCURL : public CurlEasy {
         mLeave = true;
     }
 
+    // Whether a Cancel now comes too late for the download in progress: every byte of it has
+    // arrived (the file will be put in place whole), or only the disk's part is left.
+    bool LastByteArrived() const;
+
     // libcurl's progress, counted into the run and reported; always false (go on).
     virtual bool Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal,
                                 qint64 uploadNow, double percent);
@@ -108,6 +112,7 @@ class TransferCURL : public CurlEasy {
     qint64 mLastResponseTransferBytes = 0;
     bool mCancel = false;
     bool mLeave = false;
+    bool mFinishing = false;         // a download's disk part is under way (see LastByteArrived)
     std::unique_ptr<QObject> mWaker; // receives the files' threads' wake-ups
     QElapsedTimer mSincePump;        // the event loop's last turn inside a write
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SavingFile.h"
 #include "settings/Preferences.h"
 #include "support/FakeCredentialStore.h"
 #include "support/PrivateHome.h"
@@ -29,13 +30,21 @@ class PreferencesFixture : public ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    // The file as the saves handed over so far leave it.
     QByteArray FileBytes(const QString& path = {}) const
     {
+        SavingFile::Wait(file, kSavesMs);
         QFile f(path.isEmpty() ? file : path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QJsonObject FileObject() const { return QJsonDocument::fromJson(FileBytes()).object(); }
-    bool FileExists() const { return QFile::exists(file); }
+    bool FileExists() const
+    {
+        SavingFile::Wait(file, kSavesMs);
+        return QFile::exists(file);
+    }
+
+    static constexpr int kSavesMs = 30000; // a save that takes longer hung
 
     PrivateHome home;
     QString folder;

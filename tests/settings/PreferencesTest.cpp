@@ -1,11 +1,14 @@
 #include "PreferencesFixture.h"
 
+#include "platform/ProgramEnd.h"
 #include "settings/SharedPreferences.h"
 #include "support/FileSizeLimit.h"
 #include "support/LockedEntry.h"
+#include "support/SlowDisk.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -261,6 +264,7 @@ TEST_F(PreferencesStore, ResetEmptiesAFileItCannotDelete)
     Preferences p;
     p.SetUserName("anna");
     p.SetUserPassword("secret");
+    ASSERT_TRUE(FileExists());
     {
         LockedEntry locked(folder);
         if (!locked.Ready())
@@ -309,11 +313,63 @@ TEST_F(PreferencesStore, FailedSaveKeepsTheValueInMemory)
     Preferences p;
     QDir(folder).removeRecursively();
     p.SetUserName("anna");
-    EXPECT_FALSE(p.Save());
+    EXPECT_TRUE(p.Save()) << "handed over";
+    EXPECT_FALSE(p.WaitForSaves(kSavesMs)) << "no folder to write into";
     EXPECT_EQ(p.UserName(), "anna");
     QDir().mkpath(folder);
     p.SetFinishJobList(3);
     EXPECT_EQ(FileObject(), QJsonObject({{"UserName", "anna"}, {"FinishJobList", "3"}}));
+}
+
+// The home folder lies on a disk that stops answering (a network or USB home) when the main
+// window closes and saves its place: the setters return while the save waits for the disk, no
+// disk call runs on this thread, and the program's end takes no longer than its limit, whether
+// the disk answers within the end's wait or stays frozen past it. Once it answers, the file holds
+// the last values, whole, and no temporary file stays behind.
+TEST_F(PreferencesStore, ASaveOnAStalledDiskHoldsUpNeitherTheCloseNorTheEnd)
+{
+    const struct {
+        const char* name;
+        bool thawsWithinTheEnd;
+    } cases[] = {{"the disk answers within the end's wait", true},
+                 {"the disk stays frozen past the end's limit", false}};
+    for (const auto& c : cases) {
+        Preferences p;
+        p.SetFormJobListTop(1);
+        ASSERT_TRUE(p.WaitForSaves(kSavesMs)) << c.name;
+        {
+            SlowDisk disk({.create = true});
+            disk.safetyLimit = std::chrono::milliseconds(c.thawsWithinTheEnd ? 1000 : 60000);
+            // What the main window's close saves.
+            p.SetFormJobListTop(10);
+            p.SetFormJobListLeft(20);
+            p.SetFormJobListWidth(700);
+            p.SetFormJobListHeight(500);
+            ASSERT_TRUE(disk.WaitForStall()) << c.name << ": the disk never stalled (hung)";
+            EXPECT_FALSE(disk.CalledOnThisThread()) << c.name << ": a disk call ran on this thread";
+            QFile now(file); // as it is, not waiting for the saves
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(QJsonDocument::fromJson(now.readAll()).object().value("FormJobListTop").toString(), "1")
+                << c.name << ": the old file until the disk answers";
+
+            EXPECT_EQ(ProgramEnd::Finish(3, c.thawsWithinTheEnd ? 30000 : 100), 3) << c.name;
+
+            if (c.thawsWithinTheEnd)
+                EXPECT_TRUE(disk.SafetyLimitReached()) << c.name << ": the end did not wait for the disk";
+            else
+                EXPECT_FALSE(disk.Resumed()) << c.name << ": the end waited for the frozen disk (hung)";
+            disk.Resume();
+            EXPECT_TRUE(p.WaitForSaves(kSavesMs)) << c.name;
+            EXPECT_TRUE(ReplacingFile::FinishPendingWork(kSavesMs)) << c.name << ": the files' threads hung";
+        }
+        const QJsonObject saved = FileObject();
+        EXPECT_EQ(saved.value("FormJobListTop").toString(), "10") << c.name;
+        EXPECT_EQ(saved.value("FormJobListLeft").toString(), "20") << c.name;
+        EXPECT_EQ(saved.value("FormJobListWidth").toString(), "700") << c.name;
+        EXPECT_EQ(saved.value("FormJobListHeight").toString(), "500") << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()})
+            << c.name << ": a temporary file stayed behind";
+    }
 }
 
 #ifdef Q_OS_LINUX
@@ -327,7 +383,8 @@ TEST_F(PreferencesStore, InterruptedSaveLeavesTheOldFile)
         FileSizeLimit limit(256);
         ASSERT_TRUE(limit.Active());
         p.SetFormJobListSearchText(QString(4096, 's'));
-        EXPECT_FALSE(p.Save());
+        EXPECT_TRUE(p.Save()) << "handed over";
+        EXPECT_FALSE(p.WaitForSaves(kSavesMs)) << "the file got only 256 bytes";
     }
     EXPECT_EQ(FileBytes(), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
@@ -339,6 +396,7 @@ TEST_F(PreferencesStore, LanguageIsWrittenOnlyWhenItReallyChanges)
 {
     Preferences p;
     p.SetLanguageID("de-DE");
+    ASSERT_TRUE(FileExists());
     ASSERT_TRUE(QFile::remove(file));
     p.SetLanguageID("de-DE");
     EXPECT_FALSE(FileExists()) << "the same value wrote the file again";

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 // A trash of its own for one test: items are moved (renamed, links as links) into a
 // private folder, or the move fails on request. Installs itself for its lifetime.
 class FakeTrash final : public Trash {
@@ -16,6 +20,8 @@ class FakeTrash final : public Trash {
 
     bool MoveToTrash(const QString& path) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
         moved << path;
         if (fail)
             return false;
@@ -28,5 +34,7 @@ class FakeTrash final : public Trash {
 
     QStringList moved;
     bool fail = false;
+    std::set<std::thread::id> threads; // where the moves ran (a save's run on a file thread)
+    std::mutex mutex;
     QTemporaryDir bin;
 };

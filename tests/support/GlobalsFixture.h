@@ -4,6 +4,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "platform/SavingFile.h"
 #include "settings/Preferences.h"
 #include "settings/SharedPreferences.h"
 #include "support/FakeCredentialStore.h"
@@ -38,8 +39,10 @@ class GlobalsFixture : public ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(members).toJson());
     }
+    // The file as the saves handed over so far leave it.
     QByteArray FileBytes() const
     {
+        SavingFile::Wait(file, 30000);
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }

@@ -20,6 +20,7 @@ struct DiskStalls {
     bool unlink = false;
     bool open = false; // an upload's source
     bool read = false;
+    bool folders = false; // a save's changes to its folder: mkdir, move, remove
 };
 
 // A disk for the files' own threads (a download's writing, an upload's reading): the calls chosen stall until
@@ -153,6 +154,22 @@ class SlowDisk : public DiskCalls {
     {
         Call(QStringLiteral("read"), mStalls.read);
         return DiskCalls::Read(fd, data, length);
+    }
+
+    int MakeFolder(const char* path) override
+    {
+        Call(QStringLiteral("mkdir"), mStalls.folders);
+        return DiskCalls::MakeFolder(path);
+    }
+    int Move(const char* from, const char* to) override
+    {
+        Call(QStringLiteral("move"), mStalls.folders);
+        return DiskCalls::Move(from, to);
+    }
+    int RemoveFile(const char* path) override
+    {
+        Call(QStringLiteral("remove"), mStalls.folders);
+        return DiskCalls::RemoveFile(path);
     }
 
   private:

@@ -63,6 +63,8 @@ const QStringList& ExpectedKeys()
         "Label_Appointed",
         "Label_Delivery",
         "Label_Canceled",
+        "Label_TransferFinishing",
+        "Label_TransferFinished",
         "Label_Images",
         "Label_Folders",
         "Label_AddUploadTime",
@@ -305,8 +307,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 231);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 231);
+    ASSERT_EQ(ExpectedKeys().size(), 233);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 233);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = Table().Item(key + language);
@@ -316,7 +318,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 231 * TextDictionary::Languages().size());
+    EXPECT_EQ(Table().Count(), 233 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -326,7 +328,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 231);
+    ASSERT_EQ(entries.size(), 233);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -594,7 +596,9 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_JobNotReleased",
                                    "MessageBox_NotReleased",
                                    "MessageBox_NotReleasedKept",
-                                   "MessageBox_ReleasePartlyNotSaved"};
+                                   "MessageBox_ReleasePartlyNotSaved",
+                                   "Label_TransferFinishing",
+                                   "Label_TransferFinished"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

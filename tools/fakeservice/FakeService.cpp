@@ -367,10 +367,13 @@ void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, q
     if (withoutLength) {
         // The end of the body is the end of the connection: closed once the last byte is out.
         res.set_header("Connection", "close");
-        res.set_content_provider(
-            S(response.contentType), [piece, length](size_t offset, httplib::DataSink& sink) {
-                return static_cast<qint64>(offset) < length && piece(offset, 256 * 1024, sink);
-            });
+        res.set_content_provider(S(response.contentType),
+                                 [piece, length, holdAfter](size_t offset, httplib::DataSink& sink) {
+                                     // A hold at the very end keeps the connection open after the last byte.
+                                     if (static_cast<qint64>(offset) >= length && holdAfter != length)
+                                         return false;
+                                     return piece(offset, 256 * 1024, sink);
+                                 });
         return;
     }
     res.set_content_provider(static_cast<size_t>(length), S(response.contentType), piece);

@@ -201,7 +201,8 @@ struct FakeInjection {
     bool withoutLength = false;
     // With status 0: a streamed reply stops after this many bytes and goes on only once
     // `release` answers true (asked every few milliseconds; the service's stop or a client that
-    // has gone ends the wait): a download the test holds in the middle.
+    // has gone ends the wait): a download the test holds in the middle. Without its length and
+    // held at its length, every byte is out and the end of the body waits.
     qint64 holdAfter = -1;
     std::function<bool()> release;
     // The connection ends after the reply's head, before any of its body: a connection that

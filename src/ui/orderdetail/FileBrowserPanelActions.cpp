@@ -7,7 +7,9 @@
 #include "common/MessageDialog.h"
 #include "model/FileClass.h"
 #include "model/UploadTargets.h"
+#include "platform/DiskWait.h"
 #include "platform/EventPump.h"
+#include "platform/FolderChanges.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "texts/TextDictionary.h"
@@ -17,6 +19,7 @@
 #include "ui/orderdetail/FileBrowserPanel.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
@@ -237,7 +240,12 @@ void FileBrowserPanel::ActionSaveSelection(bool toDesktop)
         // The folder the desktop names (XDG_DESKTOP_DIR, else ~/Desktop); a user without one
         // gets it made, and is told when it cannot be.
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        QPointer<FileBrowserPanel> self(this);
+        const bool made =
+            !folder.isEmpty() && DiskWait::Run([folder] { return FolderChanges::MakePath(folder); });
+        if (!self || DiskWait::Leaving())
+            return;
+        if (!made) {
             MessageDialog::Inform(Text("MessageBox_DesktopNotMade") + QStringLiteral("\r\n") +
                                       QDir::toNativeSeparators(folder),
                                   MessageBoxRequest::Icon::Warning);
@@ -283,7 +291,8 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
             download.append(item);
         item->GetSubFileForDownload(download, &taken);
         EventPump::RefusingInput();
-        if (!self)
+        // Closed while the disk kept a change waiting: the save stops here.
+        if (!self || DiskWait::Leaving())
             return;
     }
     if (download.isEmpty())

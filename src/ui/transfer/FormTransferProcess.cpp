@@ -34,6 +34,10 @@ constexpr int kTextPoints = 10;
 constexpr QRect kNamePlace(10, 80, 350, 20);
 constexpr QRect kBytesPlace(365, 80, 175, 20);
 constexpr int kLeastNameWidth = 150;
+// The first line: the totals on the left, the remaining time on the right; the run's own words
+// (a download being finished, then done) take the whole width.
+constexpr QRect kTotalsPlace(10, 5, 350, 20);
+constexpr QRect kStatePlace(10, 5, 530, 20);
 
 // The window's width never changes, so every control keeps its place; the error area lies
 // below the normal window and is uncovered when the window grows.
@@ -103,7 +107,7 @@ FormTransferProcess::FormTransferProcess()
     setFixedSize(kWidth, kHeight);
 
     m_lbTotalTranferFiles =
-        MakeLabel(this, "lbTotalTranferFiles", QRect(10, 5, 350, 20), "5 of 10 files", true, Qt::AlignLeft);
+        MakeLabel(this, "lbTotalTranferFiles", kTotalsPlace, "5 of 10 files", true, Qt::AlignLeft);
     m_lbTotalTransferRemainTime = MakeLabel(this, "lbTotalTransferRemainTime", QRect(365, 5, 175, 20),
                                             "about 1 minute", false, Qt::AlignRight);
     m_pbTotalTransfereProcess = MakeBar(this, "pbTotalTransfereProcess", QRect(10, 30, 530, 20));
@@ -162,13 +166,34 @@ void FormTransferProcess::Reset(TransferModule::enumTransferType type)
 {
     mFileBrowser = nullptr;
     m_TransferFiles.clear();
+    mCancelTooLate = false;
     SetBar(m_pbTotalTransfereProcess, 0);
     m_lbTotalTranferFiles->setText(TransferModule::GetTransferTypeAsString(type, true));
     m_lbTotalTransferRemainTime->setText(QString());
     SetBar(m_pbCurrentTransferProcess, 0);
     SetCurrentLines(QString(), QString());
+    SetStateLine(nullptr);
     SetCaption("Label_Cancel");
+    m_btnTransferAction->setEnabled(true);
     m_taErrorMessage->setPlainText(QString());
+}
+
+void FormTransferProcess::SetStateLine(const char* key)
+{
+    const bool own = key != nullptr;
+    m_lbTotalTranferFiles->setGeometry(own ? kStatePlace : kTotalsPlace);
+    m_lbTotalTransferRemainTime->setVisible(!own);
+    if (own)
+        m_lbTotalTranferFiles->setText(Globals::TextItems().GetText(QString::fromLatin1(key)));
+}
+
+void FormTransferProcess::ShowFinishing()
+{
+    // A Cancel came after the last byte: the file is whole and goes in place once the disk has
+    // taken it. Nothing is left to cancel, and nothing to finish before that.
+    SetStateLine("Label_TransferFinishing");
+    SetCaption("Label_Cancel");
+    m_btnTransferAction->setEnabled(false);
 }
 
 void FormTransferProcess::SetCaption(const char* key)
@@ -211,6 +236,7 @@ void FormTransferProcess::UpdateControls(const Pair& pair)
 void FormTransferProcess::ShowRunStatus(const TransferStatus& run)
 {
     const QString from = Globals::TextItems().GetText(QStringLiteral("Label_From"));
+    SetStateLine(nullptr);
     m_lbTotalTranferFiles->setText(
         TransferDisplayText::TotalsLine(TransferModule::GetTransferTypeAsString(run.Type(), false),
                                         run.TotalTranferFiles(), run.TotalFiles(), from));
@@ -226,10 +252,18 @@ void FormTransferProcess::ShowRunStatus(const TransferStatus& run)
     switch (run.Status()) {
     case TransferModule::enumTransferStatus::Completed:
         SetCaption("Label_Finish");
+        m_btnTransferAction->setEnabled(true);
+        // The user asked to cancel a download that had already arrived: the window says that
+        // it is done (the file in place, an old one replaced) and waits for the button.
+        if (mCancelTooLate) {
+            SetStateLine("Label_TransferFinished");
+            break;
+        }
         Finish();
         break;
     case TransferModule::enumTransferStatus::Failed:
         SetCaption("Label_Finish");
+        m_btnTransferAction->setEnabled(true);
         setFixedSize(kWidth, kErrorHeight);
         m_taErrorMessage->setPlainText(run.ErrorMessage());
         break;
@@ -237,7 +271,12 @@ void FormTransferProcess::ShowRunStatus(const TransferStatus& run)
         Cancel(false);
         break;
     default:
+        if (mCancelTooLate) {
+            ShowFinishing();
+            break;
+        }
         SetCaption("Label_Cancel");
+        m_btnTransferAction->setEnabled(true);
         break;
     }
 }

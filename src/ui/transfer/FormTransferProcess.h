@@ -90,6 +90,10 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     void ShowFinishedItem(const TransferFile& item);
     void SetCaption(const char* key);
     void SetCurrentLines(const QString& name, const QString& bytes);
+    // The first line with the run's own words across the whole width (an empty key: the
+    // totals line in its own place, as the reports set it).
+    void SetStateLine(const char* key);
+    void ShowFinishing();
 
     // Running (FormTransferProcessRun.cpp).
     void TransferTimer_Action();
@@ -124,4 +128,5 @@ class FormTransferProcess : public QDialog, public TransferDisplay {
     bool mEnding = false;          // Finish or the closing Cancel has begun
     bool mClosingByProgram = false;
     bool mCloseRequested = false; // a close request waits for the button's action
+    bool mCancelTooLate = false;  // Cancel came after a download's last byte: its end is shown
 };

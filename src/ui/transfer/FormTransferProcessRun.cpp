@@ -131,9 +131,20 @@ void FormTransferProcess::CloseRequest()
 
 void FormTransferProcess::Cancel(bool keepOpen)
 {
+    // After a download's last byte the Cancel comes too late: the file is finished and put in
+    // place (replacing an old one). The window says so instead of "canceled", and later that it
+    // is done. The run still stops before a next item.
+    if (keepOpen && !mEnding && mTransferCURL && !RunHasEnded() && mTransferCURL->LastByteArrived()) {
+        mTransferCURL->Cancel(true);
+        mCancelTooLate = true;
+        ShowFinishing();
+        return;
+    }
     mCancelRequested = true;
     if (mTransferCURL)
         mTransferCURL->Cancel(true);
+    SetStateLine(nullptr);
+    m_btnTransferAction->setEnabled(true);
     m_lbTotalTranferFiles->setText(Globals::TextItems().GetText(QStringLiteral("Label_Canceled")));
     SetCaption("Label_Finish");
     AppFlags::DisableAction() = false;

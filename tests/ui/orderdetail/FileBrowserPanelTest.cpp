@@ -3,15 +3,18 @@
 #include "common/AppFlags.h"
 #include "common/ScopedFlag.h"
 #include "common/ServiceCalls.h"
+#include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "support/DrawnFocusFrames.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakePopupMenu.h"
+#include "support/FakeTrash.h"
 #include "support/FocusKeys.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/QueuedInput.h"
+#include "support/SlowDisk.h"
 #include "support/TransferWindowDriver.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
@@ -20,6 +23,7 @@
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/common/ProgramQuit.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QDir>
@@ -32,8 +36,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <qpa/qwindowsysteminterface.h>
+#include <thread>
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -1032,6 +1040,106 @@ TEST_F(FileBrowser, SavingTakesEachSelectedItemOnceIntoTheChosenFolder)
     Press(2);
     EXPECT_EQ(runs.size(), 2);
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// The disk under the chosen folder stalls (a frozen file system, a network folder that stops
+// answering) while a save replaces a folder of the same name there. The save's changes (setting
+// the old folder aside, trashing it, making the new one) run on file threads: the window's timers
+// keep firing, no disk call runs on the GUI thread, and the main window's close box closes it
+// while the disk still stalls. Once the disk answers, the old folder lies whole in the trash and
+// nothing is half done; without the close, the save goes on and fills the new folder.
+TEST_F(FileBrowser, ASaveIntoAFolderOnAStalledDiskKeepsTheWindowAliveAndLetsItClose)
+{
+    WithData([](FakeData& d) {
+        d.MakeFolder(kBergmann, kReady + "\\JPG");
+        d.AddFile(kBergmann, kReady + "\\JPG\\1.jpg", 10);
+    });
+    const struct {
+        const char* name;
+        bool close;
+    } cases[] = {{"the close box while the disk stalls", true}, {"the disk answers again", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath("JPG")).removeRecursively();
+        MakeFile("JPG/old.jpg", "old");
+        Open("4703");
+        Window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+        FakeFileChooser chooser;
+        chooser.folder = dir.path();
+        FakeTrash trash;
+        QList<Handed> runs;
+        const auto driver = RecordTransfers(runs);
+        QList<int> quits;
+        ProgramQuit::SetHandler([&](int code) { quits << code; });
+        SlowDisk disk({.folders = true});
+        disk.safetyLimit = std::chrono::milliseconds(60000);
+
+        // A timer of the window's: it keeps firing while the disk stalls, and acts after a few turns.
+        int stalledTicks = 0;
+        bool acted = false;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (acted || !disk.Stalling() || ++stalledTicks < 3)
+                return;
+            acted = true;
+            if (c.close)
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    Window()->windowHandle());
+            else
+                disk.Resume();
+        });
+        tick.start();
+        ClickRow("JPG");
+        Press(2); // save in a folder; the old JPG is replaced (the question's default)
+        const bool stalledAfterThePress = disk.Stalling();
+        tick.stop();
+
+        EXPECT_TRUE(acted) << "the timers stood still while the disk stalled";
+        EXPECT_FALSE(disk.SafetyLimitReached()) << "the window waited for the stalled disk (hung)";
+        EXPECT_FALSE(disk.CalledOnThisThread()) << "a disk call ran on the GUI thread";
+        {
+            const std::lock_guard<std::mutex> lock(trash.mutex);
+            EXPECT_EQ(trash.threads.count(std::this_thread::get_id()), 0u)
+                << "the trash ran on the GUI thread";
+        }
+        if (c.close) {
+            EXPECT_TRUE(stalledAfterThePress) << "the save waited for the disk";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Window()->isVisible(); }, 10000))
+                << "the close box did not close the window";
+            EXPECT_EQ(quits, QList<int>({0}));
+            EXPECT_TRUE(disk.Stalling()) << "closed only once the disk was back";
+            disk.Resume();
+            EXPECT_TRUE(ReplacingFile::FinishPendingWork(30000)) << "the files' threads hung";
+            EXPECT_TRUE(runs.isEmpty()) << "nothing was transferred";
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("JPG")));
+        } else {
+            ASSERT_EQ(runs.size(), 1);
+            EXPECT_EQ(runs[0].localFiles, QStringList{dir.filePath("JPG/1.jpg")});
+            EXPECT_EQ(QFileInfo(dir.filePath("JPG/1.jpg")).size(), 10);
+            // A later wait (a service call's) still refuses the close box, now and afterwards.
+            bool sent = false;
+            QTimer::singleShot(0, [&] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    Window()->windowHandle());
+                sent = true;
+            });
+            while (!sent)
+                EventPump::RefusingInput(true);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(Window()->isVisible()) << "a refused close box was carried out later";
+            EXPECT_TRUE(quits.isEmpty());
+        }
+        // The old folder, whole, in the trash; nothing set aside stays beside the new one.
+        ASSERT_EQ(trash.moved.size(), 1);
+        const QString aside = QFileInfo(trash.moved[0]).fileName();
+        EXPECT_TRUE(QFile::exists(trash.InBin(aside) + "/old.jpg"));
+        EXPECT_EQ(QDir(dir.path()).entryList({"JPG_*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_FALSE(AppFlags::DisableAction());
+        ProgramQuit::SetHandler({});
+    }
 }
 
 // The desktop is the folder that the desktop names (the XDG user folders), made when the user

@@ -5,6 +5,7 @@
 
 #include "common/AppFlags.h"
 #include "platform/ReplacingFile.h"
+#include "support/CutTexts.h"
 #include "support/QueuedInput.h"
 #include "support/SlowDisk.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
@@ -312,8 +315,9 @@ TEST_F(TransferWindowRun, ACloseRequestDuringADownloadCancelsIt)
 
 // A download whose every byte has arrived (the window shows them all) while the disk is behind
 // (a frozen file system): its last writes, or only its final flush and rename, wait. The
-// button's Cancel comes too late for them: the run waits on and completes once the disk is
-// back. A close request (the window system's, or CloseOpen for the main window's close box and
+// button's Cancel comes too late for them: the window says that the file is being finished, the
+// run waits on and completes once the disk is back, and the window says so until its Finish is
+// pressed. A close request (the window system's, or CloseOpen for the main window's close box and
 // the program's end) leaves the run instead: the window closes while the disk still stalls, the
 // old file stays until the writing thread has finished on its own, and then the target is the
 // whole new file with no part file beside it.
@@ -349,10 +353,20 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
         int stalledTurns = 0;
         bool acted = false;
         bool runningAfterCancel = false;
+        QString saidAfterCancel;
+        bool pressedWhenDone = false;
         const auto thens = std::make_shared<int>(0); // outlives the case if the window lingers
         TransferWindowDriver driver(
             {},
             [&](FormTransferProcess& w) {
+                if (acted && c.way == Way::Cancel) {
+                    if (!pressedWhenDone &&
+                        w.lbTotalTranferFiles()->text() == Text("Label_TransferFinished")) {
+                        pressedWhenDone = true;
+                        QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+                    }
+                    return;
+                }
                 // Once every byte has arrived (the window shows them all).
                 if (acted || !disk.Stalling() || w.mTransferStatus()->CurrentTransferByte() != kSize)
                     return;
@@ -364,8 +378,10 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
                 if (cancelFirst && stalledTurns <= kTurnsAfterCancel)
                     return;
                 acted = true;
-                if (cancelFirst)
+                if (cancelFirst) {
                     runningAfterCancel = w.mTransferStatus()->Status() == Status::Running;
+                    saidAfterCancel = w.lbTotalTranferFiles()->text();
+                }
                 switch (c.way) {
                 case Way::CloseRequest:
                 case Way::CancelThenCloseRequest:
@@ -394,9 +410,11 @@ TEST_F(TransferWindowRun, AStalledFinalFlushIgnoresCancelButTheWindowCanClose)
         ASSERT_TRUE(w) << c.name;
         if (cancelFirst) {
             EXPECT_TRUE(runningAfterCancel) << c.name << ": Cancel ended the run during the final flush";
+            EXPECT_EQ(saidAfterCancel, Text("Label_TransferFinishing")) << c.name;
         }
         if (c.way == Way::Cancel) {
             EXPECT_EQ(w->mTransferStatus()->Status(), Status::Completed) << c.name;
+            EXPECT_TRUE(pressedWhenDone) << c.name << ": the window never said that the file was done";
         } else {
             EXPECT_TRUE(disk.Stalling()) << c.name << ": the window closed only once the disk was back";
             EXPECT_EQ(w->mTransferStatus()->Status(), Status::Canceled) << c.name;
@@ -474,4 +492,116 @@ TEST_F(TransferWindowRun, CancelDuringADownload)
     EXPECT_EQ(w->lbTotalTranferFiles()->text(), Text("Label_Canceled"));
     EXPECT_EQ(QFileInfo(big).size(), 0) << "the old file stays as it was";
     EXPECT_FALSE(QFileInfo::exists(small));
+}
+
+// Cancel clicked after a download's last byte, while the answer's end is still to come and the
+// disk then holds the final flush: the Cancel comes too late, since the file is whole. The window
+// never says "canceled": it says that the file is being finished and can no longer be canceled
+// (its button does nothing meanwhile, and says so by looking disabled), and once the disk is back
+// that the download is done, the old file of that name replaced; its Finish then closes it.
+TEST_F(TransferWindowRun, CancelAfterTheLastByteSaysTheFileIsFinishedThenThatItIsDone)
+{
+    constexpr qint64 kSize = 300 * 1024 + 7;
+    const QString target = dir.filePath("late.tif");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    FakeInjection held;
+    held.page = "FileDownload.aspx";
+    held.withoutLength = true; // the end of the answer is the end of the connection
+    held.holdAfter = kSize;
+    held.release = [released] { return released->load(); };
+    Service().Inject(held);
+    SlowDisk disk({.flush = true});
+
+    enum class Step { WaitForLastByte, WaitForFinishing, WaitForDone, Done };
+    Step step = Step::WaitForLastByte;
+    Seen seen;
+    QString finishingCaption;
+    bool finishingEnabled = true;
+    QStringList cutWhileFinishing;
+    QStringList cutWhenDone;
+    bool pressedWhileFinishingKeptIt = false;
+    bool doneBeforeThaw = false;
+    TransferWindowDriver driver(
+        {},
+        [&](FormTransferProcess& w) {
+            seen.Record(w);
+            switch (step) {
+            case Step::WaitForLastByte:
+                // Every byte shown, the answer's end held by the service.
+                if (w.mTransferStatus()->CurrentTransferByte() != kSize)
+                    return;
+                step = Step::WaitForFinishing;
+                QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+                return;
+            case Step::WaitForFinishing:
+                if (!disk.Stalling() || w.lbTotalTranferFiles()->text() != Text("Label_TransferFinishing"))
+                    return;
+                finishingCaption = w.btnTransferAction()->text();
+                finishingEnabled = w.btnTransferAction()->isEnabled();
+                cutWhileFinishing = vt::test::CutTexts::In(&w);
+                QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+                pressedWhileFinishingKeptIt =
+                    w.isVisible() && w.lbTotalTranferFiles()->text() == Text("Label_TransferFinishing");
+                step = Step::WaitForDone;
+                doneBeforeThaw = w.mTransferStatus()->Status() == Status::Completed;
+                disk.Resume();
+                return;
+            case Step::WaitForDone:
+                if (w.lbTotalTranferFiles()->text() != Text("Label_TransferFinished"))
+                    return;
+                step = Step::Done;
+                cutWhenDone = vt::test::CutTexts::In(&w);
+                QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+                return;
+            case Step::Done:
+                return;
+            }
+        },
+        60000);
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    w->Init({DownloadEntry("late.tif", kSize, target)}, nullptr, false, Type::Download);
+    released->store(true);
+
+    EXPECT_TRUE(driver.closed);
+    EXPECT_EQ(step, Step::Done) << "the window closed before it said that the file was done";
+    EXPECT_FALSE(disk.SafetyLimitReached()) << "the window waited for the stalled disk (hung)";
+    EXPECT_FALSE(seen.totals.contains(Text("Label_Canceled")))
+        << "it said canceled: " << seen.totals.join(" | ").toStdString();
+    EXPECT_EQ(finishingCaption, Text("Label_Cancel"));
+    EXPECT_FALSE(finishingEnabled) << "a button that does nothing must look so";
+    EXPECT_TRUE(pressedWhileFinishingKeptIt);
+    EXPECT_FALSE(doneBeforeThaw);
+    EXPECT_EQ(cutWhileFinishing, QStringList());
+    EXPECT_EQ(cutWhenDone, QStringList());
+    EXPECT_EQ(seen.captions, QStringList({Text("Label_Cancel"), Text("Label_Finish")}))
+        << "Finish is offered once the file is done";
+    EXPECT_EQ(seen.totals.mid(seen.totals.size() - 2),
+              QStringList({Text("Label_TransferFinishing"), Text("Label_TransferFinished")}));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->mTransferStatus()->Status(), Status::Completed);
+    EXPECT_EQ(QFileInfo(target).size(), kSize) << "the new file replaced the old one";
+    EXPECT_TRUE(ReplacingFile::FinishPendingWork(30000));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"late.tif"}))
+        << "no part file";
+}
+
+// The words of a download being finished, and then done, are whole in the first line (the
+// window's whole width) in every language.
+TEST_F(TransferWindowRun, TheFinishingWordsAreWholeInEveryLanguage)
+{
+    QPointer<FormTransferProcess> w = FormTransferProcess::Instance();
+    const QLabel* line = w->lbTotalTranferFiles();
+    constexpr int kRoom = 530 - 2;
+    for (const QString& language : TextDictionary::Languages())
+        for (const char* key : {"Label_TransferFinishing", "Label_TransferFinished"}) {
+            const QString text = Globals::TextItems().GetText(QString::fromLatin1(key), language);
+            EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(text), kRoom)
+                << key << " " << language.toStdString() << ": " << text.toStdString();
+        }
 }
