@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/wsVersionService.h"
+#include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "support/PrivateHome.h"
 #include "support/wsServiceFixture.h"
@@ -94,6 +95,9 @@ class UpdateFixture : public wsServiceFixture {
     }
 
     std::unique_ptr<PrivateHome> home;
+    // The program's start loads the proxy list with its passwords; these tests run outside the
+    // keyring's lock.
+    FakeCredentialStore keyring;
     FakeMessageDialog dialogs;
     QList<UpdateOffer> offers;
 };
