@@ -59,9 +59,11 @@ class UpdateFixture : public wsServiceFixture {
         wsServiceFixture::TearDown();
     }
 
+    // Until every transfer's end has been reported: what its handler did (an offer, a message)
+    // is done by then, also for a transfer that ended during a service call's wait.
     static bool WaitIdle()
     {
-        return WaitFor([] { return UpdateTransferDriver::Pending() == 0; });
+        return WaitFor([] { return UpdateTransferDriver::Unreported() == 0; });
     }
 
     // Starts the engine on the local service's feed without a check of its own.
