@@ -20,6 +20,8 @@ struct Driver {
     QList<std::shared_ptr<UpdateTransfer>> running;
     QList<std::pair<std::shared_ptr<UpdateTransfer>, int>> refused;
     bool performing = false;
+    // Ended transfers whose finished handler has not run yet (deferred past a wait).
+    int reporting = 0;
     UpdateTransferDriver::MultiMaker makeMulti = &curl_multi_init;
 };
 
@@ -86,8 +88,16 @@ void UpdateTransferDriver::Tick()
     for (const auto& end : ended) {
         const auto transfer = end.first;
         const int result = end.second;
-        EventPump::OutsideWaits(d.timer, [transfer, result] { transfer->Finish(result); });
+        // Counted until the handler has returned, or the deferred work is dropped unrun.
+        ++d.reporting;
+        const std::shared_ptr<int> counted(&d.reporting, [](int* reporting) { --*reporting; });
+        EventPump::OutsideWaits(d.timer, [transfer, result, counted] { transfer->Finish(result); });
     }
+}
+
+int UpdateTransferDriver::Unreported()
+{
+    return Pending() + State().reporting;
 }
 
 bool UpdateTransferDriver::Started()

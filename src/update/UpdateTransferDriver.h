@@ -30,8 +30,11 @@ class UpdateTransferDriver {
     static bool Started();
     // Whether the timer is running.
     static bool Ticking();
-    // Transfers added and not yet reported.
+    // Transfers added and not yet ended.
     static int Pending();
+    // Transfers added whose finished handler has not returned yet: an end during a wait is
+    // reported once the wait has ended.
+    static int Unreported();
     // Drops every transfer without reporting it and the multi handle, as a fresh process has
     // none, and makes multi handles with libcurl again (tests).
     static void Reset();

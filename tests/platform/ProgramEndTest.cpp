@@ -107,6 +107,10 @@ TEST_F(ProgramEndTest, TheEndWaitsForTheDiskAndLeavesNoTemporaryFile)
     }
 }
 
+// Ten times what a step of the frozen-disk end needs on a busy machine: each guard of a case,
+// and so of both cases together, ends well before ctest's limit for the test (120 s).
+constexpr int kHangGuardMs = 10000;
+
 // The disk stops answering for good: the end takes no longer than its limit and never waits for
 // the disk itself. What is left goes once the disk answers: the temporary file is removed, also
 // one whose every byte had arrived (the end has given up on it: it is never put in place, even
@@ -121,7 +125,9 @@ TEST_F(ProgramEndTest, TheEndTakesAtMostItsLimitWhenTheDiskStaysFrozen)
     for (const auto& c : cases) {
         WriteTarget();
         SlowDisk disk({.write = true, .unlink = true});
-        disk.safetyLimit = std::chrono::milliseconds(60000);
+        // Frozen far longer than the end's limit, yet thawed by itself well before ctest's limit
+        // for the whole test, even when the end waits for the disk in every case.
+        disk.safetyLimit = std::chrono::milliseconds(kHangGuardMs);
         {
             ReplacingFile file;
             ASSERT_NO_FATAL_FAILURE(Leave(file, Target(), c.left, disk)) << c.name;
@@ -142,11 +148,11 @@ TEST_F(ProgramEndTest, TheEndTakesAtMostItsLimitWhenTheDiskStaysFrozen)
                         calls.contains("flush") && calls.lastIndexOf("unlink") > calls.indexOf("flush");
                     return calls.contains("rename") || leftToRemove;
                 },
-                60000))
+                kHangGuardMs))
                 << c.name << ": the writing thread never got to its end (hung)";
         }
         disk.Resume();
-        EXPECT_TRUE(ReplacingFile::FinishPendingWork(60000)) << c.name << ": the files' threads hung";
+        EXPECT_TRUE(ReplacingFile::FinishPendingWork(kHangGuardMs)) << c.name << ": the files' threads hung";
         EXPECT_EQ(Entries(), QStringList({"image.tif"})) << c.name << ": a temporary file stayed behind";
         EXPECT_EQ(ReadTarget(), "old") << c.name;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/wsVersionService.h"
+#include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "support/PrivateHome.h"
 #include "support/wsServiceFixture.h"
@@ -58,9 +59,11 @@ class UpdateFixture : public wsServiceFixture {
         wsServiceFixture::TearDown();
     }
 
+    // Until every transfer's end has been reported: what its handler did (an offer, a message)
+    // is done by then, also for a transfer that ended during a service call's wait.
     static bool WaitIdle()
     {
-        return WaitFor([] { return UpdateTransferDriver::Pending() == 0; });
+        return WaitFor([] { return UpdateTransferDriver::Unreported() == 0; });
     }
 
     // Starts the engine on the local service's feed without a check of its own.
@@ -94,6 +97,9 @@ class UpdateFixture : public wsServiceFixture {
     }
 
     std::unique_ptr<PrivateHome> home;
+    // The program's start loads the proxy list with its passwords; these tests run outside the
+    // keyring's lock.
+    FakeCredentialStore keyring;
     FakeMessageDialog dialogs;
     QList<UpdateOffer> offers;
 };

@@ -60,8 +60,10 @@ TEST_F(UpdateTransferDriverTest, ATransferThatEndsDuringAWaitIsReportedOnceTheWa
         ASSERT_EQ(UpdateTransferDriver::Pending(), 0) << "the transfer hung";
         EventPump::RefusingInput();
         EXPECT_TRUE(finished.isEmpty()) << "the transfer's end was reported inside the wait";
+        EXPECT_EQ(UpdateTransferDriver::Unreported(), 1);
     }
     ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); })) << "the transfer's end was never reported";
+    EXPECT_EQ(UpdateTransferDriver::Unreported(), 0);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0].first, feed.get());
     EXPECT_EQ(finished[0].second, CURLE_OK);
@@ -201,8 +203,8 @@ TEST_F(UpdateTransferDriverTest, WithoutAMultiHandleTransfersEndAtOnceAsFailed)
     Start("CheckForUpdate.aspx?iid=x&aid=8d3f61a2-4c7b-4e95-b0d8-2a6c9e1f7b34");
     Start("downloads/Vantorel-2.4.0-setup.exe");
     EXPECT_FALSE(UpdateTransferDriver::Started());
-    ASSERT_TRUE(WaitFor([] { return UpdateTransferDriver::Pending() == 0; }, 60000))
-        << "the transfers without a multi handle never ended (hung)";
+    ASSERT_TRUE(WaitFor([] { return UpdateTransferDriver::Unreported() == 0; }, 60000))
+        << "the transfers without a multi handle were never reported (hung)";
     ASSERT_EQ(finished.size(), 2);
     for (const auto& [transfer, result] : finished)
         EXPECT_EQ(result, CURLE_FAILED_INIT);

@@ -1,6 +1,10 @@
 #include "support/UpdateFixture.h"
 
+#include "fakeservice/FakeUpdateService.h"
 #include "services/WebServicesStartup.h"
+#include "support/HeldCalls.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -64,17 +68,54 @@ TEST_F(VersionGateTest, AnswersOfTheVersionService)
     EXPECT_TRUE(asked[0].body.contains(UpdaterEngineExtension::GetApplicationId().toUtf8()));
 }
 
+// The version service does not answer: the feed is asked, its offer comes and the update is
+// forced, whichever ends first, the feed's transfer or the version service's last call.
 TEST_F(VersionGateTest, UnreachableVersionServiceChecksAndForces)
 {
+    enum class FeedEnds { DuringTheLastCall, AfterTheGate };
+    const struct {
+        const char* name;
+        FeedEnds order;
+    } cases[] = {
+        {"the feed's transfer ends while the minimum version is asked", FeedEnds::DuringTheLastCall},
+        {"the feed answers after the gate's check", FeedEnds::AfterTheGate},
+    };
     StartEngine();
-    FakeInjection down = FakeInjection::HttpError(503);
-    down.page = "ORVENSoftwareService.asmx";
-    Service().Inject(down);
-    EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate());
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(forced, 1);
-    EXPECT_EQ(FeedRequests(), 1);
-    EXPECT_EQ(offers.size(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forced = 0;
+        offers.clear();
+        Service().ClearLog();
+        Service().ClearInjections();
+        FakeInjection down = FakeInjection::HttpError(503);
+        down.page = "ORVENSoftwareService.asmx";
+        HeldCalls held;
+        std::shared_ptr<FakeGate> gate;
+        QTimer whenTheFeedHasEnded;
+        if (c.order == FeedEnds::DuringTheLastCall) {
+            // The last call waits until the feed's transfer has ended inside its wait.
+            FakeInjection last = down;
+            last.action = "GetMinVersion";
+            gate = held.NextMatching(Service(), last);
+            QObject::connect(&whenTheFeedHasEnded, &QTimer::timeout, [&] {
+                if (gate->Held() > 0 && FeedRequests() == 1 && UpdateTransferDriver::Pending() == 0)
+                    gate->Open();
+            });
+            whenTheFeedHasEnded.start(10);
+        } else {
+            FakeInjection feed;
+            feed.page = FakeUpdateService::FeedPage;
+            gate = held.NextMatching(Service(), feed);
+        }
+        Service().Inject(down);
+
+        EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate());
+        EXPECT_EQ(forced, 1);
+        gate->Open();
+        ASSERT_TRUE(WaitIdle()) << "the feed's answer was never reported (hung)";
+        EXPECT_EQ(FeedRequests(), 1);
+        EXPECT_EQ(offers.size(), 1);
+    }
 }
 
 TEST_F(VersionGateTest, AppCanStartStartsTheEngineAndRunsTheGate)
