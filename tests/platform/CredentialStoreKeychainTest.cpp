@@ -139,6 +139,8 @@ TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswe
         {"a locked keyring asks for its password", Why::Locked, true, true},
         {"a keyring without a default collection asks for the new one's password", Why::NoDefaultCollection,
          true, true},
+        {"the keyring's unlock takes effect only after its prompt has completed",
+         Why::UnlockedOnlyAfterThePrompt, true, true},
         {"the user cancels the prompt", Why::Locked, false, false},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,18 @@
 #include "support/KeyringThatAsks.h"
 
+// GIO's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
+#include <atomic>
 
 namespace {
 
@@ -61,7 +69,57 @@ bool UnlockWithPassword(const QDBusObjectPath& collection, const QString& passwo
              "UnlockWithMasterPassword", {QVariant::fromValue(collection), QVariant::fromValue(secret)}));
 }
 
+bool Lock(const QDBusObjectPath& collection)
+{
+    return Succeeded(Call(kServicePath, kServiceInterface, "Lock",
+                          {QVariant::fromValue(QList<QDBusObjectPath>{collection})}));
+}
+
 } // namespace
+
+// Sits in this process's own connection to the session bus, the one libsecret (under
+// QtKeychain) uses, and sees its messages before libsecret does, on GIO's own thread. When the
+// keyring's answered prompt says it is complete, the collection is locked again before libsecret
+// hears of it, so the write that libsecret sends next is refused as locked; once that refusal
+// has come, the collection is unlocked with its password.
+struct KeyringThatAsks::LateUnlock {
+    enum Stage { Armed, Relocked, Done };
+
+    QDBusObjectPath collection;
+    GDBusConnection* bus = nullptr;
+    guint filter = 0;
+    std::atomic<int> stage{Armed};
+
+    static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data)
+    {
+        auto* self = static_cast<LateUnlock*>(data);
+        if (!incoming)
+            return message;
+        const GDBusMessageType type = g_dbus_message_get_message_type(message);
+        if (self->stage == Armed && type == G_DBUS_MESSAGE_TYPE_SIGNAL &&
+            g_strcmp0(g_dbus_message_get_interface(message), "org.freedesktop.Secret.Prompt") == 0 &&
+            g_strcmp0(g_dbus_message_get_member(message), "Completed") == 0) {
+            GVariant* body = g_dbus_message_get_body(message);
+            gboolean dismissed = TRUE;
+            if (body && g_variant_is_of_type(body, G_VARIANT_TYPE("(bv)")))
+                g_variant_get_child(body, 0, "b", &dismissed);
+            // Over the test's own (Qt's) connection: this one is held until the lock is done.
+            if (!dismissed && Lock(self->collection))
+                self->stage = Relocked;
+        } else if (self->stage == Relocked && type == G_DBUS_MESSAGE_TYPE_ERROR &&
+                   g_strcmp0(g_dbus_message_get_error_name(message),
+                             "org.freedesktop.Secret.Error.IsLocked") == 0) {
+            self->stage = Done;
+            const QDBusObjectPath collection = self->collection;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [collection] { UnlockWithPassword(collection, Password()); },
+                Qt::QueuedConnection);
+        }
+        return message;
+    }
+
+    static void Free(gpointer data) { delete static_cast<LateUnlock*>(data); }
+};
 
 KeyringThatAsks::KeyringThatAsks(Why why) : mWhy(why), mDefault(Alias())
 {
@@ -69,9 +127,20 @@ KeyringThatAsks::KeyringThatAsks(Why why) : mWhy(why), mDefault(Alias())
         return;
     switch (mWhy) {
     case Why::Locked:
-        mAsks = Succeeded(Call(kServicePath, kServiceInterface, "Lock",
-                               {QVariant::fromValue(QList<QDBusObjectPath>{mDefault})}));
+        mAsks = Lock(mDefault);
         break;
+    case Why::UnlockedOnlyAfterThePrompt: {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus || !QCoreApplication::instance())
+            break;
+        mLate = new LateUnlock;
+        mLate->collection = mDefault;
+        mLate->bus = bus;
+        // GIO frees it once the filter is gone and no longer running.
+        mLate->filter = g_dbus_connection_add_filter(bus, &LateUnlock::Filter, mLate, &LateUnlock::Free);
+        mAsks = Lock(mDefault);
+        break;
+    }
     case Why::NoDefaultCollection:
         mAsks = SetAlias(QDBusObjectPath(QStringLiteral("/")));
         break;
@@ -83,6 +152,13 @@ KeyringThatAsks::~KeyringThatAsks()
     if (mDefault.path().isEmpty() || mDefault.path() == QLatin1String("/"))
         return;
     switch (mWhy) {
+    case Why::UnlockedOnlyAfterThePrompt:
+        if (mLate) {
+            GDBusConnection* bus = mLate->bus;
+            g_dbus_connection_remove_filter(bus, mLate->filter);
+            g_object_unref(bus);
+        }
+        [[fallthrough]];
     case Why::Locked:
         UnlockWithPassword(mDefault, Password());
         break;

@@ -5,11 +5,13 @@
 
 // The test session's keyring made to ask the user at the next write, as a user's keyring
 // does: locked (it asks for its password), or without a default collection (a new user's
-// keyring: it asks for the password of the one it creates). Put back as it was at the end.
+// keyring: it asks for the password of the one it creates), or locked with an unlock that
+// takes effect only after its prompt has said so (the keyring's answer to a write that comes
+// straight after the prompt still finds it locked). Put back as it was at the end.
 // Only the throw-away keyring of scripts/test's session (StoppedKeyring::Allowed()).
 class KeyringThatAsks {
   public:
-    enum class Why { Locked, NoDefaultCollection };
+    enum class Why { Locked, NoDefaultCollection, UnlockedOnlyAfterThePrompt };
 
     // The password of the session's keyring (scripts/test-session unlocks it with this).
     static QString Password() { return QStringLiteral("test"); }
@@ -23,7 +25,10 @@ class KeyringThatAsks {
     bool Asks() const { return mAsks; }
 
   private:
+    struct LateUnlock;
+
     Why mWhy;
+    LateUnlock* mLate = nullptr;
     QDBusObjectPath mDefault;
     bool mAsks = false;
 };
