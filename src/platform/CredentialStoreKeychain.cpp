@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <functional>
@@ -48,13 +49,15 @@ class PromptWatch {
             mAsking = false;
             const QDBusPendingReply<QString> reply = *watcher;
             if (reply.isValid() && HasChildNode(reply.value()))
-                mSeen = true;
+                mSeen = mEverSeen = true;
             watcher->deleteLater();
         });
     }
 
     // True when an answer since the last call said that a prompt is open.
     bool TakeSeen() { return std::exchange(mSeen, false); }
+    // True when any answer said that a prompt was open.
+    bool EverSeen() const { return mEverSeen; }
 
   private:
     // The introspection data of /org/freedesktop/secrets/prompt names one child node per prompt.
@@ -82,6 +85,14 @@ class PromptWatch {
     QObject* mContext;
     bool mAsking = false;
     bool mSeen = false;
+    bool mEverSeen = false;
+};
+
+struct JobResult {
+    Outcome outcome = Outcome::TimedOut;
+    QKeychain::Error error = QKeychain::NoError;
+    // The keyring showed the user a prompt while the job ran.
+    bool prompted = false;
 };
 
 // Runs the job and waits for it: at most timeoutMs, or for as long as the keyring shows the user
@@ -89,7 +100,7 @@ class PromptWatch {
 // kept a moment later). A job that outlives the wait finishes (and deletes itself) later;
 // nothing here listens any more.
 // onDone runs only while we still wait, so it may touch the caller's locals.
-Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
+JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false); // never a clear-text file in place of the store
@@ -97,8 +108,10 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     // Lives only as long as this wait: a job that outlives it no longer reaches the locals.
     QObject listener;
     Outcome outcome = Outcome::TimedOut;
+    QKeychain::Error error = QKeychain::NoError;
     QObject::connect(job, &QKeychain::Job::finished, &listener, [&](QKeychain::Job* finished) {
-        switch (finished->error()) {
+        error = finished->error();
+        switch (error) {
         case QKeychain::NoError:
             outcome = Outcome::Done;
             if (onDone)
@@ -139,7 +152,58 @@ Outcome RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKey
     // The job may already have finished inside start().
     while (outcome == Outcome::TimedOut && !late)
         EventPump::RefusingInput(true);
-    return outcome;
+    return {outcome, error, prompt.EverSeen()};
+}
+
+// Waits, at most timeoutMs, until the keyring's default collection shows itself unlocked. The
+// keyring's unlock after its prompt was answered can take effect only after the prompt has said
+// so, and libsecret's one retry of a write straight after the prompt then meets the collection
+// still locked. A collection that stays locked (its prompt was cancelled) is given up at the limit.
+bool WaitUntilDefaultCollectionUnlocked(int timeoutMs)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QObject listener;
+    bool unlocked = false;
+    bool gone = false;
+    bool asking = false;
+    const auto ask = [&] {
+        if (asking)
+            return;
+        asking = true;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        get.setAutoStartService(false);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, timeoutMs), &listener);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &listener, [&, watcher] {
+            asking = false;
+            const QDBusPendingReply<QDBusVariant> reply = *watcher;
+            if (reply.isValid())
+                unlocked = !reply.value().variant().toBool();
+            else
+                gone = true; // no default collection, or no keyring: nothing to wait for
+            watcher->deleteLater();
+        });
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &listener, ask);
+    bool late = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &listener, [&] { late = true; });
+    ask();
+    poll.start(qBound(1, timeoutMs / 10, 50));
+    limit.start(timeoutMs);
+    const EventPump::Waiting waiting;
+    QTimer tick;
+    tick.start(EventPump::kSliceMs);
+    while (!unlocked && !gone && !late)
+        EventPump::RefusingInput(true);
+    return unlocked;
 }
 
 } // namespace
@@ -156,7 +220,7 @@ std::optional<QString> CredentialStoreKeychain::Read(const QString& service, con
     const auto take = [&secret](QKeychain::Job* done) {
         secret = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
     };
-    switch (RunJob(job, mTimeoutMs, take)) {
+    switch (RunJob(job, mTimeoutMs, take).outcome) {
     case Outcome::Done:
         return secret;
     case Outcome::NotFound:
@@ -174,13 +238,22 @@ bool CredentialStoreKeychain::Write(const QString& service, const QString& key, 
 {
     if (mUnavailable || !QCoreApplication::instance())
         return false;
-    auto* job = new QKeychain::WritePasswordJob(service);
-    job->setKey(key);
-    job->setTextData(secret);
-    const Outcome outcome = RunJob(job, mTimeoutMs);
-    if (outcome == Outcome::TimedOut)
+    const auto write = [&] {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(secret);
+        return RunJob(job, mTimeoutMs);
+    };
+    JobResult result = write();
+    // Refused as locked after the keyring asked the user: the user may have given its password
+    // and the unlock not yet taken effect. Once the collection shows unlocked, the write goes
+    // again, once; a cancelled prompt leaves it locked, and the write stays not kept.
+    if (result.outcome == Outcome::Failed && result.error == QKeychain::AccessDenied && result.prompted &&
+        WaitUntilDefaultCollectionUnlocked(mTimeoutMs))
+        result = write();
+    if (result.outcome == Outcome::TimedOut)
         mUnavailable = true;
-    return outcome == Outcome::Done;
+    return result.outcome == Outcome::Done;
 }
 
 bool CredentialStoreKeychain::Remove(const QString& service, const QString& key)
@@ -189,7 +262,7 @@ bool CredentialStoreKeychain::Remove(const QString& service, const QString& key)
         return false;
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
-    const Outcome outcome = RunJob(job, mTimeoutMs);
+    const Outcome outcome = RunJob(job, mTimeoutMs).outcome;
     if (outcome == Outcome::TimedOut)
         mUnavailable = true;
     return outcome == Outcome::Done || outcome == Outcome::NotFound;
