@@ -94,6 +94,8 @@ class KeyringWithPrompter : public RealKeyring {
     static constexpr int kLimitMs = 600;
     static constexpr int kTickMs = 10;
     static constexpr int kSlowTicks = 3 * kLimitMs / kTickMs;
+    // Ten times what a write with one prompt takes on a busy machine.
+    static constexpr int kHangMs = 30000;
 
     void SetUp() override
     {
@@ -107,18 +109,30 @@ class KeyringWithPrompter : public RealKeyring {
 
     // Writes with the short limit while `slow` runs once the timer has turned kSlowTicks times
     // (and, for a prompt, once it is on the screen). Says whether it had run when the write ended.
+    // The store waits for an open prompt however long it stays open, so a prompt that nobody
+    // answers (a second one after the first was answered) would hold the write without end: past
+    // kHangMs the test says so and cancels it, well before ctest's own limit.
     bool WriteWhile(CredentialStoreKeychain& quick, const std::function<bool()>& slow, bool* written)
     {
         int ticks = 0;
         bool done = false;
+        bool hung = false;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             if (++ticks >= kSlowTicks && !done)
                 done = slow();
+            if (hung && prompter.Prompting())
+                prompter.Cancel();
         });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { hung = true; });
         ticker.start(kTickMs);
+        guard.start(kHangMs);
         *written = quick.Write(TestService(), "prompted", "value");
+        EXPECT_FALSE(hung) << "the write hung (" << prompter.Shown()
+                           << " prompts shown, one open: " << prompter.Prompting() << ")";
         return done;
     }
 
