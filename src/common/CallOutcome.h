@@ -22,7 +22,27 @@ struct CallOutcome {
     QString fault;         // the service's own fault text, for an Error that is a SOAP fault
     bool unsent = false;   // Refused because the request could not be written: nothing went out
 
+    // libcurl results (and the proxy's status) that the words tell apart.
+    static constexpr qint64 kCouldntResolveProxy = 5;
+    static constexpr qint64 kCouldntResolveHost = 6;
+    static constexpr qint64 kCouldntConnect = 7;
+    static constexpr qint64 kPartialFile = 18;
+    static constexpr qint64 kOperationTimedOut = 28;
+    static constexpr qint64 kGotNothing = 52;
+    static constexpr qint64 kSendError = 55;
+    static constexpr qint64 kRecvError = 56;
+    static constexpr qint64 kPeerFailedVerification = 60;
+    static constexpr qint64 kProxyHandshake = 97;
+    static constexpr qint64 kProxyAuthenticationRequired = 407;
+
     bool Failed() const { return kind != Kind::Done; }
+
+    // The connection that failed was the proxy's: the service host behind it was never tried.
+    bool ProxyDown() const
+    {
+        return !proxy.isEmpty() && (curlCode == kCouldntResolveProxy || curlCode == kCouldntConnect ||
+                                    curlCode == kProxyHandshake);
+    }
 
     static CallOutcome Refusal()
     {

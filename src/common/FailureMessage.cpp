@@ -6,20 +6,14 @@
 #include <QUrl>
 
 namespace FailureMessage {
-namespace {
 
-// libcurl results that the words tell apart.
-constexpr qint64 kCouldntResolveProxy = 5;
-constexpr qint64 kCouldntResolveHost = 6;
-constexpr qint64 kCouldntConnect = 7;
-constexpr qint64 kPartialFile = 18;
-constexpr qint64 kOperationTimedOut = 28;
-constexpr qint64 kGotNothing = 52;
-constexpr qint64 kSendError = 55;
-constexpr qint64 kRecvError = 56;
-constexpr qint64 kPeerFailedVerification = 60;
-constexpr qint64 kProxyHandshake = 97;
-constexpr qint64 kProxyAuthenticationRequired = 407;
+QString HostName(const QString& address)
+{
+    const QString host = QUrl(address).host();
+    return host.isEmpty() ? address : host;
+}
+
+namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
@@ -28,34 +22,25 @@ QString Text(const char* key)
     return Globals::TextItems().GetText(QLatin1String(key));
 }
 
-// The host as the user knows it: its name, without scheme, port or path.
-QString HostName(const QString& address)
-{
-    const QString host = QUrl(address).host();
-    return host.isEmpty() ? address : host;
-}
-
 QString NotReachedCause(const CallOutcome& o)
 {
-    if (o.curlCode == kPeerFailedVerification)
+    if (o.curlCode == CallOutcome::kPeerFailedVerification)
         return Text("MessageBox_CertificateNotTrusted").arg(HostName(o.address));
-    if (o.httpStatus == kProxyAuthenticationRequired)
+    if (o.httpStatus == CallOutcome::kProxyAuthenticationRequired)
         return Text("MessageBox_ProxyAuthenticationRequired");
-    // Through a proxy the connection is the proxy's: the service host was never tried.
-    if (!o.proxy.isEmpty() && (o.curlCode == kCouldntResolveProxy || o.curlCode == kCouldntConnect ||
-                               o.curlCode == kProxyHandshake))
+    if (o.ProxyDown())
         return Text("MessageBox_ProxyNotReached").arg(o.proxy);
     switch (o.curlCode) {
-    case kCouldntResolveHost:
+    case CallOutcome::kCouldntResolveHost:
         return Text("MessageBox_HostNotResolved").arg(o.address);
-    case kCouldntConnect:
+    case CallOutcome::kCouldntConnect:
         return Text("MessageBox_HostNotConnected").arg(o.address);
-    case kOperationTimedOut:
+    case CallOutcome::kOperationTimedOut:
         return Text("MessageBox_HostTimedOut").arg(o.address);
-    case kPartialFile:
-    case kGotNothing:
-    case kSendError:
-    case kRecvError:
+    case CallOutcome::kPartialFile:
+    case CallOutcome::kGotNothing:
+    case CallOutcome::kSendError:
+    case CallOutcome::kRecvError:
         return Text("MessageBox_ConnectionBroken").arg(HostName(o.address));
     default:
         return Text("MessageBox_HostNotReached").arg(o.address).arg(o.curlCode).arg(o.httpStatus);

@@ -31,6 +31,9 @@ enum class Step {
     SubfolderRead,     // a folder opened in the tree; name: the folder
 };
 
+// The host as the user knows it: its name, without scheme, port or path.
+QString HostName(const QString& address);
+
 struct Told {
     QString text; // ready for display; empty when nothing is to be said
     MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None;

@@ -108,6 +108,26 @@ void WriteNode(QXmlStreamWriter& w, const QDomNode& node)
     }
 }
 
+// faultcode and faultstring are the fault's own children, unqualified.
+struct FaultParts {
+    QString code;
+    QString text; // the faultstring, or the code when the fault gives none
+};
+
+FaultParts ReadFault(const QDomElement& fault)
+{
+    FaultParts parts;
+    QString faultString;
+    for (QDomElement e = fault.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.localName() == QLatin1String("faultcode"))
+            parts.code = e.text();
+        else if (e.localName() == QLatin1String("faultstring"))
+            faultString = e.text();
+    }
+    parts.text = faultString.isEmpty() ? QStringLiteral("Soap fault: ") + parts.code : faultString;
+    return parts;
+}
+
 QString FaultTextOf(const QByteArray& body)
 {
     QDomDocument document;
@@ -117,15 +137,7 @@ QString FaultTextOf(const QByteArray& body)
                                             QStringLiteral("Fault"));
     if (fault.isNull())
         return {};
-    QString faultCode;
-    QString faultString;
-    for (QDomElement e = fault.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.localName() == QLatin1String("faultcode"))
-            faultCode = e.text();
-        else if (e.localName() == QLatin1String("faultstring"))
-            faultString = e.text();
-    }
-    return faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString;
+    return ReadFault(fault).text;
 }
 
 } // namespace
@@ -466,17 +478,9 @@ void SoapMethod_::ReadReply()
 
     const QDomElement fault = EnvelopeChild(body, QStringLiteral("Fault"));
     if (!fault.isNull()) {
-        // faultcode and faultstring are the fault's own children, unqualified.
-        QString faultCode;
-        QString faultString;
-        for (QDomElement e = fault.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (e.localName() == QLatin1String("faultcode"))
-                faultCode = e.text();
-            else if (e.localName() == QLatin1String("faultstring"))
-                faultString = e.text();
-        }
-        mErrorCode = FaultCodeNumber(faultCode);
-        mFault = faultString.isEmpty() ? QStringLiteral("Soap fault: ") + faultCode : faultString;
+        const FaultParts parts = ReadFault(fault);
+        mErrorCode = FaultCodeNumber(parts.code);
+        mFault = parts.text;
         Fail(mFault);
         return;
     }

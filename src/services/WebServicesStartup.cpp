@@ -32,33 +32,17 @@ Services& State()
     return s;
 }
 
-// libcurl result codes the check explains to the user.
-constexpr qint64 kCouldntResolveProxy = 5;
-constexpr qint64 kCouldntResolveHost = 6;
-constexpr qint64 kCouldntConnect = 7;
-constexpr qint64 kOperationTimedOut = 28;
-constexpr qint64 kPeerFailedVerification = 60;
-constexpr qint64 kProxyHandshake = 97;
-constexpr qint64 kProxyAuthenticationRequired = 407;
-
 const QString kLineEnd = QStringLiteral("\r\n");
 
 bool CertificateNotTrusted(const PingResult& ping)
 {
-    return ping.PerformCode() == kPeerFailedVerification;
-}
-
-// The host as the user knows it: its name, without scheme, port or path.
-QString HostName(const QString& address)
-{
-    const QString host = QUrl(address).host();
-    return host.isEmpty() ? address : host;
+    return ping.PerformCode() == CallOutcome::kPeerFailedVerification;
 }
 
 // A line of the program's own in the user's language, naming the host.
 QString HostLine(const char* key, const QString& address)
 {
-    return Globals::TextItems().GetText(QLatin1String(key)).arg(HostName(address)) + kLineEnd;
+    return Globals::TextItems().GetText(QLatin1String(key)).arg(FailureMessage::HostName(address)) + kLineEnd;
 }
 
 // The host's certificate is not trusted: no proxy setting changes that, so the line says it
@@ -70,9 +54,9 @@ QString CertificateLines(const PingResult& v, const PingResult& f)
     const std::pair<const PingResult*, QString> pings[] = {{&v, UpdateHostAddress()},
                                                            {&f, ServiceHostAddress()}};
     for (const auto& [ping, address] : pings) {
-        if (!CertificateNotTrusted(*ping) || hosts.contains(HostName(address)))
+        if (!CertificateNotTrusted(*ping) || hosts.contains(FailureMessage::HostName(address)))
             continue;
-        hosts << HostName(address);
+        hosts << FailureMessage::HostName(address);
         text += HostLine("MessageBox_CertificateNotTrusted", address);
     }
     return text;
@@ -90,14 +74,6 @@ CallOutcome PingOutcome(const PingResult& ping, const QString& address)
     return outcome;
 }
 
-// Whether the connection that failed was the proxy's: the hosts behind it were never tried.
-bool ProxyDown(const CallOutcome& outcome)
-{
-    return !outcome.proxy.isEmpty() &&
-           (outcome.curlCode == kCouldntResolveProxy || outcome.curlCode == kCouldntConnect ||
-            outcome.curlCode == kProxyHandshake);
-}
-
 // Host and port of an address: the update host and the service host may be one.
 QString HostKey(const QString& address)
 {
@@ -112,10 +88,11 @@ QString FailureText(const PingResult& v, const PingResult& f)
                                     PingOutcome(f, ServiceHostAddress())};
     // One line per host and cause; a proxy that is down is named once, in place of the hosts.
     QStringList told;
-    for (const qint64 code : {kCouldntResolveHost, kCouldntConnect, kOperationTimedOut}) {
+    for (const qint64 code :
+         {CallOutcome::kCouldntResolveHost, CallOutcome::kCouldntConnect, CallOutcome::kOperationTimedOut}) {
         for (const CallOutcome& outcome : outcomes) {
-            const bool proxyDown = ProxyDown(outcome);
-            if (proxyDown ? code != kCouldntConnect : outcome.curlCode != code)
+            const bool proxyDown = outcome.ProxyDown();
+            if (proxyDown ? code != CallOutcome::kCouldntConnect : outcome.curlCode != code)
                 continue;
             const QString line = FailureMessage::Cause(outcome);
             const QString key = proxyDown ? line : HostKey(outcome.address) + ' ' + QString::number(code);
@@ -125,8 +102,8 @@ QString FailureText(const PingResult& v, const PingResult& f)
             text += line + kLineEnd;
         }
     }
-    if (v.HttpStatusCode() == kProxyAuthenticationRequired ||
-        f.HttpStatusCode() == kProxyAuthenticationRequired)
+    if (v.HttpStatusCode() == CallOutcome::kProxyAuthenticationRequired ||
+        f.HttpStatusCode() == CallOutcome::kProxyAuthenticationRequired)
         text += Globals::TextItems().GetText(QStringLiteral("MessageBox_ProxyAuthenticationRequired"));
     return text;
 }
