@@ -1,7 +1,7 @@
 #include "model/Company.h"
 
 namespace {
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kCompanyDefs[] = {
     {"CompanyID", "guid"},
     {"Code", "string"},
     {"Name", "string"},
@@ -17,7 +17,7 @@ Company::Company()
 
 void Company::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kCompanyDefs);
     static constexpr Property_ Company::*fields[] = {&Company::m_CompanyID, &Company::m_Code,
                                                      &Company::m_Name, &Company::m_Info};
     BindProperties(fields, descs);

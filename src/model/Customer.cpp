@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kCustomerDefs[] = {
     {"NewMailToSeller", "string"},
     {"CustomerID", "guid"},
     {"UserID", "guid"},
@@ -46,7 +46,7 @@ Customer::Customer()
 
 void Customer::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kCustomerDefs);
     static constexpr Property_ Customer::*fields[] = {
         &Customer::m_NewMailToSeller,
         &Customer::m_CustomerID,

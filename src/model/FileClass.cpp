@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kFileClassDefs[] = {
     {"FileID", "Guid"},
     {"Name", "string"},
     {"Path", "string"},
@@ -68,7 +68,7 @@ FileClass::~FileClass() = default;
 
 void FileClass::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kFileClassDefs);
     static constexpr Property_ FileClass::*fields[] = {&FileClass::m_FileID,
                                                        &FileClass::m_Name,
                                                        &FileClass::m_Path,

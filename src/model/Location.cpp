@@ -1,7 +1,7 @@
 #include "model/Location.h"
 
 namespace {
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kLocationDefs[] = {
     {"LocationID", "guid"},
     {"Name", "string"},
     {"Info", "string"},
@@ -17,7 +17,7 @@ Location::Location()
 
 void Location::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kLocationDefs);
     static constexpr Property_ Location::*fields[] = {&Location::m_LocationID, &Location::m_Name,
                                                       &Location::m_Info, &Location::m_UTCDIFF};
     BindProperties(fields, descs);

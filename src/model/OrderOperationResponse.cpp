@@ -3,7 +3,7 @@
 #include "model/CustomDateTime.h"
 
 namespace {
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kOrderOperationResponseDefs[] = {
     {"StrOperationStart", "string"}, {"StrOperationEnd", "string"}, {"OperationQuantity", "integer"},
     {"StrClipping", "string"},       {"StrMasking", "string"},      {"StrColorCorrection", "string"},
     {"StrComposing", "string"},      {"StrAlphaMask", "string"},    {"StrVectorization", "string"},
@@ -18,7 +18,7 @@ OrderOperationResponse::OrderOperationResponse()
 
 void OrderOperationResponse::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kOrderOperationResponseDefs);
     static constexpr Property_ OrderOperationResponse::*fields[] = {
         &OrderOperationResponse::m_StrOperationStart, &OrderOperationResponse::m_StrOperationEnd,
         &OrderOperationResponse::m_OperationQuantity, &OrderOperationResponse::m_StrClipping,

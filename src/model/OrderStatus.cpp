@@ -5,7 +5,7 @@
 #include "model/ModelGlobals.h"
 
 namespace {
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kOrderStatusDefs[] = {
     {"OrderStatusID", "integer"},
     {"TextDE", "string"},
     {"TextEN", "string"},
@@ -22,7 +22,7 @@ OrderStatus::OrderStatus()
 
 void OrderStatus::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kOrderStatusDefs);
     static constexpr Property_ OrderStatus::*fields[] = {
         &OrderStatus::m_OrderStatusID, &OrderStatus::m_TextDE, &OrderStatus::m_TextEN,
         &OrderStatus::m_StrVisibleForCustomer, &OrderStatus::m_StrVisibleForStaffer};

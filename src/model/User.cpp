@@ -5,7 +5,7 @@
 #include "model/UserLookup.h"
 
 namespace {
-constexpr PropertyDef kDefs[] = {
+constexpr PropertyDef kUserDefs[] = {
     {"UserID", "guid"},     {"LanguageID", "guid"}, {"LocationID", "guid"}, {"FirstName", "string"},
     {"LastName", "string"}, {"Info", "string"},     {"UID", "string"},      {"PWD", "string"},
     {"Street", "string"},   {"City", "string"},     {"Phone", "string"},    {"State", "string"},
@@ -21,7 +21,7 @@ User::User()
 
 void User::InitProperties()
 {
-    static const auto descs = MakePropertyDescriptions(kDefs);
+    static const auto descs = MakePropertyDescriptions(kUserDefs);
     static constexpr Property_ User::*fields[] = {
         &User::m_UserID, &User::m_LanguageID, &User::m_LocationID, &User::m_FirstName, &User::m_LastName,
         &User::m_Info,   &User::m_UID,        &User::m_PWD,        &User::m_Street,    &User::m_City,

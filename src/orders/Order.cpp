@@ -35,7 +35,7 @@ QString GetText(const char* key)
 }
 
 // The shared descriptions (name, type names) of the order's properties, in table order.
-const std::array<const PropertyDescription*, OrderFieldCount>& Descs()
+const std::array<const PropertyDescription*, OrderFieldCount>& OrderDescs()
 {
     static const std::array<const PropertyDescription*, OrderFieldCount> descs = [] {
         std::array<const PropertyDescription*, OrderFieldCount> s{};
@@ -130,7 +130,7 @@ void Order::InitProperties()
     InitPropertyDictionary();
     m_isPersistend = false;
     m_ProductionReleaseValide = false;
-    const auto& descs = Descs();
+    const auto& descs = OrderDescs();
     for (int i = 0; i < OrderFieldCount; ++i) {
         Property_& p = m_Fields[i];
         p.Constructor(this, descs[size_t(i)]);

@@ -13,7 +13,7 @@ struct Spell {
     std::function<qint64()> clock;
 };
 
-Spell& State()
+Spell& SpellState()
 {
     static Spell spell;
     return spell;
@@ -21,7 +21,7 @@ Spell& State()
 
 qint64 Now()
 {
-    const Spell& s = State();
+    const Spell& s = SpellState();
     if (s.clock)
         return s.clock();
     static QElapsedTimer steady;
@@ -40,7 +40,7 @@ bool HasPointer()
 
 void BusyPointer::Tick()
 {
-    Spell& s = State();
+    Spell& s = SpellState();
     if (!s.running) {
         s.running = true;
         s.since = Now();
@@ -54,7 +54,7 @@ void BusyPointer::Tick()
 
 void BusyPointer::End()
 {
-    Spell& s = State();
+    Spell& s = SpellState();
     if (s.shown && HasPointer())
         QGuiApplication::restoreOverrideCursor();
     s.shown = false;
@@ -63,15 +63,15 @@ void BusyPointer::End()
 
 bool BusyPointer::Busy()
 {
-    return State().running;
+    return SpellState().running;
 }
 
 bool BusyPointer::Shown()
 {
-    return State().shown;
+    return SpellState().shown;
 }
 
 void BusyPointer::SetClock(std::function<qint64()> clock)
 {
-    State().clock = std::move(clock);
+    SpellState().clock = std::move(clock);
 }

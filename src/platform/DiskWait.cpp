@@ -24,15 +24,15 @@ struct Change {
     bool ok = false;
 };
 
-struct State {
+struct WaitState {
     int waits = 0; // disk waits running, nested ones included
     bool leaving = false;
     QList<QPointer<QWindow>> closes; // windows whose close request left a wait
 };
 
-State& Of()
+WaitState& Waits()
 {
-    static State state;
+    static WaitState state;
     return state;
 }
 
@@ -50,11 +50,11 @@ class CloseRequests : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Only while a disk wait runs: the close box during any other wait stays refused.
-        if (Of().waits > 0 && event->type() == QEvent::Close && watched->isWindowType() &&
+        if (Waits().waits > 0 && event->type() == QEvent::Close && watched->isWindowType() &&
             event->spontaneous()) {
             auto* window = static_cast<QWindow*>(watched);
-            if (!Of().closes.contains(window))
-                Of().closes.append(window);
+            if (!Waits().closes.contains(window))
+                Waits().closes.append(window);
             DiskWait::Leave();
         }
         return QObject::eventFilter(watched, event);
@@ -63,7 +63,7 @@ class CloseRequests : public QObject {
 
 void EndLeave()
 {
-    State& state = Of();
+    WaitState& state = Waits();
     state.leaving = false;
     const QList<QPointer<QWindow>> closes = std::exchange(state.closes, {});
     for (const QPointer<QWindow>& window : closes)
@@ -77,7 +77,7 @@ namespace DiskWait {
 
 bool Run(std::function<bool()> change)
 {
-    if (Of().leaving)
+    if (Waits().leaving)
         return false;
     auto shared = std::make_shared<Change>();
     const bool withLoop = QCoreApplication::instance() != nullptr;
@@ -103,10 +103,10 @@ bool Run(std::function<bool()> change)
     }
     static CloseRequests* const closeRequests = new CloseRequests;
     struct Counted {
-        Counted() { ++Of().waits; }
+        Counted() { ++Waits().waits; }
         ~Counted()
         {
-            if (--Of().waits == 0)
+            if (--Waits().waits == 0)
                 QCoreApplication::instance()->removeEventFilter(closeRequests);
         }
         Counted(const Counted&) = delete;
@@ -119,7 +119,7 @@ bool Run(std::function<bool()> change)
             if (shared->done)
                 return shared->ok;
         }
-        if (Of().leaving)
+        if (Waits().leaving)
             return false;
         // Ahead of the wait's own refusal of the close box, which filters before it otherwise.
         QCoreApplication::instance()->installEventFilter(closeRequests);
@@ -129,12 +129,12 @@ bool Run(std::function<bool()> change)
 
 bool Leaving()
 {
-    return Of().leaving;
+    return Waits().leaving;
 }
 
 void Leave()
 {
-    State& state = Of();
+    WaitState& state = Waits();
     if (state.leaving)
         return;
     state.leaving = true;
@@ -146,8 +146,8 @@ void Leave()
 
 void Reset()
 {
-    Of().leaving = false;
-    Of().closes.clear();
+    Waits().leaving = false;
+    Waits().closes.clear();
 }
 
 } // namespace DiskWait

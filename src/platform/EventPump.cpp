@@ -30,7 +30,7 @@ struct PumpState {
     std::vector<const QObject*> ownCloses; // windows the program is closing (ClosingOwnWindow)
 };
 
-PumpState& State()
+PumpState& Pump()
 {
     static PumpState state;
     return state;
@@ -44,7 +44,7 @@ int LoopLevel()
 // Takes one mark of the program's own close of `window`; false when it has none.
 bool TakeOwnClose(const QObject* window)
 {
-    std::vector<const QObject*>& marks = State().ownCloses;
+    std::vector<const QObject*>& marks = Pump().ownCloses;
     const auto it = std::find(marks.begin(), marks.end(), window);
     if (it == marks.end())
         return false;
@@ -62,7 +62,7 @@ class InputRefusal : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const PumpState& s = State();
+        const PumpState& s = Pump();
         if (s.refusingLevel < 0 || LoopLevel() > s.refusingLevel || !EventPump::IsUserInput(*event))
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
@@ -107,7 +107,7 @@ void PostDrain(int delayMs);
 
 void Drain()
 {
-    PumpState& s = State();
+    PumpState& s = Pump();
     s.drainPosted = false;
     // Still inside a wait: the outermost one posts again when it ends.
     if (s.depth > 0)
@@ -136,7 +136,7 @@ void Drain()
 
 void PostDrain(int delayMs)
 {
-    PumpState& s = State();
+    PumpState& s = Pump();
     QCoreApplication* app = QCoreApplication::instance();
     if (s.drainPosted || !app)
         return;
@@ -146,7 +146,7 @@ void PostDrain(int delayMs)
 
 void Leave()
 {
-    PumpState& s = State();
+    PumpState& s = Pump();
     // The end of the outermost wait: deferred work and the end of the busy spell wait for the
     // event loop.
     if (--s.depth == 0 && (!s.deferred.empty() || BusyPointer::Busy()))
@@ -156,15 +156,15 @@ void Leave()
 // One pump: counts the depth and sets whether input is refused, restored on every way out.
 class PumpScope {
   public:
-    explicit PumpScope(bool refusing) : mPreviousLevel(State().refusingLevel)
+    explicit PumpScope(bool refusing) : mPreviousLevel(Pump().refusingLevel)
     {
-        PumpState& s = State();
+        PumpState& s = Pump();
         ++s.depth;
         s.refusingLevel = refusing ? LoopLevel() : -1;
     }
     ~PumpScope()
     {
-        State().refusingLevel = mPreviousLevel;
+        Pump().refusingLevel = mPreviousLevel;
         Leave();
     }
     PumpScope(const PumpScope&) = delete;
@@ -178,7 +178,7 @@ class PumpScope {
 
 EventPump::Waiting::Waiting()
 {
-    ++State().depth;
+    ++Pump().depth;
 }
 
 EventPump::Waiting::~Waiting()
@@ -216,7 +216,7 @@ void EventPump::OutsideWaits(QObject* context, std::function<void()> work)
 {
     if (!work)
         return;
-    PumpState& s = State();
+    PumpState& s = Pump();
     if (s.depth == 0) {
         if (context)
             work();
@@ -228,7 +228,7 @@ void EventPump::OutsideWaits(QObject* context, std::function<void()> work)
 EventPump::ClosingOwnWindow::ClosingOwnWindow(QWindow* window) : mWindow(window)
 {
     if (mWindow)
-        State().ownCloses.push_back(mWindow);
+        Pump().ownCloses.push_back(mWindow);
 }
 
 EventPump::ClosingOwnWindow::~ClosingOwnWindow()
@@ -279,6 +279,6 @@ bool EventPump::IsUserInput(const QEvent& event)
 
 void EventPump::Reset()
 {
-    State().deferred.clear();
+    Pump().deferred.clear();
     BusyPointer::End();
 }

@@ -26,7 +26,7 @@ struct Services {
     std::function<void()> proxyWindowOpener;
 };
 
-Services& State()
+Services& ServicesState()
 {
     static Services s;
     return s;
@@ -125,8 +125,8 @@ bool Check(bool retry, bool lastChance)
 {
     // The check may run from the proxy window before the start-up made the clients; they
     // hold no state, so plain ones serve.
-    auto version = State().version ? State().version : std::make_shared<wsVersionService>();
-    auto file = State().file ? State().file : std::make_shared<wsFileTransferService>();
+    auto version = ServicesState().version ? ServicesState().version : std::make_shared<wsVersionService>();
+    auto file = ServicesState().file ? ServicesState().file : std::make_shared<wsFileTransferService>();
 
     const PingResult v = version->Ping(true, version->URL());
     const PingResult f = file->Ping(true, WebServiceBaseURL() + QStringLiteral("FileServices.asmx"));
@@ -146,7 +146,7 @@ bool Check(bool retry, bool lastChance)
     if (!retry || onlyCertificates)
         return false;
 
-    if (const auto opener = State().proxyWindowOpener)
+    if (const auto opener = ServicesState().proxyWindowOpener)
         opener();
     return Check(false, true);
 }
@@ -155,41 +155,41 @@ bool Check(bool retry, bool lastChance)
 
 std::shared_ptr<wsUserService> UserService()
 {
-    return State().user;
+    return ServicesState().user;
 }
 std::shared_ptr<wsOrderService> OrderService()
 {
-    return State().order;
+    return ServicesState().order;
 }
 std::shared_ptr<wsFileTransferService> FileTransferService()
 {
-    return State().file;
+    return ServicesState().file;
 }
 std::shared_ptr<wsVersionService> VersionService()
 {
-    return State().version;
+    return ServicesState().version;
 }
 
 void SetUserService(std::shared_ptr<wsUserService> service)
 {
-    State().user = std::move(service);
+    ServicesState().user = std::move(service);
 }
 void SetOrderService(std::shared_ptr<wsOrderService> service)
 {
-    State().order = std::move(service);
+    ServicesState().order = std::move(service);
 }
 void SetFileTransferService(std::shared_ptr<wsFileTransferService> service)
 {
-    State().file = std::move(service);
+    ServicesState().file = std::move(service);
 }
 void SetVersionService(std::shared_ptr<wsVersionService> service)
 {
-    State().version = std::move(service);
+    ServicesState().version = std::move(service);
 }
 
 void SetProxySettingsWindowOpener(std::function<void()> opener)
 {
-    State().proxyWindowOpener = std::move(opener);
+    ServicesState().proxyWindowOpener = std::move(opener);
 }
 
 bool INIT_WebServices()

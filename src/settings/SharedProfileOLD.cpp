@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 namespace {
-std::unique_ptr<ProfileOLD>& Held()
+std::unique_ptr<ProfileOLD>& HeldProfile()
 {
     static std::unique_ptr<ProfileOLD> held;
     return held;
@@ -23,7 +23,7 @@ QString PreferenceFolder()
 
 ProfileOLD& SharedProfileOLD()
 {
-    auto& held = Held();
+    auto& held = HeldProfile();
     if (!held)
         held = std::make_unique<ProfileOLD>(PreferenceFolder());
     return *held;
@@ -31,5 +31,5 @@ ProfileOLD& SharedProfileOLD()
 
 void SetSharedProfileOLD(std::unique_ptr<ProfileOLD> profile)
 {
-    Held() = std::move(profile);
+    HeldProfile() = std::move(profile);
 }

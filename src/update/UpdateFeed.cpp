@@ -9,7 +9,7 @@
 
 namespace {
 
-QString LocalName(const QDomElement& element)
+QString FeedLocalName(const QDomElement& element)
 {
     const QString name = element.tagName();
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
@@ -18,7 +18,7 @@ QString LocalName(const QDomElement& element)
 
 bool Named(const QDomNode& node, const QString& name)
 {
-    return node.isElement() && LocalName(node.toElement()).compare(name, Qt::CaseInsensitive) == 0;
+    return node.isElement() && FeedLocalName(node.toElement()).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 // False when the item was only looked at; true when it is the offer.

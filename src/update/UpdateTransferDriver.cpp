@@ -25,7 +25,7 @@ struct Driver {
     UpdateTransferDriver::MultiMaker makeMulti = &curl_multi_init;
 };
 
-Driver& State()
+Driver& DriverState()
 {
     static Driver driver;
     return driver;
@@ -35,7 +35,7 @@ Driver& State()
 
 void UpdateTransferDriver::Run(std::shared_ptr<UpdateTransfer> transfer)
 {
-    Driver& d = State();
+    Driver& d = DriverState();
     if (!d.timer) {
         d.timer = new QTimer;
         d.timer->setInterval(kTickMs);
@@ -55,7 +55,7 @@ void UpdateTransferDriver::Run(std::shared_ptr<UpdateTransfer> transfer)
 
 void UpdateTransferDriver::Tick()
 {
-    Driver& d = State();
+    Driver& d = DriverState();
     // libcurl may not be driven again from within one of its own callbacks.
     if (!d.timer || d.performing)
         return;
@@ -97,28 +97,28 @@ void UpdateTransferDriver::Tick()
 
 int UpdateTransferDriver::Unreported()
 {
-    return Pending() + State().reporting;
+    return Pending() + DriverState().reporting;
 }
 
 bool UpdateTransferDriver::Started()
 {
-    return State().multi != nullptr;
+    return DriverState().multi != nullptr;
 }
 
 bool UpdateTransferDriver::Ticking()
 {
-    return State().timer && State().timer->isActive();
+    return DriverState().timer && DriverState().timer->isActive();
 }
 
 int UpdateTransferDriver::Pending()
 {
-    const Driver& d = State();
+    const Driver& d = DriverState();
     return static_cast<int>(d.running.size() + d.refused.size());
 }
 
 void UpdateTransferDriver::Reset()
 {
-    Driver& d = State();
+    Driver& d = DriverState();
     for (const std::shared_ptr<UpdateTransfer>& transfer : std::as_const(d.running))
         curl_multi_remove_handle(d.multi, transfer->Handle());
     d.running.clear();
@@ -133,5 +133,5 @@ void UpdateTransferDriver::Reset()
 
 void UpdateTransferDriver::SetMultiMaker(MultiMaker maker)
 {
-    State().makeMulti = maker ? maker : &curl_multi_init;
+    DriverState().makeMulti = maker ? maker : &curl_multi_init;
 }

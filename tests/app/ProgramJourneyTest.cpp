@@ -24,8 +24,6 @@
 // for an update. After each step the service's records are checked, not only the screen.
 namespace {
 
-const QSize kLogin(300, 331);
-const QSize kMain(700, 500);
 const QSize kUpdate(600, 400);
 
 class ProgramJourney : public RunningProgram {

@@ -17,9 +17,6 @@
 // disk stopped answering is finished by the program's end once the disk answers again.
 namespace {
 
-const QSize kLogin(300, 331);
-const QSize kMain(700, 500);
-
 class ProgramSaveAndQuit : public RunningProgram {
   protected:
     void TearDown() override

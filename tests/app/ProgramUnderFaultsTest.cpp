@@ -20,8 +20,6 @@
 // through a relay that can cut connections.
 namespace {
 
-const QSize kLogin(300, 331);
-const QSize kMain(700, 500);
 // Hang guard of a step that ends in a failed call: beyond the program's own 60 s limit of a call.
 constexpr int kFailedCallHangMs = 75'000;
 

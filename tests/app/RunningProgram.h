@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeservice/FakeLocalService.h"
+#include "support/QStringPrinter.h"
 
 #include <QDate>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -15,10 +17,9 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+// The sizes the login and the main window open at.
+inline const QSize kLogin(300, 331);
+inline const QSize kMain(700, 500);
 
 // The real program, started as scripts/run starts it, on a virtual X display (Xvfb) under a
 // light window manager (openbox: frames, focus and stacking as on a desktop) against the local

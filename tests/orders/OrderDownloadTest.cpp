@@ -6,6 +6,7 @@
 #include "services/wsFileTransferService.h"
 #include "support/FakeTrash.h"
 #include "support/GlobalsFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/wsServiceFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -14,11 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "support/PrivateHome.h"
+#include "support/QStringPrinter.h"
 #include "support/wsServiceFixture.h"
 #include "update/UpdateTransferDriver.h"
 #include "update/UpdaterEngine.h"
@@ -16,12 +17,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Handles events until done() holds or the time is up; whether it held.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 15000)

@@ -255,20 +255,20 @@ const QStringList& ExpectedKeys()
     return keys;
 }
 
-const TextDictionary& Table()
+const TextDictionary& ProgramTexts()
 {
     return Globals::TextItems();
 }
 
 QString TextOf(const QString& key, const QString& language)
 {
-    const TextItem* item = Table().Item(key + language);
+    const TextItem* item = ProgramTexts().Item(key + language);
     return item ? item->Text() : QStringLiteral("<missing>");
 }
 
 QString TipOf(const QString& key, const QString& language)
 {
-    const TextItem* item = Table().Item(key + language);
+    const TextItem* item = ProgramTexts().Item(key + language);
     return item ? item->Tooltip() : QStringLiteral("<missing>");
 }
 
@@ -311,14 +311,14 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
     ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 233);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
-            const TextItem* item = Table().Item(key + language);
+            const TextItem* item = ProgramTexts().Item(key + language);
             ASSERT_NE(item, nullptr) << qPrintable(key + language);
             EXPECT_EQ(item->TextID(), key);
             EXPECT_EQ(item->LanguageID(), language);
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(Table().Count(), 233 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 233 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -538,7 +538,7 @@ TEST(TextTable, GivenTextsStandAsWritten)
          "pictures later."},
     };
     for (const Case& c : cases) {
-        const TextItem* item = Table().Item(c.entryKey);
+        const TextItem* item = ProgramTexts().Item(c.entryKey);
         ASSERT_NE(item, nullptr) << c.entryKey;
         EXPECT_EQ(item->Text(), c.text) << c.entryKey;
     }

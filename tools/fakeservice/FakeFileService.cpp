@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kPage = QString::fromLatin1(FakeFileService::Page);
+const QString kFileServicePage = QString::fromLatin1(FakeFileService::Page);
 
 const char* Bool(bool value)
 {
@@ -39,27 +39,27 @@ void FakeFileService::Register(FakeService& service, FakeData& data)
     const QList<FakeParamRule> idPath = {{"id", "xsd:string"}, {"path", "xsd:string"}};
 
     service.AddOperation(
-        kPage, "FileExists", idPath,
+        kFileServicePage, "FileExists", idPath,
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
             return FakeSoapReply::Text(Bool(data.Entry(id, path).has_value()));
         }));
     service.AddOperation(
-        kPage, "CreateFolder", idPath,
+        kFileServicePage, "CreateFolder", idPath,
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
             return FakeSoapReply::Text(Bool(data.MakeFolder(id, path)));
         }));
     service.AddOperation(
-        kPage, "Delete", idPath,
+        kFileServicePage, "Delete", idPath,
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
             return FakeSoapReply::Text(Bool(data.Remove(id, path)));
         }));
     service.AddOperation(
-        kPage, "Rename", {{"id", "xsd:string"}, {"path", "xsd:string"}, {"newName", "xsd:string"}},
+        kFileServicePage, "Rename", {{"id", "xsd:string"}, {"path", "xsd:string"}, {"newName", "xsd:string"}},
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest& r) {
             return FakeSoapReply::Text(Bool(data.Rename(id, path, r.Text("newName"))));
         }));
     service.AddOperation(
-        kPage, "GetFilesList", idPath,
+        kFileServicePage, "GetFilesList", idPath,
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
             const auto folder = data.Entry(id, path);
             if (!folder || !folder->directory)
@@ -70,7 +70,7 @@ void FakeFileService::Register(FakeService& service, FakeData& data)
             return FakeSoapReply::Xml(xml);
         }));
     service.AddOperation(
-        kPage, "GetFile", idPath,
+        kFileServicePage, "GetFile", idPath,
         Checked(data, [&data](const QString& id, const QString& path, const FakeSoapRequest&) {
             if (const auto entry = data.Entry(id, path))
                 return FakeSoapReply::Xml(entry->PropertiesXml());
@@ -80,6 +80,6 @@ void FakeFileService::Register(FakeService& service, FakeData& data)
             missing.fileID = FakeData::EmptyGuid;
             return FakeSoapReply::Xml(missing.PropertiesXml(false));
         }));
-    service.AddOperation(kPage, "Ping", {},
+    service.AddOperation(kFileServicePage, "Ping", {},
                          [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
 }

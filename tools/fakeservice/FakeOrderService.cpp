@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kPage = QString::fromLatin1(FakeOrderService::Page);
+const QString kOrderServicePage = QString::fromLatin1(FakeOrderService::Page);
 
 FakeSoapReply ClientFault(const QString& message)
 {
@@ -91,7 +91,7 @@ QString CheckValue(const QString& property, const QString& value)
 
 void FakeOrderService::Register(FakeService& service, FakeData& data)
 {
-    service.AddOperation(kPage, "GetOrderByID", {{"orderID", "xsd:string"}},
+    service.AddOperation(kOrderServicePage, "GetOrderByID", {{"orderID", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              const QString id = request.Text("orderID");
                              if (!FakeData::IsGuid(id))
@@ -101,7 +101,7 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                          });
 
     service.AddOperation(
-        kPage, "GetOrdersByCustomerID",
+        kOrderServicePage, "GetOrdersByCustomerID",
         {{"customerID", "xsd:string"}, {"deliveredDays", "xsd:int"}, {"sortOrder", "xsd:int"}},
         [&data](const FakeSoapRequest& request) {
             const QString customer = request.Text("customerID");
@@ -120,7 +120,7 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
             return FakeSoapReply::Xml(OrdersXml(list));
         });
 
-    service.AddOperation(kPage, "GetOrdersBySearchStringCustomerID",
+    service.AddOperation(kOrderServicePage, "GetOrdersBySearchStringCustomerID",
                          {{"searchString", "xsd:string"}, {"customerID", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              const QString customer = request.Text("customerID");
@@ -139,11 +139,11 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                              return FakeSoapReply::Xml(OrdersXml(list));
                          });
 
-    service.AddOperation(kPage, "GetServerUTCTime", {},
+    service.AddOperation(kOrderServicePage, "GetServerUTCTime", {},
                          [&data](const FakeSoapRequest&) { return FakeSoapReply::Text(data.ServerTime()); });
 
     service.AddOperation(
-        kPage, "CreateOrder", {{"order", FakeParamRule::Element}, {"baseOrder", "xsd:bool"}},
+        kOrderServicePage, "CreateOrder", {{"order", FakeParamRule::Element}, {"baseOrder", "xsd:bool"}},
         [&data](const FakeSoapRequest& request) {
             if (request.Text("baseOrder") != "false")
                 return ClientFault("baseOrder must be false");
@@ -184,7 +184,7 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
         });
 
     service.AddOperation(
-        kPage, "UpdateOrder",
+        kOrderServicePage, "UpdateOrder",
         {{"orderID", "xsd:string"}, {"propertyName", "xsd:string"}, {"propertyValue", "xsd:string"}},
         [&data](const FakeSoapRequest& request) {
             FakeRecord* order = data.Order(request.Text("orderID"));

@@ -39,7 +39,7 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
-struct Operation {
+struct SoapOperation {
     QList<FakeParamRule> params;
     FakeSoapHandler handler;
 };
@@ -449,9 +449,9 @@ struct FakeService::Impl {
     bool printRefusals = false;
     std::atomic<int> answering{0}; // requests received and not yet answered
 
-    QMap<QString, QMap<QString, Operation>> operations; // page -> action -> operation
-    QMap<QString, FakePageHandler> pages;               // "GET /path" -> handler
-    QMap<QString, FakeStreamPageHandler> streamPages;   // "/path" -> handler (POST)
+    QMap<QString, QMap<QString, SoapOperation>> operations; // page -> action -> operation
+    QMap<QString, FakePageHandler> pages;                   // "GET /path" -> handler
+    QMap<QString, FakeStreamPageHandler> streamPages;       // "/path" -> handler (POST)
     QList<FakeInjection> injections;
     QList<std::weak_ptr<FakeGate>> gates; // every gate a request waits at, woken on Stop
     QList<FakeLogEntry> log;
@@ -680,7 +680,7 @@ void FakeService::AddOperation(const QString& page, const QString& action, const
                                FakeSoapHandler handler)
 {
     std::lock_guard lock(d->stateMutex);
-    d->operations[page][action] = Operation{params, std::move(handler)};
+    d->operations[page][action] = SoapOperation{params, std::move(handler)};
 }
 
 void FakeService::AddPage(const QString& method, const QString& path, FakePageHandler handler)

@@ -82,7 +82,7 @@ QMap<QString, QString> ReadQuery(const QString& rawQuery, const QStringList& nam
     return out;
 }
 
-QString ParentOf(const QString& path)
+QString UploadParentOf(const QString& path)
 {
     const int cut = path.lastIndexOf(QLatin1Char('\\'));
     return cut < 0 ? QString() : path.left(cut);
@@ -100,7 +100,7 @@ QString UploadTargetProblem(FakeData& data, const QString& id, const QString& pa
         return QStringLiteral("unknown file store ") + id;
     if (!FakeData::ValidPath(path))
         return QStringLiteral("invalid path ") + path;
-    const QString parent = ParentOf(path);
+    const QString parent = UploadParentOf(path);
     if (!parent.isEmpty()) {
         const auto folder = data.Entry(id, parent);
         if (!folder || !folder->directory)

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kPage = QString::fromLatin1(FakeUserService::Page);
+const QString kUserServicePage = QString::fromLatin1(FakeUserService::Page);
 
 FakeSoapReply BadId(const QString& name)
 {
@@ -25,7 +25,7 @@ void AddEntityRead(FakeService& service, FakeData& data, const char* action, con
 {
     const QString p = QString::fromLatin1(param);
     const QString k = QString::fromLatin1(key);
-    service.AddOperation(kPage, QString::fromLatin1(action), {{p, "xsd:string"}},
+    service.AddOperation(kUserServicePage, QString::fromLatin1(action), {{p, "xsd:string"}},
                          [&data, p, k, list](const FakeSoapRequest& request) {
                              const QString id = request.Text(p);
                              if (!FakeData::IsGuid(id))
@@ -39,7 +39,7 @@ void AddEntityRead(FakeService& service, FakeData& data, const char* action, con
 
 void FakeUserService::Register(FakeService& service, FakeData& data)
 {
-    service.AddOperation(kPage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
+    service.AddOperation(kUserServicePage, "Login", {{"uid", "xsd:string"}, {"pwd", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              const FakeAccount* account = data.Account(request.Text("uid"));
                              if (!account || account->pwd != request.Text("pwd"))
@@ -52,17 +52,18 @@ void FakeUserService::Register(FakeService& service, FakeData& data)
     AddEntityRead(service, data, "GetLocationByID", "locationID", &FakeData::locations, "LocationID");
     AddEntityRead(service, data, "GetUserByID", "userID", &FakeData::users, "UserID");
 
-    service.AddOperation(
-        kPage, "GetOrderStatusByID", {{"orderStatusID", "xsd:int"}}, [&data](const FakeSoapRequest& request) {
-            bool ok = false;
-            const int id = request.Text("orderStatusID").toInt(&ok);
-            if (!ok)
-                return FakeSoapReply::Fault("soap:Client", "orderStatusID is not a number");
-            const FakeRecord* r = data.Find(data.orderStatuses, "OrderStatusID", QString::number(id));
-            return FakeSoapReply::Xml(r ? r->PropertiesXml() : QString());
-        });
+    service.AddOperation(kUserServicePage, "GetOrderStatusByID", {{"orderStatusID", "xsd:int"}},
+                         [&data](const FakeSoapRequest& request) {
+                             bool ok = false;
+                             const int id = request.Text("orderStatusID").toInt(&ok);
+                             if (!ok)
+                                 return FakeSoapReply::Fault("soap:Client", "orderStatusID is not a number");
+                             const FakeRecord* r =
+                                 data.Find(data.orderStatuses, "OrderStatusID", QString::number(id));
+                             return FakeSoapReply::Xml(r ? r->PropertiesXml() : QString());
+                         });
 
-    service.AddOperation(kPage, "GetCustomersByCustomerID", {{"customerID", "xsd:string"}},
+    service.AddOperation(kUserServicePage, "GetCustomersByCustomerID", {{"customerID", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              const QString id = request.Text("customerID");
                              if (!FakeData::IsGuid(id))
@@ -74,7 +75,7 @@ void FakeUserService::Register(FakeService& service, FakeData& data)
                              return FakeSoapReply::Xml(xml);
                          });
 
-    service.AddOperation(kPage, "SendMail",
+    service.AddOperation(kUserServicePage, "SendMail",
                          {{"sallerGuid", "xsd:string"},
                           {"fromAddress", "xsd:string"},
                           {"toAddress", "xsd:string"},
@@ -92,7 +93,7 @@ void FakeUserService::Register(FakeService& service, FakeData& data)
                              return FakeSoapReply::Void();
                          });
 
-    service.AddOperation(kPage, "SendNewMailByCustomerID",
+    service.AddOperation(kUserServicePage, "SendNewMailByCustomerID",
                          {{"customerID", "xsd:string"}, {"subject", "xsd:string"}, {"body", "xsd:string"}},
                          [&data](const FakeSoapRequest& request) {
                              const QString id = request.Text("customerID");

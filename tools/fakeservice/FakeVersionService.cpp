@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kPage = QString::fromLatin1(FakeVersionService::Page);
+const QString kVersionServicePage = QString::fromLatin1(FakeVersionService::Page);
 const QString kInstallation = QStringLiteral("installationID");
 
 FakeSoapHandler VersionAnswer(FakeData& data, QString FakeData::*version)
@@ -27,9 +27,10 @@ FakeSoapHandler VersionAnswer(FakeData& data, QString FakeData::*version)
 void FakeVersionService::Register(FakeService& service, FakeData& data)
 {
     const QList<FakeParamRule> params = {{kInstallation, "xsd:string"}, {"applicationID", "xsd:string"}};
-    service.AddOperation(kPage, "GetCurrentVersionOfApplication", params,
+    service.AddOperation(kVersionServicePage, "GetCurrentVersionOfApplication", params,
                          VersionAnswer(data, &FakeData::currentVersion));
-    service.AddOperation(kPage, "GetMinVersion", params, VersionAnswer(data, &FakeData::minVersion));
-    service.AddOperation(kPage, "Ping", {},
+    service.AddOperation(kVersionServicePage, "GetMinVersion", params,
+                         VersionAnswer(data, &FakeData::minVersion));
+    service.AddOperation(kVersionServicePage, "Ping", {},
                          [](const FakeSoapRequest&) { return FakeSoapReply::Text("true"); });
 }

@@ -45,7 +45,7 @@
 namespace {
 
 constexpr Qt::Edges kLeftTop = Qt::LeftEdge | Qt::TopEdge;
-constexpr Qt::Edges kAll = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
 constexpr Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
 constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 constexpr Qt::Edges kWideBottom = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
@@ -137,7 +137,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
     tfSearchField_Open();
 
     m_OrderListBox1 = new OrderListBox(this);
-    layout->Add(m_OrderListBox1, {0, 30, 700, 245}, kAll);
+    layout->Add(m_OrderListBox1, {0, 30, 700, 245}, kAllEdges);
 
     // Detail area.
     const QFont bold10 = FormSupport::SystemFont(10, true);

@@ -58,11 +58,6 @@ constexpr ButtonLook kDownloadLook[4] = {
     {nullptr, 320, -1, false},
 };
 
-QString Text(const char* key)
-{
-    return Globals::TextItems().GetText(QLatin1String(key));
-}
-
 // A folder whose listing failed: its contents are unknown, so nothing that needs them acts on it.
 bool Unread(const TreeView_NodePtr& node)
 {
@@ -76,6 +71,11 @@ bool IsFolder(const TreeView_NodePtr& node)
 }
 
 } // namespace
+
+QString FileBrowserPanel::Text(const char* key)
+{
+    return Globals::TextItems().GetText(QLatin1String(key));
+}
 
 FileBrowserPanel::FileBrowserPanel(QWidget* parent) : QWidget(parent)
 {

@@ -87,6 +87,8 @@ class FileBrowserPanel : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The text of a key in the program's language.
+    static QString Text(const char* key);
     void CreateControls();
     void fileBrowser_NoSelectedNode();
     void fileBrowser_SelectedNode(const QList<TreeView_NodePtr>& nodes);

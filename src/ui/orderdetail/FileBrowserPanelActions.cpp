@@ -26,11 +26,6 @@
 
 namespace {
 
-QString Text(const char* key)
-{
-    return Globals::TextItems().GetText(QLatin1String(key));
-}
-
 // Names tried for a new folder before giving up: far more than a folder ever holds.
 constexpr int kMaxNewFolderNames = 10000;
 

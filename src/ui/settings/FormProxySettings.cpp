@@ -38,11 +38,6 @@
 
 namespace {
 
-QString Text(const char* key)
-{
-    return Globals::TextItems().GetText(QString::fromLatin1(key));
-}
-
 template <typename T> T* Place(QWidget* parent, int left, int top, int width, int height)
 {
     auto* w = new T(parent);
@@ -51,6 +46,11 @@ template <typename T> T* Place(QWidget* parent, int left, int top, int width, in
 }
 
 } // namespace
+
+QString FormProxySettings::Text(const char* key)
+{
+    return Globals::TextItems().GetText(QString::fromLatin1(key));
+}
 
 QPointer<FormProxySettings>& FormProxySettings::Current()
 {

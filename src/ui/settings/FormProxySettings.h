@@ -66,6 +66,8 @@ class FormProxySettings : public QDialog {
     bool event(QEvent* event) override;
 
   private:
+    // The text of a key in the program's language.
+    static QString Text(const char* key);
     FormProxySettings();
     void Event_Open();
     // Saves the list; False when the credential store did not take a password.

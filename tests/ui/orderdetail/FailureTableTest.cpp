@@ -14,6 +14,7 @@
 #include "support/FakeMessageDialog.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/LoopbackPort.h"
+#include "support/QStringPrinter.h"
 #include "support/WithFileService.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
@@ -27,12 +28,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// A failing row shows the words as words.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -13,17 +13,19 @@
 #include "support/FakeTrash.h"
 #include "support/FocusKeys.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
 #include "support/SlowDisk.h"
 #include "support/TransferWindowDriver.h"
+#include "support/WholeCaption.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "transfer/TransferFile.h"
+#include "ui/common/ProgramQuit.h"
 #include "ui/filebrowser/TreeView_ListBox.h"
 #include "ui/filebrowser/TreeView_Node.h"
 #include "ui/orderdetail/FileBrowserPanel.h"
-#include "ui/common/ProgramQuit.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QDir>
@@ -43,11 +45,6 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <thread>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kNew = QStringLiteral("NEW\\4701\\4701_BFG");
@@ -56,12 +53,6 @@ const QString kReady = QStringLiteral("READY\\4703");
 QString Text(const char* key)
 {
     return Globals::TextItems().GetText(QLatin1String(key));
-}
-
-// The whole caption: a caption shortened to fit keeps it as its tool tip.
-QString Caption(const QAbstractButton* b)
-{
-    return b->text().endsWith(QChar(0x2026)) ? b->toolTip() : b->text();
 }
 
 using Buttons = std::array<bool, 4>;

@@ -10,6 +10,7 @@
 #include "support/FormCalendarAnswer.h"
 #include "support/LoopbackPort.h"
 #include "support/QueuedInput.h"
+#include "support/WholeCaption.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString DisplayedText(const char* key)
 {
     return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
 }
@@ -47,12 +48,6 @@ QString Faulted(const QString& text)
 {
     return QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
            text;
-}
-
-// The whole caption: a caption shortened to fit keeps it as its tool tip.
-QString Caption(const QAbstractButton* b)
-{
-    return b->text().endsWith(QChar(0x2026)) ? b->toolTip() : b->text();
 }
 
 class OrderDetail : public WithFileService<JobListFixture> {
@@ -203,13 +198,13 @@ TEST_F(OrderDetail, ControlsStandWhereTheAnchorsPutThemAtTheMainWindowsSize)
     EXPECT_TRUE(p->Label(QStringLiteral("stName"))->font().bold());
     EXPECT_EQ(QFontInfo(p->Label(QStringLiteral("stNameValue"))->font()).pixelSize(), 12);
     EXPECT_FALSE(p->Label(QStringLiteral("stCountValue"))->font().bold());
-    EXPECT_EQ(p->Label(QStringLiteral("stName"))->text(), Text("Label_TextName"));
+    EXPECT_EQ(p->Label(QStringLiteral("stName"))->text(), DisplayedText("Label_TextName"));
     EXPECT_EQ(p->Label(QStringLiteral("stStatus"))->text(), QStringLiteral("Status:"));
-    EXPECT_EQ(Caption(p->pbBack()), Text("Label_Back"));
-    EXPECT_EQ(Caption(p->bbOrder()), Text("Label_Order"));
-    EXPECT_EQ(Caption(p->pbOrder()), Text("Label_Order"));
-    EXPECT_EQ(Caption(p->bbProductionFinish()), Text("Label_ProductionFinish"));
-    EXPECT_EQ(Caption(p->pbProductionFinish()), Text("Label_ProductionFinish"));
+    EXPECT_EQ(Caption(p->pbBack()), DisplayedText("Label_Back"));
+    EXPECT_EQ(Caption(p->bbOrder()), DisplayedText("Label_Order"));
+    EXPECT_EQ(Caption(p->pbOrder()), DisplayedText("Label_Order"));
+    EXPECT_EQ(Caption(p->bbProductionFinish()), DisplayedText("Label_ProductionFinish"));
+    EXPECT_EQ(Caption(p->pbProductionFinish()), DisplayedText("Label_ProductionFinish"));
 }
 
 TEST_F(OrderDetail, TheNameTakes250CharactersAndTheQuantityFourDigits)
@@ -349,7 +344,7 @@ TEST_F(OrderDetail, ARefusedCreationKeepsTheInputAndTheList)
     Refuse("CreateOrder");
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_Error214")));
+    EXPECT_EQ(messages.shown[0].text, Faulted(DisplayedText("MessageBox_Error214")));
     EXPECT_EQ(Detail()->OrderStatus(), 1);
     EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Winter shoes"));
     EXPECT_FALSE(order->IsPersistend());
@@ -365,7 +360,7 @@ TEST_F(OrderDetail, WithoutTheServiceTimeNothingIsCreated)
     Detail()->efName()->setText(QStringLiteral("Winter shoes"));
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_NoServerTime"));
+    EXPECT_EQ(messages.shown[0].text, DisplayedText("MessageBox_NoServerTime"));
     EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty());
     EXPECT_EQ(Detail()->OrderStatus(), 1);
 }
@@ -436,7 +431,7 @@ TEST_F(OrderDetail, ARefusedChangeStopsAndKeepsWhatTheServiceHolds)
     Refuse("UpdateOrder", 1);
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_UpdateFailed")));
+    EXPECT_EQ(messages.shown[0].text, Faulted(DisplayedText("MessageBox_UpdateFailed")));
     EXPECT_EQ(UpdateNames(), QStringList({"Name"})) << "the sequence stops";
     EXPECT_EQ(order->Name()->Text(), name);
     EXPECT_EQ(order->Info()->Text(), info);
@@ -506,7 +501,7 @@ TEST_F(OrderDetail, AFolderThatCannotBeReadIsToldAMissingOneIsNot)
     EXPECT_TRUE(messages.shown[0].text.startsWith(
         QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:")))
         << messages.shown[0].text.toStdString();
-    EXPECT_TRUE(messages.shown[0].text.endsWith('\n' + Text("MessageBox_FolderNotRead")));
+    EXPECT_TRUE(messages.shown[0].text.endsWith('\n' + DisplayedText("MessageBox_FolderNotRead")));
     WebServices::SetWebServiceBaseURL(base);
 
     messages.shown.clear();
@@ -707,8 +702,8 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
         EXPECT_EQ(UpdateNames().join(' '), QLatin1String(c.sent));
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text,
-                  Faulted(c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
-                                 : Text("MessageBox_UpdateFailed")));
+                  Faulted(c.kept ? DisplayedText("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
+                                 : DisplayedText("MessageBox_UpdateFailed")));
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
         EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));
 
@@ -775,7 +770,7 @@ TEST_F(OrderDetail, AReleaseThatDidNotReachTheServiceNamesTheConnection)
         EXPECT_TRUE(told.text.contains(QLatin1String(c.part))) << told.text.toStdString();
         EXPECT_EQ(told.icon, MessageBoxRequest::Icon::Warning);
         for (const MessageBoxRequest& m : messages.shown)
-            EXPECT_NE(m.text, Text("MessageBox_UpdateFailed")) << "no refusal is told";
+            EXPECT_NE(m.text, DisplayedText("MessageBox_UpdateFailed")) << "no refusal is told";
         EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
         EXPECT_EQ(order->StrRequestedDeliver()->Text(), delivery);
         EXPECT_EQ(Stored(order, "StrRequestedDeliver"), delivery);
@@ -840,7 +835,7 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
                       QStringLiteral("Express RequestedDeliver ProductionRelease RequestedDeliver Express"));
             ASSERT_EQ(messages.shown.size(), 1);
             EXPECT_EQ(messages.shown[0].text,
-                      Faulted(Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)));
+                      Faulted(DisplayedText("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)));
             EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
             EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
 
@@ -900,12 +895,12 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is told all the same";
         QString expected;
         if (c.message) {
-            expected =
-                Faulted(Text("MessageBox_ReleasePartlyTaken").replace("{fields}", QLatin1String(c.message)));
+            expected = Faulted(
+                DisplayedText("MessageBox_ReleasePartlyTaken").replace("{fields}", QLatin1String(c.message)));
             if (mailRefused)
-                expected += QLatin1Char('\n') + Text("MessageBox_SellerMailNotSent");
+                expected += QLatin1Char('\n') + DisplayedText("MessageBox_SellerMailNotSent");
         } else {
-            expected = Text("MessageBox_MailFailed");
+            expected = DisplayedText("MessageBox_MailFailed");
         }
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, expected);
@@ -918,7 +913,7 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         ExpectStateShown(Detail(), 5);
         EXPECT_FALSE(Detail()->FileBrowserPanel1()->UploadMode()) << "nothing can be added any more";
         EXPECT_FALSE(Detail()->FileBrowserPanel1()->pbControl(3)->isVisibleTo(Detail()));
-        EXPECT_EQ(Caption(Detail()->FileBrowserPanel1()->pbControl(1)), Text("Label_SaveOnDesktop"));
+        EXPECT_EQ(Caption(Detail()->FileBrowserPanel1()->pbControl(1)), DisplayedText("Label_SaveOnDesktop"));
         EXPECT_EQ(List()->model()->index(RowOf(QString::number(number)), 5).data().toString(),
                   order->CustomerStatus());
         Service().ClearInjections();
@@ -1137,7 +1132,7 @@ TEST_F(OrderDetail, AReleaseWhoseFolderCannotBeListedSendsNothingAndSaysSo)
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text,
                   QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 500).\n") +
-                      Text("MessageBox_FolderNotRead"));
+                      DisplayedText("MessageBox_FolderNotRead"));
         EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
         EXPECT_EQ(Stored(order, "Quantity"), QLatin1String(c.quantity));
         EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliverBefore)
@@ -1155,7 +1150,7 @@ TEST_F(OrderDetail, WithoutTheServiceTimeNoWindowOpens)
     Click(Detail()->pbOrder());
     EXPECT_EQ(release.shown, 0);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Text("MessageBox_NoServerTime"));
+    EXPECT_EQ(messages.shown[0].text, DisplayedText("MessageBox_NoServerTime"));
     EXPECT_TRUE(Updates().isEmpty());
 }
 
@@ -1174,13 +1169,13 @@ TEST_F(OrderDetail, TheInHouseSellerProofsFirstThenFinishes)
 {
     const OrderPtr order = Open("harbor", "4712");
     ASSERT_EQ(Detail()->OrderStatus(), 6);
-    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_JobChecked"));
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), DisplayedText("Label_JobChecked"));
     Click(Detail()->bbProductionFinish());
     EXPECT_EQ(Refused(), QString());
     EXPECT_EQ(UpdateNames(), QStringList({"SellerChecked", "SellerCheckedBy"}));
     EXPECT_EQ(order->Status(), QStringLiteral("PROOFED"));
     EXPECT_TRUE(OnDetailPage());
-    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_ProductionFinish"));
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), DisplayedText("Label_ProductionFinish"));
 
     Service().ClearLog();
     Click(Detail()->bbProductionFinish());
@@ -1208,11 +1203,11 @@ TEST_F(OrderDetail, ARefusedFinishIsShownAndTheOrderStays)
 {
     FakeMessageDialog messages;
     const OrderPtr order = Open("bergmann", "4703");
-    EXPECT_EQ(Detail()->bbProductionFinish()->text(), Text("Label_ProductionFinish"));
+    EXPECT_EQ(Detail()->bbProductionFinish()->text(), DisplayedText("Label_ProductionFinish"));
     Refuse("UpdateOrder");
     Click(Detail()->bbProductionFinish());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Faulted(Text("MessageBox_UpdateFailed")));
+    EXPECT_EQ(messages.shown[0].text, Faulted(DisplayedText("MessageBox_UpdateFailed")));
     EXPECT_EQ(order->Status(), QStringLiteral("READY"));
     EXPECT_TRUE(OnDetailPage());
     EXPECT_EQ(Detail()->OrderStatus(), 6);

@@ -5,6 +5,7 @@
 #include "common/WorkingFlags.h"
 #include "model/FileClass.h"
 #include "services/wsFileTransferService.h"
+#include "support/QStringPrinter.h"
 #include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -13,12 +14,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The transfer window over the real main window, against the local service: a sample
 // customer logged in, a fresh order folder on its file store, local files in a temporary
