@@ -2,6 +2,7 @@
 
 #include "orders/CalendarSurface.h"
 #include "settings/SharedPreferences.h"
+#include "support/DateTimeText.h"
 #include "support/GlobalsFixture.h"
 #include "support/LocalTimeZone.h"
 
@@ -12,12 +13,7 @@
 
 namespace {
 
-CustomDateTime At(const char* text)
-{
-    const QString s = QString::fromLatin1(text);
-    return CustomDateTime(QDate::fromString(s.left(10), Qt::ISODate),
-                          QTime::fromString(s.mid(11), Qt::ISODate));
-}
+using vt::test::At;
 
 CustomDateTimePtr Ptr(const CustomDateTime& value)
 {

@@ -29,19 +29,19 @@ QString Describe(const AbstractObjectPtr& entity, bool newIdentifier)
     return out;
 }
 
-struct Read {
+struct BothReads {
     QString document;              // XMLtoObject on the parsed element
     std::optional<QString> stream; // StreamToObject on the same text
     bool readerAtItsEnd = false;
 };
 
 // The first element inside a wrapper that declares the prefixes a reply may use, read both ways.
-Read ReadBothWays(const QString& className, const QByteArray& element)
+BothReads ReadBothWays(const QString& className, const QByteArray& element)
 {
     const QByteArray text =
         "<w xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:a=\"urn:a\">" + element + "</w>";
     const AbstractObject* factory = Globals::StaticAbstractObject();
-    Read read;
+    BothReads read;
     QDomDocument doc;
     EXPECT_TRUE(ModelXml::ParseNamespacedDocument(text, doc)) << element.constData();
     const bool newIdentifier = !element.contains("<OrderID>");
@@ -89,7 +89,7 @@ TEST(OrderStreamRead, EveryShapeOfAnOrderReadsAsTheDocumentReadsIt)
         "</orderOperationResponse></a:OperationResponses></Order>",
     };
     for (const char* shape : shapes) {
-        const Read read = ReadBothWays(QStringLiteral("Order"), shape);
+        const BothReads read = ReadBothWays(QStringLiteral("Order"), shape);
         ASSERT_TRUE(read.stream.has_value()) << shape;
         EXPECT_EQ(read.stream->toStdString(), read.document.toStdString()) << shape;
         EXPECT_TRUE(read.readerAtItsEnd) << shape;
@@ -106,7 +106,7 @@ TEST(OrderStreamRead, OtherClassesAreLeftToTheDocumentOrSkipped)
                               "<Order><OperationResponses><customer/></OperationResponses></Order>")
                      .stream.has_value());
     // A name that is no class gives nothing, and the reader is past the element.
-    const Read unknown = ReadBothWays(QStringLiteral("nothing"), "<nothing><b>x</b></nothing>");
+    const BothReads unknown = ReadBothWays(QStringLiteral("nothing"), "<nothing><b>x</b></nothing>");
     ASSERT_TRUE(unknown.stream.has_value());
     EXPECT_EQ(*unknown.stream, QStringLiteral("<null>"));
     EXPECT_EQ(unknown.document, QStringLiteral("<null>"));
@@ -132,10 +132,10 @@ TEST(OrderStreamRead, TextThatTrimmingEmptiesIsData)
         {"next line", "&#133;", QStringLiteral("\u0085")},
         {"spaces around a no-break space", " &#160; ", QStringLiteral(" \u00a0 ")},
     };
-    const Read looseText = ReadBothWays(QStringLiteral("Order"), "<Order>x<Number>1</Number></Order>");
+    const BothReads looseText = ReadBothWays(QStringLiteral("Order"), "<Order>x<Number>1</Number></Order>");
     for (const auto& c : cases) {
         const QByteArray values = "<Order><Name>" + c.sent + "</Name><Info>" + c.sent + "</Info></Order>";
-        const Read read = ReadBothWays(QStringLiteral("Order"), values);
+        const BothReads read = ReadBothWays(QStringLiteral("Order"), values);
         ASSERT_TRUE(read.stream.has_value()) << c.name;
         EXPECT_EQ(read.stream->toStdString(), read.document.toStdString()) << c.name;
 
@@ -147,7 +147,7 @@ TEST(OrderStreamRead, TextThatTrimmingEmptiesIsData)
         EXPECT_EQ(order->Name()->Text(), c.value) << c.name;
         EXPECT_EQ(order->Info()->Text(), c.value) << c.name;
 
-        const Read loose =
+        const BothReads loose =
             ReadBothWays(QStringLiteral("Order"), "<Order>" + c.sent + "<Number>1</Number></Order>");
         ASSERT_TRUE(loose.stream.has_value()) << c.name;
         EXPECT_EQ(loose.stream->toStdString(), loose.document.toStdString()) << c.name;

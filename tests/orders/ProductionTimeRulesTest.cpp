@@ -2,6 +2,7 @@
 
 #include "orders/Order.h"
 #include "settings/SharedPreferences.h"
+#include "support/DateTimeText.h"
 #include "support/GlobalsFixture.h"
 #include "support/LocalTimeZone.h"
 
@@ -13,11 +14,7 @@ namespace {
 
 // Local wall-clock time in the test's zone (Berlin: CET/CEST). In 2026 summer time starts on
 // Sunday 29 March (02:00 -> 03:00) and ends on Sunday 25 October (03:00 -> 02:00).
-CustomDateTime At(const char* text)
-{
-    return CustomDateTime(QDate::fromString(QString::fromLatin1(text).left(10), Qt::ISODate),
-                          QTime::fromString(QString::fromLatin1(text).mid(11), Qt::ISODate));
-}
+using vt::test::At;
 
 // def, min, wish, Saturday, Sunday
 OrderTimes Times(qint64 def, qint64 min, qint64 wish, bool saturday = false, bool sunday = false)
