@@ -299,9 +299,9 @@ TEST_F(AppStartup, CloseAfterResetLeavesNoFile)
 {
     WritePreferences(With({}));
     App::Preference().Reset();
-    ASSERT_FALSE(QFile::exists(file));
+    ASSERT_FALSE(FileExists());
     App::Event_Close();
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(FileExists());
 }
 
 TEST_F(AppStartup, VersionAndBuildDate)

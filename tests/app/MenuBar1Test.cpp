@@ -276,10 +276,10 @@ TEST_F(MenuActions, ResetConfirmedDeletesThePreferencesAndQuits)
     bool answered = true;
     EXPECT_EQ(RunInLoop([&answered] { answered = App::miSettingsReset_Action(); }), 0);
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(FileExists());
     // What the shut-down writes is not stored any more.
     App::Preference().SetUserName(QStringLiteral("bert"));
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(FileExists());
 }
 
 TEST_F(MenuActions, ResetThatCannotDeleteTheFileSaysSoAndDoesNotQuit)

@@ -534,7 +534,11 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     Keys({"Return"});
     ASSERT_TRUE(WaitForRequest("/FileDownload.aspx", mark)) << Describe();
     ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    // The transfer window may not be on the screen yet when the request comes: the file itself
+    // tells that the download has ended (it takes its name whole, by a rename).
     QFile pdf(saved + "/Lieferschein.pdf");
+    ASSERT_TRUE(WaitFor([&] { return pdf.exists(); }, kHangMs))
+        << "the file was never saved (hung); " << Describe();
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "the file was saved in the chosen folder";
     EXPECT_TRUE(pdf.readAll() == FakeFileContents::Pattern(0, 84'311)) << "the service's bytes";
     Click(main, 35, 14); // back

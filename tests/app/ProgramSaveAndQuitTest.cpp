@@ -82,13 +82,18 @@ class ProgramSaveAndQuit : public RunningProgram {
         Keys({"Return"});
     }
 
-    // Every download of the service stops after its first MB until the test ends.
+    // Every download of the service stops after its first MB until the test sets `released`.
     void HoldDownloads()
     {
         FakeInjection held;
         held.page = "FileDownload.aspx";
         held.holdAfter = 1024 * 1024;
-        held.release = [flag = released] { return flag->load(); };
+        // Once released, the rest follows only some thirty asks (of about 10 ms) later, as on a
+        // busy machine: a step after the release waits for the rest itself, not for a quiet
+        // moment that comes before it.
+        held.release = [flag = released, asked = std::make_shared<std::atomic<int>>(0)] {
+            return flag->load() && ++*asked > 30;
+        };
         local.Service().Inject(held);
     }
 

@@ -14,7 +14,7 @@ TEST_F(GlobalsLanguage, BeforeLogin)
 {
     ASSERT_TRUE(NobodyLoggedIn());
     EXPECT_EQ(Globals::LanguageID(), QStringLiteral("en-US"));
-    EXPECT_FALSE(QFile::exists(file)) << "reading the language writes nothing";
+    EXPECT_FALSE(FileExists()) << "reading the language writes nothing";
     EXPECT_FALSE(Globals::IsOrvenwaldSaller());
 
     struct Case {
@@ -64,7 +64,7 @@ TEST_F(GlobalsLanguage, CustomerLanguageIsUsedAndRemembered)
     QFile::remove(file);
     EXPECT_EQ(Globals::LanguageID(), QStringLiteral("pt-PT"));
     EXPECT_EQ(Globals::TextItems().GetText(QStringLiteral("Label_FileQuit")), QStringLiteral("Sair"));
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(FileExists());
 }
 
 TEST_F(GlobalsLanguage, CustomerCodeInAnotherCaseIsTheSameLanguage)

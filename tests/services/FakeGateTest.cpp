@@ -1,9 +1,11 @@
 #include "support/FakeServiceFixture.h"
+#include "support/PageOnItsOwnThread.h"
 
 #include <QTest>
 
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -24,20 +26,22 @@ class FakeGateTest : public FakeServiceFixture {
             r.body = "pong";
             return r;
         });
-    }
-
-    // A GET of the page on a thread of its own: its status once it has ended.
-    std::future<long> Get(const QString& page)
-    {
-        const int port = service.Port();
-        const std::string path = "/" + page.toStdString();
-        return std::async(std::launch::async, [port, path] {
-            httplib::SSLClient client("127.0.0.1", port);
-            client.enable_server_certificate_verification(false);
-            client.set_read_timeout(kHangMs / 1000, 0);
-            const httplib::Result result = client.Get(path.c_str());
-            return result ? long(result->status) : -1L;
+        service.AddPage("GET", "/download", [](const FakeHttpRequest&) {
+            FakeHttpResponse r;
+            r.streamLength = kDownloadBytes;
+            r.stream = [](qint64 offset, qint64 max, QByteArray& chunk) {
+                chunk = QByteArray(int(qMin(max, kDownloadBytes - offset)), 'x');
+                return true;
+            };
+            return r;
         });
+    }
+    static constexpr qint64 kDownloadBytes = 3 * 1024 * 1024;
+
+    // A GET of the page on a thread of its own: its reply once it has ended.
+    std::future<httplib::Result> Get(const QString& page)
+    {
+        return GetOnItsOwnThread(service.Port(), page, kHangMs / 1000);
     }
 
     static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kHangMs); }
@@ -51,24 +55,24 @@ TEST_F(FakeGateTest, HoldsTheCallUntilOpenedAndOnlyTheCallsItIsFor)
     hold.times = 1;
     service.Inject(hold);
 
-    std::future<long> held = Get("ping");
+    std::future<httplib::Result> held = Get("ping");
     ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; })) << "the call never reached the gate (hung)";
     EXPECT_EQ(gate->Arrived(), 1);
     EXPECT_EQ(service.Log().size(), 0) << "not answered while held";
     EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     // The injection was for one call: the next one passes while the first is still held.
-    std::future<long> next = Get("ping");
+    std::future<httplib::Result> next = Get("ping");
     ASSERT_TRUE(WaitFor([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
         << "the second call hung";
-    EXPECT_EQ(next.get(), 200);
+    EXPECT_EQ(StatusOf(next.get()), 200);
     EXPECT_EQ(gate->Arrived(), 1);
     EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "still held";
 
     gate->Open();
     ASSERT_TRUE(WaitFor([&] { return held.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
         << "the opened gate's call hung";
-    EXPECT_EQ(held.get(), 200) << "the normal answer";
+    EXPECT_EQ(StatusOf(held.get()), 200) << "the normal answer";
     EXPECT_EQ(gate->Held(), 0);
 }
 
@@ -78,12 +82,45 @@ TEST_F(FakeGateTest, AStoppingServiceLetsHeldCallsGo)
     FakeInjection hold = FakeInjection::Hold(gate);
     hold.page = "ping";
     service.Inject(hold);
-    std::future<long> held = Get("ping");
+    std::future<httplib::Result> held = Get("ping");
     ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; })) << "the call never reached the gate (hung)";
     service.Stop(); // would wait for the held call for ever
     EXPECT_EQ(gate->Held(), 0);
     EXPECT_FALSE(gate->IsOpen());
     held.wait();
+}
+
+// A download's body goes out after its page has answered: the service counts the request as
+// answered only once the last byte is out, so that a look for a quiet service (nothing answered,
+// nothing in flight) never takes a download held in its middle, or one whose next piece is late,
+// for one that has ended.
+TEST_F(FakeGateTest, ADownloadIsAnsweredOnlyOnceItsLastByteIsOut)
+{
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    FakeInjection held;
+    held.page = "download";
+    held.holdAfter = 1024 * 1024;
+    held.release = [released, asked] {
+        ++*asked;
+        return released->load();
+    };
+    held.times = 1;
+    service.Inject(held);
+    std::future<httplib::Result> download = Get("download");
+    ASSERT_TRUE(WaitFor([&] { return *asked > 0; })) << "the download never reached its hold (hung)";
+    EXPECT_EQ(service.Answering(), 1) << "its page has answered, its body is held in the middle";
+    EXPECT_EQ(download.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    released->store(true);
+    ASSERT_TRUE(WaitFor([&] { return service.Answering() == 0; })) << "the download never ended (hung)";
+    ASSERT_TRUE(WaitFor([&] {
+        return download.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    })) << "the client never got the end (hung)";
+    const httplib::Result reply = download.get();
+    ASSERT_EQ(StatusOf(reply), 200);
+    EXPECT_EQ(qint64(reply->body.size()), kDownloadBytes)
+        << "every byte was out before it counted as answered";
 }
 
 } // namespace

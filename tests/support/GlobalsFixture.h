@@ -47,6 +47,13 @@ class GlobalsFixture : public ::testing::Test {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QJsonObject StoredPreferences() const { return QJsonDocument::fromJson(FileBytes()).object(); }
+    // Whether the file is there once the saves handed over so far have ended (a save that
+    // should not have been made shows only then).
+    bool FileExists() const
+    {
+        SavingFile::Wait(file, 30000);
+        return QFile::exists(file);
+    }
 
     // Every test starts logged out (the reset around every test clears the base customer).
     static bool NobodyLoggedIn() { return !Globals::Customers()->BaseCustomer(); }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,11 @@ template <class Base> class LocalServiceSuite : public Base {
         qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
         WebServices::SetWebServiceBaseURL(local->BaseUrl());
         WebServices::GetProxySettingsList().clear();
+        // A request of an earlier test that the service still answers (one its client gave up
+        // on, a delayed answer) ends first: its entry and its changes land before the fresh data
+        // and the empty log, not in this test's.
+        ASSERT_TRUE(QTest::qWaitFor([] { return local->Service().Answering() == 0; }, 60'000))
+            << "a request of an earlier test was never answered (hung)";
         local->WithData([](FakeData& data) { data = FakeData::Sample(kPassword); });
         local->Service().ClearInjections();
         local->Service().SetReplyStyle({});

@@ -333,15 +333,15 @@ FakeHttpRequest PageRequest(const httplib::Request& req, const FakeLogEntry& ent
 // A reply body from the page's source, announced whole (or, withoutLength, ended by the end of
 // the connection); with cutAfter >= 0 the connection ends after that many bytes.
 // With holdAfter >= 0 it stops there until release() answers true; stopped() waits a little
-// and tells whether the service stops.
+// and tells whether the service stops. `untilSent` is kept until the body has ended.
 void SetStreamedBody(httplib::Response& res, const FakeHttpResponse& response, qint64 cutAfter,
                      bool withoutLength, qint64 holdAfter = -1, std::function<bool()> release = {},
-                     std::function<bool()> stopped = {})
+                     std::function<bool()> stopped = {}, std::shared_ptr<const void> untilSent = {})
 {
     const auto source = response.stream;
     const qint64 length = response.streamLength;
-    auto piece = [source, cutAfter, length, holdAfter, release, stopped](size_t offset, size_t room,
-                                                                         httplib::DataSink& sink) {
+    auto piece = [source, cutAfter, length, holdAfter, release, stopped,
+                  untilSent](size_t offset, size_t room, httplib::DataSink& sink) {
         qint64 max =
             qMin(static_cast<qint64>(qMin<size_t>(room, 256 * 1024)), length - static_cast<qint64>(offset));
         if (holdAfter >= 0 && release) {
@@ -1036,11 +1036,17 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     if (response.stream && response.streamLength >= 0) {
         res.status = response.status;
         entry.status = response.status;
-        SetStreamedBody(res, response, inj.cutAfter, inj.withoutLength, inj.holdAfter, inj.release, [this] {
-            Wait(10);
-            std::lock_guard lock(waitMutex);
-            return stopping;
-        });
+        // The body goes out after this handler has returned: the request is answered once its
+        // last byte is out (or the body has broken off).
+        const auto sending = std::make_shared<AnswerCount>(answering);
+        SetStreamedBody(
+            res, response, inj.cutAfter, inj.withoutLength, inj.holdAfter, inj.release,
+            [this] {
+                Wait(10);
+                std::lock_guard lock(waitMutex);
+                return stopping;
+            },
+            sending);
         Append(entry);
         return;
     }

@@ -301,7 +301,9 @@ class FakeService {
     // What arrived, in order.
     QList<FakeLogEntry> Log() const;
     QStringList Errors() const; // reasons of refused requests
-    int Answering() const;      // requests that arrived and are not answered yet
+    // Requests that arrived and are not answered yet; a streamed body (a download) counts until
+    // its last byte is out or it has broken off.
+    int Answering() const;
     void ClearLog();
     // Test access to data the handlers share, under the handler lock.
     void Locked(const std::function<void()>& action);

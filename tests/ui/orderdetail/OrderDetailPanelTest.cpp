@@ -8,6 +8,7 @@
 #include "support/FakeMessageDialog.h"
 #include "support/FakePopupMenu.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
 #include "support/QueuedInput.h"
 #include "support/WholeCaption.h"
@@ -976,20 +977,24 @@ TEST_F(OrderDetail, AClickOnBackDuringASlowReleaseHasNoEffectDuringItOrAfter)
     FakePopupMenu menus;
     const OrderPtr order = Open("bergmann", "4701");
     QApplication::setActiveWindow(Window());
-    FakeInjection slow = FakeInjection::Delay(500);
-    slow.action = QStringLiteral("UpdateOrder");
-    slow.times = 1;
-    Service().Inject(slow);
-    // The user clicks the page's Back while the first step of the release waits. On the list
-    // page that follows, the same spot holds the list's own buttons.
+    // The user clicks the page's Back while the first step of the release waits: the service
+    // holds it until the click has met the wait. On the list page that follows, the same spot
+    // holds the list's own buttons.
+    HeldCalls held;
+    const auto gate = held.Next(Service(), QStringLiteral("UpdateOrder"));
     bool clickedDuringCall = false;
-    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release, [&](FormCalendar&) {
-        QTimer::singleShot(150, Window(), [&] {
-            clickedDuringCall = ServiceCalls::Any();
-            vt::test::QueueClick(Detail()->pbBack());
-        });
+    QTimer whileHeld;
+    QObject::connect(&whileHeld, &QTimer::timeout, [&] {
+        if (clickedDuringCall || gate->Held() == 0)
+            return;
+        clickedDuringCall = ServiceCalls::Any();
+        vt::test::QueueClick(Detail()->pbBack());
+        HeldCalls::OpenAfterATurn(Window(), gate);
     });
+    FormCalendarAnswer release(FormCalendarAnswer::Answer::Release,
+                               [&](FormCalendar&) { whileHeld.start(5); });
     Click(Detail()->bbOrder());
+    whileHeld.stop();
     ASSERT_TRUE(clickedDuringCall);
     EXPECT_EQ(Refused(), QString());
     EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
@@ -1346,15 +1351,21 @@ TEST_F(OrderDetail, ASecondPressWhileASaveRunsIsIgnored)
 {
     OpenNew("bergmann");
     Detail()->efName()->setText(QStringLiteral("Winter shoes"));
-    FakeInjection slow = FakeInjection::Delay(300);
-    slow.action = QStringLiteral("CreateOrder");
-    Service().Inject(slow);
+    // The second press comes while the service holds the save's call.
+    HeldCalls held;
+    const auto gate = held.Next(Service(), QStringLiteral("CreateOrder"));
     bool pressed = false;
-    QTimer::singleShot(100, Detail(), [&] {
+    QTimer whileHeld;
+    QObject::connect(&whileHeld, &QTimer::timeout, [&] {
+        if (pressed || gate->Held() == 0)
+            return;
         pressed = true;
         Click(Detail()->pbSave());
+        HeldCalls::OpenAfterATurn(Detail(), gate);
     });
+    whileHeld.start(5);
     Click(Detail()->pbSave());
+    whileHeld.stop();
     EXPECT_TRUE(pressed);
     EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
     EXPECT_EQ(Detail()->OrderStatus(), 4);
