@@ -13,7 +13,7 @@
 namespace {
 
 // Hang guard: ten times what a busy machine needs for a local call.
-constexpr int kHangMs = 60'000;
+constexpr int kSuiteHangMs = 60'000;
 
 using LocalServiceSuiteTest = wsServiceFixture;
 
@@ -27,8 +27,8 @@ TEST_F(LocalServiceSuiteTest, ARequestStillAnsweredWhenTheNextTestStartsStaysOut
     FakeInjection hold;
     hold.page = QStringLiteral("earlier-test");
     const std::shared_ptr<FakeGate> gate = held.NextMatching(Service(), hold);
-    earlier = GetOnItsOwnThread(Service().Port(), QStringLiteral("earlier-test"), kHangMs / 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, kHangMs))
+    earlier = GetOnItsOwnThread(Service().Port(), QStringLiteral("earlier-test"), kSuiteHangMs / 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, kSuiteHangMs))
         << "the request never came (hung)";
 
     // The next test starts; the service ends the earlier request at the next turn of the event
@@ -41,7 +41,7 @@ TEST_F(LocalServiceSuiteTest, ARequestStillAnsweredWhenTheNextTestStartsStaysOut
             return earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
                    Service().Answering() == 0;
         },
-        kHangMs))
+        kSuiteHangMs))
         << "the earlier request was never answered (hung)";
     EXPECT_EQ(StatusOf(earlier.get()), 404);
     QStringList logged;

@@ -81,6 +81,10 @@ void TreeView_ListBox::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
+    // The drop's own point names its folder: the last move over that row may have come while an
+    // action ran, when the selection does not follow the pointer.
+    if (mouseInside && !AppFlags::DisableAction())
+        DragOverRow(DisplayRowAt(event->position().toPoint().y()));
     emit DropObject(event->mimeData()->urls());
 }
 

@@ -840,6 +840,16 @@ TEST_F(FileBrowser, DraggingFilesSelectsTheFolderADropWouldGoInto)
         DragOver("Sub");
         EXPECT_TRUE(Selected().isEmpty()) << "no target while an action runs";
     }
+    // The action has ended before the drop: the drop's own point names the folder.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(MakeFile("late.jpg"))});
+    QDropEvent drop(QPointF(PointOf("Sub")), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Tree()->viewport(), &drop);
+    EXPECT_EQ(Selected(), QStringList{"Sub"}) << "the folder under the drop";
+    QList<Handed> runs;
+    const auto driver = RecordTransfers(runs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 1; }, 30000)) << "the drop's upload hung";
+    EXPECT_EQ(runs[0].serverPaths, QStringList{kNew + "\\Sub\\late.jpg"});
 }
 
 TEST_F(FileBrowser, AddedImagesGoIntoTheSelectedFolderAndOnToTheTransferWindow)
