@@ -88,6 +88,19 @@ class PromptWatch {
     bool mEverSeen = false;
 };
 
+// Turns the event loop until over() holds. The store answers over D-Bus while a handler (a login)
+// waits, and may first ask the system for the keyring's password: a wait like a service call's,
+// input refused and the busy pointer shown after a moment. The tick wakes it for the pointer;
+// between events it sleeps, one wait however many turns it takes.
+void WaitRefusingInput(const std::function<bool()>& over)
+{
+    const EventPump::Waiting waiting;
+    QTimer tick;
+    tick.start(EventPump::kSliceMs);
+    while (!over())
+        EventPump::RefusingInput(true);
+}
+
 struct JobResult {
     Outcome outcome = Outcome::TimedOut;
     QKeychain::Error error = QKeychain::NoError;
@@ -142,16 +155,8 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
     job->start();
     limit.start(timeoutMs);
     ask.start(qBound(1, timeoutMs / 4, 500));
-    // The store answers over D-Bus while a handler (a login) waits, and may first ask the
-    // system for the keyring's password: a wait like a service call's, input refused and the
-    // busy pointer shown after a moment. The tick wakes it for the pointer; between events it
-    // sleeps, one wait however many turns it takes.
-    const EventPump::Waiting waiting;
-    QTimer tick;
-    tick.start(EventPump::kSliceMs);
     // The job may already have finished inside start().
-    while (outcome == Outcome::TimedOut && !late)
-        EventPump::RefusingInput(true);
+    WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; });
     return {outcome, error, prompt.EverSeen()};
 }
 
@@ -198,11 +203,7 @@ bool WaitUntilDefaultCollectionUnlocked(int timeoutMs)
     ask();
     poll.start(qBound(1, timeoutMs / 10, 50));
     limit.start(timeoutMs);
-    const EventPump::Waiting waiting;
-    QTimer tick;
-    tick.start(EventPump::kSliceMs);
-    while (!unlocked && !gone && !late)
-        EventPump::RefusingInput(true);
+    WaitRefusingInput([&] { return unlocked || gone || late; });
     return unlocked;
 }
 
