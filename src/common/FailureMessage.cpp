@@ -15,12 +15,9 @@ QString HostName(const QString& address)
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
+const QString kFailureLineEnd = QStringLiteral("\r\n");
 
-QString Text(const char* key)
-{
-    return Globals::TextItems().GetText(QLatin1String(key));
-}
+using Globals::Text;
 
 QString NotReachedCause(const CallOutcome& o)
 {
@@ -125,7 +122,7 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
         return {}; // told otherwise (the login's red fields)
     QString text = Cause(outcome);
     if (!text.isEmpty())
-        text += kLineEnd;
+        text += kFailureLineEnd;
     text += Text(key)
                 .replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")))
                 .replace(QLatin1String("{folderName}"), name);

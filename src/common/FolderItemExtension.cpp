@@ -8,8 +8,8 @@ namespace FolderItemExtension {
 
 namespace {
 
-// Present on disk, a dangling link included.
-bool Present(const QFileInfo& item)
+// PresentOnDisk on disk, a dangling link included.
+bool PresentOnDisk(const QFileInfo& item)
 {
     return item.isSymLink() || item.exists();
 }
@@ -26,7 +26,7 @@ bool DeleteFileFolder(const QFileInfo& item)
     if (item.filePath().isEmpty())
         return true;
     QFileInfo fresh(item.filePath());
-    if (!Present(fresh))
+    if (!PresentOnDisk(fresh))
         return true;
     if (IsRealFolder(fresh))
         return DeleteFolderContent(fresh);

@@ -35,11 +35,7 @@ QString CustomerID()
     return Globals::Customers()->BaseCustomerID();
 }
 
-QString Text(const char* key, const char* placeholder, const QString& name)
-{
-    QString text = Globals::TextItems().GetText(QLatin1String(key));
-    return text.replace(QLatin1String(placeholder), name);
-}
+using Globals::Text;
 
 // The question for a later file of one upload whose server name an earlier one takes.
 QString SameNameQuestion(const QString& earlierFile, const QString& laterFile, const QString& serverName)
@@ -74,7 +70,7 @@ bool ServerHas(const QString& path)
 }
 
 // Whether path lies strictly inside the folder root (both canonical).
-bool Inside(const QString& path, const QString& root)
+bool InsideRoot(const QString& path, const QString& root)
 {
     return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
 }
@@ -116,7 +112,7 @@ struct UploadWalk {
         if (!entry.isSymLink())
             return entry.isDir() || entry.isFile();
         // A link: never into a folder, and a file only when it stays inside the chosen folder.
-        return !entry.isDir() && entry.isFile() && Inside(entry.canonicalFilePath(), root);
+        return !entry.isDir() && entry.isFile() && InsideRoot(entry.canonicalFilePath(), root);
     }
 };
 

@@ -29,10 +29,7 @@ QString TwoDigits(int value)
     return value < 10 ? QStringLiteral("0") + QString::number(value) : QString::number(value);
 }
 
-QString Text(const char* key)
-{
-    return Globals::TextItems().GetText(QString::fromLatin1(key));
-}
+using Globals::Text;
 
 constexpr QRgb Rgb(QRgb rgb)
 {

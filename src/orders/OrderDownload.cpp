@@ -25,14 +25,7 @@ namespace OrderDownload {
 
 namespace {
 
-QString Text(const char* key, const char* placeholder, const QString& name)
-{
-    QString text = Globals::TextItems().GetText(QLatin1String(key));
-    const qsizetype at = text.indexOf(QLatin1String(placeholder));
-    if (at >= 0)
-        text.replace(at, qsizetype(qstrlen(placeholder)), name);
-    return text;
-}
+using Globals::Text;
 
 } // namespace
 

@@ -71,7 +71,7 @@ class Filter : public QAbstractNativeEventFilter {
     xcb_atom_t mDelete;
 };
 
-Filter* Installed()
+Filter* InstalledFilter()
 {
     static Filter* filter = []() -> Filter* {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -88,7 +88,7 @@ Filter* Installed()
 
 void Watch(QWindow* window, std::function<void()> onRequest)
 {
-    Filter* filter = window ? Installed() : nullptr;
+    Filter* filter = window ? InstalledFilter() : nullptr;
     if (!filter)
         return;
     filter->watched.insert(quintptr(window->winId()), {window, std::move(onRequest)});

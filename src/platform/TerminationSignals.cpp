@@ -15,7 +15,7 @@ namespace TerminationSignals {
 
 namespace {
 
-constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 3> kTerminationSignals{SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> gWriteEnd{-1};
 int gReadEnd = -1;
@@ -67,7 +67,7 @@ void Install(QObject* owner, std::function<void(int signal)> onSignal)
     action.sa_handler = &Handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
+    for (const int signal : kTerminationSignals)
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -76,7 +76,7 @@ void Uninstall()
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals)
+    for (const int signal : kTerminationSignals)
         ::sigaction(signal, &action, nullptr);
     delete gNotifier;
     gOnSignal = nullptr;

@@ -10,4 +10,14 @@ TextDictionary& TextItems()
     return table;
 }
 
+QString Text(const char* key)
+{
+    return TextItems().GetText(QLatin1String(key));
+}
+
+QString Text(const char* key, const char* placeholder, const QString& name)
+{
+    return Text(key).replace(QLatin1String(placeholder), name);
+}
+
 } // namespace Globals

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Text(const char* key)
+QString MessageText(const char* key)
 {
     return Globals::TextItems().GetText(QLatin1String(key));
 }
@@ -104,7 +104,7 @@ TEST_F(WholeOrderDownload, AnExistingFolderIsReplacedOnlyWhenTheUserSaysSoAndGoe
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Download");
     EXPECT_EQ(dialogs.shown[0].text,
-              Text("message_FileExists").replace("{filename}", "4703 - Onlineshop Taschen"));
+              MessageText("message_FileExists").replace("{filename}", "4703 - Onlineshop Taschen"));
     EXPECT_TRUE(OldFolderIntact());
     EXPECT_TRUE(trash.moved.isEmpty());
 
@@ -141,7 +141,7 @@ TEST_F(WholeOrderDownload, WhenTheTrashFailsTheOldFolderStaysAndNothingIsDownloa
     EXPECT_TRUE(OldFolderIntact());
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].text,
-              Text("message_CanNotMoveToTrash").replace("{folderName}", "4703 - Onlineshop Taschen"));
+              MessageText("message_CanNotMoveToTrash").replace("{folderName}", "4703 - Onlineshop Taschen"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"4703 - Onlineshop Taschen"});
 }
@@ -227,7 +227,7 @@ TEST_F(WholeOrderDownload, AFolderThatCannotBeListedStopsTheSaveBeforeTheDiskCha
         EXPECT_EQ(dialogs.shown[0].text,
                   QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 500).\n") +
                       TextDictionary::ForDisplay(
-                          Text("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
+                          MessageText("MessageBox_SaveFolderNotRead").replace("{folderName}", c.named)));
         EXPECT_TRUE(trash.moved.isEmpty());
         if (c.oldFolder) {
             EXPECT_TRUE(OldFolderIntact());

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kPollMs = 20;
 
-sockaddr_in Loopback(int port)
+sockaddr_in LoopbackAddress(int port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -49,7 +49,7 @@ CuttingRelay::~CuttingRelay()
 bool CuttingRelay::Start()
 {
     mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(mListen, 16) != 0 ||
@@ -93,7 +93,7 @@ void CuttingRelay::Accept()
 void CuttingRelay::Relay(int client, qint64 cutAfter)
 {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in target = Loopback(mTargetPort);
+    const sockaddr_in target = LoopbackAddress(mTargetPort);
     if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         ::close(client);
         if (server >= 0)

@@ -20,19 +20,16 @@
 
 namespace {
 
-constexpr int kWidth = 238;
-constexpr int kHeight = 322;
+constexpr int kCalendarWidth = 238;
+constexpr int kCalendarHeight = 322;
 constexpr QRect kInfoRect(10, 13, 218, 85);
 constexpr int kInfoPoints = 11;
 // A long text in a long language gets a smaller font rather than being cut.
 constexpr int kSmallestInfoPoints = 8;
 
-using Slot = ModalWindowSlot<FormCalendar>;
+using CalendarSlot = ModalWindowSlot<FormCalendar>;
 
-QString Text(const char* key)
-{
-    return FormSupport::DisplayText(QString::fromLatin1(key));
-}
+using FormSupport::Text;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, int left, const char* key)
 {
@@ -52,26 +49,26 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, const char*
 
 FormCalendar* FormCalendar::Instance()
 {
-    return Slot::Instance();
+    return CalendarSlot::Instance();
 }
 
 void FormCalendar::SetModalRunner(ModalRunner runner)
 {
-    Slot::SetRunner(std::move(runner));
+    CalendarSlot::SetRunner(std::move(runner));
 }
 
 bool FormCalendar::ChooseDeliveryDate(const OrderPtr& order)
 {
     if (!order)
         return false;
-    if (Slot::Open() && Slot::Open()->mRunning)
+    if (CalendarSlot::Open() && CalendarSlot::Open()->mRunning)
         return false;
     return ChooseDeliveryDate(order, ServerClock::LocalNow());
 }
 
 bool FormCalendar::ChooseDeliveryDate(const OrderPtr& order, const CustomDateTime& now)
 {
-    if (!order || (Slot::Open() && Slot::Open()->mRunning))
+    if (!order || (CalendarSlot::Open() && CalendarSlot::Open()->mRunning))
         return false;
     QPointer<FormCalendar> window = Instance();
     if (window->mRunning) // opened by someone else while the service was asked
@@ -85,7 +82,7 @@ FormCalendar::FormCalendar() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindow
     setObjectName(QStringLiteral("FormCalendar"));
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose, false); // deleted by INIT once it has returned
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kCalendarWidth, kCalendarHeight);
     setSizeGripEnabled(false);
     setWindowTitle(QStringLiteral("Liefertermin"));
 
@@ -156,7 +153,7 @@ void FormCalendar::INIT(const OrderPtr& order, const CustomDateTime& now)
     QPointer<FormCalendar> self(this);
     mRunning = true;
     mCalendar->INIT(std::make_shared<CustomDateTime>(date));
-    if (self && Slot::RunAndRelease(*this))
+    if (self && CalendarSlot::RunAndRelease(*this))
         mRunning = false;
 }
 

@@ -18,6 +18,16 @@ QString DisplayText(const QString& key)
     return TextDictionary::ForDisplay(Globals::TextItems().GetText(key));
 }
 
+QString Text(const char* key)
+{
+    return DisplayText(QString::fromLatin1(key));
+}
+
+QString Text(const QString& key)
+{
+    return DisplayText(key);
+}
+
 QFont SystemFont(int points, bool bold)
 {
     return ProgramFont::Font(points, bold);

@@ -11,6 +11,9 @@ namespace FormSupport {
 
 // The text of a key in the current language, with its line ends as widgets want them.
 QString DisplayText(const QString& key);
+// The same under the name that the check of the sources' text keys looks for.
+QString Text(const char* key);
+QString Text(const QString& key);
 // The program's font at a size of the layout (ProgramFont).
 QFont SystemFont(int points, bool bold = false);
 // The main window ("FormJobList") that windows are placed over; nullptr while there is none.

@@ -15,15 +15,15 @@ namespace QtTranslations {
 
 namespace {
 
-struct State {
+struct TranslationState {
     QString language;
     std::vector<std::unique_ptr<QTranslator>> installed;
     QMetaObject::Connection following;
 };
 
-State& Current()
+TranslationState& Current()
 {
-    static State state;
+    static TranslationState state;
     return state;
 }
 

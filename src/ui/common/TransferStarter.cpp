@@ -4,7 +4,7 @@ namespace TransferStarter {
 
 namespace {
 
-Starter& Installed()
+Starter& InstalledStarter()
 {
     static Starter starter;
     return starter;
@@ -20,14 +20,14 @@ Closer& InstalledCloser()
 
 void Install(Starter starter)
 {
-    Installed() = std::move(starter);
+    InstalledStarter() = std::move(starter);
 }
 
 void Start(const QList<FileClassPtr>& items, TreeView_ListBox* tree, bool jobWizardUpload,
            TransferModule::enumTransferType type)
 {
     // A copy: the run may install another starter meanwhile.
-    const Starter starter = Installed();
+    const Starter starter = InstalledStarter();
     if (starter)
         starter(items, tree, jobWizardUpload, type);
 }

@@ -24,7 +24,7 @@ constexpr int kButtonTop = 85;
 // The check box keeps its distance to the bottom edge when the window is resized.
 constexpr int kBoxBottomGap = kHeight - 84;
 
-using Slot = ModalWindowSlot<FormAutoLoginAlert>;
+using AlertSlot = ModalWindowSlot<FormAutoLoginAlert>;
 
 FormAutoLoginAlert::MainWindowLookup& Lookup()
 {
@@ -43,12 +43,12 @@ QWidget* DefaultMainWindow()
 
 FormAutoLoginAlert* FormAutoLoginAlert::Instance()
 {
-    return Slot::Instance();
+    return AlertSlot::Instance();
 }
 
 void FormAutoLoginAlert::SetModalRunner(ModalRunner runner)
 {
-    Slot::SetRunner(std::move(runner));
+    AlertSlot::SetRunner(std::move(runner));
 }
 
 void FormAutoLoginAlert::SetMainWindowLookup(MainWindowLookup lookup)
@@ -161,7 +161,7 @@ void FormAutoLoginAlert::INIT(std::shared_ptr<FormResult> result, const QString&
     FitMessage();
 
     // The window must outlive the modal loop, whatever the loop pumps meanwhile.
-    Slot::RunAndRelease(*this);
+    AlertSlot::RunAndRelease(*this);
 }
 
 void FormAutoLoginAlert::FitMessage()

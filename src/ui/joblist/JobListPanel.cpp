@@ -50,10 +50,7 @@ constexpr Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
 constexpr Qt::Edges kRightBottom = Qt::RightEdge | Qt::BottomEdge;
 constexpr Qt::Edges kWideBottom = Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
 
-QString Text(const char* key)
-{
-    return FormSupport::DisplayText(QString::fromLatin1(key));
-}
+using FormSupport::Text;
 
 // One row of the detail area: which caption members stand left and right of which value.
 struct DetailRow {
@@ -69,7 +66,7 @@ constexpr DetailRow kDetailRows[] = {
     {6, 339, 338, 9, 339, 337}, {3, 358, 358, 10, 358, 356}, {4, 377, 377, 12, 377, 375},
 };
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QFont& font)
+QLabel* MakeDetailLabel(QWidget* parent, const QString& name, const QFont& font)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -146,7 +143,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         QFont leftFont = row.leftCaption == 0 ? QApplication::font() : bold10;
         leftFont.setBold(true);
         QLabel* left =
-            MakeLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.leftCaption), leftFont);
+            MakeDetailLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.leftCaption), leftFont);
         layout->Add(left, {11, row.leftTop, 55, 18}, kLeftBottom);
         m_stJobDetailCaption[size_t(row.leftCaption)] = left;
 
@@ -160,7 +157,7 @@ JobListPanel::JobListPanel(QWidget* parent) : QWidget(parent)
         m_stJobDetailValue[size_t(value)] = shown;
 
         QLabel* right =
-            MakeLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.rightCaption), bold10);
+            MakeDetailLabel(this, QStringLiteral("stJobDetailCaption(%1)").arg(row.rightCaption), bold10);
         layout->Add(right, {477, row.rightTop, 81, 18}, kRightBottom);
         m_stJobDetailCaption[size_t(row.rightCaption)] = right;
 

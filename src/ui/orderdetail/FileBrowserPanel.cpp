@@ -31,9 +31,9 @@
 namespace {
 
 // Deeper than any order folder; a listing that goes on beyond it is not followed.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxFolderDepth = 64;
 
-constexpr int kButtonTop = 3;
+constexpr int kToolButtonTop = 3;
 constexpr int kButtonHeight = 19;
 constexpr int kTreeTop = 25;
 
@@ -123,7 +123,7 @@ void FileBrowserPanel::CreateControls()
         auto* button = new QPushButton(QStringLiteral("pbControl"), this);
         button->setObjectName(QStringLiteral("pbControl%1").arg(i));
         button->setFont(font10);
-        button->setGeometry(5 + 100 * i, kButtonTop, 95, kButtonHeight);
+        button->setGeometry(5 + 100 * i, kToolButtonTop, 95, kButtonHeight);
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] { pbControl_Action(i); });
         setTabOrder(previous, button);
@@ -172,7 +172,7 @@ void FileBrowserPanel::INIT(OrderDetailPanel* parentPanel)
     for (int i = 0; i < 4; ++i) {
         QPushButton* button = pbControl(i);
         const ButtonLook& look = looks[i];
-        button->setGeometry(look.left, kButtonTop, look.width < 0 ? button->width() : look.width,
+        button->setGeometry(look.left, kToolButtonTop, look.width < 0 ? button->width() : look.width,
                             kButtonHeight);
         FitCaption(button, look.key ? Text(look.key) : QString());
         button->setVisible(look.visible);
@@ -332,7 +332,7 @@ bool FileBrowserPanel::WalkFiles(const QString& path, const std::function<void(c
         return true;
     bool listedAll = true;
     std::function<void(const QString&, int)> walk = [&](const QString& at, int depth) {
-        if (depth > kMaxDepth || !listedAll)
+        if (depth > kMaxFolderDepth || !listedAll)
             return;
         // Hidden and missing entries, and whatever lies inside them, do not count.
         bool listed = false;
@@ -384,7 +384,7 @@ bool FileBrowserPanel::IsNodeSubOfDirectory(const TreeView_NodePtr& node,
                                             const QList<TreeView_NodePtr>& folders)
 {
     int depth = 0;
-    for (TreeView_NodePtr up = node ? node->Parent() : nullptr; up && depth <= kMaxDepth;
+    for (TreeView_NodePtr up = node ? node->Parent() : nullptr; up && depth <= kMaxFolderDepth;
          up = up->Parent(), ++depth)
         if (folders.contains(up))
             return true;

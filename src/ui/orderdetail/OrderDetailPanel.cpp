@@ -135,10 +135,7 @@ const std::pair<const char*, const char*> kButtonCaptions[] = {
     {"bbProductionFinish", "Label_ProductionFinish"},
 };
 
-QString Text(const QString& key)
-{
-    return FormSupport::DisplayText(key);
-}
+using FormSupport::Text;
 QString ToolTip(const QString& key)
 {
     return TextDictionary::ForDisplay(Globals::TextItems().GetToolTip(key));

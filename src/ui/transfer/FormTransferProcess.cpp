@@ -25,7 +25,7 @@
 
 namespace {
 
-using Slot = ModalWindowSlot<FormTransferProcess>;
+using TransferSlot = ModalWindowSlot<FormTransferProcess>;
 
 constexpr int kTextPoints = 10;
 // The current item's row: its name on the left, its byte line on the right. The byte line
@@ -88,12 +88,12 @@ void SetLine(QLabel* label, const QRect& place, const QString& text, Qt::TextEli
 
 FormTransferProcess* FormTransferProcess::Instance()
 {
-    return Slot::Instance();
+    return TransferSlot::Instance();
 }
 
 void FormTransferProcess::SetModalRunner(ModalRunner runner)
 {
-    Slot::SetRunner(std::move(runner));
+    TransferSlot::SetRunner(std::move(runner));
 }
 
 FormTransferProcess::FormTransferProcess()
@@ -323,7 +323,7 @@ void FormTransferProcess::closeEvent(QCloseEvent* event)
 
 bool FormTransferProcess::CloseOpen(std::function<void()> then)
 {
-    FormTransferProcess* open = Slot::Open();
+    FormTransferProcess* open = TransferSlot::Open();
     if (!open || !open->mInitDone || open->mClosingByProgram)
         return false;
     if (then)

@@ -29,7 +29,7 @@
 
 namespace {
 
-using Slot = ModalWindowSlot<FormTransferProcess>;
+using TransferSlot = ModalWindowSlot<FormTransferProcess>;
 using Status = TransferModule::enumTransferStatus;
 using Type = TransferModule::enumTransferType;
 
@@ -72,7 +72,7 @@ void FormTransferProcess::Init(const QList<FileClassPtr>& items, TreeView_ListBo
         // ends (listed, not released).
         if (mJobWizzardUpload)
             EndNewJob(true);
-        Slot::Release(*this);
+        TransferSlot::Release(*this);
         return;
     }
 
@@ -80,7 +80,7 @@ void FormTransferProcess::Init(const QList<FileClassPtr>& items, TreeView_ListBo
     if (QWidget* main = FormSupport::MainWindow())
         setParent(main, windowFlags());
     m_TransferTimer->start();
-    Slot::RunAndRelease(*this);
+    TransferSlot::RunAndRelease(*this);
 }
 
 void FormTransferProcess::TransferTimer_Action()

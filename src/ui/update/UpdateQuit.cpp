@@ -7,7 +7,7 @@ namespace UpdateQuit {
 
 namespace {
 
-std::function<void()>& Installed()
+std::function<void()>& InstalledQuit()
 {
     static std::function<void()> quit;
     return quit;
@@ -17,8 +17,8 @@ std::function<void()>& Installed()
 
 void Request()
 {
-    if (Installed()) {
-        Installed()();
+    if (InstalledQuit()) {
+        InstalledQuit()();
         return;
     }
     // Queued: the caller's own handler finishes first; the application's closing runs then.
@@ -28,7 +28,7 @@ void Request()
 
 void SetForTests(std::function<void()> quit)
 {
-    Installed() = std::move(quit);
+    InstalledQuit() = std::move(quit);
 }
 
 } // namespace UpdateQuit

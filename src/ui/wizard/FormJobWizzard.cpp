@@ -38,47 +38,47 @@
 
 namespace {
 
-enum class Kind { Caption, Label, BoldLabel, CheckBox, Button, Field, Area, Calendar };
+enum class WizardKind { Caption, Label, BoldLabel, CheckBox, Button, Field, Area, Calendar };
 
-struct ControlRow {
+struct WizardControlRow {
     const char* name;
-    Kind kind;
+    WizardKind kind;
     QRect place;
     const char* text; // layout text
     int tabIndex;
 };
 
 // The controls in the order of creation; a later one lies above an earlier one.
-const ControlRow kControls[] = {
-    {"stJobName", Kind::Caption, {4, 12, 79, 16}, "Jobname:", 0},
-    {"stClipping", Kind::Caption, {4, 39, 79, 16}, "Freisteller:", 1},
-    {"stComposing", Kind::Caption, {4, 119, 79, 16}, "Retusche:", 2},
-    {"stJobInfo", Kind::Caption, {118, 39, 47, 16}, "Jobinfo:", 3},
-    {"cbClipping", Kind::CheckBox, {89, 37, 20, 20}, "", 4},
-    {"stUploadTimeInfo", Kind::Label, {89, 216, 137, 16}, "(zzgl. Uploadzeit)", 5},
-    {"BevelButton1", Kind::Button, {203, 203, 20, 15}, "\xE2\x80\xA6", 6},
-    {"Calendar1", Kind::Calendar, {487, 206, 150, 165}, "", 7},
-    {"stAlphaMask", Kind::Caption, {4, 79, 79, 16}, "Alphamaske:", 8},
-    {"cbAlphaMask", Kind::CheckBox, {89, 77, 20, 20}, "", 9},
-    {"stRequestedDeliverInfo", Kind::Label, {649, 238, 153, 165}, "", 10},
-    {"cbMasking", Kind::CheckBox, {89, 57, 20, 20}, "", 11},
-    {"stDeliverDate", Kind::Caption, {4, 202, 79, 16}, "Liefertermin:", 12},
-    {"cbColorCorrection", Kind::CheckBox, {89, 97, 20, 20}, "", 13},
-    {"cbComposing", Kind::CheckBox, {89, 116, 20, 20}, "", 14},
-    {"efJobNameValue", Kind::Field, {89, 11, 349, 18}, "", 15},
-    {"efJobInfoValue", Kind::Area, {173, 40, 265, 110}, "", 16},
-    {"stFileCount", Kind::Caption, {4, 162, 79, 16}, "Anzahl:", 17},
-    {"stDeliverDateValue", Kind::BoldLabel, {89, 202, 110, 16}, "", 19},
-    {"stTotalFileSize", Kind::Caption, {4, 182, 79, 16}, "Upload:", 20},
-    {"stTotalFileSizeValue", Kind::BoldLabel, {89, 182, 177, 16}, "", 21},
-    {"stMasking", Kind::Caption, {4, 59, 79, 16}, "Maskieren:", 24},
-    {"stColorCorrection", Kind::Caption, {4, 99, 79, 16}, "Farbkorr.:", 25},
-    {"efFileCountValue", Kind::Field, {89, 161, 35, 18}, "", 26},
-    {"cbVectorization", Kind::CheckBox, {89, 135, 20, 20}, "", 27},
-    {"stVectorization", Kind::Caption, {4, 138, 79, 16}, "Vektorisieren:", 28},
-    {"stFileCountValue", Kind::BoldLabel, {130, 162, 106, 16}, "Abbildung(en)", 18},
-    {"bbOrder", Kind::Button, {361, 216, 77, 18}, "Order", 29},
-    {"bbCancel", Kind::Button, {361, 190, 77, 18}, "Cancel", 30},
+const WizardControlRow kWizardControls[] = {
+    {"stJobName", WizardKind::Caption, {4, 12, 79, 16}, "Jobname:", 0},
+    {"stClipping", WizardKind::Caption, {4, 39, 79, 16}, "Freisteller:", 1},
+    {"stComposing", WizardKind::Caption, {4, 119, 79, 16}, "Retusche:", 2},
+    {"stJobInfo", WizardKind::Caption, {118, 39, 47, 16}, "Jobinfo:", 3},
+    {"cbClipping", WizardKind::CheckBox, {89, 37, 20, 20}, "", 4},
+    {"stUploadTimeInfo", WizardKind::Label, {89, 216, 137, 16}, "(zzgl. Uploadzeit)", 5},
+    {"BevelButton1", WizardKind::Button, {203, 203, 20, 15}, "\xE2\x80\xA6", 6},
+    {"Calendar1", WizardKind::Calendar, {487, 206, 150, 165}, "", 7},
+    {"stAlphaMask", WizardKind::Caption, {4, 79, 79, 16}, "Alphamaske:", 8},
+    {"cbAlphaMask", WizardKind::CheckBox, {89, 77, 20, 20}, "", 9},
+    {"stRequestedDeliverInfo", WizardKind::Label, {649, 238, 153, 165}, "", 10},
+    {"cbMasking", WizardKind::CheckBox, {89, 57, 20, 20}, "", 11},
+    {"stDeliverDate", WizardKind::Caption, {4, 202, 79, 16}, "Liefertermin:", 12},
+    {"cbColorCorrection", WizardKind::CheckBox, {89, 97, 20, 20}, "", 13},
+    {"cbComposing", WizardKind::CheckBox, {89, 116, 20, 20}, "", 14},
+    {"efJobNameValue", WizardKind::Field, {89, 11, 349, 18}, "", 15},
+    {"efJobInfoValue", WizardKind::Area, {173, 40, 265, 110}, "", 16},
+    {"stFileCount", WizardKind::Caption, {4, 162, 79, 16}, "Anzahl:", 17},
+    {"stDeliverDateValue", WizardKind::BoldLabel, {89, 202, 110, 16}, "", 19},
+    {"stTotalFileSize", WizardKind::Caption, {4, 182, 79, 16}, "Upload:", 20},
+    {"stTotalFileSizeValue", WizardKind::BoldLabel, {89, 182, 177, 16}, "", 21},
+    {"stMasking", WizardKind::Caption, {4, 59, 79, 16}, "Maskieren:", 24},
+    {"stColorCorrection", WizardKind::Caption, {4, 99, 79, 16}, "Farbkorr.:", 25},
+    {"efFileCountValue", WizardKind::Field, {89, 161, 35, 18}, "", 26},
+    {"cbVectorization", WizardKind::CheckBox, {89, 135, 20, 20}, "", 27},
+    {"stVectorization", WizardKind::Caption, {4, 138, 79, 16}, "Vektorisieren:", 28},
+    {"stFileCountValue", WizardKind::BoldLabel, {130, 162, 106, 16}, "Abbildung(en)", 18},
+    {"bbOrder", WizardKind::Button, {361, 216, 77, 18}, "Order", 29},
+    {"bbCancel", WizardKind::Button, {361, 190, 77, 18}, "Cancel", 30},
 };
 
 // Captions set at opening, in this order.
@@ -109,19 +109,16 @@ constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kFailure = 0xAF180F;
 constexpr QRgb kFailureDark = 0xFC5153;
 
-QString Text(const char* key)
-{
-    return FormSupport::DisplayText(QString::fromLatin1(key));
-}
+using FormSupport::Text;
 
-CustomerPtr Base()
+CustomerPtr WizardCustomer()
 {
     return Globals::Customers()->BaseCustomer();
 }
 
 OrderPtr BaseOrder()
 {
-    const CustomerPtr base = Base();
+    const CustomerPtr base = WizardCustomer();
     return base ? base->BaseOrder() : nullptr;
 }
 
@@ -156,29 +153,29 @@ FormJobWizzard::FormJobWizzard(JobWizzardHost& host)
 
 void FormJobWizzard::BuildControls()
 {
-    for (const ControlRow& row : kControls) {
+    for (const WizardControlRow& row : kWizardControls) {
         QWidget* control = nullptr;
         const QString text = QString::fromUtf8(row.text);
         switch (row.kind) {
-        case Kind::Caption:
-        case Kind::Label:
-        case Kind::BoldLabel: {
+        case WizardKind::Caption:
+        case WizardKind::Label:
+        case WizardKind::BoldLabel: {
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
-            label->setFont(FormSupport::SystemFont(10, row.kind != Kind::Label));
-            label->setAlignment(row.kind == Kind::Caption ? Qt::AlignRight | Qt::AlignVCenter
+            label->setFont(FormSupport::SystemFont(10, row.kind != WizardKind::Label));
+            label->setAlignment(row.kind == WizardKind::Caption ? Qt::AlignRight | Qt::AlignVCenter
                                                           : Qt::AlignLeft | Qt::AlignVCenter);
             FormSupport::SetTextColour(*label, QColor::fromRgb(kBlack));
             control = label;
             break;
         }
-        case Kind::CheckBox: {
+        case WizardKind::CheckBox: {
             auto* box = new QCheckBox(this);
             connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
             control = box;
             break;
         }
-        case Kind::Button: {
+        case WizardKind::Button: {
             auto* button = new QPushButton(text, this);
             // Neither button is the default: Return presses only the focused one (Escape is Cancel,
             // below).
@@ -187,14 +184,14 @@ void FormJobWizzard::BuildControls()
             control = button;
             break;
         }
-        case Kind::Field: {
+        case WizardKind::Field: {
             auto* field = new QLineEdit(this);
             field->setFrame(true);
             connect(field, &QLineEdit::textChanged, this, [this] { Changed(); });
             control = field;
             break;
         }
-        case Kind::Area: {
+        case WizardKind::Area: {
             mJobInfo = new QPlainTextEdit(this);
             mJobInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             mJobInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -202,7 +199,7 @@ void FormJobWizzard::BuildControls()
             control = mJobInfo;
             break;
         }
-        case Kind::Calendar:
+        case WizardKind::Calendar:
             mCalendar = new Calendar(this);
             // Out of sight until "…" shows it, and so no focus stop: a key must not change a
             // date that the window does not show.
@@ -213,7 +210,7 @@ void FormJobWizzard::BuildControls()
             break;
         }
         control->setObjectName(QString::fromLatin1(row.name));
-        control->setFont(row.kind == Kind::Caption || row.kind == Kind::BoldLabel
+        control->setFont(row.kind == WizardKind::Caption || row.kind == WizardKind::BoldLabel
                              ? FormSupport::SystemFont(10, true)
                              : FormSupport::SystemFont(10));
         control->setGeometry(row.place);
@@ -250,7 +247,7 @@ void FormJobWizzard::BuildControls()
     std::vector<std::pair<int, QWidget*>> order;
     for (qsizetype i = 0; i < mControls.size(); ++i)
         if (mControls[i]->focusPolicy() != Qt::NoFocus)
-            order.emplace_back(kControls[i].tabIndex, mControls[i]);
+            order.emplace_back(kWizardControls[i].tabIndex, mControls[i]);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1].second, order[i].second);
@@ -454,7 +451,7 @@ void FormJobWizzard::bbOrder_Action()
 bool FormJobWizzard::CreateOrder()
 {
     const OrderPtr order = mHost.WizzardOrder();
-    const CustomerPtr base = Base();
+    const CustomerPtr base = WizardCustomer();
     const auto service = WebServices::OrderService();
     if (!order || !base || !service)
         return false;
