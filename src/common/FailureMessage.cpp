@@ -57,11 +57,17 @@ StepTexts TextsOf(Step step, bool withFields)
     case Step::LoginCustomers:
         return {"MessageBox_CustomersNotLoaded", "MessageBox_CustomersNotLoaded"};
     case Step::OrderChange:
+    case Step::StageAction:
+        if (withFields)
+            return step == Step::OrderChange
+                       ? StepTexts{"MessageBox_ChangePartlyTaken", "MessageBox_ChangePartlySaved"}
+                       : StepTexts{"MessageBox_StagePartlyTaken", "MessageBox_StagePartlySaved"};
         return {"MessageBox_UpdateFailed", "MessageBox_ChangeNotSaved"};
     case Step::ServerTime:
         return {"MessageBox_NoServerTime", "MessageBox_NothingSent"};
     case Step::CreateOrder:
-        return {"MessageBox_Error214", "MessageBox_Error214"};
+        // Its advice to check the input answers the service's refusal only.
+        return {"MessageBox_Error214", "MessageBox_JobNotCreated"};
     case Step::WizardServerTime:
         return {"MessageBox_JobNoServerTime", "MessageBox_JobNotCreated"};
     case Step::NewJobServerTime:
@@ -69,6 +75,10 @@ StepTexts TextsOf(Step step, bool withFields)
     case Step::Release:
         return withFields ? StepTexts{"MessageBox_ReleaseNotPutBack", "MessageBox_NotReleasedKept"}
                           : StepTexts{"MessageBox_UpdateFailed", "MessageBox_NotReleased"};
+    case Step::NewJobRelease:
+        return withFields
+                   ? StepTexts{"MessageBox_NewJobReleaseNotPutBack", "MessageBox_NewJobNotReleasedKept"}
+                   : StepTexts{"MessageBox_NewJobReleaseNotTaken", "MessageBox_NewJobNotReleased"};
     case Step::AfterRelease:
         return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
     case Step::OrderList:

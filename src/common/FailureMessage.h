@@ -15,12 +15,14 @@ namespace FailureMessage {
 enum class Step {
     Login,             // the Login call itself (a refusal is told by the red fields: no text)
     LoginCustomers,    // the customer lookups after a correct Login
-    OrderChange,       // a changed field of a saved order
+    OrderChange,       // a changed field of a saved order; fields: those the service took before
+    StageAction,       // a finish, proof or cancel whose time was stored, not its user; fields: its caption
     ServerTime,        // the time call before a new order's first save or a release
     CreateOrder,       // a new order's first save
     WizardServerTime,  // the time call of the job wizard's "Fertig"
     NewJobServerTime,  // the time call before a new job's release
     Release,           // the release itself; fields: what the service now keeps of it
+    NewJobRelease,     // a new job's release after its upload; fields: what the service now keeps of it
     AfterRelease,      // the steps after a release; fields: the values not saved
     OrderList,         // the job list, which keeps the rows it showed
     CustomerOrderList, // the job list of another customer, which stays empty

@@ -16,6 +16,8 @@
 #include "model/Property_.h"
 #include "model/User.h"
 #include "model/Users.h"
+#include "orders/OrderCaptions.h"
+#include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "settings/LeadingInteger.h"
 #include "texts/TextDictionary.h"
@@ -574,48 +576,53 @@ QString Order::GetStringOrderWork() const
     return code;
 }
 
-bool Order::ProductionFinish()
+Order::ActionResult Order::ProductionFinish()
 {
     return RunStageAction(OrderField::StrProductionFinish, OrderField::ProductionFinishByID,
                           QStringLiteral("ProductionFinish"), QStringLiteral("ProductionFinishBy"),
                           FinishAllowed);
 }
 
-bool Order::ProofFinish()
+Order::ActionResult Order::ProofFinish()
 {
     return RunStageAction(OrderField::StrSellerChecked, OrderField::SellerCheckedByID,
                           QStringLiteral("SellerChecked"), QStringLiteral("SellerCheckedBy"), FinishAllowed);
 }
 
-bool Order::Storno()
+Order::ActionResult Order::Storno()
 {
     return RunStageAction(OrderField::StrStorno, OrderField::StornoByID, QStringLiteral("Storno"),
                           QStringLiteral("StornoBy"), StornoAllowed);
 }
 
-bool Order::RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
-                           const QString& userName, bool (*allowed)(const QString& status))
+Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
+                                          const QString& userName, bool (*allowed)(const QString& status))
 {
+    ActionResult result;
     // Service calls pump events, so a second click could start the same action again.
-    if (m_actionRunning)
-        return false;
+    if (m_actionRunning) {
+        result.busy = true;
+        return result;
+    }
     // The order may be dropped from its list while a call pumps events; keep it alive.
     const OrderPtr self = weak_from_this().lock();
     ScopedFlag running(m_actionRunning);
 
     const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
     if (!service)
-        return false;
+        return result;
     // Without the service's time nothing is stamped (never the not-set date).
     const CustomDateTimePtr now = service->GetServerUTCTime();
-    if (!now || !now->IsSet())
-        return false;
+    if (!now || !now->IsSet()) {
+        result.cause = service->LastOutcome();
+        return result;
+    }
     if (!allowed(Status()))
-        return false;
+        return result;
     const CustomerPtr customer = Globals::Customers()->BaseCustomer();
     const QString userID = customer ? customer->UserID()->Text() : QString();
     if (!IsSetReference(userID))
-        return false;
+        return result;
 
     const QString orderID = Text(OrderField::OrderID);
     Property_* time = Field(timeField);
@@ -628,13 +635,29 @@ bool Order::RunStageAction(OrderField timeField, OrderField userField, const QSt
     // A successful call is all we learn: the local order shows what was sent by calls
     // that went through and keeps the old value where a call failed.
     if (!service->UpdateOrder(orderID, timeName, time->Text())) {
+        result.cause = service->LastOutcome();
         time->SetValue(oldTime);
         user->SetValue(oldUser);
-        return false;
+        return result;
     }
     if (!service->UpdateOrder(orderID, userName, user->Text())) {
+        result.cause = service->LastOutcome();
+        result.kept = {timeName};
         user->SetValue(oldUser);
-        return false;
+        // The service kept the time; whether it kept the user too, only it can say.
+        OrderHeld::Show(*this, {time, user});
+        return result;
     }
-    return true;
+    result.done = true;
+    return result;
+}
+
+FailureMessage::Told Order::ActionResult::Message() const
+{
+    using FailureMessage::Step;
+    if (done || busy)
+        return {};
+    if (kept.isEmpty())
+        return FailureMessage::Tell(cause, Step::OrderChange);
+    return FailureMessage::Tell(cause, Step::StageAction, OrderCaptions::Of(kept));
 }

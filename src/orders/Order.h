@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+#include "common/FailureMessage.h"
 #include "model/AbstractObject.h"
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
@@ -10,6 +12,7 @@
 #include <QDomNode>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // One job of a customer: its 121 service properties, its stage pairs (a date text and the
@@ -168,13 +171,24 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     static QString GetCleanedString(const QString& text, qint64 maxLength);
     QString GetStringOrderWork() const;
 
+    // How a stage action ended: done, or why not and what the service kept of it.
+    struct ActionResult {
+        bool done = false;
+        bool busy = false;                          // refused at once: an action of this order is running
+        CallOutcome cause = CallOutcome::Refusal(); // how the call that failed ended
+        QStringList kept; // the property names sent that the service took before the failure
+        explicit operator bool() const { return done; }
+        // What the user is told: the cause, and what the service kept; empty when done or busy.
+        FailureMessage::Told Message() const;
+    };
+
     // Stage actions: stamp the service's time and the base customer's user, then send both.
-    // False when a call failed (or nothing was sent). The local order keeps each value whose
+    // Not done when a call failed (or nothing was sent). The local order keeps each value whose
     // call went through, so it shows what the service now holds: after a failed second call
-    // the new time stays and the user is put back.
-    bool ProductionFinish();
-    bool ProofFinish();
-    bool Storno();
+    // the new time stays, and the order is read again for what the service holds.
+    ActionResult ProductionFinish();
+    ActionResult ProofFinish();
+    ActionResult Storno();
 
     // A stage user reference counts as reached only when it is neither empty nor the empty GUID.
     static bool IsSetReference(const QString& text);
@@ -189,8 +203,8 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // Waiting for production, in production (with progress) or in the check, once the
     // images are on the production side.
     QString ProductionStageText() const;
-    bool RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
-                        const QString& userName, bool (*allowed)(const QString& status));
+    ActionResult RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
+                                const QString& userName, bool (*allowed)(const QString& status));
 
     // The properties in registration order; OrderField names the place of each.
     Property_ m_Fields[OrderFieldCount];

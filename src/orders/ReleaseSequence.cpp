@@ -3,6 +3,8 @@
 #include "model/OrderLookup.h"
 #include "model/Property_.h"
 #include "orders/Order.h"
+#include "orders/OrderCaptions.h"
+#include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -66,11 +68,7 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 
 void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome)
 {
-    const QString id = order.OrderID()->Text();
-    OrderPtr held = lookup.GetOrderByID(id);
-    // An empty reply is no copy of this order.
-    if (held && held->OrderID()->Text().compare(id, Qt::CaseInsensitive) != 0)
-        held.reset();
+    const OrderPtr held = OrderHeld::Read(order, lookup);
     for (const Step& step : steps) {
         if (!step.release)
             continue;
@@ -86,14 +84,14 @@ void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const
     }
 }
 
-FailureMessage::Told Message(const Outcome& outcome, bool mailed)
+FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage::Step notReleased)
 {
     using FailureMessage::Step;
     if (!outcome.released)
-        return FailureMessage::Tell(outcome.cause, Step::Release, outcome.kept);
+        return FailureMessage::Tell(outcome.cause, notReleased, OrderCaptions::Of(outcome.kept));
     FailureMessage::Told told;
     if (!outcome.refused.isEmpty())
-        told = FailureMessage::Tell(outcome.cause, Step::AfterRelease, outcome.refused);
+        told = FailureMessage::Tell(outcome.cause, Step::AfterRelease, OrderCaptions::Of(outcome.refused));
     if (!mailed) {
         const QString mail = TextDictionary::ForDisplay(Globals::TextItems().GetText(
             told.text.isEmpty() ? QStringLiteral("MessageBox_MailFailed")

@@ -47,7 +47,9 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome);
 
 // What the user is told after a release: nothing when the service took everything and the
-// mail went out; else the cause of the failed step and what the service now holds.
-FailureMessage::Told Message(const Outcome& outcome, bool mailed);
+// mail went out; else the cause of the failed step and what the service now holds, its values
+// named by their captions. notReleased: the step that tells a release not taken.
+FailureMessage::Told Message(const Outcome& outcome, bool mailed,
+                             FailureMessage::Step notReleased = FailureMessage::Step::Release);
 
 } // namespace ReleaseSequence

@@ -220,6 +220,7 @@ bool TransferCURL::UploadProcess(const TransferFilePtr& item, const QString& loc
     const bool posted = curl_easy_getinfo(Handle(), CURLINFO_EFFECTIVE_METHOD, &method) == CURLE_OK &&
                         method && qstrcmp(method, "POST") == 0;
     if (result == CURLE_OK && Body().isEmpty() && status == 200 && posted) {
+        item->Sent(true);
         const CustomerPtr customer = BaseCustomer();
         const auto service = WebServices::FileTransferService();
         const std::optional<bool> there =

@@ -24,6 +24,9 @@ class TransferFile {
     void Status(TransferModule::enumTransferStatus status) { mStatus = status; }
     const QString& ErrorMessage() const { return mErrorMessage; }
     void ErrorMessage(const QString& text) { mErrorMessage = text; }
+    // An upload whose file the service took; its check after the upload may still have failed.
+    bool Sent() const { return mSent; }
+    void Sent(bool sent) { mSent = sent; }
 
   private:
     FileClassPtr mFile;
@@ -31,6 +34,7 @@ class TransferFile {
     TransferModule::enumTransferType mTransferType;
     TransferModule::enumTransferStatus mStatus = TransferModule::enumTransferStatus::Waiting;
     QString mErrorMessage;
+    bool mSent = false;
 };
 
 using TransferFilePtr = std::shared_ptr<TransferFile>;

@@ -12,7 +12,7 @@ const QString kOldTime = QStringLiteral("20230101000000");
 
 struct Action {
     const char* name;
-    bool (Order::*run)();
+    Order::ActionResult (Order::*run)();
     OrderField timeField, userField;
     const char* timeName;
     const char* userName;
@@ -94,7 +94,7 @@ TEST_F(OrderActionsTest, StatusMovesWithTheAction)
 TEST_F(OrderActionsTest, WrongStatusChangesAndSendsNothing)
 {
     struct Case {
-        bool (Order::*run)();
+        Order::ActionResult (Order::*run)();
         std::vector<std::pair<OrderField, QString>> values;
         const char* what;
     };
@@ -131,7 +131,11 @@ TEST_F(OrderActionsTest, AFailedUpdateStopsAndTheOrderKeepsWhatTheServiceTook)
             services.order->failUpdate = failing;
             const OrderPtr order = Allowed(a);
             const QString statusBefore = order->Status();
-            EXPECT_FALSE(((*order).*a.run)()) << a.name << " failing update " << failing;
+            const Order::ActionResult result = ((*order).*a.run)();
+            EXPECT_FALSE(result) << a.name << " failing update " << failing;
+            // What the service kept: the time, once its call went through.
+            EXPECT_EQ(result.kept, failing == 0 ? QStringList() : QStringList({QLatin1String(a.timeName)}))
+                << a.name << " failing update " << failing;
             // Stops at the first failure: a failed first update sends no second one.
             EXPECT_EQ(services.order->updates.size(), failing + 1) << a.name;
             // The time went through when only the second call failed: the order shows it.
@@ -176,7 +180,7 @@ TEST_F(OrderActionsTest, ASecondActionWhileOneRunsIsRefused)
         if (clicked)
             return;
         clicked = true;
-        nested << order->ProductionFinish() << order->ProofFinish() << order->Storno();
+        nested << bool(order->ProductionFinish()) << bool(order->ProofFinish()) << bool(order->Storno());
     };
     EXPECT_TRUE(order->ProductionFinish());
     EXPECT_EQ(nested, QList<bool>({false, false, false}));

@@ -59,6 +59,17 @@ const QStringList& ExpectedKeys()
         "message_SameNameInUpload",
         "MessageBox_DropNotUploaded",
         "MessageBox_Error214",
+        "MessageBox_ChangePartlySaved",
+        "MessageBox_ChangePartlyTaken",
+        "MessageBox_StagePartlySaved",
+        "MessageBox_StagePartlyTaken",
+        "MessageBox_NewJobNotReleased",
+        "MessageBox_NewJobReleaseNotTaken",
+        "MessageBox_NewJobNotReleasedKept",
+        "MessageBox_NewJobReleaseNotPutBack",
+        "MessageBox_NewJobUploadedNotReleased",
+        "MessageBox_NewJobUploadIncomplete",
+        "Label_NewFiles",
         "checkbox_savepassword",
         "Label_Appointed",
         "Label_Delivery",
@@ -307,8 +318,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 233);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 233);
+    ASSERT_EQ(ExpectedKeys().size(), 244);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 244);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -318,7 +329,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 233 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 244 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -328,7 +339,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 233);
+    ASSERT_EQ(entries.size(), 244);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -394,6 +405,12 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_BrowserNotOpened", "{address}"},
         {"MessageBox_NotReleasedKept", "{fields}"},
         {"MessageBox_ReleasePartlyNotSaved", "{fields}"},
+        {"MessageBox_ChangePartlySaved", "{fields}"},
+        {"MessageBox_ChangePartlyTaken", "{fields}"},
+        {"MessageBox_StagePartlySaved", "{fields}"},
+        {"MessageBox_StagePartlyTaken", "{fields}"},
+        {"MessageBox_NewJobNotReleasedKept", "{fields}"},
+        {"MessageBox_NewJobReleaseNotPutBack", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -436,6 +453,16 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_ChangeNotSaved", {1, 0, 0}},
         {"MessageBox_NotReleased", {1, 0, 0}},
         {"MessageBox_NotReleasedKept", {1, 0, 0}},
+        {"MessageBox_ChangePartlySaved", {1, 0, 0}},
+        {"MessageBox_ChangePartlyTaken", {1, 0, 0}},
+        {"MessageBox_StagePartlySaved", {1, 0, 0}},
+        {"MessageBox_StagePartlyTaken", {1, 0, 0}},
+        {"MessageBox_NewJobNotReleased", {1, 0, 0}},
+        {"MessageBox_NewJobReleaseNotTaken", {1, 0, 0}},
+        {"MessageBox_NewJobNotReleasedKept", {1, 0, 0}},
+        {"MessageBox_NewJobReleaseNotPutBack", {1, 0, 0}},
+        {"MessageBox_NewJobUploadedNotReleased", {1, 0, 0}},
+        {"MessageBox_NewJobUploadIncomplete", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);

@@ -87,9 +87,17 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // The wizard has ended: takes its upload list and closes it, then uploads and releases
     // a created order, or ends the job.
     void JobWizzardResume() override;
+    // How a new job's upload ended, when its release is skipped.
+    enum class UploadEnd {
+        NoUpload,    // nothing was to be uploaded
+        Canceled,    // the user canceled it
+        Incomplete,  // it failed before every file had gone up
+        Unconfirmed, // every file went up, but a check after one failed
+    };
     // Ends a new job after its upload: releases the order and mails the seller unless
-    // skipRelease, lists the order, clears the busy flags.
-    void JobWizzardRelease(bool skipRelease);
+    // skipRelease, lists the order, clears the busy flags. An upload that ended otherwise
+    // leaves the job unreleased: its row shows what the service holds, and the user is told.
+    void JobWizzardRelease(bool skipRelease, UploadEnd upload = UploadEnd::NoUpload);
     // Files or folders dropped on the window.
     void Event_DropObject(const QList<QFileInfo>& items);
     void JobListPanel1_JobWizzard(const QList<QFileInfo>& files);
@@ -118,6 +126,9 @@ class FormJobList : public QWidget, public JobWizzardHost {
     void JobWizzardTimer_Action();
     // The release's service steps; the message to show, empty when all went.
     FailureMessage::Told Release(Order& order);
+    // A job left unreleased after its upload: its delivery as the service holds it, not the
+    // wizard's, and what the user is told.
+    FailureMessage::Told LeftUnreleased(Order& order, UploadEnd upload);
     void EndJob();
 
     QTimer* m_JobWizzardTimer = nullptr;

@@ -13,6 +13,7 @@
 #include "model/OrderLookup.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
+#include "orders/OrderHeld.h"
 #include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
 #include "services/WebServicesStartup.h"
@@ -228,12 +229,12 @@ void FormJobList::JobWizzardResume()
         JobWizzardRelease(true);
 }
 
-void FormJobList::JobWizzardRelease(bool skipRelease)
+void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
 {
     const OrderPtr order = mWizzardOrder;
     if (order) {
         const QPointer<FormJobList> self(this);
-        const FailureMessage::Told failure = skipRelease ? FailureMessage::Told() : Release(*order);
+        const FailureMessage::Told failure = skipRelease ? LeftUnreleased(*order, upload) : Release(*order);
         if (!self)
             return;
         m_JobListPanel1->OrderListBox1()->InsertNewOrder(order);
@@ -245,6 +246,28 @@ void FormJobList::JobWizzardRelease(bool skipRelease)
         }
     }
     EndJob();
+}
+
+FailureMessage::Told FormJobList::LeftUnreleased(Order& order, UploadEnd upload)
+{
+    if (upload == UploadEnd::NoUpload)
+        return {};
+    // The service holds the delivery the order was created with; the wizard's date goes only
+    // with the release. Read again; unknown, none is shown.
+    if (!OrderHeld::Show(order, {order.StrRequestedDeliver()}))
+        order.StrRequestedDeliver()->SetValue(QString());
+    switch (upload) {
+    case UploadEnd::Unconfirmed:
+        return {TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobUploadedNotReleased")),
+                MessageBoxRequest::Icon::Warning};
+    case UploadEnd::Incomplete:
+        return {TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobUploadIncomplete")),
+                MessageBoxRequest::Icon::Warning};
+    case UploadEnd::NoUpload:
+    case UploadEnd::Canceled:
+        break;
+    }
+    return {};
 }
 
 FailureMessage::Told FormJobList::Release(Order& order)
@@ -292,7 +315,7 @@ FailureMessage::Told FormJobList::Release(Order& order)
         order.StrProductionRelease()->SetValue(releaseBefore);
         order.ProductionReleaseByID()->SetValue(releaseByBefore);
         ReleaseSequence::ShowHeld(order, *service, steps, outcome);
-        return ReleaseSequence::Message(outcome, true);
+        return ReleaseSequence::Message(outcome, true, FailureMessage::Step::NewJobRelease);
     }
 
     const SellerMail::Values mail = SellerMail::ValuesOf(order, *base);

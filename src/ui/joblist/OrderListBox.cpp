@@ -1,5 +1,6 @@
 #include "ui/joblist/OrderListBox.h"
 
+#include "common/FailureMessage.h"
 #include "common/ScopedFlag.h"
 #include "common/WorkingFlags.h"
 #include "model/BaseCustomerRules.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <cmath>
@@ -217,8 +219,11 @@ void OrderListBox::Order_Finish()
     const OrderPtr order = SelectedOrder();
     if (!order)
         return;
-    order->ProductionFinish();
-    Order_Update(order);
+    const QPointer<OrderListBox> self(this);
+    const Order::ActionResult result = order->ProductionFinish();
+    if (self)
+        Order_Update(order);
+    FailureMessage::Inform(result.Message());
 }
 
 void OrderListBox::Order_Storno()
@@ -226,8 +231,11 @@ void OrderListBox::Order_Storno()
     const OrderPtr order = SelectedOrder();
     if (!order)
         return;
-    order->Storno();
-    Order_Update(order);
+    const QPointer<OrderListBox> self(this);
+    const Order::ActionResult result = order->Storno();
+    if (self)
+        Order_Update(order);
+    FailureMessage::Inform(result.Message());
 }
 
 OrderPtr OrderListBox::GetOrderByOrderID(const QString& orderID) const

@@ -8,7 +8,9 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "orders/OrderCaptions.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
@@ -465,6 +467,20 @@ void OrderDetailPanel::ShowNotTaken(const OrderUpdates* service)
                                                 FailureMessage::Step::OrderChange));
 }
 
+// After a finish or proof that was not done: what the service kept of it is on the page.
+void OrderDetailPanel::ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result)
+{
+    if (!result.kept.isEmpty()) {
+        const QPointer<OrderDetailPanel> self(this);
+        emit OrderUpdated(order);
+        if (!self)
+            return;
+        if (mOrder == order)
+            SwitchStatus();
+    }
+    FailureMessage::Inform(result.Message());
+}
+
 void OrderDetailPanel::OrderChange()
 {
     if (mBusy)
@@ -529,23 +545,43 @@ void OrderDetailPanel::SaveChanged()
         fields.append({QString::fromLatin1(r.name), stored, r.edited});
     }
     const auto service = WebServices::OrderService();
-    for (const OrderDetailRules::FieldUpdate& update : OrderDetailRules::ChangedFields(fields)) {
-        Property_* property = nullptr;
+    const QList<OrderDetailRules::FieldUpdate> updates = OrderDetailRules::ChangedFields(fields);
+    QList<Property_*> changed;
+    for (const OrderDetailRules::FieldUpdate& update : updates)
         for (const Row& r : rows)
             if (update.propertyName == QLatin1String(r.name))
-                property = r.property;
+                changed.append(r.property);
+    QStringList taken;
+    for (qsizetype i = 0; i < updates.size(); ++i) {
+        Property_* property = changed[i];
         const QVariant before = property->Value();
-        property->SetValue(update.value);
-        const bool sent =
-            service && service->UpdateOrder(order->OrderID()->Text(), update.propertyName, property->Text());
-        if (!sent) {
+        property->SetValue(updates[i].value);
+        const bool sent = service && service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName,
+                                                          property->Text());
+        if (sent) {
+            taken.append(updates[i].propertyName);
+            continue;
+        }
+        property->SetValue(before);
+        if (taken.isEmpty()) {
             // The service did not take it: the order keeps what the service holds, the
             // panel stays in the edit with the user's input.
-            property->SetValue(before);
             emit OrderUpdated(order);
             ShowNotTaken(service.get());
             return;
         }
+        // Part of the change is on the service: the page shows what it holds now, read again.
+        const CallOutcome cause = service ? service->LastOutcome() : CallOutcome::Refusal();
+        const QPointer<OrderDetailPanel> self(this);
+        OrderHeld::Show(*order, changed);
+        if (!self)
+            return;
+        emit OrderUpdated(order);
+        if (mOrder == order)
+            SwitchStatus();
+        FailureMessage::Inform(
+            FailureMessage::Tell(cause, FailureMessage::Step::OrderChange, OrderCaptions::Of(taken)));
+        return;
     }
     emit OrderUpdated(order);
     if (mOrder != order)
@@ -750,8 +786,9 @@ void OrderDetailPanel::OrderProductionFinish()
         return;
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
-    if (!order->ProductionFinish()) {
-        ShowNotTaken(OrderUpdates::Current().get());
+    const ::Order::ActionResult result = order->ProductionFinish();
+    if (!result) {
+        ShowNotDone(order, result);
         return;
     }
     emit OrderUpdated(order);
@@ -764,8 +801,9 @@ void OrderDetailPanel::OrderProofFinish()
         return;
     ScopedMemberFlag busy(this, mBusy);
     const OrderPtr order = mOrder;
-    if (!order->ProofFinish()) {
-        ShowNotTaken(OrderUpdates::Current().get());
+    const ::Order::ActionResult result = order->ProofFinish();
+    if (!result) {
+        ShowNotDone(order, result);
         return;
     }
     emit OrderUpdated(order);

@@ -3,6 +3,7 @@
 #include "common/FailureMessage.h"
 
 #include "model/ModelTypes.h"
+#include "orders/Order.h"
 
 #include <QHash>
 #include <QWidget>
@@ -97,6 +98,7 @@ class OrderDetailPanel : public QWidget {
     bool ProofDue() const;
     static void ShowMessage(const QString& key);
     static void ShowNotTaken(const OrderUpdates* service);
+    void ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result);
 
     OrderPtr mOrder;
     QWidget* mParentForm = nullptr;

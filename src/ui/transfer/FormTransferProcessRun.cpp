@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -175,7 +176,14 @@ void FormTransferProcess::Finish()
 
 void FormTransferProcess::EndNewJob(bool skipRelease)
 {
-    FormJobList::Instance()->JobWizzardRelease(skipRelease);
+    using End = FormJobList::UploadEnd;
+    End end = End::NoUpload;
+    if (skipRelease && !m_TransferFiles.isEmpty()) {
+        const bool everySent = std::all_of(m_TransferFiles.cbegin(), m_TransferFiles.cend(),
+                                           [](const TransferFilePtr& item) { return item->Sent(); });
+        end = mCancelRequested ? End::Canceled : everySent ? End::Unconfirmed : End::Incomplete;
+    }
+    FormJobList::Instance()->JobWizzardRelease(skipRelease, end);
 }
 
 void FormTransferProcess::CloseWindow()

@@ -309,6 +309,52 @@ TEST_F(DeliveryChange, ASentDateShowsInRowAndDetailsWhenTheListCannotBeReloaded)
         << dialogs.shown[0].text.toStdString();
 }
 
+// The message after a date that could not be sent is read from the date's own call, not from
+// the list's reload after it: the two calls fail differently in each row, so the words show
+// which call they come from; and the reload's failure adds no message of its own.
+TEST_F(DeliveryChange, TheMessageNamesTheDatesOwnCallNotTheReloadAfterIt)
+{
+    const struct Case {
+        const char* what;
+        FakeInjection update;
+        FakeInjection reload;
+        const char* cause;
+    } cases[] = {
+        {"the date answered 503, the reload dropped", FakeInjection::HttpError(503), FakeInjection::Drop(),
+         "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
+        {"the date dropped, the reload answered 503", FakeInjection::Drop(), FakeInjection::HttpError(503),
+         "Error: the connection to '127.0.0.1' broke off before its answer came."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.shown.clear();
+        Service().ClearLog();
+        const OrderPtr order = List()->RowOrder(RowOf("4711"));
+        const QString stored = order->StrRequestedDeliver()->Text();
+        FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+            QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+            FakeInjection update = c.update;
+            update.action = "UpdateOrder";
+            Service().Inject(update);
+            FakeInjection reload = c.reload;
+            reload.action = "GetOrdersByCustomerID";
+            Service().Inject(reload);
+        });
+        DoubleClickInProcess();
+        Service().ClearInjections();
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(Requests("UpdateOrder").size(), 1);
+        EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 1) << "read again";
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  QLatin1String(c.cause) + QStringLiteral("\nThe new delivery date could not be sent to the "
+                                                          "service.\nThe job keeps its delivery date. Please "
+                                                          "try again."));
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
+        EXPECT_EQ(List()->RowOrder(RowOf("4711")), order) << "the rows stay";
+    }
+}
+
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)
 {
     FormCalendarAnswer answer(FormCalendarAnswer::Answer::Cancel);

@@ -12,6 +12,7 @@
 #include "support/FakeMessageDialog.h"
 #include "support/FakePopupMenu.h"
 #include "support/LoopbackPort.h"
+#include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
 #include "texts/TextDictionary.h"
@@ -481,13 +482,15 @@ TEST_F(NewJob, AReleaseThatDidNotReachTheServiceNamesTheConnection)
     EXPECT_EQ(UpdateNames().toStdString(), "Express RequestedDeliver ProductionRelease");
     EXPECT_TRUE(Requests("SendMail").isEmpty());
     ASSERT_EQ(messages.shown.size(), 1);
-    // The cause, and what the service kept of the release.
-    EXPECT_EQ(
-        messages.shown[0].text,
-        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
-                       "Der Auftrag wurde nicht freigegeben, aber der Dienst behält nun diese Werte daraus: "
-                       "RequestedDeliver.\nDer Auftrag zeigt den Stand des Dienstes. Bitte prüfen Sie ihn "
-                       "und versuchen Sie es erneut."));
+    // The cause, what the service kept of the release (by its caption), that the job exists
+    // unreleased and where to release it.
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral(
+                  "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
+                  "Der Auftrag wurde angelegt und seine Bilder hochgeladen, aber er wurde nicht "
+                  "freigegeben; der Dienst behält nun diese Werte daraus: Lieferung.\nBitte öffnen Sie "
+                  "ihn in der Auftragsliste, prüfen Sie ihn und geben Sie ihn auf seiner Detailseite mit "
+                  "\"Bestellen\" frei."));
     EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(order->Status(), "NEW");
@@ -502,9 +505,9 @@ TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt
     } cases[] = {
         {"Express", "Express", nullptr},
         {"RequestedDeliver", "Express RequestedDeliver", nullptr},
-        {"ProductionRelease", "Express RequestedDeliver ProductionRelease", "RequestedDeliver"},
+        {"ProductionRelease", "Express RequestedDeliver ProductionRelease", "Lieferung"},
         {"ProductionReleaseBy", "Express RequestedDeliver ProductionRelease ProductionReleaseBy",
-         "RequestedDeliver, ProductionRelease"},
+         "Lieferung, Bestellt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -523,11 +526,20 @@ TEST_F(NewJob, ARefusalBeforeTheReleaseIsTakenLeavesTheJobNewAsTheServiceHoldsIt
         EXPECT_EQ(names.toStdString(), std::string(c.sent));
         EXPECT_TRUE(Requests("SendMail").isEmpty());
         ASSERT_EQ(messages.shown.size(), 1);
+        // That the job exists unreleased and where to release it, with what the service kept.
+        const QString where = QStringLiteral("geben Sie ihn auf seiner Detailseite mit \"Bestellen\" frei.");
         EXPECT_EQ(
             messages.shown[0].text,
             QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\n") +
-                (c.kept ? Text("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)
-                        : Text("MessageBox_UpdateFailed")));
+                (c.kept ? QStringLiteral("Der Auftrag wurde angelegt und seine Bilder hochgeladen, aber der "
+                                         "Dienst hat seine Freigabe nicht angenommen und behält diese Werte "
+                                         "daraus: %1.\nBitte öffnen Sie ihn in der Auftragsliste, prüfen Sie "
+                                         "ihn und ")
+                              .arg(QLatin1String(c.kept))
+                        : QStringLiteral("Der Auftrag wurde angelegt und seine Bilder hochgeladen, aber der "
+                                         "Dienst hat seine Freigabe nicht angenommen.\nBitte öffnen Sie ihn "
+                                         "in der Auftragsliste und ")) +
+                where);
         EXPECT_FALSE(order->ProductionReleaseValide());
         EXPECT_EQ(order->Status(), "NEW");
         EXPECT_FALSE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
@@ -559,11 +571,12 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         const char* fields; // nullptr: only the mail failed
         bool mailed;
     } cases[] = {
-        {{"Sighted"}, "Sighted", true},
-        {{"SightedBy"}, "SightedBy", true},
-        {{"Sighted", "SightedBy"}, "Sighted, SightedBy", true},
+        // Named by the caption of what they move on the page: the status.
+        {{"Sighted"}, "Status", true},
+        {{"SightedBy"}, "Status", true},
+        {{"Sighted", "SightedBy"}, "Status", true},
         {{}, nullptr, false},
-        {{"SightedBy"}, "SightedBy", false},
+        {{"SightedBy"}, "Status", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused.join(' ').toStdString() + (c.mailed ? "" : " and the mail"));
@@ -691,13 +704,92 @@ TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
     const OrderPtr order = CreateJob();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(driver.shown, 1);
-    EXPECT_EQ(order->StrRequestedDeliver()->Text().size(), 14) << "the chosen date stays as stored";
+    // The wizard's date goes only with the release: the job shows the one the service holds.
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), StoredField(order, "StrRequestedDeliver"));
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
     EXPECT_TRUE(Mails().isEmpty());
     EXPECT_FALSE(order->ProductionReleaseValide());
     EXPECT_EQ(List()->RowOrder(0), order);
     EXPECT_FALSE(Busy());
     EXPECT_FALSE(AppFlags::DisableAction());
+}
+
+// Every image went up, but the check after the upload failed: the transfer window names the
+// check's cause; after "Fertig" the user reads that the job was created and uploaded but not
+// released, and where to release it. Its row shows the delivery the service holds, not the
+// wizard's date, and nothing of the release was sent.
+TEST_F(NewJob, AJobWhoseCheckAfterTheUploadFailedIsListedUnreleasedAndTheUserToldWhereToReleaseIt)
+{
+    UploadThroughTheTransferWindow();
+    const struct Case {
+        const char* what;
+        FakeInjection check;
+        const char* cause;
+    } cases[] = {
+        {"a gateway's 503", FakeInjection::HttpError(503),
+         "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503)."},
+        {"a dropped connection", FakeInjection::Drop(),
+         "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        Service().ClearLog();
+        OrderPtr order;
+        QString chosen, shownError, caption;
+        TransferWindowDriver driver(
+            [&](FormTransferProcess&) {
+                order = Window()->WizzardOrder();
+                chosen = order ? order->StrRequestedDeliver()->Text() : QString();
+                // The checks before the upload are done; the one after it fails.
+                FakeInjection check = c.check;
+                check.action = QStringLiteral("FileExists");
+                Service().Inject(check);
+            },
+            [&](FormTransferProcess& w) {
+                if (!shownError.isEmpty() ||
+                    w.mTransferStatus()->Status() != TransferModule::enumTransferStatus::Failed)
+                    return;
+                shownError = w.taErrorMessage()->toPlainText();
+                caption = w.btnTransferAction()->text();
+                QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+            });
+        const OrderPtr created = CreateJob();
+        Service().ClearInjections();
+        ASSERT_NE(order, nullptr);
+        ASSERT_EQ(created, order);
+        EXPECT_EQ(driver.shown, 1);
+        EXPECT_TRUE(driver.closed);
+        EXPECT_EQ(caption, QStringLiteral("Fertig"));
+        EXPECT_TRUE(shownError.contains(QLatin1String(c.cause))) << shownError.toStdString();
+        const QString number = order->Number()->Text();
+        EXPECT_EQ(StoredSize("NEW\\" + number + "\\" + number + "_BFG\\a.jpg"), 10) << "uploaded";
+
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(
+            messages.shown[0].text,
+            QStringLiteral("Der Auftrag wurde angelegt und seine Bilder hochgeladen, aber er wurde nicht "
+                           "freigegeben, weil das Hochladen nicht bestätigt werden konnte.\nBitte öffnen "
+                           "Sie ihn in der Auftragsliste, prüfen Sie seine Bilder und geben Sie ihn auf "
+                           "seiner Detailseite mit \"Bestellen\" frei."));
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+        EXPECT_TRUE(Mails().isEmpty());
+        EXPECT_EQ(order->Status(), "NEW");
+
+        // The row shows the delivery the service holds, not the one the wizard chose.
+        ASSERT_EQ(chosen.size(), 14) << "the wizard's date";
+        const QString held = StoredField(order, "StrRequestedDeliver");
+        EXPECT_NE(held, chosen);
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), held);
+        ASSERT_EQ(List()->RowOrder(0), order);
+        EXPECT_EQ(List()->model()->index(0, 4).data().toString(),
+                  CustomDateTime(held).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_NE(List()->model()->index(0, 4).data().toString(),
+                  CustomDateTime(chosen).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_FALSE(Busy());
+        TransferWindowDriver::ReleaseWindows();
+    }
 }
 
 // Once, at a timer's tick while a service call of the opening wizard waits.

@@ -207,6 +207,145 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
     }
 }
 
+// A save of several changed fields, one call each, cut off after the first: the service keeps
+// the first, the message names it by its caption on the page, and the page shows what the
+// service holds (the new name, the old count), not what was typed.
+TEST_F(FailureTable, ASaveOfSeveralFieldsCutOffAfterItsFirstCall)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const Way& way : kWays) {
+        if (way.answer == Answer::NoService)
+            continue; // a connection that drops is the one that goes in the middle
+        SCOPED_TRACE(way.what);
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        const QString count = order->Quantity()->Text();
+        const QString typedCount = QString::number(count.toInt() + 5);
+        FakeMessageDialog messages;
+        Click(Detail()->pbChange());
+        Detail()->efName()->setText(QStringLiteral("Renamed"));
+        Detail()->efCount()->setText(typedCount);
+        AnswerWith(way.answer, "UpdateOrder", nullptr, 1);
+        Click(Detail()->pbSave());
+        Restore();
+        EXPECT_EQ(UpdateNames(), QStringList({"Name", "Quantity"}));
+        ExpectTold(messages,
+                   Cause(way.answer) + '\n' +
+                       (IsFault(way.answer)
+                            ? QStringLiteral("Der Dienst hat die Änderung nur zum Teil angenommen und behält "
+                                             "diese Werte daraus: Job.\n")
+                            : QStringLiteral("Die Änderung wurde nur zum Teil gespeichert: Der Dienst behält "
+                                             "nun diese Werte daraus: Job.\n")) +
+                       kStandAsHeld + QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+        EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Renamed"));
+        EXPECT_EQ(Stored(order, "Quantity"), count);
+        EXPECT_EQ(order->Name()->Text(), QStringLiteral("Renamed"));
+        EXPECT_EQ(order->Quantity()->Text(), count);
+        EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
+        EXPECT_EQ(Detail()->efCount()->text(), count) << "not the count typed: the service does not hold it";
+        Click(Detail()->pbCancel());
+    }
+}
+
+// A new order's first save whose call failed: the cause, and that the job was not created. The
+// advice to check the input (the table's text of error -214) answers only the service's own
+// refusal, a fault; a connection that broke or a gateway's page is no fault of the input.
+TEST_F(FailureTable, TheFirstSaveOfANewOrderBlamesTheInputOnlyForTheServicesRefusal)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const Way& way : kWays) {
+        if (way.answer == Answer::NoService)
+            continue; // the service's time comes first
+        SCOPED_TRACE(way.what);
+        FakeMessageDialog messages;
+        const OrderPtr order = Order::Create();
+        ASSERT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Detail()->efName()->setText(QStringLiteral("Winter shoes"));
+        Service().ClearLog();
+        AnswerWith(way.answer, "CreateOrder");
+        Click(Detail()->pbSave());
+        Restore();
+        ASSERT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
+        ExpectTold(
+            messages,
+            Cause(way.answer) + '\n' +
+                (IsFault(way.answer)
+                     ? QStringLiteral("Error -214\nDer Auftrag konnte nicht erstellt werden.\nBitte "
+                                      "ueberpeufen Sie ihre Angaben (z.b. Auftragsname, InfoText, ...) "
+                                      "\nund versuchen Sie es erneut.")
+                     : QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut "
+                                      "oder brechen Sie ab.")));
+        EXPECT_FALSE(order->IsPersistend());
+        EXPECT_EQ(Detail()->OrderStatus(), 1);
+        EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Winter shoes")) << "the input stays";
+        Click(Detail()->pbCancel());
+    }
+}
+
+// The job list's finish and delete cut off after the service stored their time: the message
+// names the button pressed and says that the service keeps the time; the row shows what the
+// service holds (the job keeps its status).
+TEST_F(FailureTable, TheJobListsFinishAndDeleteCutOffAfterTheirTime)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const struct Action {
+        const char* what;
+        const char* from; // the sample order copied
+        const char* status;
+        const char* timeField;
+        const char* userField;
+        const char* caption;
+    } actions[] = {
+        {"finish", "4703", "READY", "StrProductionFinish", "ProductionFinishByID", "Ausblenden"},
+        {"delete", "4701", "NEW", "StrStorno", "StornoByID", "Löschen"},
+    };
+    for (const Action& a : actions) {
+        for (const Way& way : kWays) {
+            if (way.answer == Answer::NoService)
+                continue;
+            SCOPED_TRACE(std::string(a.what) + ", " + way.what);
+            AddOrder(QLatin1String(a.from), ++number);
+            Click(Panel()->pbRefresh());
+            const int row = RowOf(QString::number(number));
+            ASSERT_GE(row, 0);
+            const OrderPtr order = List()->RowOrder(row);
+            ASSERT_EQ(order->Status(), QLatin1String(a.status));
+            const QModelIndex cell = List()->model()->index(row, 1);
+            List()->scrollTo(cell);
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(cell).center());
+            ASSERT_EQ(List()->SelectedOrder(), order);
+            QPushButton* button = QLatin1String(a.what) == QLatin1String("finish")
+                                      ? Panel()->pbProductionFinish()
+                                      : Panel()->pbDelete();
+            ASSERT_TRUE(button->isEnabled());
+            Service().ClearLog();
+            FakeMessageDialog messages;
+            AnswerWith(way.answer, "UpdateOrder", nullptr, 1);
+            Click(button);
+            Restore();
+            ASSERT_EQ(UpdateNames().size(), 2);
+            const QString caption = QString::fromUtf8(a.caption);
+            ExpectTold(
+                messages,
+                Cause(way.answer) + '\n' +
+                    (IsFault(way.answer)
+                         ? QStringLiteral("Der Dienst hat \"%1\" nur zum Teil angenommen: Er behält nun den "
+                                          "Zeitpunkt, aber nicht, wer es ausgeführt hat.\n")
+                               .arg(caption)
+                         : QStringLiteral("\"%1\" wurde nur zum Teil gespeichert: Der Dienst behält nun den "
+                                          "Zeitpunkt, aber nicht, wer es ausgeführt hat.\n")
+                               .arg(caption)) +
+                    kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
+            EXPECT_EQ(order->Status(), QLatin1String(a.status));
+            EXPECT_FALSE(Stored(order, a.timeField).isEmpty());
+            EXPECT_EQ(order->FindProperty(QLatin1String(a.timeField))->Text(), Stored(order, a.timeField));
+            EXPECT_FALSE(Order::IsSetReference(Stored(order, a.userField)));
+            EXPECT_FALSE(Order::IsSetReference(order->FindProperty(QLatin1String(a.userField))->Text()));
+        }
+    }
+}
+
 // The service's time is the first call of a first save and of a release: it fails, and nothing
 // is saved or sent. Told by its cause, never as a clock of the service that is wrong.
 TEST_F(FailureTable, TheFirstCallOfAFirstSaveAndOfARelease)
@@ -265,8 +404,9 @@ TEST_F(FailureTable, AReleaseCutOffAtEachStep)
     } steps[] = {
         {"Express", 0, nullptr},
         {"RequestedDeliver", 1, nullptr},
-        {"ProductionRelease", 2, "RequestedDeliver"},
-        {"ProductionReleaseBy", 3, "RequestedDeliver, ProductionRelease"},
+        // Named by the page's captions: the delivery date, and the order date that the release sets.
+        {"ProductionRelease", 2, "Lieferung"},
+        {"ProductionReleaseBy", 3, "Lieferung, Bestellt"},
     };
     for (const Step& step : steps) {
         for (const Way& way : kWays) {
@@ -339,9 +479,9 @@ TEST_F(FailureTable, AValueAfterTheRelease)
             Cause(way.answer) + '\n' +
                 (IsFault(way.answer)
                      ? QStringLiteral("Der Auftrag wurde freigegeben, aber der Dienst hat diese Werte nicht "
-                                      "angenommen: Sighted.")
+                                      "angenommen: Status.")
                      : QStringLiteral("Der Auftrag wurde freigegeben, aber diese Werte wurden nicht "
-                                      "gespeichert: Sighted.")));
+                                      "gespeichert: Status.")));
         EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
         EXPECT_EQ(Detail()->OrderStatus(), 5);
         EXPECT_EQ(order->StrProductionRelease()->Text(), Stored(order, "StrProductionRelease"));

@@ -685,7 +685,7 @@ TEST_F(OrderDetail, ARefusalBeforeTheReleaseIsTakenPutsEveryValueBack)
         {"ProductionRelease", "Express RequestedDeliver ProductionRelease RequestedDeliver Express", nullptr},
         {"ProductionReleaseBy",
          "Express RequestedDeliver ProductionRelease ProductionReleaseBy RequestedDeliver Express",
-         "ProductionRelease"},
+         "Bestellt"}, // the order date's caption
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -788,11 +788,11 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
     ASSERT_EQ(order->StrExpress()->Text(), QStringLiteral("f"));
     const struct Case {
         QStringList backRefused; // the values whose send-back the service refuses
-        const char* kept;
+        const char* kept;        // by the page's caption: the express flag follows from the delivery date
     } cases[] = {
-        {{delivery}, "RequestedDeliver"},
-        {{QStringLiteral("f")}, "Express"},
-        {{delivery, QStringLiteral("f")}, "Express, RequestedDeliver"},
+        {{delivery}, "Lieferung"},
+        {{QStringLiteral("f")}, "Lieferung"},
+        {{delivery, QStringLiteral("f")}, "Lieferung"},
     };
     // The page reads the order again to show what the service kept; when that read fails too,
     // it shows the values the service took, as sent.
@@ -863,11 +863,12 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         QStringList refused;
         const char* message;
     } cases[] = {
-        {"Sighted", {"Sighted"}, "Sighted"},
-        {"SightedBy", {"SightedBy"}, "SightedBy"},
-        {"both", {"Sighted", "SightedBy"}, "Sighted, SightedBy"},
+        // Named by the caption of what they move on the page: the status.
+        {"Sighted", {"Sighted"}, "Status"},
+        {"SightedBy", {"SightedBy"}, "Status"},
+        {"both", {"Sighted", "SightedBy"}, "Status"},
         {"the mail", {"SendMail"}, nullptr},
-        {"Sighted and the mail", {"Sighted", "SendMail"}, "Sighted"},
+        {"Sighted and the mail", {"Sighted", "SendMail"}, "Status"},
     };
     int number = 4790;
     for (const Case& c : cases) {
@@ -1342,6 +1343,99 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
             EXPECT_EQ(order->Status(), status);
             a.after();
             EXPECT_EQ(Detail()->OrderStatus(), state);
+        }
+    }
+    EXPECT_EQ(Refused(), QString());
+}
+
+// A finish or proof whose time the service stored but not its user: the message names the
+// button pressed and says that the service keeps the time, by the cause of the second call;
+// the page shows what the service holds (the job keeps its status, the time stays).
+TEST_F(OrderDetail, AFinishOrProofCutOffAfterItsTimeSaysWhatTheServiceKeeps)
+{
+    enum class Answer { Dropped, Gateway503, Fault200 };
+    const struct Action {
+        const char* what;
+        const char* uid;
+        const char* number;
+        const char* userName; // the second call's property
+        const char* timeField;
+        const char* userField;
+    } actions[] = {
+        {"finish", "bergmann", "4703", "ProductionFinishBy", "StrProductionFinish", "ProductionFinishByID"},
+        {"proofed", "harbor", "4712", "SellerCheckedBy", "StrSellerChecked", "SellerCheckedByID"},
+    };
+    const struct Case {
+        const char* what;
+        Answer answer;
+        QString german;  // bergmann
+        QString english; // harbor
+    } cases[] = {
+        {"a dropped connection", Answer::Dropped,
+         QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n"
+                        "\"Ausblenden\" wurde nur zum Teil gespeichert: Der Dienst behält nun den Zeitpunkt, "
+                        "aber nicht, wer es ausgeführt hat.\nDer Auftrag zeigt den Stand des Dienstes. Bitte "
+                        "versuchen Sie es erneut."),
+         QStringLiteral(
+             "Error: the connection to '127.0.0.1' broke off before its answer came.\n\"Checked\" "
+             "was saved only in part: the service now keeps its time, but not who did it.\nThe job "
+             "shows what the service holds. Please try again.")},
+        {"a gateway's 503", Answer::Gateway503,
+         QStringLiteral(
+             "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n\"Ausblenden\" "
+             "wurde nur zum Teil gespeichert: Der Dienst behält nun den Zeitpunkt, aber nicht, wer es "
+             "ausgeführt hat.\nDer Auftrag zeigt den Stand des Dienstes. Bitte versuchen Sie es "
+             "erneut."),
+         QStringLiteral(
+             "Error: '127.0.0.1' answered with an error (HTTP status 503).\n\"Checked\" was saved "
+             "only in part: the service now keeps its time, but not who did it.\nThe job shows what "
+             "the service holds. Please try again.")},
+        {"a fault with HTTP 200", Answer::Fault200,
+         QStringLiteral(
+             "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused\nDer Dienst "
+             "hat \"Ausblenden\" nur zum Teil angenommen: Er behält nun den Zeitpunkt, aber nicht, wer "
+             "es ausgeführt hat.\nDer Auftrag zeigt den Stand des Dienstes. Bitte versuchen Sie es "
+             "erneut."),
+         QStringLiteral("Error: the service at '127.0.0.1' answered with an error: refused\nThe service took "
+                        "\"Checked\" only in part: it now keeps its time, but not who did it.\nThe job shows "
+                        "what the service holds. Please try again.")},
+    };
+    for (const Action& a : actions) {
+        const OrderPtr order = Open(a.uid, a.number);
+        ASSERT_NE(order, nullptr);
+        const QString status = order->Status();
+        const int state = Detail()->OrderStatus();
+        const QString statusShown = Detail()->Label(QStringLiteral("stStatusValue"))->text();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(a.what) + ", " + c.what);
+            FakeMessageDialog messages;
+            FakeInjection i = c.answer == Answer::Dropped ? FakeInjection::Drop()
+                              : c.answer == Answer::Gateway503
+                                  ? FakeInjection::HttpError(503)
+                                  : FakeInjection::Fault(QStringLiteral("refused"));
+            i.action = QStringLiteral("UpdateOrder");
+            i.paramName = QStringLiteral("propertyName");
+            i.paramValue = QLatin1String(a.userName);
+            Service().Inject(i);
+            Click(Detail()->bbProductionFinish());
+            Service().ClearInjections();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text,
+                      QLatin1String(a.uid) == QLatin1String("harbor") ? c.english : c.german);
+            EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+            QString storedTime, storedUser;
+            WithData([&](FakeData& d) {
+                storedTime = d.Order(order->OrderID()->Text())->Get(QLatin1String(a.timeField));
+                storedUser = d.Order(order->OrderID()->Text())->Get(QLatin1String(a.userField));
+            });
+            EXPECT_FALSE(storedTime.isEmpty());
+            EXPECT_EQ(order->FindProperty(QLatin1String(a.timeField))->Text(), storedTime);
+            EXPECT_FALSE(Order::IsSetReference(storedUser));
+            EXPECT_FALSE(Order::IsSetReference(order->FindProperty(QLatin1String(a.userField))->Text()));
+            EXPECT_EQ(order->Status(), status);
+            EXPECT_TRUE(OnDetailPage());
+            EXPECT_EQ(Detail()->OrderStatus(), state);
+            EXPECT_EQ(Detail()->Label(QStringLiteral("stStatusValue"))->text(), statusShown);
         }
     }
     EXPECT_EQ(Refused(), QString());
