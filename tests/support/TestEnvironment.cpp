@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "support/TestNamesInLog.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ void PrepareTestEnvironment()
     // test process's files.
     QDir().mkpath(root.path() + "/tmp");
     qputenv("TMPDIR", base + "/tmp");
+    PrintTestNamesWhenAsked();
 }
 
 } // namespace vt::test
