@@ -95,6 +95,20 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_SaveFolderNotRead", "MessageBox_SaveFolderNotRead"};
     case Step::SubfolderRead:
         return {"MessageBox_SubfolderNotRead", "MessageBox_SubfolderNotRead"};
+    case Step::UploadCheck:
+        return {"MessageBox_UploadNotChecked", "MessageBox_UploadNotChecked"};
+    case Step::UploadFolder:
+        return {"MessageBox_UploadFolderNotMade", "MessageBox_UploadFolderNotMade"};
+    case Step::NewFolder:
+        return {"MessageBox_NewFolderNotMade", "MessageBox_NewFolderNotMade"};
+    case Step::Rename:
+        return {"MessageBox_NotRenamed", "MessageBox_NotRenamed"};
+    case Step::Delete:
+        return {"MessageBox_NotDeleted", "MessageBox_NotDeleted"};
+    case Step::DownloadCheck:
+        return {"MessageBox_DownloadNotChecked", "MessageBox_DownloadNotChecked"};
+    case Step::NewJobFolderCheck:
+        return {"MessageBox_JobFolderNotChecked", "MessageBox_JobFolderNotChecked"};
     }
     return {nullptr, nullptr};
 }
@@ -135,7 +149,8 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
         text += kFailureLineEnd;
     text += Text(key)
                 .replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")))
-                .replace(QLatin1String("{folderName}"), name);
+                .replace(QLatin1String("{folderName}"), name)
+                .replace(QLatin1String("{fileName}"), name);
     return {TextDictionary::ForDisplay(text).trimmed(), MessageBoxRequest::Icon::Warning};
 }
 

@@ -31,6 +31,13 @@ enum class Step {
     FolderRead,        // the job's folder
     SaveFolderRead,    // a folder to be saved; name: the folder
     SubfolderRead,     // a folder opened in the tree; name: the folder
+    UploadCheck,       // whether an upload's file or folder is on the server; name: the item
+    UploadFolder,      // the server folder of an uploaded folder; name: the folder
+    NewFolder,         // a new folder in the file browser, its name's check included
+    Rename,            // a rename in the file browser, its name's check included; name: the entry
+    Delete,            // a delete in the file browser; name: the entry
+    DownloadCheck,     // whether a job's finished folder is on the server, before its download
+    NewJobFolderCheck, // whether a just-created job's folder is on the server, before its upload
 };
 
 // The host as the user knows it: its name, without scheme, port or path.

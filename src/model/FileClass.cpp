@@ -229,16 +229,20 @@ bool FileClass::IsEntryOf(const QString& parentPath) const
            Path().compare(parentPath + QLatin1Char('\\') + name, Qt::CaseInsensitive) == 0;
 }
 
-void FileClass::Delete()
+YesNoAnswer FileClass::Delete()
 {
     if (!Exists() || ReadOnly())
-        return;
+        return YesNoAnswer::Answered(false);
     const auto service = ServerFileService::Current();
-    if (!service || !service->Delete(Globals::Customers()->BaseCustomerID(), Path()))
-        return;
+    if (!service)
+        return YesNoAnswer::Failure(CallOutcome::Refusal());
+    const YesNoAnswer deleted = service->Delete(Globals::Customers()->BaseCustomerID(), Path());
+    if (deleted.Failed() || !deleted.IsYes())
+        return deleted;
     if (const FileClassPtr parent = ParentFolder())
         parent->SubFileClassesRemove(m_FileID.Text());
     m_Deleted = true;
+    return deleted;
 }
 
 void FileClass::UpdatePath(const QString& newPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallOutcome.h"
+#include "common/YesNoAnswer.h"
 #include "model/AbstractObject.h"
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
@@ -88,9 +89,9 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // its file knows the old file's); false when the service does not answer with the item.
     bool TakeServerDates();
 
-    // Deletes the item on the server (not when missing or read-only); on success takes it
-    // out of its folder's kept list and marks it deleted.
-    void Delete();
+    // Deletes the item on the server (not when missing or read-only: a no); on success takes
+    // it out of its folder's kept list and marks it deleted. A no or a failure changes nothing.
+    YesNoAnswer Delete();
     // Moves the item and its loaded descendants to newPath (after a rename on the server).
     void UpdatePath(const QString& newPath);
 

@@ -1,5 +1,6 @@
 // The checks of a server file before a rename, an upload and a download, and the walks
 // that build upload and download lists from them.
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "common/LocalChildPath.h"
 #include "common/MessageDialog.h"
@@ -63,10 +64,23 @@ void Show(bool showMessages, const QString& text)
         MessageDialog::Inform(text);
 }
 
-bool ServerHas(const QString& path)
+YesNoAnswer ServerHas(const QString& path)
 {
     const auto service = ServerFileService::Current();
-    return service && service->FileExists(CustomerID(), path);
+    if (!service)
+        return YesNoAnswer::Failure(CallOutcome::Refusal());
+    return service->FileExists(CustomerID(), path);
+}
+
+// A check of an upload that failed stops the whole upload: nothing more is asked or sent, and
+// the user reads why, whether or not the check's other messages are shown.
+bool StopUpload(UploadTargets* targets, const CallOutcome& outcome, FailureMessage::Step step,
+                const QString& name)
+{
+    if (targets)
+        targets->Stop();
+    FailureMessage::Inform(FailureMessage::Tell(outcome, step, {}, name));
+    return false;
 }
 
 // Whether path lies strictly inside the folder root (both canonical).
@@ -141,7 +155,7 @@ bool FileClass::CanRenameTo(const QString& newName, const QString& newPath)
 bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
 {
     const QString id = CustomerID();
-    if (m_LocalFileRef.isEmpty())
+    if (m_LocalFileRef.isEmpty() || (targets && targets->Stopped()))
         return false;
     const QFileInfo local(m_LocalFileRef);
     if (m_NameRefused) {
@@ -169,21 +183,37 @@ bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
                            SameNameQuestion(earlier->LocalFileRef(), m_LocalFileRef, m_Name.Text())))
             return false;
         // Replacing a file lets the upload overwrite it: the old one stays until the new
-        // one has arrived.
-        if (!earlier && ServerHas(Path()) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
-            return false;
+        // one has arrived. A check without an answer replaces nothing.
+        if (!earlier) {
+            const YesNoAnswer there = ServerHas(Path());
+            if (there.Failed())
+                return StopUpload(targets, there.Outcome(), FailureMessage::Step::UploadCheck, m_Name.Text());
+            if (there.IsYes() && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
+                return false;
+        }
         if (earlier)
             targets->Remove(earlier);
         return true;
     }
     // Replacing a folder merges the local contents into it.
-    if (ServerHas(Path()) && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
+    const YesNoAnswer there = ServerHas(Path());
+    if (there.Failed())
+        return StopUpload(targets, there.Outcome(), FailureMessage::Step::UploadCheck, m_Name.Text());
+    if (there.IsYes() && !Globals::ReplaceFileMsgBox(QStringLiteral("Upload"), question))
         return false;
     const auto service = ServerFileService::Current();
     if (!service)
         return false;
-    service->CreateFolder(id, Path());
-    return service->FileExists(id, Path());
+    // A no may be a folder that is there already: the check after it tells.
+    const YesNoAnswer made = service->CreateFolder(id, Path());
+    if (made.Failed())
+        return StopUpload(targets, made.Outcome(), FailureMessage::Step::UploadFolder, m_Name.Text());
+    const YesNoAnswer madeThere = service->FileExists(id, Path());
+    if (madeThere.Failed())
+        return StopUpload(targets, madeThere.Outcome(), FailureMessage::Step::UploadCheck, m_Name.Text());
+    if (!madeThere.IsYes())
+        return StopUpload(targets, made.Outcome(), FailureMessage::Step::UploadFolder, m_Name.Text());
+    return true;
 }
 
 bool FileClass::CheckToDownload(const QString& targetFolder, QSet<QString>* taken)

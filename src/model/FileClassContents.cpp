@@ -20,7 +20,7 @@ QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path, bool* listed)
     QList<FileClassPtr> shown;
     const auto service = ServerFileService::Current();
     const auto answer =
-        service ? service->GetFilesListAnswer(Globals::Customers()->BaseCustomerID(), path) : std::nullopt;
+        service ? service->GetFilesList(Globals::Customers()->BaseCustomerID(), path) : std::nullopt;
     if (listed)
         *listed = answer.has_value();
     if (!answer)

@@ -2,6 +2,7 @@
 
 #include "common/CallOutcome.h"
 #include "common/ServiceSlot.h"
+#include "common/YesNoAnswer.h"
 #include "model/ModelTypes.h"
 
 #include <QList>
@@ -10,23 +11,20 @@
 
 // What the server file entity needs of the file service. The file service client
 // implements it; start-up installs where the current one comes from
-// (ServerFileService::Install). Calls are synchronous; failures give false, an empty list
-// or nullptr.
+// (ServerFileService::Install). Calls are synchronous. A yes-or-no call answers yes, no or
+// its failure, so that a call that failed is never taken for "no"; a listing that failed is
+// nothing, never an empty folder.
 class ServerFileService : public ServiceSlot<ServerFileService> {
   public:
     virtual ~ServerFileService() = default;
 
-    virtual bool CreateFolder(const QString& id, const QString& path) = 0;
-    virtual bool Delete(const QString& id, const QString& path) = 0;
-    virtual bool FileExists(const QString& id, const QString& path) = 0;
+    virtual YesNoAnswer CreateFolder(const QString& id, const QString& path) = 0;
+    virtual YesNoAnswer Delete(const QString& id, const QString& path) = 0;
+    virtual YesNoAnswer FileExists(const QString& id, const QString& path) = 0;
+    // nullptr when the call failed or the entry is not shown (LastOutcome tells which).
     virtual FileClassPtr GetFile(const QString& id, const QString& path) = 0;
-    virtual QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) = 0;
-    // The listing, or nothing when the call failed, so that a failure is not taken for an
-    // empty folder. A service that cannot fail answers its GetFilesList.
-    virtual std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path)
-    {
-        return GetFilesList(id, path);
-    }
+    virtual std::optional<QList<FileClassPtr>> GetFilesList(const QString& id, const QString& path) = 0;
+    virtual YesNoAnswer Rename(const QString& id, const QString& path, const QString& newName) = 0;
     // How the last call ended, so that the user is told its cause.
     virtual CallOutcome LastOutcome() const { return {}; }
 };

@@ -23,7 +23,7 @@ FileClassPtr UploadTargets::TakenBy(const QString& serverPath) const
 
 void UploadTargets::Add(const FileClassPtr& file)
 {
-    if (!file)
+    if (!file || mStopped)
         return;
     mList.append(file);
     mByPath.insert(Key(file->Path()), file);
@@ -37,4 +37,11 @@ void UploadTargets::Remove(const FileClassPtr& file)
     const auto it = mByPath.constFind(Key(file->Path()));
     if (it != mByPath.constEnd() && it.value() == file)
         mByPath.erase(it);
+}
+
+void UploadTargets::Stop()
+{
+    mStopped = true;
+    mList.clear();
+    mByPath.clear();
 }

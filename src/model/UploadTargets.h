@@ -21,10 +21,15 @@ class UploadTargets {
     void Add(const FileClassPtr& file);
     // Takes the file out of the list: a later one replaces it.
     void Remove(const FileClassPtr& file);
+    // A check of the upload failed: the list is emptied and takes nothing more, so that
+    // nothing is sent on a guess.
+    void Stop();
+    bool Stopped() const { return mStopped; }
 
   private:
     static QString Key(const QString& serverPath);
 
     QList<FileClassPtr>& mList;
     QHash<QString, FileClassPtr> mByPath;
+    bool mStopped = false;
 };

@@ -53,7 +53,15 @@ Prepared Prepare(const OrderPtr& order, const QString& folder)
     // store's own prefix belongs to the download page alone.
     const QString serverFolder = order->SubfolderReady();
     const auto service = ServerFileService::Current();
-    if (!service || !service->FileExists(id, serverFolder))
+    if (!service)
+        return prepared;
+    // No finished folder yet ends the save without a word; a check that failed says why.
+    const YesNoAnswer ready = service->FileExists(id, serverFolder);
+    if (ready.Failed()) {
+        FailureMessage::Inform(FailureMessage::Tell(ready.Outcome(), FailureMessage::Step::DownloadCheck));
+        return prepared;
+    }
+    if (!ready.IsYes())
         return prepared;
 
     // The whole folder is read before anything on the user's disk changes: a save with a

@@ -20,6 +20,7 @@ std::function<void(SoapMethod_&)> IdPath(const QString& id, const QString& path)
 
 bool IsTrue(const std::optional<wsCall::Reply>& reply)
 {
+    // Any other text, "1" and the empty one included, is the service's no.
     return reply && reply->Text().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
@@ -40,39 +41,36 @@ QString wsFileTransferService::URL() const
     return WebServices::WebServiceBaseURL() + QStringLiteral("FileServices.asmx");
 }
 
-bool wsFileTransferService::CreateFolder(const QString& id, const QString& path)
+YesNoAnswer wsFileTransferService::YesNo(const char* action, const std::function<void(SoapMethod_&)>& params)
 {
-    return IsTrue(wsCall::Invoke(URL(), "CreateFolder", IdPath(id, path), &mLastReach));
-}
-
-bool wsFileTransferService::Delete(const QString& id, const QString& path)
-{
-    return IsTrue(wsCall::Invoke(URL(), "Delete", IdPath(id, path), &mLastReach));
-}
-
-bool wsFileTransferService::FileExists(const QString& id, const QString& path)
-{
-    return FileExistsAnswer(id, path).value_or(false);
-}
-
-std::optional<bool> wsFileTransferService::FileExistsAnswer(const QString& id, const QString& path)
-{
-    const auto reply = wsCall::Invoke(URL(), "FileExists", IdPath(id, path), &mLastReach);
+    const auto reply = wsCall::Invoke(URL(), action, params, &mLastReach);
     if (!reply)
-        return std::nullopt;
-    return IsTrue(reply);
+        return YesNoAnswer::Failure(mLastReach);
+    return YesNoAnswer::Answered(IsTrue(reply), mLastReach);
 }
 
-bool wsFileTransferService::Rename(const QString& id, const QString& path, const QString& newName)
+YesNoAnswer wsFileTransferService::CreateFolder(const QString& id, const QString& path)
 {
-    return IsTrue(wsCall::Invoke(
-        URL(), "Rename",
-        [&](SoapMethod_& call) {
-            call.Parameter("id", id);
-            call.Parameter("path", path);
-            call.Parameter("newName", newName);
-        },
-        &mLastReach));
+    return YesNo("CreateFolder", IdPath(id, path));
+}
+
+YesNoAnswer wsFileTransferService::Delete(const QString& id, const QString& path)
+{
+    return YesNo("Delete", IdPath(id, path));
+}
+
+YesNoAnswer wsFileTransferService::FileExists(const QString& id, const QString& path)
+{
+    return YesNo("FileExists", IdPath(id, path));
+}
+
+YesNoAnswer wsFileTransferService::Rename(const QString& id, const QString& path, const QString& newName)
+{
+    return YesNo("Rename", [&](SoapMethod_& call) {
+        call.Parameter("id", id);
+        call.Parameter("path", path);
+        call.Parameter("newName", newName);
+    });
 }
 
 FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& path)
@@ -83,13 +81,7 @@ FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& pa
     return ServerFile(wsCall::ReadEntity(QStringLiteral("FileClass"), result->result));
 }
 
-QList<FileClassPtr> wsFileTransferService::GetFilesList(const QString& id, const QString& path)
-{
-    return GetFilesListAnswer(id, path).value_or(QList<FileClassPtr>());
-}
-
-std::optional<QList<FileClassPtr>> wsFileTransferService::GetFilesListAnswer(const QString& id,
-                                                                             const QString& path)
+std::optional<QList<FileClassPtr>> wsFileTransferService::GetFilesList(const QString& id, const QString& path)
 {
     QList<FileClassPtr> out;
     const auto result = wsCall::Invoke(URL(), "GetFilesList", IdPath(id, path), &mLastReach);

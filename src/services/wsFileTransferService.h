@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class PingResult;
+class SoapMethod_;
 
 // Client of the file service (FileServices.asmx). id is the customer whose file store is
 // meant, path is relative to it with "\" between the parts. Failures never throw and show
@@ -16,27 +18,25 @@ class PingResult;
 // through ServerFileService.
 class wsFileTransferService : public ServerFileService {
   public:
-    bool CreateFolder(const QString& id, const QString& path) override;
-    bool Delete(const QString& id, const QString& path) override;
-    bool FileExists(const QString& id, const QString& path) override;
-    // The same question with the call's outcome: nothing when the call failed, so that a
-    // folder the service could not be asked about is not taken for a missing one.
-    virtual std::optional<bool> FileExistsAnswer(const QString& id, const QString& path);
+    YesNoAnswer CreateFolder(const QString& id, const QString& path) override;
+    YesNoAnswer Delete(const QString& id, const QString& path) override;
+    YesNoAnswer FileExists(const QString& id, const QString& path) override;
     // The entry of a "FileClass" reply; nullptr when the call fails or the entry's name
     // begins with ".".
     FileClassPtr GetFile(const QString& id, const QString& path) override;
-    // Entries whose names begin with "." are left out.
-    QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override;
-    std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path) override;
+    // Entries whose names begin with "." are left out; nothing when the call failed.
+    std::optional<QList<FileClassPtr>> GetFilesList(const QString& id, const QString& path) override;
     // Never fails as a call: the outcome travels in the result. The arguments are unused.
     virtual PingResult Ping(bool wait, const QString& url);
     virtual int PingWithHTTPCodeResult(bool wait, const QString& url);
-    virtual bool Rename(const QString& id, const QString& path, const QString& newName);
+    YesNoAnswer Rename(const QString& id, const QString& path, const QString& newName) override;
 
     QString URL() const;
 
     CallOutcome LastOutcome() const override { return mLastReach; }
 
   private:
+    YesNoAnswer YesNo(const char* action, const std::function<void(SoapMethod_&)>& params);
+
     CallOutcome mLastReach;
 };

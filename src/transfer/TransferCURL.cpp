@@ -223,15 +223,16 @@ bool TransferCURL::UploadProcess(const TransferFilePtr& item, const QString& loc
         item->Sent(true);
         const CustomerPtr customer = BaseCustomer();
         const auto service = WebServices::FileTransferService();
-        const std::optional<bool> there =
-            customer && service
-                ? service->FileExistsAnswer(customer->CustomerID()->Text(), item->File()->StrPath())
-                : std::optional<bool>(false);
-        item->Status(there.value_or(false) ? enumTransferStatus::Completed : enumTransferStatus::Failed);
+        const YesNoAnswer there =
+            customer && service ? service->FileExists(customer->CustomerID()->Text(), item->File()->StrPath())
+                                : YesNoAnswer::Failure(CallOutcome::Refusal());
+        const bool arrived = !there.Failed() && there.IsYes();
+        item->Status(arrived ? enumTransferStatus::Completed : enumTransferStatus::Failed);
         // A check that failed says nothing of the file: its cause is told instead.
-        if (!there)
-            item->ErrorMessage(FailureMessage::Cause(service->LastOutcome()));
-        else if (!*there)
+        const QString cause = there.Failed() ? FailureMessage::Cause(there.Outcome()) : QString();
+        if (!cause.isEmpty())
+            item->ErrorMessage(cause);
+        else if (!arrived)
             item->ErrorMessage(FileNotOnServerText());
         return false;
     }

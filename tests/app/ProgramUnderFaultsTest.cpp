@@ -11,7 +11,8 @@
 
 // The real program when the service misbehaves: a refused login, a list
 // answered with HTTP 500 (also right after a switch of customer), a slow load, a
-// slow release, a connection cut in the middle of an upload and a service that
+// slow release, a connection cut in the middle of an upload, a failed check before an upload
+// and a service that
 // stops while the program runs. Each ends in a message that names what failed
 // (or, for the slow answers, in the done load or release; for a finish while the service is
 // gone, the connection), input made during a
@@ -307,6 +308,62 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     });
     EXPECT_TRUE(!stored || stored->size == 0 || stored->size == 3 * 1024 * 1024)
         << "no half file on the server";
+
+    // 3a. A file whose name the order's folder already holds, added while the check whether it
+    //     is there fails (a gateway's 503, then a fault with HTTP 200): no replace question comes,
+    //     nothing is uploaded, the service's file stays as it was, and a message names the cause.
+    const QString customerID = OrderNumbered(4701).Get("CustomerID");
+    const QString shoe = QStringLiteral("NEW\\4701\\4701_BFG\\Schuh.jpg");
+    local.WithData([&](FakeData& d) { d.AddFile(customerID, shoe, 2300); });
+    const QString localShoe = files.filePath("Schuh.jpg");
+    {
+        QFile f(localShoe);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 's'));
+    }
+    const struct {
+        const char* name;
+        FakeInjection answer;
+        const char* cause;
+    } checks[] = {
+        {"503", FakeInjection::HttpError(503), "(HTTP-Status 503)"},
+        {"fault", FakeInjection::Fault("Server was unable to process request."),
+         "hat mit einem Fehler geantwortet: Server was unable to process request."},
+    };
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.name);
+        FakeInjection failing = check.answer;
+        failing.page = "FileServices.asmx";
+        failing.action = "FileExists";
+        local.Service().Inject(failing);
+        mark = LogSize();
+        OpenMenu(main, 352, 188);     // add
+        Keys({"Up", "Up", "Return"}); // "Bilder..."
+        const Window shoeChooser = WaitForChooser({kMain});
+        ASSERT_FALSE(shoeChooser.id.isEmpty()) << "no file chooser; " << Describe();
+        Type(localShoe);
+        Keys({"Return"});
+        Window box;
+        const QString said = WaitForMessage({kMain}, &box, kFailedCallHangMs);
+        EXPECT_FALSE(box.id.isEmpty()) << "no message: the check hung; " << Describe();
+        EXPECT_TRUE(said.contains(QLatin1String(check.cause)) &&
+                    said.contains("Ob \"Schuh.jpg\" schon auf dem Server liegt, ließ sich nicht prüfen.") &&
+                    said.contains("Es wurde nichts hochgeladen oder ersetzt."))
+            << "the message names the cause: " << said.toStdString() << "; " << Describe();
+        EXPECT_FALSE(said.contains("Möchten Sie es durch das Objekt ersetzen")) << "no replace question";
+        if (!box.id.isEmpty()) {
+            Grab(box, QStringLiteral("faults-05a-check-failed-%1").arg(QLatin1String(check.name)));
+            Dismiss(box, {kMain});
+        }
+        local.Service().ClearInjections();
+        Settle();
+        ExpectOnly({kMain}); // no question, no transfer window
+        EXPECT_GE(CountRequests("FileExists", mark), 1);
+        std::optional<FakeFile> held;
+        local.WithData([&](FakeData& d) { held = d.Entry(customerID, shoe); });
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->size, 2300) << "the service's file is unchanged";
+    }
 
     // 3b. The service is gone before the release is pressed: the message names the connection
     //     (not a clock of the service), nothing is sent, and the order stays new.

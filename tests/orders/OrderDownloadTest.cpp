@@ -192,6 +192,48 @@ namespace {
 // The whole folder is listed before anything on the disk changes: a folder whose listing
 // fails (the order's folder itself, or a sub-folder) stops the save with a message that
 // names it, asks nothing, moves nothing to the trash and leaves no folder behind.
+// The check that the finished folder is on the server fails: that is no missing folder. The
+// save stops before anything is asked or changed on the disk, and the user reads why.
+TEST_F(WholeOrderDownload, AFailedCheckOfTheFinishedFolderStopsTheSaveAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        FakeInjection answer;
+        QString cause;
+    } cases[] = {
+        {"a gateway's 503", FakeInjection::HttpError(503),
+         "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
+        {"a fault with HTTP 200", FakeInjection::Fault("busy"),
+         "Error: the service at '127.0.0.1' answered with an error: busy"},
+        {"a connection closed with no answer", FakeInjection::Nothing(),
+         "Error: the connection to '127.0.0.1' broke off before its answer came."},
+    };
+    OldFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTrash trash;
+        dialogs.shown.clear();
+        dialogs.answers = {0}; // Replace, were it asked
+        FakeInjection failing = c.answer;
+        failing.action = "FileExists";
+        Service().Inject(failing);
+        const OrderDownload::Prepared prepared = OrderDownload::Prepare(order, dir.path());
+        Service().ClearInjections();
+        EXPECT_FALSE(prepared.run);
+        EXPECT_TRUE(prepared.items.isEmpty());
+        ASSERT_EQ(dialogs.shown.size(), 1) << "one message, no question";
+        EXPECT_EQ(dialogs.shown[0].text, c.cause +
+                                             "\nWhether the finished images of the job are on the server "
+                                             "could not be checked.\nNothing was saved. Please try again "
+                                             "later.");
+        EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(trash.moved.isEmpty());
+        EXPECT_TRUE(Requests("GetFilesList").isEmpty()) << "nothing read on a guess";
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"mine.tif"});
+        Service().ClearLog();
+    }
+}
+
 TEST_F(WholeOrderDownload, AFolderThatCannotBeListedStopsTheSaveBeforeTheDiskChanges)
 {
     const struct {

@@ -61,7 +61,8 @@ class ReplyShapesTest : public wsServiceFixture {
             out << QString::number(order->OperationResponseList().size());
         if (!list.isEmpty())
             out << Describe(orders.GetOrderByID(list.first()->OrderID()->Text()));
-        out << (files.FileExists(kBergmann, "READY\\4703") ? "exists" : "missing");
+        const YesNoAnswer there = files.FileExists(kBergmann, "READY\\4703");
+        out << (there.Failed() ? "failed" : there.IsYes() ? "exists" : "missing");
         const CustomDateTimePtr time = orders.GetServerUTCTime();
         out << (time ? QStringLiteral("time") : QStringLiteral("no time"));
         return out;

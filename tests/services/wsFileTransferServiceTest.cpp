@@ -7,9 +7,14 @@
 #include "model/Property_.h"
 #include "services/PingResult.h"
 #include "services/WebServicesStartup.h"
+#include "support/LoopbackPort.h"
 #include "support/wsServiceFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -17,6 +22,14 @@ QString Prop(const AbstractObjectPtr& entry, const char* name)
 {
     const Property_* p = entry ? entry->FindProperty(name) : nullptr;
     return p ? p->Text() : QStringLiteral("<none>");
+}
+
+// What a yes-or-no call answered, as the caller can read it.
+std::string Said(const YesNoAnswer& answer)
+{
+    if (answer.Failed())
+        return "failed";
+    return answer.IsYes() ? "yes" : "no";
 }
 
 class wsFileTransferServiceTest : public wsServiceFixture {
@@ -27,18 +40,18 @@ class wsFileTransferServiceTest : public wsServiceFixture {
 
 TEST_F(wsFileTransferServiceTest, YesNoOperationsWorkOnTheStore)
 {
-    EXPECT_TRUE(client.FileExists(kBergmann, ready));
-    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\JPG\\IMG_2301.jpg"));
-    EXPECT_FALSE(client.FileExists(kBergmann, ready + "\\nothing.jpg"));
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready)), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready + "\\JPG\\IMG_2301.jpg")), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready + "\\nothing.jpg")), "no");
 
-    EXPECT_TRUE(client.CreateFolder(kBergmann, ready + "\\Extra\\Sub"));
-    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\Extra\\Sub"));
-    EXPECT_TRUE(client.Rename(kBergmann, ready + "\\Extra", "Mehr"));
-    EXPECT_TRUE(client.FileExists(kBergmann, ready + "\\Mehr\\Sub"));
-    EXPECT_FALSE(client.Rename(kBergmann, ready + "\\Mehr", "JPG")); // name taken
-    EXPECT_TRUE(client.Delete(kBergmann, ready + "\\Mehr"));
-    EXPECT_FALSE(client.FileExists(kBergmann, ready + "\\Mehr\\Sub"));
-    EXPECT_FALSE(client.Delete(kBergmann, ready + "\\Mehr"));
+    EXPECT_EQ(Said(client.CreateFolder(kBergmann, ready + "\\Extra\\Sub")), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready + "\\Extra\\Sub")), "yes");
+    EXPECT_EQ(Said(client.Rename(kBergmann, ready + "\\Extra", "Mehr")), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready + "\\Mehr\\Sub")), "yes");
+    EXPECT_EQ(Said(client.Rename(kBergmann, ready + "\\Mehr", "JPG")), "no"); // name taken
+    EXPECT_EQ(Said(client.Delete(kBergmann, ready + "\\Mehr")), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, ready + "\\Mehr\\Sub")), "no");
+    EXPECT_EQ(Said(client.Delete(kBergmann, ready + "\\Mehr")), "no");
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
 
     const auto renames = Requests("Rename");
@@ -60,19 +73,77 @@ TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
     for (const auto& c : cases) {
         Service().ClearInjections();
         Service().Inject(Reply("FileExists", c.result));
-        EXPECT_EQ(client.FileExists(kBergmann, ready), c.yes) << c.result.toStdString();
+        EXPECT_EQ(Said(client.FileExists(kBergmann, ready)), c.yes ? "yes" : "no") << c.result.toStdString();
     }
+    // A path the service refuses is its fault: no answer, and so neither yes nor no.
     Service().ClearInjections();
-    Service().Inject(For(FakeInjection::Fault("no"), "FileExists"));
-    EXPECT_FALSE(client.FileExists(kBergmann, ready));
-    // A path the service refuses is a fault, and so no.
-    Service().ClearInjections();
-    EXPECT_FALSE(client.FileExists(kBergmann, "READY\\..\\..\\HLI"));
+    EXPECT_EQ(Said(client.FileExists(kBergmann, "READY\\..\\..\\HLI")), "failed");
+}
+
+// A yes-or-no call that does not end with the service's answer is a failure carrying its
+// outcome, for each of the four calls and every way a call can end so; nothing reads it as a no.
+TEST_F(wsFileTransferServiceTest, ACallWithoutAnAnswerIsAFailureNeverANo)
+{
+    const int closedPort = vt::test::FreeLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    FakeInjection notSoap = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+    notSoap.contentType = "text/html";
+    using Kind = CallOutcome::Kind;
+    const struct {
+        const char* what;
+        std::optional<FakeInjection> answer; // none: nothing listens
+        Kind kind;
+        qint64 curlCode;
+        qint64 status;
+        QString fault;
+    } ways[] = {
+        {"no service", std::nullopt, Kind::NotReached, CallOutcome::kCouldntConnect, 0, {}},
+        {"a dropped connection", FakeInjection::Drop(), Kind::NotReached, CallOutcome::kPartialFile, 200, {}},
+        {"a connection closed with no answer",
+         FakeInjection::Nothing(),
+         Kind::NotReached,
+         CallOutcome::kGotNothing,
+         0,
+         {}},
+        {"a gateway's 503", FakeInjection::HttpError(503), Kind::Error, 0, 503, {}},
+        {"500 with a fault", FakeInjection::Fault("busy", "soap:Server", "soap", 500), Kind::Error, 0, 500,
+         "busy"},
+        {"200 with a fault", FakeInjection::Fault("busy"), Kind::Error, 0, 200, "busy"},
+        {"a page that is not SOAP", notSoap, Kind::Unreadable, 0, 200, {}},
+    };
+    const QString folder = ready + "\\JPG";
+    const std::pair<const char*, std::function<YesNoAnswer()>> calls[] = {
+        {"FileExists", [&] { return client.FileExists(kBergmann, folder); }},
+        {"CreateFolder", [&] { return client.CreateFolder(kBergmann, folder + "\\New"); }},
+        {"Delete", [&] { return client.Delete(kBergmann, folder); }},
+        {"Rename", [&] { return client.Rename(kBergmann, folder, "Other"); }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& [action, call] : calls) {
+            SCOPED_TRACE(std::string(action) + ", " + way.what);
+            if (way.answer)
+                Service().Inject(For(*way.answer, action));
+            else
+                WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+            const YesNoAnswer answer = call();
+            Service().ClearInjections();
+            WebServices::SetWebServiceBaseURL(local->BaseUrl());
+            ASSERT_TRUE(answer.Failed());
+            EXPECT_THROW((void)answer.IsYes(), std::logic_error) << "a failure holds no yes or no";
+            EXPECT_EQ(answer.Outcome().kind, way.kind);
+            EXPECT_EQ(answer.Outcome().curlCode, way.curlCode);
+            EXPECT_EQ(answer.Outcome().httpStatus, way.status);
+            EXPECT_EQ(answer.Outcome().fault, way.fault);
+        }
+    }
+    // The service kept its folder as it was.
+    EXPECT_EQ(Said(client.FileExists(kBergmann, folder)), "yes");
+    EXPECT_EQ(Said(client.FileExists(kBergmann, folder + "\\New")), "no");
 }
 
 TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
 {
-    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready);
+    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready).value();
     QStringList names;
     for (const auto& e : entries)
         names << Prop(e, "Name");
@@ -87,23 +158,28 @@ TEST_F(wsFileTransferServiceTest, ListingLeavesOutDotEntries)
     Service().Inject(Reply("GetFilesList", "<FileClass><Name>a.jpg</Name></FileClass><FileClass><Name>.hidden"
                                            "</Name></FileClass><Other><Name>o</Name></Other>"
                                            "<fileclass><Name>b</Name></fileclass>"));
-    const QList<FileClassPtr> injected = client.GetFilesList(kBergmann, ready);
+    const QList<FileClassPtr> injected = client.GetFilesList(kBergmann, ready).value();
     ASSERT_EQ(injected.size(), 2);
     EXPECT_EQ(Prop(injected[0], "Name"), "a.jpg");
     EXPECT_EQ(Prop(injected[1], "Name"), "b");
 
-    for (const FakeInjection& failure : {FakeInjection::Fault("x"), Reply("GetFilesList", ""),
-                                         Reply("GetFilesList", "<FileClass><Name>a</Name>")}) {
+    // An empty answer is an empty folder; a fault or a broken answer is no listing at all.
+    Service().ClearInjections();
+    Service().Inject(Reply("GetFilesList", ""));
+    ASSERT_TRUE(client.GetFilesList(kBergmann, ready).has_value());
+    EXPECT_TRUE(client.GetFilesList(kBergmann, ready)->isEmpty());
+    for (const FakeInjection& failure :
+         {FakeInjection::Fault("x"), Reply("GetFilesList", "<FileClass><Name>a</Name>")}) {
         Service().ClearInjections();
         Service().Inject(For(failure, "GetFilesList"));
-        EXPECT_TRUE(client.GetFilesList(kBergmann, ready).isEmpty()) << failure.body.toStdString();
+        EXPECT_FALSE(client.GetFilesList(kBergmann, ready).has_value()) << failure.body.toStdString();
     }
 }
 
 // Nothing in this test registers an entity: the program's own factory makes the entries.
 TEST_F(wsFileTransferServiceTest, EntriesAreServerFiles)
 {
-    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready);
+    const QList<FileClassPtr> entries = client.GetFilesList(kBergmann, ready).value();
     ASSERT_EQ(entries.size(), 3);
     for (const FileClassPtr& e : entries) {
         ASSERT_TRUE(e);

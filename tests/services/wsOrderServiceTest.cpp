@@ -157,7 +157,7 @@ TEST_F(wsOrderServiceTest, CreateOrderNumbersTheOrderAndMakesItsFolder)
     EXPECT_TRUE(requests[0].body.contains("</order><baseOrder xsi:type=\"xsd:bool\">false</baseOrder>"));
 
     wsFileTransferService files;
-    EXPECT_TRUE(files.FileExists(kBergmann, "NEW\\4801\\4801_BFG"));
+    EXPECT_TRUE(files.FileExists(kBergmann, "NEW\\4801\\4801_BFG").IsYes());
     const QList<OrderPtr> orders = client.GetOrdersBySearchStringCustomerID("%Neue Kollektion%", kBergmann);
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders[0]->OrderID()->Text(), order->OrderID()->Text());

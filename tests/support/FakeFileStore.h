@@ -67,25 +67,18 @@ class FakeFileStore : public wsFileTransferService {
         return f;
     }
 
-    // Its failure is an empty listing, as the callers of GetFilesList see one.
-    // A folder in `failing` has no answer at all, as a listing that failed.
-    std::optional<QList<FileClassPtr>> GetFilesListAnswer(const QString& id, const QString& path) override
-    {
-        if (failing.contains(path.toLower())) {
-            calls << "GetFilesList:" + path;
-            ids << id;
-            return std::nullopt;
-        }
-        return GetFilesList(id, path);
-    }
-    QList<FileClassPtr> GetFilesList(const QString& id, const QString& path) override
+    // With `fail`, every listing is empty; a folder in `failing` has no answer at all, as a
+    // listing that failed.
+    std::optional<QList<FileClassPtr>> GetFilesList(const QString& id, const QString& path) override
     {
         calls << "GetFilesList:" + path;
         ids << id;
+        if (failing.contains(path.toLower()))
+            return std::nullopt;
         if (onList)
             onList(path);
         if (fail)
-            return {};
+            return QList<FileClassPtr>();
         QList<FileClassPtr> out;
         if (generate)
             return generate(path);
@@ -99,23 +92,29 @@ class FakeFileStore : public wsFileTransferService {
         ids << id;
         return nullptr;
     }
-    bool Delete(const QString& id, const QString& path) override
+    YesNoAnswer Delete(const QString& id, const QString& path) override
     {
         calls << "Delete:" + path;
         ids << id;
-        return deleteAnswer;
+        return YesNoAnswer::Answered(deleteAnswer);
     }
-    bool FileExists(const QString& id, const QString& path) override
+    YesNoAnswer FileExists(const QString& id, const QString& path) override
     {
         calls << "FileExists:" + path;
         ids << id;
-        return false;
+        return YesNoAnswer::Answered(false);
     }
-    bool CreateFolder(const QString& id, const QString& path) override
+    YesNoAnswer CreateFolder(const QString& id, const QString& path) override
     {
         calls << "CreateFolder:" + path;
         ids << id;
-        return false;
+        return YesNoAnswer::Answered(false);
+    }
+    YesNoAnswer Rename(const QString& id, const QString& path, const QString& newName) override
+    {
+        calls << "Rename:" + path + ">" + newName;
+        ids << id;
+        return YesNoAnswer::Answered(false);
     }
 
     int Count(const QString& prefix) const

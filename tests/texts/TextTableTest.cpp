@@ -56,6 +56,13 @@ const QStringList& ExpectedKeys()
         "MessageBox_FolderNotRead",
         "MessageBox_SaveFolderNotRead",
         "MessageBox_SubfolderNotRead",
+        "MessageBox_UploadNotChecked",
+        "MessageBox_UploadFolderNotMade",
+        "MessageBox_NewFolderNotMade",
+        "MessageBox_NotRenamed",
+        "MessageBox_NotDeleted",
+        "MessageBox_DownloadNotChecked",
+        "MessageBox_JobFolderNotChecked",
         "message_SameNameInUpload",
         "MessageBox_DropNotUploaded",
         "MessageBox_Error214",
@@ -318,8 +325,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 244);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 244);
+    ASSERT_EQ(ExpectedKeys().size(), 251);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 251);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -329,7 +336,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 244 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 251 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -339,7 +346,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 244);
+    ASSERT_EQ(entries.size(), 251);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -401,6 +408,10 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_ReleaseNotPutBack", "{fields}"},
         {"MessageBox_SaveFolderNotRead", "{folderName}"},
         {"MessageBox_SubfolderNotRead", "{folderName}"},
+        {"MessageBox_UploadNotChecked", "{fileName}"},
+        {"MessageBox_UploadFolderNotMade", "{fileName}"},
+        {"MessageBox_NotRenamed", "{fileName}"},
+        {"MessageBox_NotDeleted", "{fileName}"},
         {"MessageBox_DropNotUploaded", "{files}"},
         {"MessageBox_BrowserNotOpened", "{address}"},
         {"MessageBox_NotReleasedKept", "{fields}"},
@@ -446,6 +457,13 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_FolderNotRead", {1, 0, 0}},
         {"MessageBox_SaveFolderNotRead", {1, 0, 0}},
         {"MessageBox_SubfolderNotRead", {1, 0, 0}},
+        {"MessageBox_UploadNotChecked", {1, 0, 0}},
+        {"MessageBox_UploadFolderNotMade", {1, 0, 0}},
+        {"MessageBox_NewFolderNotMade", {1, 0, 0}},
+        {"MessageBox_NotRenamed", {1, 0, 0}},
+        {"MessageBox_NotDeleted", {1, 0, 0}},
+        {"MessageBox_DownloadNotChecked", {1, 0, 0}},
+        {"MessageBox_JobFolderNotChecked", {1, 0, 0}},
         {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
         {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
@@ -625,7 +643,14 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_NotReleasedKept",
                                    "MessageBox_ReleasePartlyNotSaved",
                                    "Label_TransferFinishing",
-                                   "Label_TransferFinished"};
+                                   "Label_TransferFinished",
+                                   "MessageBox_UploadNotChecked",
+                                   "MessageBox_UploadFolderNotMade",
+                                   "MessageBox_NewFolderNotMade",
+                                   "MessageBox_NotRenamed",
+                                   "MessageBox_NotDeleted",
+                                   "MessageBox_DownloadNotChecked",
+                                   "MessageBox_JobFolderNotChecked"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

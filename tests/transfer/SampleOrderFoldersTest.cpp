@@ -37,8 +37,11 @@ class SampleOrderFolders : public TransferFixture {
 
     QStringList Names(const QString& path)
     {
+        const std::optional<QList<FileClassPtr>> listed = files.GetFilesList(kCustomer, path);
+        if (!listed)
+            return {QStringLiteral("<no listing>")};
         QStringList names;
-        for (const FileClassPtr& f : files.GetFilesList(kCustomer, path))
+        for (const FileClassPtr& f : *listed)
             names << f->StrName();
         names.sort();
         return names;
@@ -55,15 +58,15 @@ TEST_F(SampleOrderFolders, TheFileServiceFindsTheFoldersTheOrdersName)
     ASSERT_TRUE(fresh && ready);
 
     EXPECT_EQ(fresh->SubfolderNew(), "NEW\\4701\\4701_BFG");
-    EXPECT_TRUE(files.FileExists(kCustomer, fresh->SubfolderNew()));
+    EXPECT_TRUE(files.FileExists(kCustomer, fresh->SubfolderNew()).IsYes());
     QStringList images;
     for (int i = 2301; i <= 2306; ++i)
         images << QStringLiteral("IMG_%1.jpg").arg(i);
     EXPECT_EQ(Names(fresh->SubfolderNew()), images);
 
-    EXPECT_TRUE(files.FileExists(kCustomer, ready->SubfolderNew()));
+    EXPECT_TRUE(files.FileExists(kCustomer, ready->SubfolderNew()).IsYes());
     EXPECT_EQ(Names(ready->SubfolderNew()), QStringList{"Originale.zip"});
-    EXPECT_TRUE(files.FileExists(kCustomer, ready->SubfolderReady()));
+    EXPECT_TRUE(files.FileExists(kCustomer, ready->SubfolderReady()).IsYes());
     EXPECT_EQ(Names(ready->SubfolderReady()), QStringList({"JPG", "Lieferschein.pdf", "TIFF"}));
     EXPECT_EQ(Names(ready->SubfolderReady() + "\\TIFF").size(), 5);
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();

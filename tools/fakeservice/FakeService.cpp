@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <chrono>
@@ -300,6 +301,13 @@ FakeInjection FakeInjection::Drop()
 {
     FakeInjection i;
     i.dropped = true;
+    return i;
+}
+
+FakeInjection FakeInjection::Nothing()
+{
+    FakeInjection i;
+    i.closed = true;
     return i;
 }
 
@@ -945,6 +953,13 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     FakeInjection inj;
     if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
         Hold(inj);
+        if (inj.closed && req.ssl) {
+            // The TLS session ends here: the reply that follows is never written.
+            SSL_shutdown(const_cast<SSL*>(req.ssl));
+            entry.error = soapError;
+            Append(entry);
+            return;
+        }
         if (inj.dropped) {
             // A body announced and never sent: the connection ends at its first byte.
             entry.error = soapError;

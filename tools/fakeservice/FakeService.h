@@ -208,6 +208,9 @@ struct FakeInjection {
     // The connection ends after the reply's head, before any of its body: a connection that
     // dropped while the answer was on its way.
     bool dropped = false;
+    // The connection is closed before any of the reply: no answer at all (libcurl's "got
+    // nothing", 52).
+    bool closed = false;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
@@ -225,6 +228,8 @@ struct FakeInjection {
     static FakeInjection Hold(std::shared_ptr<FakeGate> gate);
     // No answer: the connection drops.
     static FakeInjection Drop();
+    // No answer at all: the connection is closed before the reply's first byte.
+    static FakeInjection Nothing();
 };
 
 struct FakeLogEntry {

@@ -197,11 +197,11 @@ void FileBrowserPanel::RootLoad()
     QPointer<FileBrowserPanel> self(this);
     const auto service = WebServices::FileTransferService();
     const QString folder = m_CurrentRootFolder;
-    const std::optional<bool> exists =
-        service && !folder.isEmpty() ? service->FileExistsAnswer(CustomerID(), folder) : false;
+    const YesNoAnswer exists = service && !folder.isEmpty() ? service->FileExists(CustomerID(), folder)
+                                                            : YesNoAnswer::Answered(false);
     if (!self || !Same(generation))
         return;
-    if (!exists.value_or(false))
+    if (exists.Failed() || !exists.IsYes())
         m_CurrentRootFolder.clear();
     const qint64 state = PanelState();
     if (state == 1 || state == 4 || state == 6 || state == 8) {
@@ -215,8 +215,8 @@ void FileBrowserPanel::RootLoad()
         }
     }
     // An empty browser would look like an empty folder.
-    if (!exists)
-        TellFolderNotRead();
+    if (exists.Failed())
+        FailureMessage::Inform(FailureMessage::Tell(exists.Outcome(), FailureMessage::Step::FolderRead));
 }
 
 void FileBrowserPanel::TellFolderNotRead()

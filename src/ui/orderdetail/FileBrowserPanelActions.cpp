@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -186,14 +188,32 @@ void FileBrowserPanel::ActionCreateNewFolder()
         return;
     const QString name = Text("Label_NewFolder");
     QString candidate = QLatin1Char('\\') + name;
-    for (int counter = 1; service->FileExists(id, base + candidate);) {
-        if (!self || ++counter > kMaxNewFolderNames)
+    // A name whose check failed is not known to be free: nothing is made then.
+    for (int counter = 1;;) {
+        const YesNoAnswer taken = service->FileExists(id, base + candidate);
+        if (!self)
+            return;
+        if (taken.Failed()) {
+            FailureMessage::Inform(FailureMessage::Tell(taken.Outcome(), FailureMessage::Step::NewFolder));
+            return;
+        }
+        if (!taken.IsYes())
+            break;
+        if (++counter > kMaxNewFolderNames)
             return;
         candidate = QLatin1Char('\\') + name + QString::number(counter);
         EventPump::RefusingInput();
     }
-    if (!self || !service->CreateFolder(id, base + candidate))
+    const YesNoAnswer created = service->CreateFolder(id, base + candidate);
+    if (!self)
         return;
+    if (created.Failed() || !created.IsYes()) {
+        FailureMessage::Inform(FailureMessage::Tell(created.Outcome(), FailureMessage::Step::NewFolder));
+        // The call may have been done before its answer was lost.
+        if (self && Same(generation))
+            ReloadListing();
+        return;
+    }
     const FileClassPtr entry = service->GetFile(id, base + candidate);
     if (!self || !entry || !Same(generation))
         return;
@@ -213,10 +233,26 @@ void FileBrowserPanel::ActionDeleteFileFolder()
         return;
     const quint64 generation = mGeneration;
     QPointer<FileBrowserPanel> self(this);
-    // Top to bottom: a selected folder goes before the selected items inside it.
+    // Top to bottom: a selected folder goes before the selected items inside it. The first
+    // delete that is refused or fails ends the deletes, and the user reads why.
+    QStringList gone; // folders deleted: what was inside them went with them
     for (const TreeView_NodePtr& node : m_fileBrowser->GetSelectedNodes()) {
-        if (const FileClassPtr file = node->FileClass())
-            file->Delete();
+        const FileClassPtr file = node->FileClass();
+        const auto inGone = [&](const QString& folder) {
+            return file->Path().startsWith(folder + QLatin1Char('\\'), Qt::CaseInsensitive);
+        };
+        if (!file || std::any_of(gone.cbegin(), gone.cend(), inGone))
+            continue;
+        const YesNoAnswer deleted = file->Delete();
+        if (!self)
+            return;
+        if (!deleted.Failed() && deleted.IsYes() && file->Directory())
+            gone.append(file->Path());
+        if (deleted.Failed() || !deleted.IsYes()) {
+            FailureMessage::Inform(FailureMessage::Tell(deleted.Outcome(), FailureMessage::Step::Delete, {},
+                                                        file->Name()->Text()));
+            break;
+        }
         EventPump::RefusingInput();
         if (!self)
             return;

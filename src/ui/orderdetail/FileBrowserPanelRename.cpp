@@ -1,6 +1,7 @@
 // Renaming an entry in place and uploading files dropped on the tree. Both only for a
 // saved new order (panel state 4).
 #include "common/AppFlags.h"
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/ServerNameValidator.h"
@@ -218,9 +219,18 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
     }
     const QString id = CustomerID();
     QPointer<FileBrowserPanel> self(this);
-    if (service->FileExists(id, newPath)) {
-        if (!self)
-            return;
+    const YesNoAnswer taken = service->FileExists(id, newPath);
+    if (!self)
+        return;
+    // A name whose check failed is not known to be free: nothing is renamed on a guess.
+    if (taken.Failed()) {
+        FailureMessage::Inform(
+            FailureMessage::Tell(taken.Outcome(), FailureMessage::Step::Rename, {}, oldName));
+        if (self)
+            ApplySelection();
+        return;
+    }
+    if (taken.IsYes()) {
         MessageBoxRequest request;
         request.icon = MessageBoxRequest::Icon::Warning;
         request.text = QStringLiteral("Der Name \"") + name.name +
@@ -230,9 +240,13 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
             ApplySelection();
         return;
     }
+    const YesNoAnswer renamed = service->Rename(id, path, name.name);
     if (!self)
         return;
-    const bool ok = service->Rename(id, path, name.name);
+    const bool ok = !renamed.Failed() && renamed.IsYes();
+    if (!ok)
+        FailureMessage::Inform(
+            FailureMessage::Tell(renamed.Outcome(), FailureMessage::Step::Rename, {}, oldName));
     if (!self)
         return;
     if (ok) {

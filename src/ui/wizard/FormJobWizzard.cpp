@@ -495,10 +495,18 @@ bool FormJobWizzard::CreateOrder()
         return true;
     const QString folder = order->SubfolderNew();
     const auto files = WebServices::FileTransferService();
-    const bool folderThere = files && files->FileExists(base->CustomerID()->Text(), folder);
+    const YesNoAnswer folderThere =
+        files ? files->FileExists(base->CustomerID()->Text(), folder) : YesNoAnswer::Answered(false);
     if (!self)
         return true;
-    if (!folderThere) {
+    // A check that failed is no "missing folder": the job exists and is listed, unreleased,
+    // with nothing uploaded.
+    if (folderThere.Failed()) {
+        FailureMessage::Inform(
+            FailureMessage::Tell(folderThere.Outcome(), FailureMessage::Step::NewJobFolderCheck));
+        return true;
+    }
+    if (!folderThere.IsYes()) {
         MessageDialog::Inform(QStringLiteral("Fehler -210"), MessageBoxRequest::Icon::Critical);
         ProgramQuit::Quit(0);
         return true;

@@ -391,7 +391,7 @@ TEST_F(FileBrowser, NewFolderTakesTheFirstFreeNameAndIsSelectedWhereItWasMade)
     EXPECT_TRUE(Rows().contains("c.jpg")) << "the folder is open again";
 }
 
-TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingAndTheButtonsAnswerAgain)
+TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingSaysWhyAndTheButtonsAnswerAgain)
 {
     SampleNewFolder();
     Open("4701");
@@ -400,7 +400,10 @@ TEST_F(FileBrowser, NewFolderWithoutTheServiceChangesNothingAndTheButtonsAnswerA
     Service().Inject(down);
     Press(2);
     EXPECT_EQ(Rows(), QStringList({"a.jpg", "b.jpg", "Sub"}));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: down\n"
+                                     "Der neue Ordner wurde nicht angelegt.\n"
+                                     "Der Ordner zeigt den Stand des Servers. Bitte versuchen Sie es erneut.");
     EXPECT_FALSE(AppFlags::DisableAction());
     EXPECT_EQ(Enabled(), (Buttons{true, false, true, true}));
 }

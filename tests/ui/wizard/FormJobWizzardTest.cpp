@@ -677,6 +677,50 @@ TEST_F(JobWizzard, ARefusedOrderOrAMissingFolderEndsTheProgram)
     }
 }
 
+// The check of the new order's folder fails: no missing folder, so no "Fehler -210" and no end of
+// the program. The job exists and is handed back with nothing to upload; the user reads why.
+TEST_F(JobWizzard, AFailedCheckOfTheNewFolderIsToldAndEndsNothing)
+{
+    struct Case {
+        const char* what;
+        FakeInjection answer;
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{"a gateway's 503", FakeInjection::HttpError(503),
+               "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503)."},
+          Case{"a fault with HTTP 200", FakeInjection::Fault(QStringLiteral("refused")),
+               "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused"},
+          Case{"a connection closed with no answer", FakeInjection::Nothing(),
+               "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam."}}) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        quits.clear();
+        host.resumes = 0;
+        FormJobWizzard* w = OpenAs("bergmann");
+        ASSERT_NE(w, nullptr);
+        FakeInjection failing = c.answer;
+        failing.action = QStringLiteral("FileExists");
+        Service().Inject(failing);
+        Click(w->bbOrder());
+        Service().ClearInjections();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(
+            messages.shown[0].text,
+            QLatin1String(c.cause) +
+                QStringLiteral("\nDer Auftrag wurde angelegt, aber ob sein Ordner auf dem Server liegt, "
+                               "ließ sich nicht prüfen.\nEs wurden keine Bilder hochgeladen, und der "
+                               "Auftrag wurde nicht freigegeben. Bitte laden Sie sie im Auftrag hoch und "
+                               "geben Sie ihn dort frei."));
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        EXPECT_EQ(host.resumes, 1) << "the wizard hands back the job it made";
+        EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
+        EXPECT_TRUE(host.files.isEmpty()) << "nothing to upload";
+        delete host.wizard;
+    }
+}
+
 TEST_F(JobWizzard, ACustomerWithoutAFileStoreGetsTheOrderWithoutAnUpload)
 {
     FormJobWizzard* w = OpenAs("bergmann");

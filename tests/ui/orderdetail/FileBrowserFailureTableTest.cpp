@@ -1,0 +1,320 @@
+// Every file browser action whose file service call can fail, against every way the call can
+// end: no service, a dropped connection, a connection closed with no answer at all, a gateway's
+// 503, a page that is not SOAP, a SOAP fault with HTTP 200 and with 500. A failed check is never
+// taken as "no": nothing is asked, sent, made, renamed or replaced on a guess. Each row reads the
+// message as the user does (the words, written out here, and the icon) and checks that the
+// service's folder is as it was.
+
+#include "ui/joblist/JobListFixture.h"
+
+#include "common/AppFlags.h"
+#include "services/WebServices.h"
+#include "support/FakeFileChooser.h"
+#include "support/FakeMessageDialog.h"
+#include "support/FakePopupMenu.h"
+#include "support/LoopbackPort.h"
+#include "support/QStringPrinter.h"
+#include "support/TransferWindowDriver.h"
+#include "support/WithFileService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/filebrowser/TreeView_Node.h"
+#include "ui/orderdetail/CallFailureWays.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+#include "ui/transfer/FormTransferProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFolder = QStringLiteral("NEW\\4701\\4701_BFG");
+
+const CallFailureWay kFileWays[] = {
+    {"no service", CallFailure::NoService},
+    {"a dropped connection", CallFailure::Dropped},
+    {"a connection closed with no answer", CallFailure::Nothing},
+    {"a gateway's 503", CallFailure::Gateway503},
+    {"a page that is not SOAP", CallFailure::NotSoap},
+    {"a fault with HTTP 200", CallFailure::Fault200},
+    {"a fault with HTTP 500", CallFailure::Fault500},
+};
+
+class FileBrowserFailures : public WithFileService<JobListFixture> {
+  protected:
+    void SetUp() override
+    {
+        WithFileService<JobListFixture>::SetUp();
+        closedPort = vt::test::FreeLoopbackPort();
+        ASSERT_NE(closedPort, 0);
+        base = WebServices::WebServiceBaseURL();
+        // The NEW folder of 4701: Sub (c.jpg), a.jpg (2,300 bytes).
+        WithData([](FakeData& d) {
+            d.Remove(kBergmann, kFolder);
+            d.MakeFolder(kBergmann, kFolder + "\\Sub");
+            d.AddFile(kBergmann, kFolder + "\\a.jpg", 2300);
+            d.AddFile(kBergmann, kFolder + "\\Sub\\c.jpg", 300);
+        });
+        LogInAs(QStringLiteral("bergmann"));
+    }
+    void TearDown() override
+    {
+        WebServices::SetWebServiceBaseURL(base);
+        WithFileService<JobListFixture>::TearDown();
+    }
+
+    // The chosen file service call answers so, each time, until Restore.
+    void AnswerWith(CallFailure answer, const char* action)
+    {
+        if (answer == CallFailure::NoService) {
+            WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+            return;
+        }
+        FakeInjection i = InjectionOf(answer);
+        i.action = QLatin1String(action);
+        Service().Inject(i);
+    }
+    void Restore()
+    {
+        Service().ClearInjections();
+        WebServices::SetWebServiceBaseURL(base);
+    }
+
+    QString Cause(CallFailure answer) const { return CauseOf(answer, closedPort); }
+
+    // The one message shown: its words and the warning icon.
+    static void ExpectTold(const FakeMessageDialog& messages, const QString& expected)
+    {
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, expected);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    }
+
+    void OpenOrder()
+    {
+        const int row = RowOf(QStringLiteral("4701"));
+        ASSERT_GE(row, 0);
+        Window()->JobListPanel1_ShowOrderDetail(List()->RowOrder(row));
+        Service().ClearLog();
+    }
+    FileBrowserPanel* Browser() { return Window()->OrderDetailPanel1()->FileBrowserPanel1(); }
+    TreeView_ListBox* Tree() { return Browser()->fileBrowser(); }
+    void Press(int index) { QTest::mouseClick(Browser()->pbControl(index), Qt::LeftButton); }
+    QStringList Rows()
+    {
+        QStringList names;
+        for (qint64 r = 0; r < Tree()->RowCount(); ++r)
+            names << Tree()->GetNodeAtRow(r)->GetName();
+        return names;
+    }
+    QPoint PointOf(const QString& name)
+    {
+        for (qint64 r = 0; r < Tree()->RowCount(); ++r)
+            if (Tree()->GetNodeAtRow(r)->GetName() == name)
+                return Tree()->NameCellRect(Tree()->GetNodeAtRow(r)).center();
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return {};
+    }
+    void ClickRow(const QString& name)
+    {
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf(name));
+    }
+
+    // The service's folder as a list of "path size", below the order's folder.
+    QStringList Held()
+    {
+        QStringList out;
+        WithData([&](FakeData& d) {
+            for (const char* path :
+                 {"\\a.jpg", "\\Sub", "\\Sub\\c.jpg", "\\Neuer Ordner", "\\b.jpg", "\\Shoot"}) {
+                const auto entry = d.Entry(kBergmann, kFolder + QLatin1String(path));
+                if (entry)
+                    out << QLatin1String(path) + QLatin1Char(' ') + QString::number(entry->size);
+            }
+        });
+        return out;
+    }
+    QString MakeFile(const QString& relative, qint64 size)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        return path;
+    }
+
+    int closedPort = 0;
+    QString base;
+};
+
+const QStringList kHeldBefore = {"\\a.jpg 2300", "\\Sub 0", "\\Sub\\c.jpg 300"};
+const QString kFolderAsHeld =
+    QStringLiteral("Der Ordner zeigt den Stand des Servers. Bitte versuchen Sie es erneut.");
+
+// The check whether a file or folder of the upload is on the server fails: no replace question,
+// nothing uploaded, the service's file as it was (2,300 bytes, not the local 3,000).
+TEST_F(FileBrowserFailures, AnUploadWhoseCheckFails)
+{
+    OpenOrder();
+    const QString file = MakeFile("a.jpg", 3000);
+    MakeFile("Shoot/1.jpg", 3000);
+    FakePopupMenu menu;
+    FakeFileChooser chooser;
+    TransferWindowDriver transfers({}, [](FormTransferProcess& w) {
+        if (w.btnTransferAction()->text() == Globals::TextItems().GetText(QStringLiteral("Label_Finish")))
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+    });
+    for (const bool folder : {false, true}) {
+        for (const CallFailureWay& way : kFileWays) {
+            SCOPED_TRACE(std::string(folder ? "a folder, " : "a file, ") + way.what);
+            FakeMessageDialog messages;
+            chooser.files = folder ? QStringList() : QStringList{file};
+            chooser.folder = folder ? dir.filePath("Shoot") : QString();
+            menu.ChooseCaption(
+                Globals::TextItems().GetText(QLatin1String(folder ? "Label_Folders" : "Label_Images")));
+            AnswerWith(way.answer, "FileExists");
+            Press(3);
+            Restore();
+            ExpectTold(messages, Cause(way.answer) + '\n' +
+                                     QStringLiteral("Ob \"%1\" schon auf dem Server liegt, "
+                                                    "ließ sich nicht prüfen.\nEs wurde "
+                                                    "nichts hochgeladen oder ersetzt. Bitte "
+                                                    "versuchen Sie es später erneut.")
+                                         .arg(folder ? "Shoot" : "a.jpg"));
+            EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
+            EXPECT_TRUE(Requests(QStringLiteral("CreateFolder")).isEmpty());
+            EXPECT_EQ(Held(), kHeldBefore);
+            EXPECT_FALSE(AppFlags::DisableAction());
+        }
+    }
+}
+
+// An uploaded folder's server folder cannot be made: nothing of it is uploaded, and the user
+// reads why.
+TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
+{
+    OpenOrder();
+    MakeFile("Shoot/1.jpg", 3000);
+    FakePopupMenu menu;
+    FakeFileChooser chooser;
+    TransferWindowDriver transfers;
+    chooser.folder = dir.filePath("Shoot");
+    for (const CallFailureWay& way : kFileWays) {
+        if (way.answer == CallFailure::NoService)
+            continue; // the check before it must go through
+        SCOPED_TRACE(way.what);
+        FakeMessageDialog messages;
+        menu.ChooseCaption(Globals::TextItems().GetText(QStringLiteral("Label_Folders")));
+        AnswerWith(way.answer, "CreateFolder");
+        Press(3);
+        Restore();
+        ExpectTold(messages,
+                   Cause(way.answer) + '\n' +
+                       QStringLiteral("Der Ordner \"Shoot\" konnte auf dem Server nicht angelegt "
+                                      "werden.\nEs wurde nichts hochgeladen. Bitte versuchen Sie es "
+                                      "später erneut."));
+        EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
+        EXPECT_EQ(Held(), kHeldBefore);
+    }
+}
+
+// A new folder: the check of its name or the call that makes it fails. The cause is told, the
+// tree shows the service's folder, and no folder is made on a name not known to be free.
+TEST_F(FileBrowserFailures, ANewFolder)
+{
+    OpenOrder();
+    for (const char* action : {"FileExists", "CreateFolder"}) {
+        for (const CallFailureWay& way : kFileWays) {
+            if (way.answer == CallFailure::NoService &&
+                QLatin1String(action) == QLatin1String("CreateFolder"))
+                continue; // the check before it must go through
+            SCOPED_TRACE(std::string(action) + ", " + way.what);
+            FakeMessageDialog messages;
+            AnswerWith(way.answer, action);
+            Press(2);
+            Restore();
+            ExpectTold(messages, Cause(way.answer) +
+                                     QStringLiteral("\nDer neue Ordner wurde nicht angelegt.\n") +
+                                     kFolderAsHeld);
+            if (QLatin1String(action) == QLatin1String("FileExists")) {
+                EXPECT_TRUE(Requests(QStringLiteral("CreateFolder")).isEmpty()) << "nothing made on a guess";
+            }
+            Service().ClearLog();
+            EXPECT_EQ(Held(), kHeldBefore);
+            EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
+            EXPECT_FALSE(AppFlags::DisableAction());
+        }
+    }
+}
+
+// A rename: the check that the new name is free, or the rename itself, fails.
+TEST_F(FileBrowserFailures, ARename)
+{
+    OpenOrder();
+    for (const char* action : {"FileExists", "Rename"}) {
+        for (const CallFailureWay& way : kFileWays) {
+            if (way.answer == CallFailure::NoService && QLatin1String(action) == QLatin1String("Rename"))
+                continue; // the check before it must go through
+            SCOPED_TRACE(std::string(action) + ", " + way.what);
+            FakeMessageDialog messages;
+            ClickRow("Sub");
+            QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf("Sub"));
+            QLineEdit* editor = Browser()->RenameEditor();
+            ASSERT_NE(editor, nullptr);
+            editor->clear();
+            QTest::keyClicks(editor, "Shoes");
+            AnswerWith(way.answer, action);
+            QTest::keyClick(editor, Qt::Key_Return);
+            Restore();
+            ExpectTold(messages, Cause(way.answer) + QStringLiteral("\n\"Sub\" wurde nicht umbenannt.\n") +
+                                     kFolderAsHeld);
+            if (QLatin1String(action) == QLatin1String("FileExists")) {
+                EXPECT_TRUE(Requests(QStringLiteral("Rename")).isEmpty()) << "nothing renamed on a guess";
+            }
+            Service().ClearLog();
+            EXPECT_EQ(Held(), kHeldBefore);
+            EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
+            EXPECT_FALSE(AppFlags::DisableAction());
+        }
+    }
+}
+
+TEST_F(FileBrowserFailures, ADelete)
+{
+    OpenOrder();
+    for (const CallFailureWay& way : kFileWays) {
+        SCOPED_TRACE(way.what);
+        FakeMessageDialog messages;
+        ClickRow("a.jpg");
+        AnswerWith(way.answer, "Delete");
+        Press(1);
+        Restore();
+        const QString told =
+            Cause(way.answer) + QStringLiteral("\n\"a.jpg\" wurde nicht gelöscht.\n") + kFolderAsHeld;
+        if (way.answer == CallFailure::NoService) {
+            // The tree is read again afterwards, and that fails as well.
+            ASSERT_EQ(messages.shown.size(), 2);
+            EXPECT_EQ(messages.shown[0].text, told);
+            EXPECT_EQ(messages.shown[1].text,
+                      Cause(way.answer) +
+                          QStringLiteral("\nDer Ordner des Auftrags konnte nicht vom Dienst gelesen "
+                                         "werden.\nBitte öffnen Sie den Auftrag später erneut."));
+            OpenOrder(); // shown afresh, the service back
+        } else {
+            ExpectTold(messages, told);
+        }
+        EXPECT_EQ(Held(), kHeldBefore);
+        EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
+        EXPECT_FALSE(AppFlags::DisableAction());
+    }
+}
+
+} // namespace
