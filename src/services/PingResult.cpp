@@ -6,3 +6,14 @@ PingResult::PingResult(qint64 performCode, qint64 httpStatusCode)
                                                         : enumPingResutStatus::NotReached)
 {
 }
+
+CallOutcome::Kind PingResult::Kind() const
+{
+    if (mStatus == enumPingResutStatus::Reached)
+        return CallOutcome::Kind::Done;
+    // A 407 is the proxy's (or comes in its place): the host was not reached.
+    if (mPerformCode != 0 || mHttpStatusCode == 0 ||
+        mHttpStatusCode == CallOutcome::kProxyAuthenticationRequired)
+        return CallOutcome::Kind::NotReached;
+    return CallOutcome::Kind::Error;
+}

@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 namespace WebServices {
 namespace {
 
@@ -62,16 +65,43 @@ QString CertificateLines(const PingResult& v, const PingResult& f)
     return text;
 }
 
-// A ping that did not reach its host, as the words of the one place take it.
+// How a ping ended, as the words of the one place take it.
 CallOutcome PingOutcome(const PingResult& ping, const QString& address)
 {
     CallOutcome outcome;
-    outcome.kind = CallOutcome::Kind::NotReached;
+    outcome.kind = ping.Kind();
     outcome.curlCode = ping.PerformCode();
     outcome.httpStatus = ping.HttpStatusCode();
     outcome.address = address;
     outcome.proxy = wsCall::ProxyName();
     return outcome;
+}
+
+// The host took the connection: it answered with an error page, or broke off a connection it
+// had taken (directly, or through a tunnel that the proxy had opened). No proxy setting is the
+// remedy for either.
+bool HostAnswered(const CallOutcome& outcome)
+{
+    if (outcome.kind == CallOutcome::Kind::Error || outcome.kind == CallOutcome::Kind::Unreadable)
+        return true;
+    if (outcome.kind != CallOutcome::Kind::NotReached)
+        return false;
+    switch (outcome.curlCode) {
+    case CallOutcome::kPartialFile:
+    case CallOutcome::kGotNothing:
+    case CallOutcome::kSendError:
+    case CallOutcome::kRecvError:
+        return outcome.proxy.isEmpty() || outcome.httpStatus == 200;
+    default:
+        return false;
+    }
+}
+
+// The connection itself failed (the host's or the proxy's): the proxy settings may mend it.
+bool ConnectionFailed(const CallOutcome& outcome)
+{
+    return outcome.kind == CallOutcome::Kind::NotReached &&
+           outcome.curlCode != CallOutcome::kPeerFailedVerification && !HostAnswered(outcome);
 }
 
 // Host and port of an address: the update host and the service host may be one.
@@ -81,11 +111,9 @@ QString HostKey(const QString& address)
     return url.host().isEmpty() ? address : url.host() + ':' + QString::number(url.port(443));
 }
 
-QString FailureText(const PingResult& v, const PingResult& f)
+QString FailureText(const PingResult& v, const PingResult& f, const CallOutcome (&outcomes)[2])
 {
     QString text = CertificateLines(v, f);
-    const CallOutcome outcomes[] = {PingOutcome(v, UpdateHostAddress()),
-                                    PingOutcome(f, ServiceHostAddress())};
     // One line per host and cause; a proxy that is down is named once, in place of the hosts.
     QStringList told;
     for (const qint64 code :
@@ -102,6 +130,14 @@ QString FailureText(const PingResult& v, const PingResult& f)
             text += line + kLineEnd;
         }
     }
+    // A host that answered with an error or broke off: its cause, once (the line names the host).
+    for (const CallOutcome& outcome : outcomes) {
+        const QString line = HostAnswered(outcome) ? FailureMessage::Cause(outcome) : QString();
+        if (line.isEmpty() || told.contains(line))
+            continue;
+        told << line;
+        text += line + kLineEnd;
+    }
     if (v.HttpStatusCode() == CallOutcome::kProxyAuthenticationRequired ||
         f.HttpStatusCode() == CallOutcome::kProxyAuthenticationRequired)
         text += Globals::TextItems().GetText(QStringLiteral("MessageBox_ProxyAuthenticationRequired"));
@@ -110,15 +146,12 @@ QString FailureText(const PingResult& v, const PingResult& f)
 
 // The last word before the program ends: names the first service that was not reached,
 // also when the cause is none of the explained ones.
-QString UnexplainedText(const PingResult& v, const PingResult& f)
+QString UnexplainedText(const CallOutcome (&outcomes)[2])
 {
-    const bool versionFailed = v.Status() != PingResult::enumPingResutStatus::Reached;
-    const PingResult& failed = versionFailed ? v : f;
-    const QString host = versionFailed ? UpdateHostAddress() : ServiceHostAddress();
-    return QStringLiteral("Error: '%1' could not be reached (libcurl code %2, HTTP status %3)")
-        .arg(host)
-        .arg(failed.PerformCode())
-        .arg(failed.HttpStatusCode());
+    for (const CallOutcome& outcome : outcomes)
+        if (outcome.Failed())
+            return FailureMessage::Cause(outcome);
+    return {};
 }
 
 bool Check(bool retry, bool lastChance)
@@ -134,16 +167,17 @@ bool Check(bool retry, bool lastChance)
         f.Status() == PingResult::enumPingResutStatus::Reached)
         return true;
 
-    QString text = FailureText(v, f);
+    const CallOutcome outcomes[2] = {PingOutcome(v, UpdateHostAddress()),
+                                     PingOutcome(f, ServiceHostAddress())};
+    QString text = FailureText(v, f, outcomes);
     if (text.isEmpty() && lastChance)
-        text = UnexplainedText(v, f);
+        text = UnexplainedText(outcomes);
     if (!text.isEmpty())
         MessageDialog::Inform(text, MessageBoxRequest::Icon::Warning);
-    // The proxy settings cannot make a certificate trusted: the window would only mislead.
-    const bool onlyCertificates =
-        (v.Status() == PingResult::enumPingResutStatus::Reached || CertificateNotTrusted(v)) &&
-        (f.Status() == PingResult::enumPingResutStatus::Reached || CertificateNotTrusted(f));
-    if (!retry || onlyCertificates)
+    // The proxy settings are the remedy only where a connection failed: they cannot make a
+    // certificate trusted, nor mend a service that answered with an error; the window would
+    // only mislead.
+    if (!retry || std::none_of(std::begin(outcomes), std::end(outcomes), &ConnectionFailed))
         return false;
 
     if (const auto opener = ServicesState().proxyWindowOpener)

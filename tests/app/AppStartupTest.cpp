@@ -11,6 +11,7 @@
 #include "ui/common/PictureCanvas.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/login/FormLogin.h"
+#include "ui/settings/FormProxySettings.h"
 #include "ui/update/UpdateOfferHold.h"
 #include "ui/update/UpdateWindow.h"
 
@@ -198,6 +199,67 @@ TEST_F(AppStartup, TheLoginWindowIsNotReadyUntilTheStartupCheckEnds)
         EXPECT_EQ(next->text(), QString::fromLatin1(c.typed)) << "typed right after the check";
         delete login;
     }
+}
+
+// The start-up check meets a service that answered with an error page, or broke off the
+// connection it had taken: the message names that cause in the user's language, no proxy
+// settings window opens (it cannot mend a service that answered), and the program ends.
+TEST_F(AppStartup, AServiceThatAnsweredIsNamedInTheUsersLanguageAndTheProxySettingsStayShut)
+{
+    const struct {
+        const char* what;
+        const char* page;
+        FakeInjection answer;
+        const char* language;
+        QString text;
+    } cases[] = {
+        {"the file service answers 503", "FileServices.asmx", FakeInjection::HttpError(503), "de-DE",
+         "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\r\n"},
+        {"the version service drops the connection", "ORVENSoftwareService.asmx", FakeInjection::Drop(),
+         "en-US", "Error: the connection to '127.0.0.1' broke off before its answer came.\r\n"},
+        {"the file service drops the connection", "FileServices.asmx", FakeInjection::Drop(), "pt-PT",
+         "Erro: a ligação a '127.0.0.1' foi interrompida antes de chegar a resposta.\r\n"},
+    };
+    const QString language = SharedPreferences().LanguageID();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FormLogin"))
+                delete w;
+        dialogs.shown.clear();
+        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        FakeInjection answer = c.answer;
+        answer.page = QString::fromLatin1(c.page);
+        answer.action = QStringLiteral("Ping");
+        local->Service().ClearInjections();
+        local->Service().Inject(answer);
+
+        // A proxy settings window that opens is noted and closed, so that the check goes on.
+        bool proxyWindowOpened = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<FormProxySettings*>(w); window && window->isVisible()) {
+                    proxyWindowOpened = true;
+                    window->close();
+                }
+        });
+        poll.start();
+        const int exitCode = RunInLoop([] { App::Event_Open(); });
+        poll.stop();
+
+        EXPECT_FALSE(proxyWindowOpened) << "the proxy settings cannot mend a service that answered";
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_EQ(exitCode, 0) << "the program ends";
+    }
+    local->Service().ClearInjections();
+    SharedPreferences().SetLanguageID(language);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormLogin"))
+            delete w;
 }
 
 // The version service names a newer version, so the start-up check asks the feed, which offers

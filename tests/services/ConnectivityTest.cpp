@@ -5,10 +5,12 @@
 #include "services/wsUserService.h"
 #include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
+#include "support/CuttingRelay.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
+#include "support/QStringPrinter.h"
 #include "support/wsServiceFixture.h"
 
 #include "support/TinyProxy.h"
@@ -128,22 +130,119 @@ TEST_F(ConnectivityTest, TimeOutLineBeforeTheProxyText)
                                     "'\r\n" + kProxyText}));
 }
 
+// A failure of no explained kind (here the TLS handshake, cut off) gives no line at first, but
+// the connection failed, so the proxy settings window opens; after the second test a line names
+// the host, the code and the status in the user's language before the program gives up.
 TEST_F(ConnectivityTest, UnexplainedFailureOpensTheWindowAndNamesTheHostBeforeGivingUp)
 {
-    FakeInjection error = FakeInjection::HttpError(500);
-    error.page = "FileServices.asmx";
-    Service().Inject(error);
+    CuttingRelay relay(local->Service().Port());
+    ASSERT_TRUE(relay.Start());
+    relay.CutAfter(0, -1);
+    const QString service = QStringLiteral("https://127.0.0.1:%1/").arg(relay.Port());
+    Hosts(local->BaseUrl().chopped(1), service);
+    const QString language = SharedPreferences().LanguageID();
+    SharedPreferences().SetLanguageID(QStringLiteral("de-DE"));
     EXPECT_FALSE(WebServices::IsConnected(true));
     EXPECT_EQ(windowOpened, 1);
     // First test: no line. Second test: one line naming the host, the code and the status.
-    EXPECT_EQ(Texts(), QStringList({"Error: '" + local->BaseUrl() +
-                                    "' could not be reached (libcurl code 0, HTTP status 500)"}));
+    EXPECT_EQ(Texts(), QStringList({"Fehler: '" + service +
+                                    "' konnte nicht erreicht werden (libcurl-Code 35, HTTP-Status 0)"}));
 
     // Without retry the check answers at once, without the window and without that line.
     dialogs.shown.clear();
     EXPECT_FALSE(WebServices::IsConnected(false));
     EXPECT_EQ(windowOpened, 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+    SharedPreferences().SetLanguageID(language);
+}
+
+// A service that answered, with an error page or by breaking off the connection it had taken,
+// was reached: the message names that cause in the user's language, the proxy settings window
+// (which cannot mend it) stays shut, and the check gives up at once. A ping answered with
+// status 200 reached its service, whatever the page holds.
+TEST_F(ConnectivityTest, AServiceThatAnsweredIsToldByItsCauseAndNotSentToTheProxySettings)
+{
+    const QString file = QStringLiteral("FileServices.asmx");
+    const QString version = QStringLiteral("ORVENSoftwareService.asmx");
+    const struct {
+        const char* what;
+        QStringList pages; // the pings that get the answer
+        FakeInjection answer;
+        const char* language;
+        QString text; // empty: reached, nothing said
+    } cases[] = {
+        {"the file service answers 503",
+         {file},
+         FakeInjection::HttpError(503),
+         "de-DE",
+         "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\r\n"},
+        {"both answer 503 on one host: said once",
+         {version, file},
+         FakeInjection::HttpError(503),
+         "en-US",
+         "Error: '127.0.0.1' answered with an error (HTTP status 503).\r\n"},
+        {"the file service answers 500 with a fault",
+         {file},
+         FakeInjection::Fault(QStringLiteral("Server was unable to process request."), "soap:Server", "soap",
+                              500),
+         "pt-PT",
+         "Erro: '127.0.0.1' respondeu com um erro (estado HTTP 500).\r\n"},
+        {"the version service drops the connection",
+         {version},
+         FakeInjection::Drop(),
+         "pt-PT",
+         "Erro: a ligação a '127.0.0.1' foi interrompida antes de chegar a resposta.\r\n"},
+        {"the file service drops the connection",
+         {file},
+         FakeInjection::Drop(),
+         "de-DE",
+         "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\r\n"},
+        {"a fault with status 200", {file}, FakeInjection::Fault(QStringLiteral("Ping failed")), "en-US", {}},
+        {"a page that is not SOAP", {version, file}, FakeInjection::Malformed(), "en-US", {}},
+    };
+    const QString language = SharedPreferences().LanguageID();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.language);
+        dialogs.shown.clear();
+        windowOpened = 0;
+        Service().ClearInjections();
+        for (const QString& page : c.pages) {
+            FakeInjection answer = c.answer;
+            answer.page = page;
+            answer.action = QStringLiteral("Ping");
+            Service().Inject(answer);
+        }
+        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        EXPECT_EQ(WebServices::IsConnected(true), c.text.isEmpty());
+        EXPECT_EQ(windowOpened, 0) << "the proxy settings cannot mend a service that answered";
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Texts(), QStringList({c.text}));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    }
+    SharedPreferences().SetLanguageID(language);
+}
+
+// Where one host answered with an error and the other could not be connected, both are named,
+// and the proxy settings window opens for the connection that failed.
+TEST_F(ConnectivityTest, AnErrorBesideAFailedConnectionStillOffersTheProxySettings)
+{
+    Hosts("https://127.0.0.1:1", local->BaseUrl());
+    FakeInjection error = FakeInjection::HttpError(503);
+    error.page = QStringLiteral("FileServices.asmx");
+    error.times = 1;
+    Service().Inject(error);
+    onWindow = [this] {
+        EXPECT_EQ(Texts(), QStringList({"Error: Could not connect host 'https://127.0.0.1:1'\r\n"
+                                        "Error: '127.0.0.1' answered with an error (HTTP status 503).\r\n"}));
+        qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
+    };
+    EXPECT_TRUE(WebServices::IsConnected(true));
+    EXPECT_EQ(windowOpened, 1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }
 
 TEST_F(ConnectivityTest, SecondTestUsesWhatTheWindowChanged)

@@ -3,14 +3,17 @@
 #include "services/wsFileTransferService.h"
 #include "services/wsVersionService.h"
 #include "settings/SharedPreferences.h"
+#include "support/CuttingRelay.h"
 #include "support/DuringNextCall.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FocusKeys.h"
+#include "support/MessageOnScreen.h"
 #include "support/wsServiceFixture.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 #include "ui/common/FormSupport.h"
+#include "ui/common/QtMessageDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -448,13 +453,27 @@ TEST_F(FormProxySettingsTest, TestButtonReportsTheOutcome)
         EXPECT_TRUE(dialogs.shown[0].text.startsWith("Error: Could not connect host 'https://127.0.0.1:1'"));
         EXPECT_EQ(dialogs.shown[1].text, "not connected");
 
-        // Another failure: only "not connected", and the window stays.
+        // A service that answered with an error: its cause, then "not connected".
         dialogs.shown.clear();
         qputenv("VANTOREL_UPDATE_URL", local->BaseUrl().chopped(1).toUtf8());
         FakeInjection error = FakeInjection::HttpError(500);
         error.page = "FileServices.asmx";
+        error.times = 1;
         Service().Inject(error);
         w->btnTestConnection()->click();
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[0].text, "Error: '127.0.0.1' answered with an error (HTTP status 500).\r\n");
+        EXPECT_EQ(dialogs.shown[1].text, "not connected");
+
+        // A failure of no explained kind (the TLS handshake cut off): only "not connected", and
+        // the window stays.
+        dialogs.shown.clear();
+        CuttingRelay relay(local->Service().Port());
+        ASSERT_TRUE(relay.Start());
+        relay.CutAfter(0, -1);
+        WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(relay.Port()));
+        w->btnTestConnection()->click();
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].text, "not connected");
         EXPECT_TRUE(w->isVisible());
@@ -542,6 +561,38 @@ TEST_F(FormProxySettingsTest, TheStartupCheckWaitsForAnOpenWindow)
     EXPECT_EQ(boxesWhileOpen, 1);
     EXPECT_EQ(filePings(), 2);
     EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
+// A message that opened by itself over the window (the answer of an update check) is the
+// user's until the user has closed it: the window that closes and goes meanwhile leaves it on
+// the screen.
+TEST_F(FormProxySettingsTest, AMessageThatOpenedOverTheWindowStaysWhenTheWindowGoes)
+{
+    const QString text = QStringLiteral("You have the current version of Vantorel.");
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    WebServices::GetProxySettingsList() = {Entry()};
+    QPointer<FormProxySettings> window;
+    QPointer<QMessageBox> box;
+    Open([&](FormProxySettings* w) {
+        window = w;
+        MessageDialog::InformUnasked(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vt::test::MessageOnScreen(text) != nullptr; }, 60000))
+            << "the message never opened over the window";
+        box = vt::test::MessageOnScreen(text);
+        QTest::mouseClick(w->btnClose(), Qt::LeftButton);
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull()) << "the window is gone";
+    ASSERT_FALSE(box.isNull()) << "the message went with the window, unread";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(text));
+
+    QPushButton* ok = vt::test::OkOf(box);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 60000)) << "OK closed the message";
+    MessageDialog::SetInstance(&dialogs);
 }
 
 TEST_F(FormProxySettingsTest, CloseBoxSavesAndReopeningBuildsANewWindow)
