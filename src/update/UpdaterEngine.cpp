@@ -6,6 +6,8 @@
 #include "platform/UpdaterSettingsStore.h"
 #include "services/WebServices.h"
 #include "settings/Preferences.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
 #include "update/UpdateTransfer.h"
 #include "update/UpdateTransferDriver.h"
 
@@ -255,6 +257,14 @@ void SearchUpdate(bool manually)
 {
     if (manually)
         SetLastUpdateVersion(QString());
+    // Before the start-up check has reached the service the engine has no feed to ask: that is
+    // the cause, not the connection.
+    if (State().URL.isEmpty()) {
+        if (manually)
+            MessageDialog::Inform(TextDictionary::ForDisplay(
+                Globals::TextItems().GetText(QStringLiteral("MessageBox_UpdateCheckNotStarted"))));
+        return;
+    }
     if (const auto& running = State().CURLForSearchUpdate; running && !running->IsFinished()) {
         // One feed transfer at a time; a user asking meanwhile hears its outcome.
         if (manually)

@@ -32,6 +32,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_ConnectionBroken",
         "MessageBox_ServiceFault",
         "MessageBox_ServiceErrorPage",
+        "MessageBox_UpdateCheckNotStarted",
         "MessageBox_NotLoggedIn",
         "MessageBox_CustomersNotLoaded",
         "MessageBox_ChangeNotSaved",
@@ -325,8 +326,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 251);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 251);
+    ASSERT_EQ(ExpectedKeys().size(), 252);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 252);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -336,7 +337,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 251 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 252 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -346,7 +347,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 251);
+    ASSERT_EQ(entries.size(), 252);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -633,6 +634,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_ConnectionBroken",
                                    "MessageBox_ServiceFault",
                                    "MessageBox_ServiceErrorPage",
+                                   "MessageBox_UpdateCheckNotStarted",
                                    "MessageBox_NotLoggedIn",
                                    "MessageBox_CustomersNotLoaded",
                                    "MessageBox_ChangeNotSaved",

@@ -3,6 +3,8 @@
 #include "fakeservice/FakeUpdateService.h"
 #include "platform/UpdaterSettingsStore.h"
 #include "settings/ProxySettings.h"
+#include "settings/SharedPreferences.h"
+#include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
 #include "support/TinyProxy.h"
 
@@ -155,6 +157,43 @@ TEST_F(UpdateCheckTest, UnresolvableFeedHostMeansNoInternet)
     // The local service's own host, port included in the domain text, resolves.
     StartEngine();
     EXPECT_TRUE(UpdaterEngine::HasInternetConnection());
+}
+
+// Until the start-up check has reached the service the engine has not started (the proxy
+// settings window of a failed start offers the menu): a check the user asks for names that cause,
+// in the user's language, and asks nothing, also where a proxy would let it try.
+TEST_F(UpdateCheckTest, ACheckBeforeTheEngineStartedSaysSoAndAsksNothing)
+{
+    const struct {
+        const char* language;
+        bool proxy;
+        QString text;
+    } cases[] = {
+        {"en-US", false,
+         "Updates cannot be checked yet: Vantorel has not reached its service since it started. Please "
+         "check again once the login window is ready."},
+        {"de-DE", false,
+         "Nach Updates kann noch nicht gesucht werden: Vantorel hat seinen Dienst seit dem Start noch nicht "
+         "erreicht. Bitte suchen Sie erneut, sobald das Anmeldefenster bereit ist."},
+        {"pt-PT", true,
+         "Ainda não é possível procurar atualizações: o Vantorel ainda não contactou o seu serviço desde o "
+         "arranque. Procure novamente quando a janela de início de sessão estiver pronta."},
+    };
+    const QString language = SharedPreferences().LanguageID();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.proxy ? " through a proxy" : " direct"));
+        dialogs.shown.clear();
+        SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+        if (c.proxy)
+            vt::test::UseProxy(vt::test::FreeLoopbackPort());
+        UpdaterEngine::CheckForUpdates();
+        ASSERT_TRUE(WaitIdle()) << "the check hung";
+        EXPECT_EQ(Shown(), QStringList{c.text});
+        EXPECT_EQ(FeedRequests(), 0);
+        EXPECT_FALSE(QFileInfo::exists(UpdaterEngine::LogFilePath())) << "no transfer was made";
+        WebServices::GetProxySettingsList().clear();
+    }
+    SharedPreferences().SetLanguageID(language);
 }
 
 TEST_F(UpdateCheckTest, UserAskingDuringAnAutomaticCheckHearsItsOutcome)
