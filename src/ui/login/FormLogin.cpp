@@ -181,7 +181,12 @@ void FormLogin::SetStartupCheckRunning(bool running)
     // Nothing could be typed during the check: the keys typed next go where the login needs them,
     // and replace what a stored login filled in.
     if (!running)
-        ProgramFocus::Into(m_textbox_UserName->text().isEmpty() ? m_textbox_UserName : m_textbox_Password);
+        FocusWhereTheLoginNeedsIt();
+}
+
+void FormLogin::FocusWhereTheLoginNeedsIt()
+{
+    ProgramFocus::Into(m_textbox_UserName->text().isEmpty() ? m_textbox_UserName : m_textbox_Password);
 }
 
 void FormLogin::button_login_Open()
@@ -258,6 +263,8 @@ void FormLogin::button_login_Action()
     if (!loggedIn) {
         mFailed = true;
         SetInputTextColor(FailedTextColor(DarkMode::IsDarkMode()));
+        // The password typed again replaces the refused one instead of being appended to it.
+        FocusWhereTheLoginNeedsIt();
         return;
     }
     Preferences& preferences = SharedPreferences();
@@ -281,8 +288,12 @@ void FormLogin::button_login_Action()
 void FormLogin::SayFailed(const CallOutcome& outcome, bool lookups)
 {
     m_button_login->setEnabled(true);
+    const QPointer<FormLogin> self(this);
     FailureMessage::Inform(FailureMessage::Tell(outcome, lookups ? FailureMessage::Step::LoginCustomers
                                                                  : FailureMessage::Step::Login));
+    // Back from the message, the keyboard is where the next try needs it, its text selected.
+    if (self)
+        FocusWhereTheLoginNeedsIt();
 }
 
 void FormLogin::checkbox_savepassword_Action(bool checked)

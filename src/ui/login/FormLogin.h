@@ -72,6 +72,9 @@ class FormLogin : public QWidget {
     void stVersion_Open();
     void cvsSettings_MouseDown();
     void SayFailed(const CallOutcome& outcome, bool lookups);
+    // The keyboard into the name field when it is empty, else into the password field; the text
+    // of a filled one selected, so that typing replaces it.
+    void FocusWhereTheLoginNeedsIt();
     void SetInputTextColor(const QColor& color);
     static void SetEnabledColor(QWidget* field, QPalette::ColorRole role, const QColor& color);
     void ApplyFieldBackground();

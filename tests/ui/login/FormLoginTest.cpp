@@ -12,6 +12,7 @@
 #include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
 #include "support/ProxyEntry.h"
+#include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
 #include "support/StoppedKeyring.h"
 #include "support/TinyProxy.h"
@@ -35,6 +36,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -193,6 +195,72 @@ TEST_F(FormLoginWindow, WrongCredentialsTurnBothFieldsRedUntilTheNextEdit)
     EXPECT_EQ(TextColor(w->textbox_UserName()), QColor(0, 0, 0));
     EXPECT_EQ(TextColor(w->textbox_Password()), QColor(0, 0, 0));
     EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+}
+
+// After a refused login the keyboard waits in the password field with the wrong password
+// selected, however the login was started: the password typed again replaces it, and the service
+// receives exactly the new one. So too after the message of a login that failed otherwise. Keys
+// go to the window, as the keyboard sends them.
+class APasswordTypedAgainAfterARefusal : public FormLoginWindow {
+  protected:
+    static void TypeIntoWindow(QWidget* window, const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+    }
+    QStringList PasswordsSent()
+    {
+        static const QRegularExpression pwd(QStringLiteral("<(?:\\w+:)?pwd[^>]*>([^<]*)</"));
+        QStringList sent;
+        for (const FakeLogEntry& e : Requests("Login"))
+            sent << pwd.match(QString::fromUtf8(e.body)).captured(1);
+        return sent;
+    }
+    // click: the login is started by a click on the button, else by Return in the field.
+    void RefusedThenTypedAgain(bool click)
+    {
+        FormLogin* w = Open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the login window never became active";
+        QTest::mouseClick(w->textbox_UserName(), Qt::LeftButton);
+        TypeIntoWindow(w, QStringLiteral("bergmann"));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Tab);
+        TypeIntoWindow(w, QStringLiteral("wrong-password"));
+        if (click)
+            QTest::mouseClick(w->button_login(), Qt::LeftButton);
+        else
+            QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(NobodyLoggedIn()) << "the first login failed";
+
+        TypeIntoWindow(w, kPassword);
+        EXPECT_EQ(w->textbox_Password()->text(), kPassword) << "the new password replaced the wrong one";
+        EXPECT_EQ(w->textbox_UserName()->text(), QStringLiteral("bergmann"));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(PasswordsSent(), QStringList({QStringLiteral("wrong-password"), kPassword}));
+        EXPECT_FALSE(NobodyLoggedIn()) << "the password typed again logged in";
+    }
+};
+
+TEST_F(APasswordTypedAgainAfterARefusal, ReplacesTheWrongOneAfterReturn)
+{
+    RefusedThenTypedAgain(false);
+}
+
+TEST_F(APasswordTypedAgainAfterARefusal, ReplacesTheWrongOneAfterAClickOnLogin)
+{
+    RefusedThenTypedAgain(true);
+}
+
+TEST_F(APasswordTypedAgainAfterARefusal, ReplacesTheOneTypedBeforeAFailureMessage)
+{
+    FakeInjection error = FakeInjection::HttpError(503);
+    error.action = "Login";
+    error.times = 1;
+    Service().Inject(error);
+    RefusedThenTypedAgain(false);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String("HTTP status 503")))
+        << dialogs.shown[0].text.toStdString();
 }
 
 // A login that never reached the service is no wrong password: the connection message of the
