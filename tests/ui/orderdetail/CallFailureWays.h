@@ -15,6 +15,17 @@ struct CallFailureWay {
     CallFailure answer;
 };
 
+// Every way, in the tables' order.
+inline constexpr CallFailureWay kCallFailureWays[] = {
+    {"no service", CallFailure::NoService},
+    {"a dropped connection", CallFailure::Dropped},
+    {"a connection closed with no answer", CallFailure::Nothing},
+    {"a gateway's 503", CallFailure::Gateway503},
+    {"a page that is not SOAP", CallFailure::NotSoap},
+    {"a fault with HTTP 200", CallFailure::Fault200},
+    {"a fault with HTTP 500", CallFailure::Fault500},
+};
+
 inline bool IsFault(CallFailure answer)
 {
     return answer == CallFailure::Fault200 || answer == CallFailure::Fault500;

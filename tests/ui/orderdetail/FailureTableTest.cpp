@@ -1,8 +1,8 @@
 // Every site of the main window that tells a failed call, against every way the call can end:
-// no service, a dropped connection, a gateway's 503, a page that is not SOAP, a SOAP fault with
-// HTTP 200 and with 500. Each row reads the message as the user does (the words that name the
-// cause, written out here, and the icon) and checks that the window shows what the service
-// holds. The login's rows are in the login window's tests.
+// no service, a dropped connection, a connection closed with no answer at all, a gateway's 503, a
+// page that is not SOAP, a SOAP fault with HTTP 200 and with 500. Each row reads the message as
+// the user does (the words that name the cause, written out here, and the icon) and checks that
+// the window shows what the service holds. The login's rows are in the login window's tests.
 
 #include "ui/joblist/JobListFixture.h"
 
@@ -17,6 +17,7 @@
 #include "support/QStringPrinter.h"
 #include "support/WithFileService.h"
 #include "ui/joblist/JobListPanel.h"
+#include "ui/orderdetail/CallFailureWays.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
 #include <QLabel>
@@ -31,23 +32,7 @@
 
 namespace {
 
-enum class Answer { NoService, Dropped, Gateway503, NotSoap, Fault200, Fault500 };
-
-struct Way {
-    const char* what;
-    Answer answer;
-};
-
-const Way kWays[] = {
-    {"no service", Answer::NoService},           {"a dropped connection", Answer::Dropped},
-    {"a gateway's 503", Answer::Gateway503},     {"a page that is not SOAP", Answer::NotSoap},
-    {"a fault with HTTP 200", Answer::Fault200}, {"a fault with HTTP 500", Answer::Fault500},
-};
-
-bool IsFault(Answer a)
-{
-    return a == Answer::Fault200 || a == Answer::Fault500;
-}
+using Answer = CallFailure;
 
 class FailureTable : public WithFileService<JobListFixture> {
   protected:
@@ -101,29 +86,11 @@ class FailureTable : public WithFileService<JobListFixture> {
     void AnswerWith(Answer answer, const char* action, const char* property = nullptr, int skip = 0,
                     int times = -1)
     {
-        FakeInjection i;
-        switch (answer) {
-        case Answer::NoService:
+        if (answer == Answer::NoService) {
             WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
             return;
-        case Answer::Dropped:
-            i = FakeInjection::Drop();
-            break;
-        case Answer::Gateway503:
-            i = FakeInjection::HttpError(503);
-            break;
-        case Answer::NotSoap:
-            i = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
-            i.contentType = QStringLiteral("text/html");
-            break;
-        case Answer::Fault200:
-            i = FakeInjection::Fault(QStringLiteral("refused"));
-            break;
-        case Answer::Fault500:
-            i = FakeInjection::Fault(QStringLiteral("Server was unable to process request."), "soap:Server",
-                                     "soap", 500);
-            break;
         }
+        FakeInjection i = InjectionOf(answer);
         i.action = QLatin1String(action);
         if (property) {
             i.paramName = QStringLiteral("propertyName");
@@ -140,32 +107,7 @@ class FailureTable : public WithFileService<JobListFixture> {
     }
 
     // The words that name the cause, in German (the language of the sample's user bergmann).
-    QString Cause(Answer answer) const
-    {
-        switch (answer) {
-        case Answer::NoService:
-            return QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'")
-                .arg(closedPort);
-        case Answer::Dropped:
-            return QStringLiteral(
-                "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.");
-        case Answer::Gateway503:
-            return QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).");
-        case Answer::NotSoap:
-            return QStringLiteral(
-                "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen "
-                "Sie es später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
-                "Netzwerkadministrator.");
-        case Answer::Fault200:
-            return QStringLiteral(
-                "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: refused");
-        case Answer::Fault500:
-            return QStringLiteral(
-                "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: Server was "
-                "unable to process request.");
-        }
-        return {};
-    }
+    QString Cause(Answer answer) const { return CauseOf(answer, closedPort); }
 
     // The one message shown: its words and the warning icon.
     static void ExpectTold(const FakeMessageDialog& messages, const QString& expected)
@@ -185,7 +127,7 @@ const QString kStandAsHeld = QStringLiteral("Der Auftrag zeigt den Stand des Die
 TEST_F(FailureTable, AChangedFieldOfASavedOrder)
 {
     LogInAs(QStringLiteral("bergmann"));
-    for (const Way& way : kWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         SCOPED_TRACE(way.what);
         const OrderPtr order = OpenCopy();
         ASSERT_NE(order, nullptr);
@@ -213,7 +155,7 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
 TEST_F(FailureTable, ASaveOfSeveralFieldsCutOffAfterItsFirstCall)
 {
     LogInAs(QStringLiteral("bergmann"));
-    for (const Way& way : kWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         if (way.answer == Answer::NoService)
             continue; // a connection that drops is the one that goes in the middle
         SCOPED_TRACE(way.what);
@@ -253,7 +195,7 @@ TEST_F(FailureTable, ASaveOfSeveralFieldsCutOffAfterItsFirstCall)
 TEST_F(FailureTable, TheFirstSaveOfANewOrderBlamesTheInputOnlyForTheServicesRefusal)
 {
     LogInAs(QStringLiteral("bergmann"));
-    for (const Way& way : kWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         if (way.answer == Answer::NoService)
             continue; // the service's time comes first
         SCOPED_TRACE(way.what);
@@ -301,7 +243,7 @@ TEST_F(FailureTable, TheJobListsFinishAndDeleteCutOffAfterTheirTime)
         {"delete", "4701", "NEW", "StrStorno", "StornoByID", "Löschen"},
     };
     for (const Action& a : actions) {
-        for (const Way& way : kWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == Answer::NoService)
                 continue;
             SCOPED_TRACE(std::string(a.what) + ", " + way.what);
@@ -352,7 +294,7 @@ TEST_F(FailureTable, TheFirstCallOfAFirstSaveAndOfARelease)
 {
     LogInAs(QStringLiteral("bergmann"));
     for (const bool release : {false, true}) {
-        for (const Way& way : kWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             SCOPED_TRACE(std::string(release ? "release, " : "first save, ") + way.what);
             FakeMessageDialog messages;
             OrderPtr order;
@@ -409,7 +351,7 @@ TEST_F(FailureTable, AReleaseCutOffAtEachStep)
         {"ProductionReleaseBy", 3, "Lieferung, Bestellt"},
     };
     for (const Step& step : steps) {
-        for (const Way& way : kWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == Answer::NoService)
                 continue; // a connection that drops is the one that goes in the middle
             SCOPED_TRACE(std::string(step.name) + ", " + way.what);
@@ -462,7 +404,7 @@ TEST_F(FailureTable, AReleaseCutOffAtEachStep)
 TEST_F(FailureTable, AValueAfterTheRelease)
 {
     LogInAs(QStringLiteral("bergmann"));
-    for (const Way& way : kWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         if (way.answer == Answer::NoService)
             continue; // the calls before it must go through
         SCOPED_TRACE(way.what);
@@ -493,7 +435,7 @@ TEST_F(FailureTable, TheJobList)
     LogInAs(QStringLiteral("bergmann"));
     const QStringList shown = Numbers();
     ASSERT_FALSE(shown.isEmpty());
-    for (const Way& way : kWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         SCOPED_TRACE(way.what);
         FakeMessageDialog messages;
         AnswerWith(way.answer, "GetOrdersByCustomerID");

@@ -37,16 +37,6 @@ namespace {
 
 const QString kFolder = QStringLiteral("NEW\\4701\\4701_BFG");
 
-const CallFailureWay kFileWays[] = {
-    {"no service", CallFailure::NoService},
-    {"a dropped connection", CallFailure::Dropped},
-    {"a connection closed with no answer", CallFailure::Nothing},
-    {"a gateway's 503", CallFailure::Gateway503},
-    {"a page that is not SOAP", CallFailure::NotSoap},
-    {"a fault with HTTP 200", CallFailure::Fault200},
-    {"a fault with HTTP 500", CallFailure::Fault500},
-};
-
 class FileBrowserFailures : public WithFileService<JobListFixture> {
   protected:
     void SetUp() override
@@ -173,7 +163,7 @@ TEST_F(FileBrowserFailures, AnUploadWhoseCheckFails)
             QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
     });
     for (const bool folder : {false, true}) {
-        for (const CallFailureWay& way : kFileWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             SCOPED_TRACE(std::string(folder ? "a folder, " : "a file, ") + way.what);
             FakeMessageDialog messages;
             chooser.files = folder ? QStringList() : QStringList{file};
@@ -207,7 +197,7 @@ TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
     FakeFileChooser chooser;
     TransferWindowDriver transfers;
     chooser.folder = dir.filePath("Shoot");
-    for (const CallFailureWay& way : kFileWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         if (way.answer == CallFailure::NoService)
             continue; // the check before it must go through
         SCOPED_TRACE(way.what);
@@ -232,7 +222,7 @@ TEST_F(FileBrowserFailures, ANewFolder)
 {
     OpenOrder();
     for (const char* action : {"FileExists", "CreateFolder"}) {
-        for (const CallFailureWay& way : kFileWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == CallFailure::NoService &&
                 QLatin1String(action) == QLatin1String("CreateFolder"))
                 continue; // the check before it must go through
@@ -260,7 +250,7 @@ TEST_F(FileBrowserFailures, ARename)
 {
     OpenOrder();
     for (const char* action : {"FileExists", "Rename"}) {
-        for (const CallFailureWay& way : kFileWays) {
+        for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == CallFailure::NoService && QLatin1String(action) == QLatin1String("Rename"))
                 continue; // the check before it must go through
             SCOPED_TRACE(std::string(action) + ", " + way.what);
@@ -290,7 +280,7 @@ TEST_F(FileBrowserFailures, ARename)
 TEST_F(FileBrowserFailures, ADelete)
 {
     OpenOrder();
-    for (const CallFailureWay& way : kFileWays) {
+    for (const CallFailureWay& way : kCallFailureWays) {
         SCOPED_TRACE(way.what);
         FakeMessageDialog messages;
         ClickRow("a.jpg");
