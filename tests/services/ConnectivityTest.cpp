@@ -197,6 +197,11 @@ TEST_F(ConnectivityTest, AServiceThatAnsweredIsToldByItsCauseAndNotSentToTheProx
          FakeInjection::Drop(),
          "de-DE",
          "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\r\n"},
+        {"the file service closes the connection with no answer at all",
+         {file},
+         FakeInjection::Nothing(),
+         "en-US",
+         "Error: the connection to '127.0.0.1' broke off before its answer came.\r\n"},
         {"a fault with status 200", {file}, FakeInjection::Fault(QStringLiteral("Ping failed")), "en-US", {}},
         {"a page that is not SOAP", {version, file}, FakeInjection::Malformed(), "en-US", {}},
     };
