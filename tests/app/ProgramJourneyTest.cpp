@@ -28,6 +28,21 @@ const QSize kUpdate(600, 400);
 
 class ProgramJourney : public RunningProgram {
   protected:
+    // Whether the job wizard shows a name in its name field (89, 11, 349 x 18), as its start
+    // fills it in: a light field (not a window still unpainted) with more dark pixels than a
+    // text cursor has.
+    static bool WizardReady(const QImage& wizard)
+    {
+        int dark = 0, light = 0;
+        for (int y = 13; y < 28; ++y)
+            for (int x = 92; x < 300; ++x) {
+                const int grey = qGray(wizard.pixel(x, y));
+                dark += grey < 96 ? 1 : 0;
+                light += grey > 200 ? 1 : 0;
+            }
+        return dark > 30 && light > 15 * 208 / 2;
+    }
+
     QString CustomerOf(const QString& code)
     {
         QString id;
@@ -817,9 +832,31 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
         "the folder");
     Settle();
     Type("\"Tasche.jpg\"");
+    // The wizard's start asks the service for its time and refuses input meanwhile (the busy
+    // pointer shows it): the service holds that call, and a key typed then moves nothing. The
+    // keys that follow wait for the window to show what its start fills in, its proposed name.
+    // (A look at a quiet program alone cannot tell: the call may wait inside the proxy.)
+    auto serverTime = std::make_shared<FakeGate>();
+    {
+        FakeInjection held = FakeInjection::Hold(serverTime);
+        held.page = "OrderServices.asmx";
+        held.action = "GetServerUTCTime";
+        held.times = 1;
+        local.Service().Inject(held);
+        heldAtGates << serverTime;
+    }
     Keys({"Return"});
     const Window wizard = WaitForWindow({448, 243});
     ASSERT_FALSE(wizard.id.isEmpty()) << "no job wizard; " << Describe();
+    ASSERT_TRUE(WaitFor([&] { return serverTime->Held() == 1; }, kHangMs))
+        << "the wizard's start asks for the time";
+    EXPECT_FALSE(WizardReady(Grab(wizard, "journey-proxy-09-wizard-starting")))
+        << "the wizard shows its name before its start has ended";
+    Keys({"Tab"});
+    serverTime->Open();
+    WaitForPicture(wizard, "journey-proxy-09-wizard-ready", &WizardReady,
+                   "its proposed name (the end of its start)");
+    EXPECT_TRUE(WaitForFocus(wizard)) << "the wizard never took the keyboard; " << Describe();
     Settle();
     // The focus starts on the first box; six Tabs reach the name. From there seven reach "…",
     // and the next stop, once the hidden calendar, takes three Right presses: they change no

@@ -70,7 +70,9 @@ class ProgramSaveAndQuit : public RunningProgram {
         Grab(main, "save-quit-02-finished-order");
     }
 
-    // Selects every row of the tree and saves them into the folder through the chooser.
+    // Selects every row of the tree and saves them into the folder through the chooser, which
+    // the program reads the Return for late: the chooser (and its list of completions) are still
+    // on the screen at the next step's first look, and a message the save shows comes after them.
     void SaveAllInto(const QString& folder)
     {
         Click(main, 600, 240);
@@ -79,7 +81,9 @@ class ProgramSaveAndQuit : public RunningProgram {
         const Window chooser = WaitForChooser({kMain});
         ASSERT_FALSE(chooser.id.isEmpty()) << "no folder chooser; " << Describe();
         Type(folder);
+        ReadInputLate();
         Keys({"Return"});
+        ASSERT_TRUE(WaitForGone(chooser)) << "the chooser never closed; " << Describe();
     }
 
     // Every download of the service stops after its first MB until the test sets `released`.

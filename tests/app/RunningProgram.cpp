@@ -11,6 +11,9 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <QTimer>
+
+#include <csignal>
 #include <cstdio>
 
 void RunningProgram::SetUp()
@@ -237,6 +240,7 @@ QList<RunningProgram::Window> RunningProgram::Windows()
     QList<Window> out;
     if (vantorel.state() != QProcess::Running)
         return out;
+    const QStringList managed = Helper({"--managed"}).split('\n', Qt::SkipEmptyParts);
     // One xdotool for all: the names, one a line, then six lines of geometry per window.
     QProcess p;
     p.setProcessEnvironment(environment);
@@ -264,7 +268,7 @@ QList<RunningProgram::Window> RunningProgram::Windows()
         w.geometry =
             QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
         // The window manager's own 1x1 check window answers the search too.
-        if (!w.name.isEmpty() && !id.isEmpty() && w.name != QLatin1String("Openbox"))
+        if (!w.name.isEmpty() && !id.isEmpty() && w.name != QLatin1String("Openbox") && managed.contains(id))
             out.append(w);
     }
     return out;
@@ -324,6 +328,20 @@ RunningProgram::Window RunningProgram::WaitForChooser(const QList<QSize>& known,
 bool RunningProgram::WaitForFocus(const Window& window, int ms)
 {
     return WaitFor([&] { return Xdo({"getwindowfocus"}) == window.id; }, ms);
+}
+
+bool RunningProgram::WaitForGone(const Window& window, int ms)
+{
+    return WaitFor([&] { return !Windows().contains(window); }, ms);
+}
+
+void RunningProgram::ReadInputLate()
+{
+    const auto pid = pid_t(vantorel.processId());
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
+        return;
+    // Steps look first and only then let events run (QTest::qWait).
+    QTimer::singleShot(0, [pid] { ::kill(pid, SIGCONT); });
 }
 
 RunningProgram::Window RunningProgram::WaitForLogin(const QString& picture)

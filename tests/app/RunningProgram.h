@@ -58,8 +58,9 @@ class RunningProgram : public ::testing::Test {
     // The helper tool on the display (screenshots, clipboard, close box).
     QString Helper(const QStringList& arguments, int* exitCode = nullptr);
 
-    // The program's visible top-level windows that carry a title; pop-up menus and tool
-    // tips have none.
+    // The program's visible top-level windows that carry a title and that the window manager
+    // manages: not its pop-ups (menus, a chooser's list of completions, tool tips), which Qt
+    // titles with the program's name too but which never take the keyboard.
     QList<Window> Windows();
     // Waits for a titled window of that size (and title, when given) to be shown.
     Window WaitForWindow(const QSize& size, const QString& name = QString(), int ms = kHangMs);
@@ -67,6 +68,12 @@ class RunningProgram : public ::testing::Test {
     bool WaitForOnly(const QList<QSize>& sizes, int ms = kHangMs);
     // Waits until the window has the keyboard focus: keys typed next reach it.
     bool WaitForFocus(const Window& window, int ms = kHangMs);
+    // Waits until the window is no longer shown (a chooser that the last key closes).
+    bool WaitForGone(const Window& window, int ms = kHangMs);
+    // The program reads the input made next only after the next step's first look at the screen
+    // (it is stopped until then), as on a busy machine: what that step waits for must not be
+    // met by what the screen showed before the program had handled the input.
+    void ReadInputLate();
     // Waits for the login window and for the end of the start-up check that runs with it shown:
     // the window looks ready (see LoginReady) and has the keyboard. Only then do keys typed
     // reach its fields, and only then has the check's last call come back: a quiet look (Settle)

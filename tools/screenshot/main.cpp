@@ -9,6 +9,9 @@
 //   DISPLAY=:N vantorel-screenshot --user-time WINDOW-ID
 //       prints the time of the last press that the window's program has handled
 //       (_NET_WM_USER_TIME, which it sets as it handles a press; 0 before the first)
+//   DISPLAY=:N vantorel-screenshot --managed        prints the ids of the windows that the window
+//       manager manages (_NET_CLIENT_LIST), one a line: not pop-ups, menus or tool tips, which
+//       bypass it (override-redirect) and never take the keyboard
 //   DISPLAY=:N vantorel-screenshot --drag X Y FILE...
 //       shows a small square at X,Y that drags the files (XDND, as a file manager does) when
 //       the pointer presses it; prints "ready" once shown, then "accepted" or "refused" once
@@ -101,6 +104,28 @@ int WindowManagerRuns()
     return runs ? 0 : 1;
 }
 
+int ManagedWindows()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 65536, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
+        type == XA_WINDOW && data)
+        for (unsigned long i = 0; i < items; ++i)
+            std::printf("%lu\n", reinterpret_cast<unsigned long*>(data)[i]);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +134,8 @@ int main(int argc, char** argv)
         return Close(std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && qstrcmp(argv[1], "--wm") == 0)
         return WindowManagerRuns();
+    if (argc == 2 && qstrcmp(argv[1], "--managed") == 0)
+        return ManagedWindows();
     if (argc == 3 && qstrcmp(argv[1], "--user-time") == 0)
         return UserTime(std::strtoul(argv[2], nullptr, 0));
     if (argc >= 5 && qstrcmp(argv[1], "--drag") == 0) {
@@ -139,7 +166,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: vantorel-screenshot WINDOW-ID FILE | --clipboard | --clear | --close WINDOW-ID | --wm |"
-            " --user-time WINDOW-ID | --drag X Y FILE...\n");
+            " --user-time WINDOW-ID | --managed | --drag X Y FILE...\n");
         return 2;
     }
     bool ok = false;
