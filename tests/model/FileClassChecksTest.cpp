@@ -295,6 +295,38 @@ TEST_F(FileChecks, ARefusedSubFolderIsLeftOutWithEverythingInside)
     EXPECT_EQ(UploadPaths(list), QStringList{kJob + "\\Pick\\new.jpg"});
 }
 
+// A check that fails in the middle of a walk (a new job's upload walks with its messages off) is
+// no "not on the server": the whole upload stops, nothing stays listed, nothing more is asked,
+// and the user reads why.
+TEST_F(FileChecks, AWalkWhoseCheckFailsListsNothingAsksNothingMoreAndSaysWhy)
+{
+    const QString root = MakeDir("Pick");
+    MakeFile("Pick/a.jpg");
+    MakeFile("Pick/b.jpg");
+    MakeFile("Pick/c.jpg");
+    PutOnServer(kJob + "\\Pick\\b.jpg", false);
+    const auto top = Upload(root);
+    dialogs.answers = {0}; // merge into the server's folder
+    ASSERT_TRUE(top->CheckToUpload(false));
+    dialogs.shown.clear();
+    FakeInjection failing = FakeInjection::Fault("down");
+    failing.action = "FileExists";
+    failing.paramName = "path";
+    failing.paramValue = kJob + "\\Pick\\b.jpg";
+    Service().Inject(failing);
+    Service().ClearLog();
+    QList<FileClassPtr> list;
+    FileClass::CheckSubItems(top, list, false);
+    Service().ClearInjections();
+    EXPECT_TRUE(list.isEmpty()) << UploadPaths(list).join(", ").toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1) << "told with messages off, and asked nothing";
+    EXPECT_EQ(dialogs.shown[0].text, "Error: the service at '127.0.0.1' answered with an error: down\n"
+                                     "Whether \"b.jpg\" is already on the server could not be checked.\n"
+                                     "Nothing was uploaded or replaced. Please try again later.");
+    EXPECT_EQ(dialogs.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    EXPECT_EQ(Requests("FileExists").size(), 2) << "a.jpg and b.jpg, not c.jpg";
+}
+
 // --- download ---
 
 TEST_F(FileChecks, HostileServerNamesNeverBecomeAPathOutsideTheChosenFolder)

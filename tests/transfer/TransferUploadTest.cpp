@@ -124,6 +124,13 @@ TEST_F(TransferUploadTest, FailuresAfterFourAttemptsOrAtOnce)
              s.Inject(i);
          },
          "^Error: the connection to '127\\.0\\.0\\.1' broke off before its answer came\\.$", 1},
+        {"the file check's connection closes with no answer at all",
+         [](FakeService& s) {
+             FakeInjection i = FakeInjection::Nothing();
+             i.action = "FileExists";
+             s.Inject(i);
+         },
+         "^Error: the connection to '127\\.0\\.0\\.1' broke off before its answer came\\.$", 1},
         {"the file check answers a fault",
          [](FakeService& s) {
              FakeInjection i = FakeInjection::Fault("down", "soap:Server", "soap", 500);
