@@ -43,6 +43,16 @@ class ProgramJourney : public RunningProgram {
         return dark > 30 && light > 15 * 208 / 2;
     }
 
+    // Waits for the end of the job wizard's start, which asks the service for its time and
+    // refuses input meanwhile (the busy pointer shows it): the window shows its proposed name.
+    // A look at a quiet program alone cannot tell, as the call may not have reached the service
+    // yet (or wait inside a proxy). Keeps the picture as build/artifacts/<picture>.png.
+    void WaitForWizardStart(const Window& wizard, const QString& picture)
+    {
+        WaitForPicture(wizard, picture, &WizardReady, "its proposed name (the end of its start)");
+        Settle();
+    }
+
     QString CustomerOf(const QString& code)
     {
         QString id;
@@ -318,8 +328,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     const QSize wizardSize(448, 243);
     Window wizard = WaitForWindow(wizardSize);
     ASSERT_FALSE(wizard.id.isEmpty()) << "no job wizard; " << Describe();
-    Settle();
-    Grab(wizard, "journey-10-wizard");
+    WaitForWizardStart(wizard, "journey-10-wizard");
     // The name, one more operation, and the delivery date from the calendar.
     Click(wizard, 260, 20);
     Keys({"ctrl+a"});
@@ -408,8 +417,7 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     ASSERT_TRUE(DragFiles({lilac}, main, 350, 150)) << "the job list took no drop";
     wizard = WaitForWindow(wizardSize);
     ASSERT_FALSE(wizard.id.isEmpty()) << "the dropped picture opens no job wizard; " << Describe();
-    Settle();
-    Grab(wizard, "journey-14-dropped-picture-wizard");
+    WaitForWizardStart(wizard, "journey-14-dropped-picture-wizard");
     EXPECT_EQ(FieldText(wizard, 260, 20), "Flieder.jpg") << "the job of the dropped picture";
     CloseBox(wizard);
     ASSERT_TRUE(WaitForOnly({kMain})) << "the wizard did not close; " << Describe();
@@ -832,10 +840,9 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
         "the folder");
     Settle();
     Type("\"Tasche.jpg\"");
-    // The wizard's start asks the service for its time and refuses input meanwhile (the busy
-    // pointer shows it): the service holds that call, and a key typed then moves nothing. The
-    // keys that follow wait for the window to show what its start fills in, its proposed name.
-    // (A look at a quiet program alone cannot tell: the call may wait inside the proxy.)
+    // The wizard's start asks the service for its time and refuses input meanwhile: the service
+    // holds that call, and a key typed then moves nothing. The keys that follow wait for the end
+    // of the start.
     auto serverTime = std::make_shared<FakeGate>();
     {
         FakeInjection held = FakeInjection::Hold(serverTime);
@@ -854,10 +861,8 @@ TEST_F(ProgramJourney, ThroughAProxyThatIsDownAndWithTheKeyboardAlone)
         << "the wizard shows its name before its start has ended";
     Keys({"Tab"});
     serverTime->Open();
-    WaitForPicture(wizard, "journey-proxy-09-wizard-ready", &WizardReady,
-                   "its proposed name (the end of its start)");
+    WaitForWizardStart(wizard, "journey-proxy-09-wizard-ready");
     EXPECT_TRUE(WaitForFocus(wizard)) << "the wizard never took the keyboard; " << Describe();
-    Settle();
     // The focus starts on the first box; six Tabs reach the name. From there seven reach "…",
     // and the next stop, once the hidden calendar, takes three Right presses: they change no
     // date, the window shows none but the one it proposed. Five more Tabs reach "Fertig", and
