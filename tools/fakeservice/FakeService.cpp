@@ -954,10 +954,11 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
         Hold(inj);
         if (inj.closed && req.ssl) {
-            // The TLS session ends here: the reply that follows is never written.
-            SSL_shutdown(const_cast<SSL*>(req.ssl));
+            // Logged first: the client learns of the end at once. The TLS session ends here, and
+            // the reply that follows is never written.
             entry.error = soapError;
             Append(entry);
+            SSL_shutdown(const_cast<SSL*>(req.ssl));
             return;
         }
         if (inj.dropped) {
