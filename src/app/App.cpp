@@ -82,7 +82,7 @@ void ShowReportMessage(const ErrorReport::Error& error, const QString& path)
 
 } // namespace
 
-App::App(int& argc, char** argv) : QApplication(argc, argv)
+App::App(int& argc, char** argv) : ProgramApplication(argc, argv)
 {
     setApplicationVersion(ShortVersion());
     connect(this, &QCoreApplication::aboutToQuit, this, [] { Event_Close(); });
@@ -276,8 +276,8 @@ bool App::miCheckForUpdates_Action()
 {
     if (ServiceCalls::Any())
         return false;
-    UpdateOfferHold::UserAsks();
     UpdaterEngine::CheckForUpdates();
+    UpdateOfferHold::UserAsks();
     return false;
 }
 
@@ -410,7 +410,7 @@ int App::Run()
 bool App::notify(QObject* receiver, QEvent* event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return ProgramApplication::notify(receiver, event);
     } catch (...) {
         ReportUnhandled(std::current_exception());
         return false;

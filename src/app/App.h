@@ -2,8 +2,8 @@
 
 #include "common/BuildInfo.h"
 #include "common/ErrorReport.h"
+#include "ui/common/ProgramApplication.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QList>
@@ -18,8 +18,8 @@ class QWidget;
 
 // The application object. Its state lives in process-wide stores (the preferences, the
 // busy flags, the drag files, the job-wizard queue), so its operations are static and
-// work the same under a plain QApplication in tests.
-class App : public QApplication {
+// work the same under the tests' ProgramApplication.
+class App : public ProgramApplication {
     Q_OBJECT
 
   public:

@@ -3,28 +3,37 @@
 #include "app/App.h"
 #include "fakeservice/FakeUpdateService.h"
 #include "settings/SharedPreferences.h"
+#include "support/LoopbackPort.h"
+#include "support/QueuedInput.h"
+#include "support/UnaskedWindowCheck.h"
 #include "ui/common/QtMessageDialog.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/login/FormLogin.h"
+#include "ui/settings/FormProxySettings.h"
 #include "ui/update/FormForceUpdate.h"
+#include "ui/update/UpdateOfferHold.h"
 #include "ui/update/UpdateWindow.h"
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 // A window that the program opens by itself (an update offer from a check that the user did not
 // start, the forced-update window, a message at the end of a background task) never takes the
@@ -53,6 +62,61 @@ void Type(const QString& text)
 {
     for (const QChar c : text)
         ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_unknown, c.toLatin1()));
+}
+
+// Runs the step as the program runs its own work (its start, the end of a background task): from
+// a queued call, not from the user's input; returns once the step has returned.
+void ByTheProgram(const std::function<void()>& step)
+{
+    bool done = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        step();
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kHangMs)) << "the program's step hung";
+}
+
+// What the user does while the program is inside its own work (a modal window's loop that the
+// test cannot wait beside): each step acts once what it needs is there, in order.
+class UserSteps {
+  public:
+    struct Step {
+        const char* what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit UserSteps(std::vector<Step> steps) : mSteps(std::move(steps))
+    {
+        mTimer.setInterval(10);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
+        mTimer.start();
+    }
+    // The first step that never came; empty when all did.
+    std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
+
+  private:
+    void Next()
+    {
+        if (mActing || mDone >= mSteps.size() || !mSteps[mDone].ready())
+            return;
+        mActing = true;
+        mSteps[mDone].act();
+        mActing = false;
+        ++mDone;
+    }
+
+    std::vector<Step> mSteps;
+    size_t mDone = 0;
+    bool mActing = false;
+    QTimer mTimer;
+};
+
+// The window system activates the window now, as the window manager does for its switcher.
+void WindowManagerActivates(QWidget* window)
+{
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle(), Qt::ActiveWindowFocusReason);
 }
 
 class UnaskedWindows : public AppFixture {
@@ -100,7 +164,7 @@ class UnaskedWindows : public AppFixture {
     // The start as the program makes it; then the login typed as soon as the window takes keys.
     FormJobList* StartAndLogIn()
     {
-        App::Event_Open();
+        ByTheProgram(&App::Event_Open);
         FormLogin* login = FormLogin::Instance();
         EXPECT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
         Type(QStringLiteral("bergmann"));
@@ -211,11 +275,23 @@ TEST_P(WhileTheUserTypes, TheKeysStayInTheSearchFieldAndReturnInstallsNothing)
     gate->Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return site.opened() != nullptr; }, kHangMs))
         << "the feed's answer never opened its window (hung)";
+    // What the window system is told: show it without giving it the keyboard (this test's
+    // platform activates every window all the same, a desktop's window manager does not).
+    EXPECT_TRUE(site.opened()->windowHandle()->property("_q_showWithoutActivating").toBool())
+        << "the window was shown to take the keyboard";
     // A window system that activates every window it shows (as this one does) has the
     // activation handed back at once.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs))
         << "the window that opened by itself kept the keyboard";
-    Type(QStringLiteral("che"));
+    Type(QStringLiteral("c"));
+    // The window system activates it again (as some do when a window is raised), and the user
+    // types on before the activation has been handed back: those keys reach the search too.
+    WindowManagerActivates(site.opened());
+    ASSERT_EQ(QGuiApplication::focusWindow(), site.opened()->windowHandle());
+    for (const char c : {'h', 'e'})
+        QTest::keyClick(QGuiApplication::focusWindow(), c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs))
+        << "the window that opened by itself kept the keyboard";
     Key(Qt::Key_Return);
 
     EXPECT_EQ(Searches().join(QLatin1Char('|')).toStdString(), "%Tasche%") << "the whole search went out";
@@ -246,7 +322,7 @@ TEST_F(UnaskedWindows, TheForcedUpdateWindowLeavesTheKeysInTheLogin)
     local->WithData([](FakeData& d) { d.minVersion = QLatin1String(FakeUpdateService::NewVersion); });
     SharedPreferences().SetSaveLoginCredentials(true);
     SharedPreferences().SetUserName(QStringLiteral("bergmann"));
-    App::Event_Open();
+    ByTheProgram(&App::Event_Open);
     FormLogin* login = FormLogin::Instance();
     QWidget* forced = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -256,6 +332,11 @@ TEST_F(UnaskedWindows, TheForcedUpdateWindowLeavesTheKeysInTheLogin)
     ASSERT_EQ(login->focusWidget(), login->textbox_Password());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == login; }, kHangMs))
         << "the forced-update window kept the keyboard";
+    for (QWidget* field :
+         {static_cast<QWidget*>(login->textbox_UserName()), static_cast<QWidget*>(login->textbox_Password())})
+        EXPECT_FALSE(
+            forced->frameGeometry().intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+            << "the forced-update window covers the login's " << field->objectName().toStdString();
 
     Type(QStringLiteral("demo"));
     EXPECT_EQ(login->textbox_Password()->text().toStdString(), "demo")
@@ -276,20 +357,239 @@ TEST_F(UnaskedWindows, AMessageOverTheModalWindowItBelongsToOpensAtOnce)
     QDialog settings;
     settings.setWindowModality(Qt::ApplicationModal);
     auto* field = new QLineEdit(&settings);
+    auto* done = new QPushButton(QStringLiteral("Close"), &settings);
+    done->setDefault(true);
+    QObject::connect(done, &QPushButton::clicked, &settings, &QDialog::accept);
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
     field->setFocus();
-    MessageDialog::InformUnasked(QStringLiteral("You have the current version of Vantorel."));
+    ByTheProgram(
+        [] { MessageDialog::InformUnasked(QStringLiteral("You have the current version of Vantorel.")); });
     const QPointer<QWidget> box = Message("You have the current version of Vantorel.");
     ASSERT_NE(box, nullptr) << "the message waited for the window it belongs to";
     Type(QStringLiteral("proxy"));
     EXPECT_EQ(field->text().toStdString(), "proxy") << "the keys went into the modal window's field";
+    // Return and Escape typed in the window would close it, and the message with it, unread.
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(settings.isVisible()) << "Return or Escape closed the window under the unread message";
+    ASSERT_TRUE(box && box->isVisible()) << "the message went with the window";
     QPushButton* ok = box->findChild<QPushButton*>();
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, kHangMs))
         << "OK closed the message";
     EXPECT_TRUE(settings.isVisible());
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(settings.isVisible()) << "once the message is read, Return is the window's again";
+}
+
+// The start-up check fails (the update host does not answer) just as the user types the password:
+// its message and then the proxy settings window open by themselves, modal. Neither takes a key
+// typed for the login: Return does not press the message's OK, and nothing typed reaches the
+// proxy window's fields or the preferences file.
+TEST_F(UnaskedWindows, TheStartupChecksWindowsTakeNoKeyTypedForTheLogin)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    const QByteArray updateUrl = qgetenv("VANTOREL_UPDATE_URL");
+    qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:" + QByteArray::number(vt::test::FreeLoopbackPort()));
+    const auto anyMessage = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    const auto proxyWindow = []() -> FormProxySettings* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
+                return proxy;
+        return nullptr;
+    };
+    bool messageStayed = false;
+    QStringList proxyFields;
+    const auto fieldsOf = [](FormProxySettings* w) {
+        return QStringList{w->tfAdress()->text(), w->tfPort()->text(), w->tfUserName()->text(),
+                           w->tfUserPassword()->text()};
+    };
+    UserSteps user({
+        {"the check's message", [&] { return anyMessage() != nullptr; },
+         [&] {
+             Type(QStringLiteral("na-2024"));
+             Key(Qt::Key_Return);
+             messageStayed = anyMessage() != nullptr;
+             // Read, the user clicks OK.
+             if (QMessageBox* box = anyMessage())
+                 QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+         }},
+        {"the proxy window", [&] { return proxyWindow() != nullptr; },
+         [&] {
+             FormProxySettings* proxy = proxyWindow();
+             proxyFields = fieldsOf(proxy);
+             Type(QStringLiteral("na-2024"));
+             Key(Qt::Key_Tab);
+             Type(QStringLiteral("8080"));
+             Key(Qt::Key_Return);
+             EXPECT_EQ(fieldsOf(proxy), proxyFields) << "keys typed for the login went into the proxy window";
+             // The host answers again; the user clicks Close.
+             qputenv("VANTOREL_UPDATE_URL", updateUrl);
+             QTest::mouseClick(proxy->btnClose(), Qt::LeftButton);
+         }},
+    });
+    ByTheProgram(&App::Event_Open);
+    qputenv("VANTOREL_UPDATE_URL", updateUrl);
+
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_TRUE(messageStayed) << "the Return typed for the login pressed the message's OK";
+    QFile stored(file);
+    const QByteArray saved = stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    EXPECT_FALSE(saved.contains("na-2024")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("8080")) << saved.toStdString();
+}
+
+// A check for updates that the user asked for and that found nothing leaves nothing behind that
+// makes the version gate's later offer the user's: it waits while the login is typed, and the
+// login's Return installs nothing.
+TEST_F(UnaskedWindows, AUserCheckThatFoundNothingLeavesTheGatesOfferWaiting)
+{
+    App::miCheckForUpdates_Action(); // the user's, before the start: nothing to offer yet
+    ASSERT_FALSE(dialogs.shown.isEmpty()) << "the user's check told its outcome";
+    VersionServiceNamesANewerVersion(local);
+    HoldTheFeed();
+    ByTheProgram(&App::Event_Open);
+    FormLogin* login = FormLogin::Instance();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, kHangMs))
+        << "the feed was never asked (the start-up check hung)";
+    Type(QStringLiteral("bergmann"));
+    Key(Qt::Key_Tab);
+    Type(QStringLiteral("de"));
+    gate->Open();
+    ASSERT_TRUE(QTest::qWaitFor([] { return UpdateOfferHold::Waiting() || Offer(); }, kHangMs))
+        << "the feed's answer never came (hung)";
+    EXPECT_EQ(Offer(), nullptr) << "the gate's offer opened over the login";
+    Type(QStringLiteral("mo"));
+    EXPECT_EQ(login->textbox_Password()->text().toStdString(), "demo")
+        << "the password's keys went elsewhere";
+    Key(Qt::Key_Return);
+    ASSERT_NE(FormJobList::Existing(), nullptr) << "Return logged in";
+    EXPECT_EQ(InstallerRequests(), 0) << "no installer was fetched";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs))
+        << "the offer never opened after the login";
+    EXPECT_FALSE(static_cast<UpdateWindow*>(Offer())->Downloading());
+}
+
+// The user's moves to an offer that opened by itself while the user typed a search: from then
+// on the offer has the keyboard, and Return installs.
+struct Move {
+    const char* name;
+    std::function<void(QWidget* offer)> make;
+};
+
+void PrintTo(const Move& move, std::ostream* os)
+{
+    *os << move.name;
+}
+
+const Move kMoves[] = {
+    // A click: the window manager activates the window under the press.
+    {"AClickIntoIt",
+     [](QWidget* offer) {
+         QWidget* text = static_cast<UpdateWindow*>(offer)->Info1();
+         QTest::mousePress(text, Qt::LeftButton);
+         WindowManagerActivates(offer);
+         QTest::mouseRelease(text, Qt::LeftButton);
+     }},
+    // The window manager's switcher after a pause in typing: Alt goes to the program, Tab to the
+    // window manager, which activates the offer. The Alt alone is no typing.
+    {"AltTabAfterAPause",
+     [](QWidget* offer) {
+         QTest::qWait(1500); // the user stops typing and reads the offer
+         QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Alt, Qt::AltModifier);
+         WindowManagerActivates(offer);
+         QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Alt);
+         vt::test::UserMovesTo(offer);
+     }},
+};
+
+class TheUsersMove : public UnaskedWindows, public ::testing::WithParamInterface<Move> {};
+
+TEST_P(TheUsersMove, GivesTheOfferTheKeyboardAndReturnInstalls)
+{
+    VersionServiceNamesANewerVersion(local);
+    HoldTheFeed();
+    FormJobList* main = StartAndLogIn();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, kHangMs))
+        << "the feed was never asked (the start-up check hung)";
+    Type(QStringLiteral("Tas"));
+    gate->Open();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs))
+        << "the offer never opened (hung)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs))
+        << "the offer kept the keyboard";
+
+    QWidget* offer = Offer();
+    GetParam().make(offer);
+    vt::test::DeliverQueuedInput();
+    ASSERT_EQ(QApplication::activeWindow(), offer) << "the activation was taken back from the user's move";
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InstallerRequests() == 1; }, kHangMs))
+        << "Return did not install";
+    EXPECT_EQ(main->JobListPanel1()->tfSearchField()->text().toStdString(), "Tas");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMove, TheUsersMove, ::testing::ValuesIn(kMoves),
+                         [](const ::testing::TestParamInfo<Move>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A message that the program opens by itself over the offer the user is in: the keyboard goes
+// back to the offer, not to the main window, and an Escape typed for the message cancels nothing
+// in the offer.
+TEST_F(UnaskedWindows, AnEscapeForAMessageOverTheOfferLeavesTheOfferOpen)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    FormJobList* main = StartAndLogIn();
+    ASSERT_NE(main, nullptr);
+    ByTheProgram([this] {
+        UpdateWindow::OfferUnasked(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
+              FakeUpdateService::InstallerMd5()},
+             "Vantorel"});
+    });
+    QPointer<QWidget> offer = Offer();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
+    // The user clicks into the offer; the window manager activates it under the press.
+    QTest::mousePress(static_cast<UpdateWindow*>(offer.data())->Info1(), Qt::LeftButton);
+    WindowManagerActivates(offer);
+    QTest::mouseRelease(static_cast<UpdateWindow*>(offer.data())->Info1(), Qt::LeftButton);
+    vt::test::DeliverQueuedInput();
+    ASSERT_EQ(QApplication::activeWindow(), offer);
+
+    ByTheProgram(
+        [] { MessageDialog::InformUnasked(QStringLiteral("Download failed with a network error.")); });
+    QPointer<QWidget> box = Message("Download failed with a network error.");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == offer; }, kHangMs))
+        << "the keyboard went to "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                         : "nothing");
+    Key(Qt::Key_Escape);
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(offer && offer->isVisible()) << "the Escape meant for the message closed the offer";
+    EXPECT_TRUE(box && box->isVisible());
+
+    QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, kHangMs))
+        << "OK closed the message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == offer; }, kHangMs));
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !offer || !offer->isVisible(); }, kHangMs))
+        << "with the message read, Escape is the offer's Remind Me Later again";
 }
 
 } // namespace

@@ -1,20 +1,24 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "app/AppInstallation.h"
 #include "support/ProcessReset.h"
 #include "support/TestEnvironment.h"
+#include "support/UnaskedWindowCheck.h"
+#include "ui/common/ProgramApplication.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/joblist/FormJobList.h"
-#include "ui/update/UpdateOfferHold.h"
 #include "ui/settings/PasswordNotKept.h"
+#include "ui/update/UpdateOfferHold.h"
 
 int main(int argc, char** argv)
 {
     vt::test::PrepareTestEnvironment();
-    QApplication app(argc, argv);
+    // The program's application object: it knows whether the user's input is being delivered.
+    ProgramApplication app(argc, argv);
     // Windows are measured in the font the program sets.
     ProgramFont::Install();
+    // First, so that it sees what the program's own filters let through.
+    vt::test::InstallUnaskedWindowCheck();
     AppInstallation::Install();
     ::testing::InitGoogleTest(&argc, argv);
     vt::test::ResetAroundEveryTest([] {
@@ -26,6 +30,7 @@ int main(int argc, char** argv)
         UpdateOfferHold::Reset();
         // Each test is a run of its own: what a run said once it says again.
         PasswordNotKept::Reset();
+        vt::test::ResetUnaskedWindowCheck();
     });
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,5 @@
 #include "ui/common/QtMessageDialog.h"
 
-#include "ui/common/UnaskedWindow.h"
-
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -55,8 +53,11 @@ QString WithRoomForMarks(const QString& text, const QFont& font)
 int QtMessageDialog::Show(const MessageBoxRequest& request)
 {
     // On the heap: the window the box belongs to may be deleted while the box waits, and it
-    // takes its children with it.
-    const QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    // takes its children with it. One that the program shows by itself belongs to no window the
+    // user happens to be in (closing that window would take it away unread), only to a modal
+    // window that runs, which would refuse its clicks otherwise.
+    QWidget* parent = request.unasked ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    const QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setIcon(ToQt(request.icon));
     box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
     box->setTextFormat(Qt::RichText);
@@ -79,7 +80,7 @@ int QtMessageDialog::Show(const MessageBoxRequest& request)
         // Not modal: a modal box would take the window the user types in out of use.
         box->setWindowModality(Qt::NonModal);
         QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
-        UnaskedWindow::Show(box);
+        box->show();
         return -1;
     }
     box->exec();

@@ -1,9 +1,12 @@
 #include "ui/common/UnaskedWindow.h"
 
+#include "ui/common/ProgramApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -12,8 +15,8 @@
 
 namespace {
 
-// An activation this soon after the opening is the window system's answer to the opening (some
-// activate every window they show), not the user's move to it.
+// An activation this soon after the opening, with no key since, is the window system's answer
+// to the opening (some activate every window they show), not the user's move to it.
 constexpr qint64 kOpeningMs = 3000;
 // Keys typed with pauses shorter than this are still meant for the window they began in.
 constexpr qint64 kTypingPauseMs = 1000;
@@ -29,6 +32,53 @@ bool BelongsTo(const QWidget* window, const QWidget* other)
     return false;
 }
 
+// Pressed alone, a modifier types nothing: the Alt of Alt+Tab is the start of a move.
+bool IsModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The window system reads it from the window's handle when it shows the window; the widget's
+// attribute reaches a handle only when one is made.
+void ShowWithoutActivating(QWidget* window, bool on)
+{
+    window->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    if (QWindow* handle = window->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
+}
+
+bool ClosesAWindow(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+QWidget* WidgetOf(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* handle = qobject_cast<QWindow*>(receiver))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w;
+    return nullptr;
+}
+
 class Guard : public QObject {
   public:
     explicit Guard(QObject* parent) : QObject(parent)
@@ -37,68 +87,55 @@ class Guard : public QObject {
         connect(&mModalLook, &QTimer::timeout, this, [this] { ShowWaiting(); });
     }
 
-    void Show(QWidget* window)
+    bool OpensAsked(const QWidget* window) const
     {
-        mWaiting.removeAll(window);
-        if (window->isVisible()) {
-            window->raise();
-            return;
-        }
-        // One that belongs to the modal window (a message over it) takes its clicks: no wait.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && !BelongsTo(window, modal)) {
-            mWaiting.append(window);
-            mModalLook.start();
-            return;
-        }
-        Entry* entry = Find(window);
-        if (!entry) {
-            mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, false});
-            entry = &mEntries.last();
-        }
-        entry->taken = false;
-        entry->opened.start();
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->raise();
-    }
-
-    void Asked(QWidget* window)
-    {
-        mWaiting.removeAll(window);
-        if (Entry* entry = Find(window))
-            entry->taken = true;
+        if (ProgramApplication::UserInputBeingDelivered())
+            return true;
+        // The program's first window (the login at the start) takes the keyboard: nothing of the
+        // program has it yet.
+        if (QApplication::activeWindow())
+            return false;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w != window && UnaskedWindow::Covers(w) && w->isVisible() && !Waiting(w))
+                return false;
+        return true;
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Show:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                !event->spontaneous() && UnaskedWindow::Covers(widget))
+                Opening(widget);
+            break;
+        case QEvent::Hide:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                !event->spontaneous() && !mHiding && widget && mWaiting.removeAll(widget))
+                widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+            break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride: {
-            if (event->type() == QEvent::KeyPress && event->spontaneous())
-                mLastKey.start();
-            const Entry* entry = EntryOf(watched);
-            if (!entry || entry->taken)
-                break;
-            // Typed for another window: neither the window nor a shortcut acts on it.
-            event->accept();
-            return true;
-        }
+        case QEvent::ShortcutOverride:
+            return Key(watched, static_cast<QKeyEvent*>(event)) || QObject::eventFilter(watched, event);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::TabletPress:
         case QEvent::TouchBegin:
-            if (Entry* entry = EntryOf(watched))
-                entry->taken = true;
+            if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
+                entry->taken = true; // the user moved to it
+                if (entry->window->isActiveWindow())
+                    mActive = entry->window;
+            }
             break;
         case QEvent::WindowActivate:
             // Sent before the deactivation of the window that had the keyboard.
-            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
-                if (Find(window))
+            if (auto* window = qobject_cast<QWidget*>(watched); UnaskedWindow::Covers(window)) {
+                if (const Entry* entry = Find(window); entry && !entry->taken)
                     Activated(window);
-                else if (window->windowType() != Qt::Popup)
+                else
                     mActive = window;
             }
             break;
@@ -114,10 +151,21 @@ class Guard : public QObject {
     }
 
   private:
+    bool Waiting(const QWidget* window) const
+    {
+        for (const QPointer<QWidget>& w : mWaiting)
+            if (w == window)
+                return true;
+        return false;
+    }
+
     struct Entry {
         QPointer<QWidget> window;
+        QPointer<QWidget> over; // the window the user was in when it opened
         QElapsedTimer opened;
+        bool keySinceOpening = false;
         bool taken = false;
+        bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
 
     Entry* Find(const QWidget* window)
@@ -142,11 +190,106 @@ class Guard : public QObject {
         return nullptr;
     }
 
+    void Opening(QWidget* window)
+    {
+        Entry* entry = Find(window);
+        if (OpensAsked(window)) {
+            if (entry) {
+                if (entry->ownNoActivation)
+                    ShowWithoutActivating(window, false);
+                mEntries.removeIf([window](const Entry& e) { return e.window == window; });
+            }
+            return;
+        }
+        // One that belongs to the modal window (a message over it) takes its clicks: no wait. It
+        // waits unseen, so that nothing of it takes a key or covers the modal window.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && !BelongsTo(window, modal) && !window->isModal()) {
+            if (!mWaiting.contains(window))
+                mWaiting.append(window);
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            // Hidden once its showing has ended, never having been on the screen.
+            QTimer::singleShot(0, window, [this, window] {
+                if (!mWaiting.contains(window))
+                    return;
+                OwnHide(window);
+            });
+            mModalLook.start();
+            return;
+        }
+        if (!entry) {
+            mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
+            mEntries.append(Entry{window, {}, {}, false, false, false});
+            entry = &mEntries.last();
+        }
+        entry->over = mActive;
+        entry->opened.start();
+        entry->keySinceOpening = false;
+        entry->taken = false;
+        if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) {
+            ShowWithoutActivating(window, true);
+            entry->ownNoActivation = true;
+        }
+        // On top, where the window system placed it below the window the user types in.
+        QTimer::singleShot(0, window, [window] {
+            if (window->isVisible())
+                window->raise();
+        });
+    }
+
+    bool Key(QObject* watched, QKeyEvent* event)
+    {
+        if (event->type() == QEvent::KeyPress && event->spontaneous()) {
+            if (!IsModifier(event->key()))
+                mLastTyping.start();
+            for (Entry& e : mEntries)
+                e.keySinceOpening = true;
+        }
+        if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
+            // Typed for the window the user was in: it goes on there. Neither this window nor a
+            // shortcut acts on it.
+            if (event->type() != QEvent::ShortcutOverride)
+                PassOn(*event);
+            event->accept();
+            return true;
+        }
+        if (ClosesAWindow(event->key()) && Withheld(WidgetOf(watched), event->key())) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+    // The key reaches the window the user was in, as the window system would deliver it there.
+    void PassOn(const QKeyEvent& event)
+    {
+        QWidget* to = mActive;
+        if (!to || Find(to) || !to->isVisible() || !to->windowHandle())
+            return;
+        QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+                       event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+                       event.count());
+        QCoreApplication::sendEvent(to->windowHandle(), &copy);
+    }
+
+    // Return and Escape typed in a window while a window that opened by itself stands over it,
+    // not yet the user's: closing the window would take its own message away unread, and an
+    // Escape is most likely meant for the new window, whichever window it opened over.
+    bool Withheld(const QWidget* window, int key)
+    {
+        if (!window)
+            return false;
+        for (const Entry& e : mEntries) {
+            if (!e.window || e.taken || !e.window->isVisible() || e.window == window)
+                continue;
+            if (BelongsTo(e.window, window) || (key == Qt::Key_Escape && e.over == window))
+                return true;
+        }
+        return false;
+    }
+
     void Activated(QWidget* window)
     {
-        const Entry* entry = Find(window);
-        if (!entry || entry->taken)
-            return;
         // A click into the window activates it just before the press itself arrives: decided once
         // the input that came with the activation has been handled. Only a window of the program
         // gets the keyboard back: from another program's the user is not typing here.
@@ -159,10 +302,11 @@ class Guard : public QObject {
         Entry* entry = Find(window);
         if (!entry || entry->taken || !window->isActiveWindow())
             return;
-        const bool opening = entry->opened.isValid() && entry->opened.elapsed() < kOpeningMs;
-        const bool typing = mLastKey.isValid() && mLastKey.elapsed() < kTypingPauseMs;
+        const bool opening = !entry->keySinceOpening && entry->opened.elapsed() < kOpeningMs;
+        const bool typing = mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs;
         if (QGuiApplication::mouseButtons() != Qt::NoButton || (!opening && !typing)) {
             entry->taken = true; // the user moved to it
+            mActive = window;
             return;
         }
         // The window the user was in keeps the keyboard; this one stays on top of it.
@@ -172,6 +316,14 @@ class Guard : public QObject {
         }
     }
 
+    void OwnHide(QWidget* window)
+    {
+        mHiding = true;
+        window->hide();
+        mHiding = false;
+        window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+
     void ShowWaiting()
     {
         if (QApplication::activeModalWidget())
@@ -179,16 +331,20 @@ class Guard : public QObject {
         mModalLook.stop();
         const QList<QPointer<QWidget>> waiting = mWaiting;
         mWaiting.clear();
-        for (const QPointer<QWidget>& window : waiting)
-            if (window)
-                Show(window);
+        for (const QPointer<QWidget>& window : waiting) {
+            if (!window)
+                continue;
+            OwnHide(window);
+            window->show();
+        }
     }
 
     QList<Entry> mEntries;
     QList<QPointer<QWidget>> mWaiting;
-    QPointer<QWidget> mActive; // the program's window that has (or last had) the keyboard
-    QElapsedTimer mLastKey;
+    QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
+    QElapsedTimer mLastTyping; // the last key that types, a modifier alone not
     QTimer mModalLook;
+    bool mHiding = false;
 };
 
 QPointer<Guard>& Instance()
@@ -197,15 +353,24 @@ QPointer<Guard>& Instance()
     return guard;
 }
 
-Guard* Installed()
-{
-    UnaskedWindow::Install();
-    return Instance();
-}
-
 } // namespace
 
 namespace UnaskedWindow {
+
+bool Covers(const QWidget* widget)
+{
+    if (!widget || !widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void Install()
 {
@@ -216,20 +381,9 @@ void Install()
     app->installEventFilter(Instance());
 }
 
-void Show(QWidget* window)
+bool OpensAsked(const QWidget* window)
 {
-    if (!window)
-        return;
-    if (Guard* guard = Installed())
-        guard->Show(window);
-    else
-        window->show();
-}
-
-void Asked(QWidget* window)
-{
-    if (Guard* guard = Instance(); guard && window)
-        guard->Asked(window);
+    return !Instance() || Instance()->OpensAsked(window);
 }
 
 } // namespace UnaskedWindow

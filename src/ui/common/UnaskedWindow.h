@@ -3,25 +3,31 @@
 class QWidget;
 
 // A window that the program opens by itself, not at the user's word at that moment (an update
-// offer from a check that the user did not start, the forced-update window, a message at the
-// end of a background task), never takes the keys that the user types for another window:
-// - it opens without taking the keyboard, so the window the user types in keeps it; where the
-//   window system activates it all the same, the activation goes back to that window (when it
-//   is one of the program's);
-// - it takes no key until the user has moved to it: a click into it, or its activation once
-//   the user has not typed for a while. Its default button so never acts on a Return typed
-//   for the window that was active when it opened;
+// offer, the forced-update window, the start-up check's message and proxy window, a message at
+// the end of a background task), never takes the keys that the user types for another window.
+// The rule lives in the application's event filter, which every top-level window's opening and
+// activation pass, so that no window can forget it. Whether the user asked is read from the
+// input being delivered when the window opens (ProgramApplication), never from a flag:
+// - a window that opens while the user's own input is delivered (a click, a key, a drop) is the
+//   user's and opens as usual; so is the program's first window while none of its own is active;
+// - any other opens without taking the keyboard, on top; where the window system activates it
+//   all the same, the activation goes back to the window the user was in;
+// - it takes no key until the user moves to it: a click into it, or its activation (the window
+//   manager's switcher) once the user has paused typing; a modifier key alone is not typing.
+//   Keys that reach it before it has handed the activation back go on to the window the user
+//   was in; Return and Escape typed there never close it through its parent, and an Escape meant
+//   for it never cancels the window it opened over;
 // - while a modal window runs it waits (it would take that window's keys or stay blocked),
-//   unless it belongs to that window.
-// Every such window opens through Show.
+//   unless it belongs to that window or is modal itself.
 namespace UnaskedWindow {
 
 // Once the application object exists, so that the window the user types in is known from the
 // start; again is harmless.
 void Install();
-// Opens the window as above; a window already open is only raised.
-void Show(QWidget* window);
-// The user asked for what the window shows now: it is the user's from here on.
-void Asked(QWidget* window);
+// The windows the rule covers: top-level ones, not pop-ups, tool tips or the splash screen,
+// which never take the keyboard from a window.
+bool Covers(const QWidget* widget);
+// Whether the window, shown now, opens as the user's.
+bool OpensAsked(const QWidget* window);
 
 } // namespace UnaskedWindow

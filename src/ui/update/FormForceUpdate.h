@@ -23,6 +23,8 @@ class FormForceUpdate : public QWidget {
 
   private:
     FormForceUpdate();
+    // Beside the window (the login), so that it covers none of its fields; centred without one.
+    void PlaceBeside(const QWidget* other);
     void bbUpdate_Action();
     void bbQuit_Action();
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -17,7 +18,9 @@ struct Hold {
     QPointer<QWidget> window;
     QMetaObject::Connection gone;
     std::optional<UpdateOffer> waiting;
-    bool userAsked = false;
+    // The feed fetch that answers the user's own check: gone with that check, so that its end
+    // (an offer, nothing found, a failure) leaves nothing behind that a later check could read.
+    std::weak_ptr<UpdateTransfer> asked;
 };
 
 Hold& State()
@@ -39,19 +42,20 @@ void UpdateOfferHold::HoldWhile(QWidget* window)
 
 void UpdateOfferHold::UserAsks()
 {
-    State().userAsked = true;
+    State().asked = UpdaterEngine::State().CURLForSearchUpdate;
 }
 
 void UpdateOfferHold::Offer(const UpdateOffer& offer)
 {
     Hold& h = State();
-    if (h.window && !h.userAsked) {
+    // Only the fetch that finishes now can have sent the offer.
+    const bool asked = !h.asked.expired();
+    h.asked.reset();
+    if (h.window && !asked) {
         h.waiting = offer; // the newest offer counts
         return;
     }
     // The offer the user sees now answers a waiting one too.
-    const bool asked = h.userAsked;
-    h.userAsked = false;
     h.waiting.reset();
     if (asked)
         UpdateWindow::Offer(offer);

@@ -3,7 +3,6 @@
 #include "common/MessageDialog.h"
 #include "platform/InstallerLauncher.h"
 #include "ui/common/OwnClose.h"
-#include "ui/common/UnaskedWindow.h"
 #include "ui/update/ReleaseNotesView.h"
 #include "ui/update/UpdateQuit.h"
 #include "update/InstallerPackage.h"
@@ -107,7 +106,8 @@ void UpdateWindow::OfferUnasked(const UpdateOffer& offer)
     UpdateWindow* w = Instance();
     w->Fill(offer.item.version, offer.item.releaseNotesUrl, offer.item.downloadUrl, offer.item.length,
             offer.item.checksum, offer.appname);
-    UnaskedWindow::Show(w);
+    w->show();
+    w->raise();
 }
 
 UpdateWindow::UpdateWindow()
@@ -216,7 +216,6 @@ void UpdateWindow::Init(const QString& version, const QString& releaseNotesUrl, 
         QWidget* modal = QApplication::activeModalWidget();
         setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
     }
-    UnaskedWindow::Asked(this);
     show();
     raise();
     activateWindow();

@@ -28,8 +28,8 @@ class UpdateWindow : public QWidget {
     static UpdateWindow* Instance();
     // The window if one exists.
     static UpdateWindow* Existing();
-    // How the update engine's offer reaches the window: an offer the user asked for opens
-    // active, one from a check the user did not start as UnaskedWindow says.
+    // How the update engine's offer reaches the window: one the user asked for over a modal window
+    // opens above it. Either opens as UnaskedWindow says.
     static void Offer(const UpdateOffer& offer);
     static void OfferUnasked(const UpdateOffer& offer);
 

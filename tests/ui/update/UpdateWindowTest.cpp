@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -357,11 +358,16 @@ TEST_F(UpdateWindowTest, AnOfferNobodyAskedForWaitsForAModalWindowToClose)
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
     field->setFocus();
-    UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html", InstallerUrl(),
-                                 FakeUpdateService::Installer().size(), FakeUpdateService::InstallerMd5()},
-                                "Vantorel"});
+    // As the feed's answer comes: from the program's own work, not from the user's input.
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        UpdateWindow::OfferUnasked(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html", InstallerUrl(),
+              FakeUpdateService::Installer().size(), FakeUpdateService::InstallerMd5()},
+             "Vantorel"});
+    });
+    ASSERT_TRUE(WaitFor([] { return UpdateWindow::Existing() != nullptr; }));
     QPointer<UpdateWindow> w = UpdateWindow::Existing();
-    ASSERT_TRUE(w);
+    QCoreApplication::processEvents();
     QTest::keyClicks(field, QStringLiteral("proxy.example"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(w->isVisible()) << "the offer opened over the modal window";
