@@ -1,5 +1,6 @@
 #include "ui/login/FormLogin.h"
 
+#include "fakeservice/FakeUpdateService.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
@@ -11,6 +12,7 @@
 #include "support/DuringNextCall.h"
 #include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
+#include "support/MessageOnScreen.h"
 #include "support/ProxyEntry.h"
 #include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
@@ -19,11 +21,14 @@
 #include "ui/common/FormSupport.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/ProgramQuit.h"
+#include "ui/common/QtMessageDialog.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/joblist/JobListFixture.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/joblist/OrderListBox.h"
 #include "ui/settings/FormProxySettings.h"
+#include "update/UpdaterEngine.h"
+#include "update/UpdaterEngineExtension.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -261,6 +267,45 @@ TEST_F(APasswordTypedAgainAfterARefusal, ReplacesTheOneTypedBeforeAFailureMessag
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QLatin1String("HTTP status 503")))
         << dialogs.shown[0].text.toStdString();
+}
+
+// A message that the update feed's fetch opens by itself over the login window is the user's
+// until the user has closed it: the login that ends meanwhile, and its window with it, leave it
+// on the screen.
+TEST_F(FormLoginWindow, AFeedMessageOverTheLoginOutlivesTheLoginWindow)
+{
+    const QString text =
+        QStringLiteral("An error occurred in retrieving update information. Please try again later.");
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    FakeInjection feed = FakeInjection::Malformed();
+    feed.page = QString::fromLatin1(FakeUpdateService::FeedPage);
+    feed.times = 1;
+    Service().Inject(feed);
+
+    FormLogin* w = Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the login window never became active";
+    const QPointer<FormLogin> login(w);
+    UpdaterEngine::Init(UpdaterEngineExtension::UpdateURL(), QStringLiteral("Vantorel"));
+    UpdaterEngine::SearchUpdate(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vt::test::MessageOnScreen(text) != nullptr; }, 60000))
+        << "the feed's message never opened (the fetch hung)";
+    const QPointer<QMessageBox> box = vt::test::MessageOnScreen(text);
+
+    LogIn(w, "bergmann", kPassword);
+    ASSERT_FALSE(NobodyLoggedIn());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(login.isNull()) << "the login window is gone";
+    ASSERT_FALSE(box.isNull()) << "the message went with the login window, unread";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(text));
+
+    QPushButton* ok = vt::test::OkOf(box);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 60000)) << "OK closed the message";
+    MessageDialog::SetInstance(&dialogs);
 }
 
 // A login that never reached the service is no wrong password: the connection message of the
