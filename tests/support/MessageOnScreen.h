@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 // The program's own message boxes as the user sees them on the screen.
 namespace vt::test {
@@ -17,10 +21,16 @@ inline QMessageBox* MessageOnScreen(const QString& text)
     return nullptr;
 }
 
-// Its OK button (its only one), for the user's click.
-inline QPushButton* OkOf(QMessageBox* box)
+// The message is on the screen with its text until the user's click on its OK closes it.
+inline void ExpectShownUntilOk(const QPointer<QMessageBox>& box, const QString& text)
 {
-    return box ? box->findChild<QPushButton*>() : nullptr;
+    ASSERT_FALSE(box.isNull()) << "the message went with the window under it, unread";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains(text));
+    QPushButton* ok = box->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 60000)) << "OK closed the message";
 }
 
 } // namespace vt::test

@@ -584,14 +584,7 @@ TEST_F(FormProxySettingsTest, AMessageThatOpenedOverTheWindowStaysWhenTheWindowG
     });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull()) << "the window is gone";
-    ASSERT_FALSE(box.isNull()) << "the message went with the window, unread";
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_TRUE(box->text().contains(text));
-
-    QPushButton* ok = vt::test::OkOf(box);
-    ASSERT_NE(ok, nullptr);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 60000)) << "OK closed the message";
+    ASSERT_NO_FATAL_FAILURE(vt::test::ExpectShownUntilOk(box, text));
     MessageDialog::SetInstance(&dialogs);
 }
 
