@@ -85,7 +85,10 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     qsizetype entries = 0;
-    const qint64 read = Best(rounds, [&] { entries = client->GetFilesList(kCustomer, kTop).size(); });
+    const qint64 read = Best(rounds, [&] {
+        const auto listing = client->GetFilesList(kCustomer, kTop);
+        entries = listing ? listing->size() : -1; // -1: the listing failed
+    });
     const qint64 shown = Best(rounds, [&] {
         list.ReloadRoot(kTop);
         list.viewport()->repaint();
