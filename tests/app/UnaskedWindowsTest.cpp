@@ -18,6 +18,7 @@
 #include "update/UpdaterEngineExtension.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -91,6 +92,7 @@ class UserSteps {
         mTimer.setInterval(10);
         QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
         mTimer.start();
+        mWaited.start();
     }
     // The first step that never came; empty when all did.
     std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
@@ -98,18 +100,30 @@ class UserSteps {
   private:
     void Next()
     {
-        if (mActing || mDone >= mSteps.size() || !mSteps[mDone].ready())
+        if (mActing || mDone >= mSteps.size())
             return;
+        if (!mSteps[mDone].ready()) {
+            if (mWaited.elapsed() < kHangMs)
+                return;
+            // Hung: the modal windows close, so that the program's step returns and the test ends.
+            ADD_FAILURE() << "the step \"" << mSteps[mDone].what << "\" never came (hung)";
+            mDone = mSteps.size();
+            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+                QApplication::activeModalWidget()->close();
+            return;
+        }
         mActing = true;
         mSteps[mDone].act();
         mActing = false;
         ++mDone;
+        mWaited.start();
     }
 
     std::vector<Step> mSteps;
     size_t mDone = 0;
     bool mActing = false;
     QTimer mTimer;
+    QElapsedTimer mWaited; // since the last step
 };
 
 // The window system activates the window now, as the window manager does for its switcher.
@@ -590,6 +604,54 @@ TEST_F(UnaskedWindows, AnEscapeForAMessageOverTheOfferLeavesTheOfferOpen)
     Key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !offer || !offer->isVisible(); }, kHangMs))
         << "with the message read, Escape is the offer's Remind Me Later again";
+}
+
+// The user's click opens a modal window whose own loop runs inside that click. A message that a
+// timer opens in that loop is the program's, not the click's: it takes no key typed in the window.
+TEST_F(UnaskedWindows, AMessageATimerOpensInsideAModalLoopTheUserStartedIsNotTheUsers)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    QWidget starter;
+    auto* open = new QPushButton(QStringLiteral("Settings"), &starter);
+    starter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&starter));
+    QPointer<QDialog> settings;
+    QPointer<QLineEdit> field;
+    QObject::connect(open, &QPushButton::clicked, [&] {
+        QDialog dialog(&starter);
+        settings = &dialog;
+        field = new QLineEdit(&dialog);
+        auto* done = new QPushButton(QStringLiteral("Close"), &dialog);
+        done->setDefault(true);
+        QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.exec();
+    });
+    QPointer<QWidget> box;
+    UserSteps user({
+        {"the modal window", [&] { return settings && QApplication::activeWindow() == settings; },
+         [&] {
+             Type(QStringLiteral("pro"));
+             // A timer in the window's loop ends a background task with a message.
+             MessageDialog::InformUnasked(QStringLiteral("You have the current version of Vantorel."));
+             box = Message("You have the current version of Vantorel.");
+             EXPECT_NE(box, nullptr) << "the message waited";
+         }},
+        {"the message", [&] { return box && QApplication::activeWindow() == settings; },
+         [&] {
+             Type(QStringLiteral("xy"));
+             Key(Qt::Key_Return);
+             EXPECT_EQ(field->text().toStdString(), "proxy") << "the keys went into the modal window's field";
+             EXPECT_TRUE(box && box->isVisible()) << "a key typed in the window reached the message";
+             EXPECT_TRUE(settings->isVisible()) << "Return closed the window under the unread message";
+             if (box)
+                 QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+         }},
+        {"the read message gone", [&] { return !box || !box->isVisible(); },
+         [&] { QTest::mouseClick(settings->findChild<QPushButton*>(), Qt::LeftButton); }},
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
 }
 
 } // namespace

@@ -164,6 +164,7 @@ class Guard : public QObject {
         QPointer<QWidget> over; // the window the user was in when it opened
         QElapsedTimer opened;
         bool keySinceOpening = false;
+        bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
         bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
@@ -219,7 +220,7 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, false, false, false});
+            mEntries.append(Entry{window, {}, {}, false, false, false, false});
             entry = &mEntries.last();
         }
         entry->over = mActive;
@@ -248,6 +249,8 @@ class Guard : public QObject {
         if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
             // Typed for the window the user was in: it goes on there. Neither this window nor a
             // shortcut acts on it.
+            if (event->type() == QEvent::KeyPress && !IsModifier(event->key()))
+                entry->typedIntoSinceActivation = true;
             if (event->type() != QEvent::ShortcutOverride)
                 PassOn(*event);
             event->accept();
@@ -293,6 +296,8 @@ class Guard : public QObject {
         // A click into the window activates it just before the press itself arrives: decided once
         // the input that came with the activation has been handled. Only a window of the program
         // gets the keyboard back: from another program's the user is not typing here.
+        if (Entry* entry = Find(window))
+            entry->typedIntoSinceActivation = false;
         QTimer::singleShot(
             0, this, [this, target = QPointer<QWidget>(window), left = mActive] { Decide(target, left); });
     }
@@ -303,7 +308,10 @@ class Guard : public QObject {
         if (!entry || entry->taken || !window->isActiveWindow())
             return;
         const bool opening = !entry->keySinceOpening && entry->opened.elapsed() < kOpeningMs;
-        const bool typing = mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs;
+        // Keys typed into it since it was activated were typed on for the window the user was in,
+        // however slowly the program came to this.
+        const bool typing = entry->typedIntoSinceActivation ||
+                            (mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs);
         if (QGuiApplication::mouseButtons() != Qt::NoButton || (!opening && !typing)) {
             entry->taken = true; // the user moved to it
             mActive = window;
