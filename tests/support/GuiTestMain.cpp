@@ -6,6 +6,7 @@
 #include "support/UnaskedWindowCheck.h"
 #include "ui/common/ProgramApplication.h"
 #include "ui/common/ProgramFont.h"
+#include "ui/common/UnaskedWindow.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/settings/PasswordNotKept.h"
 #include "ui/update/UpdateOfferHold.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         UpdateOfferHold::Reset();
         // Each test is a run of its own: what a run said once it says again.
         PasswordNotKept::Reset();
+        UnaskedWindow::Reset();
         vt::test::ResetUnaskedWindowCheck();
     });
     return RUN_ALL_TESTS();

@@ -101,6 +101,17 @@ class Guard : public QObject {
         return true;
     }
 
+    void Reset()
+    {
+        for (const QPointer<QWidget>& window : mWaiting)
+            if (window)
+                window->setAttribute(Qt::WA_DontShowOnScreen, false);
+        mWaiting.clear();
+        mModalLook.stop();
+        mEntries.clear();
+        mLastTyping.invalidate();
+    }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -392,6 +403,12 @@ void Install()
 bool OpensAsked(const QWidget* window)
 {
     return !Instance() || Instance()->OpensAsked(window);
+}
+
+void Reset()
+{
+    if (Instance())
+        Instance()->Reset();
 }
 
 } // namespace UnaskedWindow

@@ -29,5 +29,7 @@ void Install();
 bool Covers(const QWidget* widget);
 // Whether the window, shown now, opens as the user's.
 bool OpensAsked(const QWidget* window);
+// Forgets the windows it watches and the last key typed (every test starts clean).
+void Reset();
 
 } // namespace UnaskedWindow
