@@ -4,6 +4,7 @@
 #include "fakeservice/FakeUpdateService.h"
 #include "settings/SharedPreferences.h"
 #include "support/LoopbackPort.h"
+#include "support/MessageOnScreen.h"
 #include "support/QueuedInput.h"
 #include "support/UnaskedWindowCheck.h"
 #include "ui/common/QtMessageDialog.h"
@@ -652,6 +653,42 @@ TEST_F(UnaskedWindows, AMessageATimerOpensInsideAModalLoopTheUserStartedIsNotThe
     });
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(user.Missing(), "") << "that step never came";
+}
+
+// A message that opened by itself over a modal window belongs to it while it runs (its clicks
+// would be refused otherwise), but it does not go with it: the user closes the window unread
+// under it, and the message stays until its own OK.
+TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    QWidget starter;
+    auto* open = new QPushButton(QStringLiteral("Settings"), &starter);
+    starter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&starter));
+    QPointer<QDialog> settings;
+    QObject::connect(open, &QPushButton::clicked, [&] {
+        // Deleted as the click's handler ends, with whatever belongs to it.
+        QDialog dialog(&starter);
+        settings = &dialog;
+        auto* done = new QPushButton(QStringLiteral("Close"), &dialog);
+        QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.exec();
+    });
+    QPointer<QMessageBox> box;
+    UserSteps user({
+        {"the modal window", [&] { return settings && QApplication::activeWindow() == settings; },
+         [&] {
+             MessageDialog::InformUnasked(QStringLiteral("No Internet connection available."));
+             box = qobject_cast<QMessageBox*>(Message("No Internet connection available."));
+             ASSERT_NE(box, nullptr) << "the message waited";
+             QTest::mouseClick(settings->findChild<QPushButton*>(), Qt::LeftButton);
+         }},
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_TRUE(settings.isNull()) << "the modal window was deleted";
+    vt::test::ExpectShownUntilOk(box, QStringLiteral("No Internet connection available."));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/common/QtMessageDialog.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +49,37 @@ QString WithRoomForMarks(const QString& text, const QFont& font)
         .arg(text.toHtmlEscaped());
 }
 
+// A message the program showed by itself over a modal window stays when that window goes unread
+// under it: once the window hides (also as it is deleted, before its children go), the message
+// leaves it and stays on the screen, as it was, until the user closes it.
+class OutlivesItsWindow : public QObject {
+  public:
+    OutlivesItsWindow(QMessageBox* box, QWidget* window) : QObject(box), mBox(box)
+    {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A spontaneous hide is the window being minimised: it is still there.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched == mBox->parentWidget()) {
+            watched->removeEventFilter(this);
+            const bool shown = mBox->isVisible();
+            const QPoint at = mBox->pos();
+            mBox->setParent(nullptr, mBox->windowFlags());
+            if (shown) {
+                mBox->move(at);
+                mBox->show();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QMessageBox* mBox;
+};
+
 } // namespace
 
 int QtMessageDialog::Show(const MessageBoxRequest& request)
@@ -80,6 +112,8 @@ int QtMessageDialog::Show(const MessageBoxRequest& request)
         // Not modal: a modal box would take the window the user types in out of use.
         box->setWindowModality(Qt::NonModal);
         QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        if (parent)
+            new OutlivesItsWindow(box, parent);
         box->show();
         return -1;
     }

@@ -195,19 +195,6 @@ FormProxySettings::FormProxySettings() : QDialog(nullptr)
     ShowProxySettings(nullptr);
 }
 
-FormProxySettings::~FormProxySettings()
-{
-    // Only such a message can still be open: a modal one has been answered before the window
-    // could close. It keeps the keyboard where it is.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow() || !child->isVisible())
-            continue;
-        child->setAttribute(Qt::WA_ShowWithoutActivating);
-        child->setParent(nullptr, child->windowFlags());
-        child->show();
-    }
-}
-
 void FormProxySettings::Event_Open()
 {
     FitCaption(m_lbProtocolListBoxTitle, Text("lbProtocolListBoxTitle") + QLatin1Char(':'));

@@ -57,10 +57,6 @@ class FormProxySettings : public QDialog {
     // The port text as a number: its leading whole number, 0 when there is none.
     static qint64 PortFromText(const QString& text);
 
-    // A message that opened over the window by itself (an update check's answer) stays on the
-    // screen when the window goes: it is the user's until the user has closed it.
-    ~FormProxySettings() override;
-
   public slots:
     void done(int result) override;
 
