@@ -134,17 +134,9 @@ TEST_F(ProgramJourney, AUserWorksThroughTheWholeProgram)
     ASSERT_FALSE(bergmann.isEmpty());
 
     // The version service names a newer version than the one that runs (as `scripts/run
-    // --offer-update` has it), so the start-up check finds an update to offer at every start.
-    local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
-    // The update host is slow: its feed answers only once the user works in the main window.
-    auto slowFeed = std::make_shared<FakeGate>();
-    {
-        FakeInjection held = FakeInjection::Hold(slowFeed);
-        held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
-        held.times = 1;
-        local.Service().Inject(held);
-        heldAtGates << slowFeed;
-    }
+    // --offer-update` has it), so the start-up check finds an update to offer at every start;
+    // the update host is slow: its feed answers only once the user works in the main window.
+    auto slowFeed = OfferAnUpdateWithASlowFeed();
     StartProgram();
     // The start-up check runs with the login window shown: the version and the file service
     // are asked, and the window takes input once the check has ended.

@@ -1,5 +1,7 @@
 #include "app/RunningProgram.h"
 
+#include "fakeservice/FakeUpdateService.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,6 +172,18 @@ bool RunningProgram::Quiet()
         return true;
     const qint64 pid = vantorel.processId();
     return MainThreadSleeps(pid) && SocketsDrained(SocketInodes(pid), {local.Service().Port()});
+}
+
+std::shared_ptr<FakeGate> RunningProgram::OfferAnUpdateWithASlowFeed()
+{
+    local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
+    auto slowFeed = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(slowFeed);
+    held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
+    held.times = 1;
+    local.Service().Inject(held);
+    heldAtGates << slowFeed;
+    return slowFeed;
 }
 
 void RunningProgram::Settle()

@@ -153,6 +153,10 @@ class RunningProgram : public ::testing::Test {
     bool Quiet();
     // Requests that the test holds at these gates do not keep the program from looking settled.
     QList<std::shared_ptr<FakeGate>> heldAtGates;
+    // The version service names a newer version than the one that runs (as `scripts/run
+    // --offer-update` has it), so the start-up check finds an update to offer; the update host's
+    // feed answers once, only when the gate returned lets it go.
+    std::shared_ptr<FakeGate> OfferAnUpdateWithASlowFeed();
 
     // The service's log since `from` (an index into the whole log).
     int LogSize() const;

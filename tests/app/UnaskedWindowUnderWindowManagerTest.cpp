@@ -19,15 +19,7 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {};
 // offer gets the keyboard and keeps it, and Return installs.
 TEST_F(UnaskedWindowUnderWindowManager, AltTabAfterAPauseMovesToTheOfferAndReturnInstalls)
 {
-    local.WithData([](FakeData& d) { d.currentVersion = QLatin1String(FakeUpdateService::NewVersion); });
-    auto slowFeed = std::make_shared<FakeGate>();
-    {
-        FakeInjection held = FakeInjection::Hold(slowFeed);
-        held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
-        held.times = 1;
-        local.Service().Inject(held);
-        heldAtGates << slowFeed;
-    }
+    auto slowFeed = OfferAnUpdateWithASlowFeed();
     StartProgram();
     Window login = WaitForLogin("unasked-01-login");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();

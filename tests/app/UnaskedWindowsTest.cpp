@@ -607,27 +607,38 @@ TEST_F(UnaskedWindows, AnEscapeForAMessageOverTheOfferLeavesTheOfferOpen)
         << "with the message read, Escape is the offer's Remind Me Later again";
 }
 
+// A window whose "Settings" button opens a modal window with a field and a default Close
+// button; the modal window lives on the click's stack and is deleted as the click ends.
+struct SettingsFromAClick {
+    SettingsFromAClick()
+    {
+        QObject::connect(open, &QPushButton::clicked, [this] {
+            QDialog dialog(&starter);
+            settings = &dialog;
+            field = new QLineEdit(&dialog);
+            auto* done = new QPushButton(QStringLiteral("Close"), &dialog);
+            done->setDefault(true);
+            QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+            dialog.exec();
+        });
+        starter.show();
+    }
+    QWidget starter;
+    QPushButton* open = new QPushButton(QStringLiteral("Settings"), &starter);
+    QPointer<QDialog> settings;
+    QPointer<QLineEdit> field;
+};
+
 // The user's click opens a modal window whose own loop runs inside that click. A message that a
 // timer opens in that loop is the program's, not the click's: it takes no key typed in the window.
 TEST_F(UnaskedWindows, AMessageATimerOpensInsideAModalLoopTheUserStartedIsNotTheUsers)
 {
     QtMessageDialog real;
     MessageDialog::SetInstance(&real);
-    QWidget starter;
-    auto* open = new QPushButton(QStringLiteral("Settings"), &starter);
-    starter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&starter));
-    QPointer<QDialog> settings;
-    QPointer<QLineEdit> field;
-    QObject::connect(open, &QPushButton::clicked, [&] {
-        QDialog dialog(&starter);
-        settings = &dialog;
-        field = new QLineEdit(&dialog);
-        auto* done = new QPushButton(QStringLiteral("Close"), &dialog);
-        done->setDefault(true);
-        QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
-        dialog.exec();
-    });
+    SettingsFromAClick click;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&click.starter));
+    QPointer<QDialog>& settings = click.settings;
+    QPointer<QLineEdit>& field = click.field;
     QPointer<QWidget> box;
     UserSteps user({
         {"the modal window", [&] { return settings && QApplication::activeWindow() == settings; },
@@ -651,7 +662,7 @@ TEST_F(UnaskedWindows, AMessageATimerOpensInsideAModalLoopTheUserStartedIsNotThe
         {"the read message gone", [&] { return !box || !box->isVisible(); },
          [&] { QTest::mouseClick(settings->findChild<QPushButton*>(), Qt::LeftButton); }},
     });
-    QTest::mouseClick(open, Qt::LeftButton);
+    QTest::mouseClick(click.open, Qt::LeftButton);
     EXPECT_EQ(user.Missing(), "") << "that step never came";
 }
 
@@ -662,19 +673,9 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 {
     QtMessageDialog real;
     MessageDialog::SetInstance(&real);
-    QWidget starter;
-    auto* open = new QPushButton(QStringLiteral("Settings"), &starter);
-    starter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&starter));
-    QPointer<QDialog> settings;
-    QObject::connect(open, &QPushButton::clicked, [&] {
-        // Deleted as the click's handler ends, with whatever belongs to it.
-        QDialog dialog(&starter);
-        settings = &dialog;
-        auto* done = new QPushButton(QStringLiteral("Close"), &dialog);
-        QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
-        dialog.exec();
-    });
+    SettingsFromAClick click;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&click.starter));
+    QPointer<QDialog>& settings = click.settings;
     QPointer<QMessageBox> box;
     UserSteps user({
         {"the modal window", [&] { return settings && QApplication::activeWindow() == settings; },
@@ -685,7 +686,7 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
              QTest::mouseClick(settings->findChild<QPushButton*>(), Qt::LeftButton);
          }},
     });
-    QTest::mouseClick(open, Qt::LeftButton);
+    QTest::mouseClick(click.open, Qt::LeftButton);
     EXPECT_EQ(user.Missing(), "") << "that step never came";
     EXPECT_TRUE(settings.isNull()) << "the modal window was deleted";
     vt::test::ExpectShownUntilOk(box, QStringLiteral("No Internet connection available."));
