@@ -44,7 +44,9 @@ void TreeView_ListBox::dragMoveEvent(QDragMoveEvent* event)
     }
     // A drop is never refused here; the panel decides what it takes.
     event->acceptProposedAction();
-    if (AppFlags::DisableAction() || !mouseInside)
+    // A move delivered here is over the tree, whatever the crossing events said last: the
+    // pointer's leave to the window the drag began in may be handled after the drag came in.
+    if (AppFlags::DisableAction())
         return;
     DragOverRow(DisplayRowAt(event->position().toPoint().y()));
 }
@@ -83,7 +85,7 @@ void TreeView_ListBox::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // The drop's own point names its folder: the last move over that row may have come while an
     // action ran, when the selection does not follow the pointer.
-    if (mouseInside && !AppFlags::DisableAction())
+    if (!AppFlags::DisableAction())
         DragOverRow(DisplayRowAt(event->position().toPoint().y()));
     emit DropObject(event->mimeData()->urls());
 }

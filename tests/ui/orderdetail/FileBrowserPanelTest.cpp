@@ -843,7 +843,11 @@ TEST_F(FileBrowser, DraggingFilesSelectsTheFolderADropWouldGoInto)
         DragOver("Sub");
         EXPECT_TRUE(Selected().isEmpty()) << "no target while an action runs";
     }
-    // The action has ended before the drop: the drop's own point names the folder.
+    // The action has ended before the drop: the drop's own point names the folder, also when
+    // the pointer's crossing out of the tree (to the window the drag began in) is handled only
+    // after the drag came in.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Tree(), &leave);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(MakeFile("late.jpg"))});
     QDropEvent drop(QPointF(PointOf("Sub")), Qt::CopyAction, &data, Qt::LeftButton, {});
