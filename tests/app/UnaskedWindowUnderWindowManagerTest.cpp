@@ -1,18 +1,124 @@
 #include "app/RunningProgram.h"
 #include "fakeservice/FakeUpdateService.h"
+#include "support/LoopbackPort.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 
-// The real program under a desktop's window manager (openbox): an update offer that opens by
-// itself while the user types a search takes no key, and the user reaches it with the keyboard
-// alone, as with a click.
+// The real program under a desktop's window manager (openbox): a window that the program opens by
+// itself (an update offer while the user types a search, the start-up check's message and proxy
+// window while the login is typed) takes no key typed for another window, and the user reaches
+// it with the keyboard alone once the typing has paused, as with a click.
 namespace {
 
 const QSize kOffer(600, 400);
+// The proxy settings window is this wide (its height holds the menu bar).
+constexpr int kProxyWidth = 594;
+// Keys typed with this pause between them are one burst of typing, well under the second that
+// ends one.
+constexpr int kBurstKeyMs = 120;
+// The user stops typing and looks at the window in front before the next key.
+constexpr int kUserPauseMs = 2000;
 
-class UnaskedWindowUnderWindowManager : public RunningProgram {};
+class UnaskedWindowUnderWindowManager : public RunningProgram {
+  protected:
+    void TearDown() override
+    {
+        if (burst && burst->state() != QProcess::NotRunning) {
+            burst->kill();
+            burst->waitForFinished(3000);
+        }
+        RunningProgram::TearDown();
+    }
+
+    // A hand that types on without looking at the screen: xdotool presses these keys (key names)
+    // one after another with short pauses, while the test watches the windows.
+    void StartBurst(const QStringList& keys)
+    {
+        burst = std::make_unique<QProcess>();
+        burst->setProcessEnvironment(environment);
+        burst->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        burst->start(xdotool, QStringList{"key", "--delay", QString::number(kBurstKeyMs)} + keys);
+        ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "xdotool did not start";
+        burstClock.start();
+    }
+    bool Typing() const { return burst && burst->state() != QProcess::NotRunning; }
+    // Waits until the burst's last key is out.
+    void WaitForBurstEnd()
+    {
+        EXPECT_TRUE(WaitFor([&] { return !Typing(); }, kHangMs)) << "the typing hand hung";
+    }
+
+    // Waits, while the burst runs, for a window that `is` the one expected. The burst must still
+    // be typing once the window shows: keys came before and after its opening.
+    Window WaitForWindowInBurst(const std::function<bool(const Window&)>& is, const char* what)
+    {
+        Window found;
+        WaitFor(
+            [&] {
+                for (const Window& w : Windows())
+                    if (is(w))
+                        found = w;
+                return !found.id.isEmpty();
+            },
+            kHangMs);
+        if (found.id.isEmpty())
+            ADD_FAILURE() << "no " << what << "; " << Describe();
+        else
+            EXPECT_TRUE(Typing()) << "the " << what << " opened only after the typing had ended ("
+                                  << burstClock.elapsed() << " ms): the test did not type across its opening";
+        return found;
+    }
+
+    // The user stops typing and looks at the window in front: it is still there, it is the
+    // active one (it holds the keyboard) and the program still runs.
+    void PauseBefore(const Window& window, const char* what)
+    {
+        QTest::qWait(kUserPauseMs);
+        ASSERT_TRUE(Windows().contains(window))
+            << "a key typed for another window reached the " << what << " (it closed); " << Describe();
+        ASSERT_TRUE(WaitForFocus(window))
+            << "the " << what << " in front does not hold the keyboard; " << Describe();
+    }
+
+    static bool IsLogin(const Window& w) { return w.geometry.size() == kLogin; }
+    static bool IsProxyWindow(const Window& w) { return w.geometry.width() == kProxyWidth; }
+    static bool IsMessage(const Window& w) { return !IsLogin(w) && !IsProxyWindow(w); }
+
+    std::unique_ptr<QProcess> burst;
+    QElapsedTimer burstClock;
+};
+
+// The login typed as a user does who has not seen that the start-up check failed: name, Tab,
+// password, Return, and again.
+QStringList LoginTypedAgainAndAgain(int times)
+{
+    QStringList keys;
+    for (int i = 0; i < times; ++i)
+        keys << QStringList{"b", "e",     "r", "g", "m", "a", "n", "n", "Tab", "r", "u",
+                            "n", "minus", "p", "a", "s", "s", "w", "o", "r",   "d", "Return"};
+    return keys;
+}
+
+// The start-up check's pings fail so that the host answered: the message names it, and OK ends
+// the program (no proxy setting mends that).
+struct StartupFailure {
+    const char* name;
+    FakeInjection answer;
+    const char* said; // the message's words (in English: no login has chosen a language yet)
+
+    friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
+};
+
+class StartupCheckFailsWhileTheLoginIsTyped : public UnaskedWindowUnderWindowManager,
+                                              public ::testing::WithParamInterface<StartupFailure> {};
 
 // The offer opens in the middle of a word: the whole word is searched and the main window keeps
 // the keyboard. After a pause the user presses Alt, then Tab (the window manager's switcher): the
@@ -63,6 +169,149 @@ TEST_F(UnaskedWindowUnderWindowManager, AltTabAfterAPauseMovesToTheOfferAndRetur
     Keys({"Return"});
     EXPECT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark))
         << "Return in the offer did not install";
+}
+
+// The start-up check fails while the user types the login with Returns, again and again: its
+// message opens over the login in the middle of the typing. No key of that typing reaches it (no
+// Return presses its OK) and none logs in; once the user has stopped typing and looked at it,
+// Return presses its OK and the program ends. At the next start the user reads its words.
+TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
+{
+    const StartupFailure& failure = GetParam();
+    const auto slowPing = std::make_shared<FakeGate>();
+    FakeInjection failing = failure.answer;
+    failing.action = "Ping";
+    failing.gate = slowPing;
+    local.Service().Inject(failing);
+
+    StartProgram();
+    const Window login = WaitForWindow(kLogin, "Vantorel");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return slowPing->Held() == 1; }, kHangMs)) << "the start-up check never pinged";
+    ASSERT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
+    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(2)));
+    slowPing->Open();
+    const Window box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
+    ASSERT_FALSE(box.id.isEmpty());
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(box, "message"));
+    EXPECT_EQ(CountRequests("Login", 0), 0) << "a Return typed for the login logged in";
+    Grab(box, QStringLiteral("unasked-wm-%1-message-after-typing").arg(failure.name));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForGone(box)) << "Return after a pause did not press the message's OK; " << Describe();
+    ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
+
+    StartProgram();
+    Window again;
+    const QString said = WaitForMessage({kLogin}, &again);
+    ASSERT_FALSE(again.id.isEmpty()) << "no message at the next start; " << Describe();
+    EXPECT_TRUE(said.contains(QString::fromUtf8(failure.said))) << said.toStdString();
+    Keys({"Return"});
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnaskedWindowUnderWindowManager, StartupCheckFailsWhileTheLoginIsTyped,
+    ::testing::Values(StartupFailure{"Http503", FakeInjection::HttpError(503),
+                                     "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
+                      StartupFailure{
+                          "Dropped", FakeInjection::Drop(),
+                          "Error: the connection to '127.0.0.1' broke off before its answer came."}),
+    [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
+
+// Nothing listens at the service's address, and the user types the login from before its window
+// shows. The start-up check's message, the proxy settings window that its OK opens and the last
+// message each open while the user types on (the key that closed the window before, then letters,
+// Return and Escape): no key of that typing reaches them, nothing closes and no letter lands in a
+// field. Once the user has paused, each takes the next key: Return presses the message's OK,
+// "abc" goes into the proxy address (and only that), Escape closes the proxy window, which keeps
+// the address, and Return on the last message ends the program.
+TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTheKeysAfterAPause)
+{
+    const int port = vt::test::FreeLoopbackPort();
+    ASSERT_NE(port, 0) << "no free loopback port";
+    serviceUrl = QStringLiteral("https://127.0.0.1:%1/").arg(port);
+    environment.insert("VANTOREL_UPDATE_URL", QStringLiteral("https://127.0.0.1:%1").arg(port));
+    const QStringList typedOn{"q", "w", "e", "r",      "t", "z", "Return", "q", "w", "e",
+                              "r", "t", "z", "Escape", "q", "w", "e",      "r", "t", "z"};
+
+    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(3)));
+    StartProgram();
+    const Window message = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
+    ASSERT_FALSE(message.id.isEmpty());
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(message, "message"));
+    Grab(message, "unasked-wm-nothing-listening-message");
+
+    ASSERT_NO_FATAL_FAILURE(StartBurst(QStringList{"Return"} + typedOn));
+    const Window proxy = WaitForWindowInBurst(&IsProxyWindow, "proxy settings window after the message's OK");
+    ASSERT_FALSE(proxy.id.isEmpty());
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(proxy, "proxy settings window"));
+    Grab(proxy, "unasked-wm-nothing-listening-proxy");
+    // The cursor is in the address field: the user types, selects the field's text and copies it.
+    Helper({"--clear"});
+    Type("abc");
+    Keys({"ctrl+a", "ctrl+c"});
+    ASSERT_EQ(WaitForClipboard(), "abc") << "the address typed after a pause; " << Describe();
+
+    QTest::qWait(kUserPauseMs);
+    ASSERT_NO_FATAL_FAILURE(StartBurst(QStringList{"Escape"} + typedOn));
+    const Window last = WaitForWindowInBurst(&IsMessage, "last message after the proxy window");
+    ASSERT_FALSE(last.id.isEmpty());
+    EXPECT_FALSE(Windows().contains(proxy)) << "Escape after a pause did not close the proxy window";
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(last, "last message"));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForGone(last)) << "Return after a pause did not press the last message's OK; "
+                                   << Describe();
+    ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
+
+    QFile stored(home.path() + "/.config/Vantorel/Vantorel.pref");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "no preferences kept";
+    const QJsonArray proxies = QJsonDocument::fromJson(stored.readAll())["ProxySettingsList"].toArray();
+    ASSERT_FALSE(proxies.isEmpty());
+    EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "abc")
+        << "the proxy window kept its address";
+}
+
+// The offer opens by itself over the main window, where a search is typed but not sent, and the
+// user clicks into it at once. The click is the user's move to it, whichever the program reads
+// first, the activation that the click brings or the press: the offer keeps the keyboard, and
+// the Return typed next installs rather than sending the search.
+TEST_F(UnaskedWindowUnderWindowManager, AClickIntoAnOfferJustOpenedKeepsItAndReturnInstalls)
+{
+    auto slowFeed = OfferAnUpdateWithASlowFeed();
+    StartProgram();
+    Window login = WaitForLogin("unasked-wm-click-01-login");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
+        << "the start-up check looks for the update";
+    Click(login, 150, 211);
+    Type("bergmann");
+    Click(login, 150, 241);
+    Type("run-password");
+    Keys({"Return"});
+    const Window main = WaitForWindow(kMain, "Vantorel");
+    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+    Settle();
+    Click(main, 620, 15);
+    Type("Tasche");
+    Settle();
+
+    const int mark = LogSize();
+    slowFeed->Open();
+    const Window offer = WaitForWindow(kOffer);
+    ASSERT_FALSE(offer.id.isEmpty()) << "the update was not offered; " << Describe();
+    Click(offer, 100, 24); // its heading
+    ASSERT_TRUE(WaitForFocus(offer)) << "the click did not reach the offer; " << Describe();
+    Settle();
+    ASSERT_EQ(Xdo({"getwindowfocus"}), offer.id)
+        << "the activation that the click brought was taken back; " << Describe();
+    Keys({"Return"});
+    EXPECT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark))
+        << "Return in the offer did not install";
+    EXPECT_EQ(CountRequests("GetOrdersBySearchStringCustomerID", mark), 0) << "Return sent the search";
 }
 
 } // namespace

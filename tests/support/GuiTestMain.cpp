@@ -4,7 +4,6 @@
 #include "support/ProcessReset.h"
 #include "support/TestEnvironment.h"
 #include "support/UnaskedWindowCheck.h"
-#include "ui/common/ProgramApplication.h"
 #include "ui/common/ProgramFont.h"
 #include "ui/common/UnaskedWindow.h"
 #include "ui/joblist/FormJobList.h"
@@ -14,8 +13,9 @@
 int main(int argc, char** argv)
 {
     vt::test::PrepareTestEnvironment();
-    // The program's application object: it knows whether the user's input is being delivered.
-    ProgramApplication app(argc, argv);
+    // The program's application object (it knows whether the user's input is being delivered),
+    // with the window check told of every event.
+    vt::test::CheckedApplication app(argc, argv);
     // Windows are measured in the font the program sets.
     ProgramFont::Install();
     // First, so that it sees what the program's own filters let through.

@@ -84,8 +84,9 @@ inline bool SendDrop(QWidget* widget,
     data.setUrls(urls);
     const QPlatformDragQtResponse moved =
         QWindowSystemInterface::handleDrag(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    // The button is let go at the drop: the program's button state must not stay pressed after it.
     const QPlatformDropQtResponse dropped =
-        QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+        QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::NoButton, Qt::NoModifier);
     return moved.isAccepted() && dropped.isAccepted();
 }
 

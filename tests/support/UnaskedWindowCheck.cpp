@@ -1,16 +1,100 @@
 #include "support/UnaskedWindowCheck.h"
 
-#include "ui/common/UnaskedWindow.h"
-
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace vt::test {
 namespace {
+
+// How long a user has stopped typing, and how long a window has been drawn, before a key typed
+// into the window in front is meant for it. In between the check says nothing either way.
+constexpr qint64 kPauseMs = 1000;
+constexpr qint64 kDrawnMs = 500;
+// Beyond this margin a key is clearly on the user's side of both.
+constexpr qint64 kMarginMs = 200;
+
+enum class Origin { TestInput, Program, Neither };
+
+// What the test's input is, as the window system delivers it, and what the program runs by itself.
+Origin OriginOf(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+        return event.spontaneous() ? Origin::TestInput : Origin::Neither;
+    case QEvent::Shortcut:
+        return Origin::TestInput; // only a key sets one off
+    case QEvent::Timer:
+    case QEvent::ZeroTimerEvent:
+    case QEvent::MetaCall:
+    case QEvent::SockAct:
+    case QEvent::SockClose:
+    case QEvent::DeferredDelete:
+        return Origin::Program;
+    default:
+        return event.type() >= QEvent::User ? Origin::Program : Origin::Neither;
+    }
+}
+
+bool Modifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TopLevel(const QWidget* widget)
+{
+    if (!widget || !widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+}
+
+QWidget* WindowOf(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* handle = qobject_cast<QWindow*>(receiver))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w;
+    return nullptr;
+}
 
 class Check : public QObject {
   public:
@@ -18,9 +102,52 @@ class Check : public QObject {
 
     void MovesTo(const QWidget* window)
     {
-        mUnasked.removeIf([window](const QPointer<QWidget>& w) { return !w || w == window; });
+        mUnasked.removeIf([window](const Opened& o) { return !o.window || o.window == window; });
     }
-    void Reset() { mUnasked.clear(); }
+    void Reset()
+    {
+        mUnasked.clear();
+        mLastKey.invalidate();
+        mExpected = {};
+    }
+
+    void Before(QObject* receiver, const QEvent* event)
+    {
+        const bool again = std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end();
+        mDelivering.push_back(event);
+        if (again || event->type() != QEvent::KeyPress || !event->spontaneous())
+            return;
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (Modifier(key))
+            return;
+        const qint64 pause = mLastKey.isValid() ? mLastKey.elapsed() : std::numeric_limits<qint64>::max();
+        mLastKey.start();
+        QWidget* window = WindowOf(receiver);
+        const Opened* opened = Find(window);
+        if (!opened || QApplication::activeWindow() != window || !opened->drawn.isValid())
+            return;
+        const qint64 drawn = opened->drawn.elapsed();
+        if (pause < kPauseMs || drawn < kDrawnMs)
+            return; // still typed on, or not yet seen: the key is not the window's
+        // After the pause the key is the user's move to the window in front.
+        if (pause >= kPauseMs + kMarginMs && drawn >= kDrawnMs + kMarginMs)
+            mExpected = {event, window, false};
+        MovesTo(window);
+    }
+
+    void After(const QEvent* event)
+    {
+        mDelivering.pop_back();
+        // Judged once its outermost delivery has ended.
+        if (mExpected.event != event ||
+            std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end())
+            return;
+        const Expected expected = mExpected;
+        mExpected = {};
+        if (!expected.delivered && expected.window)
+            ADD_FAILURE() << "the window \"" << expected.window->windowTitle().toStdString()
+                          << "\" holds the activation and ignored a key typed after a pause in the typing";
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -28,11 +155,16 @@ class Check : public QObject {
         auto* widget = qobject_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::Show:
-            if (!event->spontaneous() && UnaskedWindow::Covers(widget)) {
+            if (!event->spontaneous() && TopLevel(widget)) {
                 MovesTo(widget);
-                if (!UnaskedWindow::OpensAsked(widget))
-                    mUnasked.append(widget);
+                if (!OpenedByTheTest(widget))
+                    mUnasked.append(Opened{widget, {}});
             }
+            break;
+        case QEvent::Paint:
+            if (widget)
+                if (Opened* opened = Find(widget->window()); opened && !opened->drawn.isValid())
+                    opened->drawn.start();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -43,15 +175,18 @@ class Check : public QObject {
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::InputMethod:
-            if (widget && Unasked(widget->window())) {
-                const QWidget* window = widget->window();
+        case QEvent::InputMethod: {
+            QWidget* window = WindowOf(watched);
+            if (event == mExpected.event && window == mExpected.window)
+                mExpected.delivered = true;
+            if (const Opened* opened = Find(window); opened && window->isVisible()) {
                 MovesTo(window); // once per window
                 ADD_FAILURE() << "the window \"" << window->windowTitle().toStdString()
                               << "\" opened by itself and took a key typed for another window, "
                                  "before the user moved to it";
             }
             break;
+        }
         default:
             break;
         }
@@ -59,15 +194,52 @@ class Check : public QObject {
     }
 
   private:
-    bool Unasked(const QWidget* window) const
+    struct Opened {
+        QPointer<QWidget> window;
+        QElapsedTimer drawn; // since the window was first drawn
+    };
+    struct Expected {
+        const QEvent* event = nullptr;
+        QPointer<QWidget> window;
+        bool delivered = false;
+    };
+
+    Opened* Find(const QWidget* window)
     {
-        for (const QPointer<QWidget>& w : mUnasked)
-            if (w && w == window && w->isVisible())
-                return true;
-        return false;
+        if (!window)
+            return nullptr;
+        for (Opened& o : mUnasked)
+            if (o.window && o.window == window)
+                return &o;
+        return nullptr;
     }
 
-    QList<QPointer<QWidget>> mUnasked;
+    // The test's own input opened it (a click, a key, a drop), or the test's own step did, with
+    // nothing being delivered; or it is the first window, while none other is shown.
+    bool OpenedByTheTest(const QWidget* window) const
+    {
+        for (auto it = mDelivering.rbegin(); it != mDelivering.rend(); ++it) {
+            switch (OriginOf(**it)) {
+            case Origin::TestInput:
+                return true;
+            case Origin::Program:
+                if (QApplication::activeWindow())
+                    return false;
+                for (const QWidget* w : QApplication::topLevelWidgets())
+                    if (w != window && TopLevel(w) && w->isVisible())
+                        return false;
+                return true;
+            case Origin::Neither:
+                break;
+            }
+        }
+        return true;
+    }
+
+    std::vector<const QEvent*> mDelivering; // innermost last
+    QList<Opened> mUnasked;
+    QElapsedTimer mLastKey; // the test's last key that types
+    Expected mExpected;     // a key after a pause, on its way to the window in front
 };
 
 QPointer<Check>& Instance()
@@ -77,6 +249,26 @@ QPointer<Check>& Instance()
 }
 
 } // namespace
+
+CheckedApplication::CheckedApplication(int& argc, char** argv) : ProgramApplication(argc, argv) {}
+
+bool CheckedApplication::notify(QObject* receiver, QEvent* event)
+{
+    Check* check = Instance();
+    if (!check)
+        return ProgramApplication::notify(receiver, event);
+    check->Before(receiver, event);
+    struct Leave {
+        QPointer<Check> check;
+        const QEvent* event;
+        ~Leave()
+        {
+            if (check)
+                check->After(event);
+        }
+    } leave{check, event};
+    return ProgramApplication::notify(receiver, event);
+}
 
 void InstallUnaskedWindowCheck()
 {

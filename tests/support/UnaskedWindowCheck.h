@@ -1,13 +1,26 @@
 #pragma once
 
+#include "ui/common/ProgramApplication.h"
+
 class QWidget;
 
-// The check that every window test runs under: a top-level window that opened while no user
-// input was being delivered (a timer, a queued call, a network answer) and then took a key
-// without the user's move to it fails the test, with the window's title. A click into the window
-// is such a move; a test that moves to a window otherwise on the user's behalf (the window
-// manager's switcher) says so with UserMovesTo.
+// The check that every window test runs under. It judges from what it sees itself, not from the
+// program's rule: a top-level window that opened while no input of the test's was being delivered
+// (a timer, a queued call, a network answer) is the program's own, and
+// - it fails the test when it takes a key before the user moved to it: a click into it, a move the
+//   test names with UserMovesTo (the window manager's switcher), or a key typed into it while it
+//   holds the activation after a pause in the typing, once it has been on the screen for a moment;
+// - it fails the test when it holds the activation and ignores such a key typed after a pause:
+//   the window in front would be deaf.
 namespace vt::test {
+
+// The application object of the window tests: the program's own, with the check told of every
+// event it delivers.
+class CheckedApplication : public ProgramApplication {
+  public:
+    CheckedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 // Installs the check on the application (before the program's own filters, so that it sees what
 // they let through); again is harmless.

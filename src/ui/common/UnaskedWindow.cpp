@@ -20,6 +20,9 @@ namespace {
 constexpr qint64 kOpeningMs = 3000;
 // Keys typed with pauses shorter than this are still meant for the window they began in.
 constexpr qint64 kTypingPauseMs = 1000;
+// A key typed this soon after the window was first drawn cannot have been meant for it: the
+// user has not seen it yet.
+constexpr qint64 kSeenMs = 500;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
 
@@ -52,6 +55,16 @@ bool IsModifier(int key)
     default:
         return false;
     }
+}
+
+// Whether a modal window keeps the window from taking the keyboard or a click.
+bool Blocked(const QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !window || BelongsTo(window, modal))
+        return false;
+    // A window-modal one blocks the windows it opened over; an application-modal one every other.
+    return modal->windowModality() != Qt::WindowModal || BelongsTo(modal, window);
 }
 
 // The window system reads it from the window's handle when it shows the window; the widget's
@@ -135,11 +148,22 @@ class Guard : public QObject {
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::TabletPress:
         case QEvent::TouchBegin:
+            // A click into the window is the user's move to it, also when the activation that came
+            // with it has already been handed back (the press was read after the decision): the
+            // window asks for it again, once the click has been handled (it may close the window).
             if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
-                entry->taken = true; // the user moved to it
-                if (entry->window->isActiveWindow())
-                    mActive = entry->window;
+                entry->taken = true;
+                mActive = entry->window;
+                if (entry->handedBack)
+                    QTimer::singleShot(0, entry->window, [window = entry->window] {
+                        if (window && window->isVisible() && !Blocked(window))
+                            window->activateWindow();
+                    });
             }
+            break;
+        case QEvent::Paint:
+            if (Entry* entry = EntryOf(watched); entry && !entry->drawn.isValid())
+                entry->drawn.start();
             break;
         case QEvent::WindowActivate:
             // Sent before the deactivation of the window that had the keyboard.
@@ -174,9 +198,11 @@ class Guard : public QObject {
         QPointer<QWidget> window;
         QPointer<QWidget> over; // the window the user was in when it opened
         QElapsedTimer opened;
+        QElapsedTimer drawn; // since it was first drawn after its opening
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
+        bool handedBack = false; // its activation was handed back to the window left
         bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
 
@@ -231,13 +257,15 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, false, false, false, false});
+            mEntries.append(Entry{window, {}, {}, {}, false, false, false, false, false});
             entry = &mEntries.last();
         }
         entry->over = mActive;
         entry->opened.start();
+        entry->drawn.invalidate();
         entry->keySinceOpening = false;
         entry->taken = false;
+        entry->handedBack = false;
         if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) {
             ShowWithoutActivating(window, true);
             entry->ownNoActivation = true;
@@ -249,8 +277,31 @@ class Guard : public QObject {
         });
     }
 
+    // A key typed now into the window, which holds the activation, is the user's move to it: the
+    // typing that began elsewhere has paused, and the window has been on the screen long enough
+    // to be seen.
+    bool KeyMovesTo(const Entry& entry) const
+    {
+        if (!entry.window || !entry.window->isActiveWindow() || Blocked(entry.window))
+            return false;
+        if (mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs)
+            return false;
+        // Where nothing has been drawn yet (no paint came), the opening time stands in.
+        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs : entry.opened.elapsed() >= kOpeningMs;
+    }
+
     bool Key(QObject* watched, QKeyEvent* event)
     {
+        // Decided by the key's first event: the override that the shortcut map sends before the
+        // press, or the press itself. A modifier alone moves nowhere.
+        if (event->type() == QEvent::ShortcutOverride ||
+            (event->type() == QEvent::KeyPress && event->spontaneous())) {
+            if (Entry* entry = EntryOf(watched);
+                entry && !entry->taken && !IsModifier(event->key()) && KeyMovesTo(*entry)) {
+                entry->taken = true;
+                mActive = entry->window;
+            }
+        }
         if (event->type() == QEvent::KeyPress && event->spontaneous()) {
             if (!IsModifier(event->key()))
                 mLastTyping.start();
@@ -278,7 +329,7 @@ class Guard : public QObject {
     void PassOn(const QKeyEvent& event)
     {
         QWidget* to = mActive;
-        if (!to || Find(to) || !to->isVisible() || !to->windowHandle())
+        if (!to || Find(to) || !to->isVisible() || !to->windowHandle() || Blocked(to))
             return;
         QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
                        event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
@@ -328,8 +379,11 @@ class Guard : public QObject {
             mActive = window;
             return;
         }
-        // The window the user was in keeps the keyboard; this one stays on top of it.
-        if (left && left != window && left->isVisible()) {
+        // The window the user was in keeps the keyboard; this one stays on top of it. Where that
+        // window cannot have it back (this one blocks it, or it is gone), the keys typed on are
+        // dropped until the user moves here.
+        if (left && left != window && left->isVisible() && !Blocked(left)) {
+            entry->handedBack = true;
             left->activateWindow();
             window->raise();
         }

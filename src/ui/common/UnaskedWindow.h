@@ -12,11 +12,14 @@ class QWidget;
 //   user's and opens as usual; so is the program's first window while none of its own is active;
 // - any other opens without taking the keyboard, on top; where the window system activates it
 //   all the same, the activation goes back to the window the user was in;
-// - it takes no key until the user moves to it: a click into it, or its activation (the window
-//   manager's switcher) once the user has paused typing; a modifier key alone is not typing.
-//   Keys that reach it before it has handed the activation back go on to the window the user
-//   was in; Return and Escape typed there never close it through its parent, and an Escape meant
-//   for it never cancels the window it opened over;
+// - it takes no key until the user moves to it: a click into it (whether the press comes before
+//   or after the activation it brings), its activation (the window manager's switcher) once the
+//   user has paused typing, or a key typed into it while it holds the activation once the user
+//   has paused typing and it has been on the screen for a moment; a modifier key alone is not
+//   typing. Keys that reach it before that go on to the window the user was in, or are dropped
+//   where that window cannot have them (this one blocks it, or it is gone); Return and Escape
+//   typed there never close it through its parent, and an Escape meant for it never cancels the
+//   window it opened over;
 // - while a modal window runs it waits (it would take that window's keys or stay blocked),
 //   unless it belongs to that window or is modal itself.
 namespace UnaskedWindow {

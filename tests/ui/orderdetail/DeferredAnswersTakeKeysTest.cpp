@@ -1,0 +1,350 @@
+// The answers to the user's own drop on the order's folder open from the drop's delay, not from
+// the drop itself, so they count as windows the program opened by itself: the replace question
+// and the messages of a failed check. Keys typed on across their opening (a burst begun in the
+// main window) never answer them; once the user has paused, a key typed into the answer in front
+// acts there: Return presses the default button, Escape cancels, Space presses the focused
+// button. Each row reads the words on the screen and what the service holds afterwards.
+
+#include "ui/joblist/JobListFixture.h"
+
+#include "common/AppFlags.h"
+#include "support/TransferWindowDriver.h"
+#include "support/WithFileService.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+#include "ui/common/QtMessageDialog.h"
+#include "ui/filebrowser/TreeView_ListBox.h"
+#include "ui/orderdetail/CallFailureWays.h"
+#include "ui/orderdetail/FileBrowserPanel.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
+#include "ui/transfer/FormTransferProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kDropFolder = QStringLiteral("NEW\\4701\\4701_BFG");
+constexpr qint64 kOnTheServer = 2300; // a.jpg in the order's folder
+constexpr qint64 kDroppedSize = 3000; // the local file that is dropped
+constexpr qint64 kNotThere = -1;
+// How long a step may wait for what it needs; a deaf answer never closes.
+constexpr int kDeferredHangMs = 15000;
+// Keys typed with these pauses are one burst.
+constexpr int kWithinABurstMs = 100;
+// The user stops typing and reads the answer.
+constexpr int kReadingMs = 1300;
+
+// The program handles what came before the next key (a real key comes tens of milliseconds
+// after the one before).
+void SettleBeforeAKey()
+{
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// A key now, as the keyboard sends it: to the window that has the keyboard.
+void KeyNow(Qt::Key key, char text = 0)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    if (text)
+        QTest::keyClick(window, text);
+    else
+        QTest::keyClick(window, key);
+}
+
+void KeyboardKey(Qt::Key key)
+{
+    SettleBeforeAKey();
+    KeyNow(key);
+}
+
+// Local files dragged from a file manager and dropped on the widget, as the window system
+// delivers them: the button is down while the drag moves and up at the drop (one left down would
+// make the next activation look like a click).
+bool DropFromAFileManager(QWidget* widget, const QList<QUrl>& urls)
+{
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QMimeData data;
+    data.setUrls(urls);
+    const QPlatformDragQtResponse moved =
+        QWindowSystemInterface::handleDrag(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    const QPlatformDropQtResponse dropped =
+        QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::NoButton, Qt::NoModifier);
+    return moved.isAccepted() && dropped.isAccepted();
+}
+
+// What the user does while the program's modal answer runs its own loop (the test cannot wait
+// beside it): each step acts once what it needs is there, in order.
+class StepsInsideTheAnswer {
+  public:
+    struct Step {
+        const char* what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit StepsInsideTheAnswer(std::vector<Step> steps) : mSteps(std::move(steps))
+    {
+        mTimer.setInterval(10);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
+        mTimer.start();
+        mWaited.start();
+    }
+    // The first step that never came; empty when all did.
+    std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
+
+  private:
+    void Next()
+    {
+        if (mActing)
+            return;
+        if (mDone >= mSteps.size()) {
+            // Nothing more is answered: a window that opens afterwards and stays would hang the test.
+            if (QApplication::activeModalWidget() && mWaited.elapsed() >= kDeferredHangMs) {
+                ADD_FAILURE() << "a window nobody answers opened after the steps";
+                QApplication::activeModalWidget()->close();
+                mWaited.start();
+            }
+            return;
+        }
+        if (!mSteps[mDone].ready()) {
+            if (mWaited.elapsed() < kDeferredHangMs)
+                return;
+            // Hung: the modal windows close, so that the drop's work returns and the test ends.
+            ADD_FAILURE() << "the step \"" << mSteps[mDone].what << "\" never came";
+            mDone = mSteps.size();
+            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+                QApplication::activeModalWidget()->close();
+            return;
+        }
+        mActing = true;
+        mSteps[mDone].act();
+        mActing = false;
+        ++mDone;
+        mWaited.start();
+    }
+
+    std::vector<Step> mSteps;
+    size_t mDone = 0;
+    bool mActing = false;
+    QTimer mTimer;
+    QElapsedTimer mWaited; // since the last step
+};
+
+// The words of the message box, as the user reads them.
+QString WordsOf(const QMessageBox* box)
+{
+    QTextDocument shown;
+    shown.setHtml(box->text());
+    return shown.toPlainText().trimmed();
+}
+
+// What the drop meets, the words of the answer it opens, the key typed after the pause, and
+// what the service holds afterwards.
+struct DeferredAnswerRow {
+    const char* name;
+    const char* failingCall; // answered with a gateway's 503; none: the calls go through
+    const char* dropped;     // the local file's name: a.jpg is on the server, b.jpg is not
+    QString words;
+    Qt::Key key;
+    const char* focusedCaption; // the button that has the focus; Space presses it
+    qint64 sizeAfter;           // the dropped name on the service once the answer is given
+};
+
+void PrintTo(const DeferredAnswerRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const QString kReplaceQuestion =
+    QStringLiteral("Auf dem Server existiert bereits ein Objekt mit dem Name \"a.jpg\". Möchten Sie es "
+                   "durch das Objekt ersetzen, das Sie bewegen?");
+const QString kCheckFailed =
+    QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\nOb \"a.jpg\" "
+                   "schon auf dem Server liegt, ließ sich nicht prüfen.\nEs wurde nichts hochgeladen oder "
+                   "ersetzt. Bitte versuchen Sie es später erneut.");
+const QString kListingFailed =
+    QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\nDer Ordner des "
+                   "Auftrags konnte nicht vom Dienst gelesen werden.\nBitte öffnen Sie den Auftrag später "
+                   "erneut.");
+
+const DeferredAnswerRow kDeferredAnswerRows[] = {
+    {"ReplaceQuestionReturnReplaces", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Return, "Ersetzen",
+     kDroppedSize},
+    {"ReplaceQuestionEscapeCancels", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Escape, "Ersetzen",
+     kOnTheServer},
+    {"ReplaceQuestionSpacePressesTheFocusedButton", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Space,
+     "Ersetzen", kDroppedSize},
+    {"FailedExistsCheckReturn", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Return, "OK", kOnTheServer},
+    {"FailedExistsCheckEscape", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Escape, "OK", kOnTheServer},
+    {"FailedExistsCheckSpace", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Space, "OK", kOnTheServer},
+    // The folder cannot be listed again before the upload: nothing goes up.
+    {"FailedFolderListingReturn", "GetFilesList", "b.jpg", kListingFailed, Qt::Key_Return, "OK", kNotThere},
+};
+
+class DeferredAnswers : public WithFileService<JobListFixture>,
+                        public ::testing::WithParamInterface<DeferredAnswerRow> {
+  protected:
+    void SetUp() override
+    {
+        WithFileService<JobListFixture>::SetUp();
+        // The NEW folder of 4701: a.jpg (2,300 bytes).
+        WithData([](FakeData& d) {
+            d.Remove(kBergmann, kDropFolder);
+            d.MakeFolder(kBergmann, kDropFolder);
+            d.AddFile(kBergmann, kDropFolder + "\\a.jpg", kOnTheServer);
+        });
+        ASSERT_NE(LogInAs(QStringLiteral("bergmann")), nullptr);
+        const int row = RowOf(QStringLiteral("4701"));
+        ASSERT_GE(row, 0);
+        Window()->JobListPanel1_ShowOrderDetail(List()->RowOrder(row));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never took the keyboard";
+        // The program's own message boxes, as the user sees them.
+        MessageDialog::SetInstance(&real);
+    }
+    void TearDown() override
+    {
+        MessageDialog::SetInstance(&dialogs);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WithFileService<JobListFixture>::TearDown();
+    }
+
+    FileBrowserPanel* Browser() { return Window()->OrderDetailPanel1()->FileBrowserPanel1(); }
+    qint64 SizeOnTheServer(const QString& name)
+    {
+        qint64 size = kNotThere;
+        WithData([&](FakeData& d) {
+            if (const auto entry = d.Entry(kBergmann, kDropFolder + '\\' + name))
+                size = entry->size;
+        });
+        return size;
+    }
+    QString MakeDroppedFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kDroppedSize, 'x'));
+        return path;
+    }
+
+    QtMessageDialog real;
+};
+
+TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPause)
+{
+    const DeferredAnswerRow& row = GetParam();
+    const QString dropped = QLatin1String(row.dropped);
+    const qint64 before = SizeOnTheServer(dropped);
+    if (row.failingCall) {
+        FakeInjection failure = InjectionOf(CallFailure::Gateway503);
+        failure.action = QLatin1String(row.failingCall);
+        Service().Inject(failure);
+    }
+    // An upload that goes ahead runs to its end in the transfer window.
+    TransferWindowDriver transfers({}, [](FormTransferProcess& w) {
+        if (w.btnTransferAction()->text() == Globals::TextItems().GetText(QStringLiteral("Label_Finish")))
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+    });
+
+    QPointer<QMessageBox> answer;
+    QString words;
+    bool stayedThroughTheBurst = false;
+    qint64 sizeWhileOpen = kNotThere - 1; // not read
+    bool inFront = false;
+    QString focused;
+    bool closedOnTheKey = false;
+    StepsInsideTheAnswer user({
+        {"the answer opens",
+         [&] {
+             answer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return answer && answer->isVisible();
+         },
+         [&] {
+             words = WordsOf(answer);
+             // The burst goes on: the keys that would answer it, typed as it opens.
+             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+                 QTest::qWait(kWithinABurstMs);
+                 KeyboardKey(key);
+             }
+             QTest::qWait(kWithinABurstMs);
+             stayedThroughTheBurst = answer && answer->isVisible();
+             sizeWhileOpen = SizeOnTheServer(dropped);
+         }},
+        {"the pause", [&] { return true; },
+         [&] {
+             QTest::qWait(kReadingMs);
+             if (!answer)
+                 return;
+             inFront = QGuiApplication::focusWindow() == answer->windowHandle();
+             if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                 focused = button->text();
+             // The key typed after the pause is the user's move to the answer in front.
+             KeyboardKey(row.key);
+             closedOnTheKey = !answer || !answer->isVisible();
+         }},
+        // A deaf answer never closes: the steps close it once they give up.
+        {"the answer closes", [&] { return !answer || !answer->isVisible(); }, [] {}},
+    });
+
+    Browser()->fileBrowser()->setFocus();
+    ASSERT_TRUE(DropFromAFileManager(Browser()->fileBrowser()->viewport(),
+                                     {QUrl::fromLocalFile(MakeDroppedFile(dropped))}))
+        << "the order's folder refused the drop";
+    // The user types on in the main window while the drop's delay runs out; the answer opens in
+    // the middle of the burst (its loop runs inside this wait).
+    QElapsedTimer typing;
+    typing.start();
+    for (;;) {
+        SettleBeforeAKey();
+        if (user.Missing() != "the answer opens" || typing.elapsed() >= kDeferredHangMs)
+            break;
+        KeyNow(Qt::Key_unknown, 'q');
+        QTest::qWait(kWithinABurstMs);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return user.Missing().empty(); }, 2 * kDeferredHangMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !AppFlags::DisableAction() && Browser()->DropFiles().isEmpty(); }, kDeferredHangMs))
+        << "the drop's work hung";
+
+    EXPECT_EQ(words, row.words);
+    EXPECT_TRUE(stayedThroughTheBurst) << "a key typed on across its opening answered it";
+    EXPECT_EQ(sizeWhileOpen, before) << "nothing was uploaded or replaced while it was open";
+    EXPECT_TRUE(inFront) << "the answer does not hold the keyboard";
+    EXPECT_EQ(focused, QLatin1String(row.focusedCaption));
+    EXPECT_TRUE(closedOnTheKey) << "the key typed after the pause did not act";
+    EXPECT_EQ(SizeOnTheServer(dropped), row.sizeAfter);
+    EXPECT_EQ(transfers.shown, row.sizeAfter == kDroppedSize ? 1 : 0) << "uploads started";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswerAndKey, DeferredAnswers, ::testing::ValuesIn(kDeferredAnswerRows),
+                         [](const ::testing::TestParamInfo<DeferredAnswerRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
