@@ -44,6 +44,28 @@ struct CallOutcome {
                                     curlCode == kProxyHandshake);
     }
 
+    // The request went out and may have been carried out though no answer told so: the
+    // connection broke off or timed out after the request was on its way, or something answered
+    // that cannot be read. A call that never reached the service (no connection, the proxy, the
+    // certificate) or was answered with an error is not.
+    bool MayHaveArrived() const
+    {
+        if (kind == Kind::Unreadable)
+            return true;
+        if (kind != Kind::NotReached || ProxyDown() || httpStatus == kProxyAuthenticationRequired)
+            return false;
+        switch (curlCode) {
+        case kPartialFile:
+        case kGotNothing:
+        case kSendError:
+        case kRecvError:
+        case kOperationTimedOut:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static CallOutcome Refusal()
     {
         CallOutcome outcome;

@@ -101,6 +101,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_UploadFolderNotMade", "MessageBox_UploadFolderNotMade"};
     case Step::NewFolder:
         return {"MessageBox_NewFolderNotMade", "MessageBox_NewFolderNotMade"};
+    case Step::NewFolderRead:
+        return {"MessageBox_NewFolderNotRead", "MessageBox_NewFolderNotRead"};
     case Step::Rename:
         return {"MessageBox_NotRenamed", "MessageBox_NotRenamed"};
     case Step::Delete:
@@ -109,6 +111,18 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_DownloadNotChecked", "MessageBox_DownloadNotChecked"};
     case Step::NewJobFolderCheck:
         return {"MessageBox_JobFolderNotChecked", "MessageBox_JobFolderNotChecked"};
+    case Step::NewJobUploadCheck:
+        return {"MessageBox_NewJobUploadNotChecked", "MessageBox_NewJobUploadNotChecked"};
+    case Step::NewJobUploadFolder:
+        return {"MessageBox_NewJobUploadFolderNotMade", "MessageBox_NewJobUploadFolderNotMade"};
+    case Step::CreateOrderSent:
+        return {"MessageBox_JobMayBeCreated", "MessageBox_JobMayBeCreated"};
+    case Step::CreateOrderSentUnlisted:
+        return {"MessageBox_JobMayBeCreatedNotListed", "MessageBox_JobMayBeCreatedNotListed"};
+    case Step::VersionCheck:
+        return {"MessageBox_VersionNotChecked", "MessageBox_VersionNotChecked"};
+    case Step::MinVersionCheck:
+        return {"MessageBox_MinVersionNotChecked", "MessageBox_MinVersionNotChecked"};
     }
     return {nullptr, nullptr};
 }
@@ -154,10 +168,56 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
     return {TextDictionary::ForDisplay(text).trimmed(), MessageBoxRequest::Icon::Warning};
 }
 
+Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& fields,
+                      const CallOutcome& read)
+{
+    const char* kept = nullptr; // what the service took, without the claim that the job shows it
+    switch (step) {
+    case Step::OrderChange:
+        kept = "MessageBox_ChangeKeptNotReread";
+        break;
+    case Step::StageAction:
+        kept = "MessageBox_StageKeptNotReread";
+        break;
+    case Step::Release:
+        kept = "MessageBox_NotReleasedKeptNotReread";
+        break;
+    default:
+        break;
+    }
+    // The service's own answer to the call that broke the change off leaves nothing open: the
+    // job shows what it holds without a read.
+    const bool answeredByService = outcome.kind == CallOutcome::Kind::Done ||
+                                   outcome.kind == CallOutcome::Kind::Refused ||
+                                   (outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty());
+    if (!kept || fields.isEmpty() || answeredByService)
+        return Tell(outcome, step, fields);
+    QStringList lines{Cause(outcome),
+                      Text(kept).replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")))};
+    // The read's own cause, where it is another than the change's.
+    if (Cause(read) != lines.first())
+        lines << Cause(read);
+    lines << Text("MessageBox_OrderNotReadAgain");
+    lines.removeAll(QString());
+    return {TextDictionary::ForDisplay(lines.join(kFailureLineEnd)).trimmed(),
+            MessageBoxRequest::Icon::Warning};
+}
+
 void Inform(const Told& told)
 {
     if (!told.text.isEmpty())
         MessageDialog::Inform(told.text, told.icon);
+}
+
+void InformUnasked(const Told& told)
+{
+    if (told.text.isEmpty())
+        return;
+    MessageBoxRequest request;
+    request.icon = told.icon;
+    request.text = told.text;
+    request.unasked = true;
+    MessageDialog::Instance().Show(request);
 }
 
 } // namespace FailureMessage

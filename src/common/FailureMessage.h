@@ -34,10 +34,20 @@ enum class Step {
     UploadCheck,       // whether an upload's file or folder is on the server; name: the item
     UploadFolder,      // the server folder of an uploaded folder; name: the folder
     NewFolder,         // a new folder in the file browser, its name's check included
+    NewFolderRead,     // a new folder's entry, read after it was made; name: the folder
     Rename,            // a rename in the file browser, its name's check included; name: the entry
     Delete,            // a delete in the file browser; name: the entry
     DownloadCheck,     // whether a job's finished folder is on the server, before its download
     NewJobFolderCheck, // whether a just-created job's folder is on the server, before its upload
+    NewJobUploadCheck, // whether an item of a just-created job's upload is on the server; name: the item
+    // a chosen folder of a just-created job, made on the server; name: the folder
+    NewJobUploadFolder,
+    // a new job's creation cut off after it was sent; the job list was read again
+    CreateOrderSent,
+    // the same, and the job list could not be read again
+    CreateOrderSentUnlisted,
+    VersionCheck,      // whether this build is the current version, at start-up
+    MinVersionCheck,   // whether this build meets the minimum version, at start-up
 };
 
 // The host as the user knows it: its name, without scheme, port or path.
@@ -56,7 +66,17 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields = {},
 // that was done or refused.
 QString Cause(const CallOutcome& outcome);
 
+// After a change cut off in the middle (OrderChange, StageAction or Release, with the fields the
+// service took), the order could not be read again (read: how that read ended; done when the
+// service answered with no copy of it). Where the cut-off call's own end leaves open what the
+// service holds, the user reads what it kept and that what is shown of the job may not be what
+// the service holds; otherwise, as Tell.
+Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& fields,
+                      const CallOutcome& read);
+
 // Tells it in a message box.
 void Inform(const Told& told);
+// The same in a message box that the program opens by itself (see MessageBoxRequest::unasked).
+void InformUnasked(const Told& told);
 
 } // namespace FailureMessage

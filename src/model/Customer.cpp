@@ -87,9 +87,11 @@ void Customer::AddProperty(const QDomNode& node)
 
 OrderPtr Customer::BaseOrder()
 {
-    return ModelConstants::FetchOnce(
-        *this, m_BaseOrder, m_BaseOrderID.Text(), OrderLookup::Current(),
-        [](auto& service, const QString& id) { return service.GetOrderByID(id); });
+    return ModelConstants::FetchOnce(*this, m_BaseOrder, m_BaseOrderID.Text(), OrderLookup::Current(),
+                                     [](auto& service, const QString& id) {
+                                         const LookupAnswer<OrderPtr> answer = service.GetOrderByID(id);
+                                         return answer.Failed() ? nullptr : answer.Value();
+                                     });
 }
 
 bool Customer::HasBaseOrder() const

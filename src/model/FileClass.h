@@ -86,7 +86,8 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
 
     // Takes the dates the file service keeps for the item, and a file's size (after an upload:
     // the local entry knows no dates of its own, and an entry shown before the upload replaced
-    // its file knows the old file's); false when the service does not answer with the item.
+    // its file knows the old file's); false when the service does not answer with the item,
+    // and the dates are then cleared: none is known.
     bool TakeServerDates();
 
     // Deletes the item on the server (not when missing or read-only: a no); on success takes

@@ -73,10 +73,15 @@ YesNoAnswer ServerHas(const QString& path)
 }
 
 // A check of an upload that failed stops the whole upload: nothing more is asked or sent, and
-// the user reads why, whether or not the check's other messages are shown.
+// the user reads why, whether or not the check's other messages are shown (from the caller, in
+// its own words, when it keeps the failure).
 bool StopUpload(UploadTargets* targets, const CallOutcome& outcome, FailureMessage::Step step,
                 const QString& name)
 {
+    if (targets && targets->KeepsFailure()) {
+        targets->Stop({outcome, step, name});
+        return false;
+    }
     if (targets)
         targets->Stop();
     FailureMessage::Inform(FailureMessage::Tell(outcome, step, {}, name));

@@ -40,9 +40,17 @@ bool FileClass::TakeServerDates()
         return false;
     // The call lets events run: this entry stays alive until it has ended.
     const FileClassPtr keep = weak_from_this().lock();
-    const FileClassPtr listed = service->GetFile(Globals::Customers()->BaseCustomerID(), Path());
-    if (!listed || !listed->Exists() || listed->Path().compare(Path(), Qt::CaseInsensitive) != 0)
+    const LookupAnswer<FileClassPtr> answer =
+        service->GetFile(Globals::Customers()->BaseCustomerID(), Path());
+    const FileClassPtr listed = answer.Failed() ? nullptr : answer.Value();
+    if (!listed || !listed->Exists() || listed->Path().compare(Path(), Qt::CaseInsensitive) != 0) {
+        // Whatever dates the entry had are not known to be the service's (a replaced file's
+        // were the old file's): none is shown rather than a wrong one.
+        m_StrLastWriteTime.SetValue(QString());
+        m_StrLastAccessTime.SetValue(QString());
+        m_StrCreationTime.SetValue(QString());
         return false;
+    }
     // A file replaced on the server has the new file's size too.
     if (!Directory())
         m_Size.SetValue(listed->m_Size.Value());

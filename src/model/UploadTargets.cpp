@@ -45,3 +45,10 @@ void UploadTargets::Stop()
     mList.clear();
     mByPath.clear();
 }
+
+void UploadTargets::Stop(const Failure& failure)
+{
+    if (!mFailure)
+        mFailure = failure;
+    Stop();
+}

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+#include "common/FailureMessage.h"
 #include "model/ModelTypes.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // The server paths that the files of one upload go to, over the upload's list. Different local
 // names can become one server name ("a.jpg", "a.jpg " and "a.jpg.", or "Ł.jpg" and "Ś.jpg"
@@ -26,10 +30,26 @@ class UploadTargets {
     void Stop();
     bool Stopped() const { return mStopped; }
 
+    // How a failed check ended, for a caller that tells it itself in its own words (a new job's
+    // upload, which must say what became of the job): the check then keeps it here instead of
+    // telling it.
+    struct Failure {
+        CallOutcome outcome;
+        FailureMessage::Step step = FailureMessage::Step::UploadCheck;
+        QString name; // the item checked
+    };
+    void KeepFailure() { mKeepFailure = true; }
+    bool KeepsFailure() const { return mKeepFailure; }
+    // Stops the upload and keeps the failure; the first one counts.
+    void Stop(const Failure& failure);
+    const std::optional<Failure>& Failed() const { return mFailure; }
+
   private:
     static QString Key(const QString& serverPath);
 
     QList<FileClassPtr>& mList;
     QHash<QString, FileClassPtr> mByPath;
     bool mStopped = false;
+    bool mKeepFailure = false;
+    std::optional<Failure> mFailure;
 };

@@ -640,12 +640,17 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         user->SetValue(oldUser);
         return result;
     }
-    if (!service->UpdateOrder(orderID, userName, user->Text())) {
+    const QString sentUser = user->Text();
+    if (!service->UpdateOrder(orderID, userName, sentUser)) {
         result.cause = service->LastOutcome();
         result.kept = {timeName};
         user->SetValue(oldUser);
         // The service kept the time; whether it kept the user too, only it can say.
-        OrderHeld::Show(*this, {time, user});
+        const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
+        if (!reading)
+            result.notReadAgain = reading.outcome;
+        else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)
+            result.done = true;
         return result;
     }
     result.done = true;
@@ -659,5 +664,8 @@ FailureMessage::Told Order::ActionResult::Message() const
         return {};
     if (kept.isEmpty())
         return FailureMessage::Tell(cause, Step::OrderChange);
+    if (notReadAgain)
+        return FailureMessage::TellNotReadAgain(cause, Step::StageAction, OrderCaptions::Of(kept),
+                                                *notReadAgain);
     return FailureMessage::Tell(cause, Step::StageAction, OrderCaptions::Of(kept));
 }

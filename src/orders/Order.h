@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // One job of a customer: its 121 service properties, its stage pairs (a date text and the
 // user who reached the stage) and everything derived from them.
@@ -177,6 +178,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
         bool busy = false;                          // refused at once: an action of this order is running
         CallOutcome cause = CallOutcome::Refusal(); // how the call that failed ended
         QStringList kept; // the property names sent that the service took before the failure
+        // After a failure with something kept: how the read of the order that follows ended when
+        // it could not show what the service holds.
+        std::optional<CallOutcome> notReadAgain;
         explicit operator bool() const { return done; }
         // What the user is told: the cause, and what the service kept; empty when done or busy.
         FailureMessage::Told Message() const;
@@ -185,7 +189,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // Stage actions: stamp the service's time and the base customer's user, then send both.
     // Not done when a call failed (or nothing was sent). The local order keeps each value whose
     // call went through, so it shows what the service now holds: after a failed second call
-    // the new time stays, and the order is read again for what the service holds.
+    // the new time stays, and the order is read again for what the service holds; when that
+    // read shows the service holding the user as sent, only the answer was lost and the action
+    // is done.
     ActionResult ProductionFinish();
     ActionResult ProofFinish();
     ActionResult Storno();

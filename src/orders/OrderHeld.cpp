@@ -6,28 +6,33 @@
 
 namespace OrderHeld {
 
-OrderPtr Read(const Order& order, OrderLookup& lookup)
+LookupAnswer<OrderPtr> Read(const Order& order, OrderLookup& lookup)
 {
     const QString id = order.OrderID()->Text();
-    OrderPtr held = lookup.GetOrderByID(id);
+    const LookupAnswer<OrderPtr> answer = lookup.GetOrderByID(id);
+    if (answer.Failed())
+        return answer;
+    const OrderPtr& held = answer.Value();
     // An empty reply is no copy of this order.
     if (held && held->OrderID()->Text().compare(id, Qt::CaseInsensitive) != 0)
-        held.reset();
-    return held;
+        return LookupAnswer<OrderPtr>::Answered(nullptr, answer.Outcome());
+    return answer;
 }
 
-bool Show(Order& order, const QList<Property_*>& fields)
+Reading Show(Order& order, const QList<Property_*>& fields)
 {
     // The order may be dropped from its list while the call waits.
     const OrderPtr self = order.weak_from_this().lock();
     const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
-    const OrderPtr held = lookup ? Read(order, *lookup) : nullptr;
-    if (!held)
-        return false;
+    if (!lookup)
+        return {false, CallOutcome::Refusal()};
+    const LookupAnswer<OrderPtr> answer = Read(order, *lookup);
+    if (answer.Failed() || !answer.Value())
+        return {false, answer.Outcome()};
     for (Property_* field : fields)
-        if (const Property_* there = held->FindProperty(field->Name()))
+        if (const Property_* there = answer.Value()->FindProperty(field->Name()))
             field->SetValue(there->Value());
-    return true;
+    return {true, answer.Outcome()};
 }
 
 } // namespace OrderHeld

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+#include "common/LookupAnswer.h"
 #include "model/ModelTypes.h"
 
 #include <QList>
@@ -12,11 +14,18 @@ class Property_;
 // it is read again.
 namespace OrderHeld {
 
-// The service's copy of the order; nullptr when it cannot be read (or the answer is no copy of it).
-OrderPtr Read(const Order& order, OrderLookup& lookup);
+// How the order was read again.
+struct Reading {
+    bool shown = false;  // the fields show what the service holds
+    CallOutcome outcome; // how the read ended; done when the service answered with no copy of it
+    explicit operator bool() const { return shown; }
+};
+
+// The service's copy of the order, a null one when its answer is no copy of it, or the failure.
+LookupAnswer<OrderPtr> Read(const Order& order, OrderLookup& lookup);
 
 // Sets each of the order's fields to the value the service holds, read through the current
-// lookup; false, with nothing changed, when the order cannot be read.
-bool Show(Order& order, const QList<Property_*>& fields);
+// lookup; not shown, with nothing changed, when the order cannot be read.
+Reading Show(Order& order, const QList<Property_*>& fields);
 
 } // namespace OrderHeld

@@ -66,9 +66,11 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
     return outcome;
 }
 
-void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome)
+OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps,
+                            const Outcome& outcome)
 {
-    const OrderPtr held = OrderHeld::Read(order, lookup);
+    const LookupAnswer<OrderPtr> answer = OrderHeld::Read(order, lookup);
+    const OrderPtr held = answer.Failed() ? nullptr : answer.Value();
     for (const Step& step : steps) {
         if (!step.release)
             continue;
@@ -82,11 +84,16 @@ void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const
             field->SetValue(outcome.kept.contains(step.name) ? step.value : step.before);
         }
     }
+    return {held != nullptr, answer.Outcome()};
 }
 
-FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage::Step notReleased)
+FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage::Step notReleased,
+                             const std::optional<CallOutcome>& notReadAgain)
 {
     using FailureMessage::Step;
+    if (!outcome.released && notReadAgain)
+        return FailureMessage::TellNotReadAgain(outcome.cause, notReleased, OrderCaptions::Of(outcome.kept),
+                                                *notReadAgain);
     if (!outcome.released)
         return FailureMessage::Tell(outcome.cause, notReleased, OrderCaptions::Of(outcome.kept));
     FailureMessage::Told told;

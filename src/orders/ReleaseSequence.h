@@ -2,10 +2,12 @@
 
 #include "common/CallOutcome.h"
 #include "common/FailureMessage.h"
+#include "orders/OrderHeld.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Order;
 class OrderLookup;
@@ -42,14 +44,17 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 
 // After a release that was not taken: the order's fields of the release steps as the service
 // holds them. The order is read again; when that fails, the fields show what the sequence
-// left on the service (the value of a kept step, the value before for the others).
-// Steps after the release itself are not touched.
-void ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, const Outcome& outcome);
+// left on the service (the value of a kept step, the value before for the others), and the
+// reading says so. Steps after the release itself are not touched.
+OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps,
+                            const Outcome& outcome);
 
 // What the user is told after a release: nothing when the service took everything and the
 // mail went out; else the cause of the failed step and what the service now holds, its values
-// named by their captions. notReleased: the step that tells a release not taken.
+// named by their captions. notReleased: the step that tells a release not taken. notReadAgain:
+// how the read after a release not taken ended when it could not show what the service holds.
 FailureMessage::Told Message(const Outcome& outcome, bool mailed,
-                             FailureMessage::Step notReleased = FailureMessage::Step::Release);
+                             FailureMessage::Step notReleased = FailureMessage::Step::Release,
+                             const std::optional<CallOutcome>& notReadAgain = std::nullopt);
 
 } // namespace ReleaseSequence

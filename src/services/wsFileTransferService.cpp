@@ -73,12 +73,13 @@ YesNoAnswer wsFileTransferService::Rename(const QString& id, const QString& path
     });
 }
 
-FileClassPtr wsFileTransferService::GetFile(const QString& id, const QString& path)
+LookupAnswer<FileClassPtr> wsFileTransferService::GetFile(const QString& id, const QString& path)
 {
     const auto result = wsCall::Invoke(URL(), "GetFile", IdPath(id, path), &mLastReach);
     if (!result)
-        return nullptr;
-    return ServerFile(wsCall::ReadEntity(QStringLiteral("FileClass"), result->result));
+        return LookupAnswer<FileClassPtr>::Failure(mLastReach);
+    return LookupAnswer<FileClassPtr>::Answered(
+        ServerFile(wsCall::ReadEntity(QStringLiteral("FileClass"), result->result)), mLastReach);
 }
 
 std::optional<QList<FileClassPtr>> wsFileTransferService::GetFilesList(const QString& id, const QString& path)

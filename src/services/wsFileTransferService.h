@@ -21,9 +21,9 @@ class wsFileTransferService : public ServerFileService {
     YesNoAnswer CreateFolder(const QString& id, const QString& path) override;
     YesNoAnswer Delete(const QString& id, const QString& path) override;
     YesNoAnswer FileExists(const QString& id, const QString& path) override;
-    // The entry of a "FileClass" reply; nullptr when the call fails or the entry's name
-    // begins with ".".
-    FileClassPtr GetFile(const QString& id, const QString& path) override;
+    // The entry of a "FileClass" reply; a null one when the reply holds none or the entry's
+    // name begins with "."; the failure when the call fails.
+    LookupAnswer<FileClassPtr> GetFile(const QString& id, const QString& path) override;
     // Entries whose names begin with "." are left out; nothing when the call failed.
     std::optional<QList<FileClassPtr>> GetFilesList(const QString& id, const QString& path) override;
     // Never fails as a call: the outcome travels in the result. The arguments are unused.

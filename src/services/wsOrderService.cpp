@@ -9,6 +9,7 @@
 #include "settings/SharedPreferences.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <limits>
@@ -35,6 +36,14 @@ bool IsServiceTime(const QString& text)
             return false;
     return QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd")).isValid() &&
            QTime::fromString(text.mid(8), QStringLiteral("HHmmss")).isValid();
+}
+
+// Whether a text begins with a number as LeadingInteger reads one: "0" and "-0.5" do, "no
+// number" and "" do not.
+bool AnswerBeginsWithNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?(?:[0-9]|\\.[0-9])"));
+    return number.match(text).hasMatch();
 }
 
 } // namespace
@@ -64,20 +73,27 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
         &mLastReach);
     if (!result)
         return 0;
-    // The integer part of the leading number; a number no order can have is no number.
-    const qint64 number = SettingsText::LeadingInteger(result->Text().trimmed());
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    // The integer part of the leading number; a number no order can have is no number. An
+    // answer without one is no answer of the service's (its own "no" is 0 or less): the order may
+    // have been made all the same, so the caller must not take it for a refusal.
+    const QString text = result->Text().trimmed();
+    const qint64 number = SettingsText::LeadingInteger(text);
+    const bool readable = number != 0 || AnswerBeginsWithNumber(text);
+    if (!readable || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+        mLastReach.kind = CallOutcome::Kind::Unreadable;
         return 0;
+    }
     return static_cast<int>(number);
 }
 
-OrderPtr wsOrderService::GetOrderByID(const QString& orderID)
+LookupAnswer<OrderPtr> wsOrderService::GetOrderByID(const QString& orderID)
 {
     const auto result = wsCall::Invoke(
         URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); }, &mLastReach);
     if (!result)
-        return nullptr;
-    return std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result));
+        return LookupAnswer<OrderPtr>::Failure(mLastReach);
+    return LookupAnswer<OrderPtr>::Answered(
+        std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result)), mLastReach);
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID, bool* loaded)

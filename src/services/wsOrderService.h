@@ -17,8 +17,8 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
   public:
     // The new order's number; 0 when the call fails, -1 for a null order (no request).
     virtual int CreateOrder(const OrderPtr& order);
-    // nullptr when the call fails; an empty reply gives an order with default values.
-    OrderPtr GetOrderByID(const QString& orderID) override;
+    // The failure when the call fails; an empty reply gives an order with default values.
+    LookupAnswer<OrderPtr> GetOrderByID(const QString& orderID) override;
     // The orders of a list call; loaded (when given) tells whether the call succeeded, so
     // that a failure is not taken for an empty list.
     virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID, bool* loaded = nullptr);

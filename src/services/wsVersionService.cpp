@@ -13,17 +13,26 @@ wsVersionService::VersionRule& Rule()
     return rule;
 }
 
-bool AskVersion(const QString& url, const QString& action, const QString& identifier)
+YesNoAnswer AskVersion(const QString& url, const QString& action, const QString& identifier)
 {
     const wsVersionService::VersionRule& rule = Rule();
-    if (!rule.accepts)
-        return false;
-    const auto result = wsCall::Invoke(url, action, [&](SoapMethod_& call) {
-        call.SetMovesServiceBase(false); // the update host is not the service
-        call.Parameter(QString::fromLatin1(wsVersionService::InstallationIdElement), identifier);
-        call.Parameter("applicationID", rule.applicationId);
-    });
-    return result && rule.accepts(result->Text());
+    if (!rule.accepts) {
+        CallOutcome unsent = CallOutcome::Refusal();
+        unsent.unsent = true;
+        return YesNoAnswer::Failure(unsent);
+    }
+    wsCall::Reach reach;
+    const auto result = wsCall::Invoke(
+        url, action,
+        [&](SoapMethod_& call) {
+            call.SetMovesServiceBase(false); // the update host is not the service
+            call.Parameter(QString::fromLatin1(wsVersionService::InstallationIdElement), identifier);
+            call.Parameter("applicationID", rule.applicationId);
+        },
+        &reach);
+    if (!result)
+        return YesNoAnswer::Failure(reach);
+    return YesNoAnswer::Answered(rule.accepts(result->Text()), reach);
 }
 
 } // namespace
@@ -38,12 +47,12 @@ QString wsVersionService::URL()
     return WebServices::UpdateHostAddress() + QStringLiteral("/ORVENSoftwareService.asmx");
 }
 
-bool wsVersionService::GetCurrentVersionOfApplication(const QString& identifier)
+YesNoAnswer wsVersionService::GetCurrentVersionOfApplication(const QString& identifier)
 {
     return AskVersion(URL(), QStringLiteral("GetCurrentVersionOfApplication"), identifier);
 }
 
-bool wsVersionService::GetMinVersion(const QString& identifier)
+YesNoAnswer wsVersionService::GetMinVersion(const QString& identifier)
 {
     return AskVersion(URL(), QStringLiteral("GetMinVersion"), identifier);
 }

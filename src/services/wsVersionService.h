@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/YesNoAnswer.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,10 +15,12 @@ class wsVersionService {
   public:
     virtual ~wsVersionService() = default;
 
-    // True when this build is the current version; false also when the call fails.
-    virtual bool GetCurrentVersionOfApplication(const QString& identifier);
-    // True when this build meets the service's minimum version; false also when the call fails.
-    virtual bool GetMinVersion(const QString& identifier);
+    // Yes when this build is the current version the service names, no when it names a newer
+    // one (or none); a call that brought no answer is a failure with its outcome, never a no.
+    virtual YesNoAnswer GetCurrentVersionOfApplication(const QString& identifier);
+    // The same for the service's minimum version: no only when the service's answer puts this
+    // build below it.
+    virtual YesNoAnswer GetMinVersion(const QString& identifier);
     // Never fails as a call: the outcome travels in the result. The arguments are unused.
     virtual PingResult Ping(bool wait, const QString& url);
     virtual QString URL();
@@ -25,8 +29,8 @@ class wsVersionService {
     static constexpr const char* InstallationIdElement = "installationID";
 
     // The update engine owns the application identifier and the rule that judges the
-    // version a reply names; the start-up installs them. Without a rule both questions
-    // answer False, as for a failed call.
+    // version a reply names; the start-up installs them. Without a rule nothing is asked and
+    // both questions fail as refused (unsent).
     struct VersionRule {
         QString applicationId;
         std::function<bool(const QString& namedVersion)> accepts;

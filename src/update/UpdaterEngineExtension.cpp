@@ -1,5 +1,6 @@
 #include "update/UpdaterEngineExtension.h"
 
+#include "common/FailureMessage.h"
 #include "platform/UpdaterSettingsStore.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
@@ -34,20 +35,34 @@ bool AppCanStart()
         return false;
     }
     UpdaterEngine::Init(UpdateURL(), QString());
-    return CheckVersionGate();
+    const YesNoAnswer gate = CheckVersionGate();
+    return gate.Failed() || gate.IsYes();
 }
 
-bool CheckVersionGate()
+YesNoAnswer CheckVersionGate()
 {
     const QString identifier = InstallationId();
     const auto service = WebServices::VersionService();
-    if (!service || !service->GetCurrentVersionOfApplication(identifier))
+    const auto ask = [&](YesNoAnswer (wsVersionService::*question)(const QString&)) {
+        return service ? ((*service).*question)(identifier) : YesNoAnswer::Failure(CallOutcome::Refusal());
+    };
+    // Only the service's own answer starts the check or forces the update. A question that
+    // could not be asked holds nothing back: its cause is told and the login goes on.
+    const YesNoAnswer current = ask(&wsVersionService::GetCurrentVersionOfApplication);
+    if (!current.Failed() && !current.IsYes())
         UpdaterEngine::CheckForUpdates();
-    if (service && service->GetMinVersion(identifier))
-        return true;
-    if (ForceUpdateWindow())
+    const YesNoAnswer minimum = ask(&wsVersionService::GetMinVersion);
+    if (!minimum.Failed() && !minimum.IsYes() && ForceUpdateWindow())
         ForceUpdateWindow()();
-    return false;
+    // The start-up opens it while the user may be typing in the login window: it is the
+    // program's own. One message: the minimum's question is the one that matters more.
+    if (minimum.Failed())
+        FailureMessage::InformUnasked(
+            FailureMessage::Tell(minimum.Outcome(), FailureMessage::Step::MinVersionCheck));
+    else if (current.Failed())
+        FailureMessage::InformUnasked(
+            FailureMessage::Tell(current.Outcome(), FailureMessage::Step::VersionCheck));
+    return minimum;
 }
 
 QString UpdateURL()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/YesNoAnswer.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,13 +10,15 @@
 // services and their connection test, the update engine's start and the version gate.
 namespace UpdaterEngineExtension {
 
-// Connectivity test, engine start and version gate; True when this build meets the minimum
-// version. When the services cannot be reached the application is asked to quit and the
-// answer is False.
+// Connectivity test, engine start and version gate; False when the services cannot be reached
+// (the application is asked to quit) or the version service answered that this build is below
+// its minimum. A gate that could not ask holds nothing back: True.
 bool AppCanStart();
-// Asks the version service whether this build is current (else an update check starts)
-// and whether it meets the minimum (else the forced-update window shows).
-bool CheckVersionGate();
+// Asks the version service whether this build is current (when it answers no, an update check
+// starts) and whether it meets the minimum (when it answers no, the forced-update window shows).
+// A question that fails starts and shows neither; its cause is told in a message that the
+// program opens by itself. The answer is the minimum question's, or its failure.
+YesNoAnswer CheckVersionGate();
 
 // The update page: the update host's CheckForUpdate.aspx with both identifiers.
 QString UpdateURL();

@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 // Runs `action` inside the application's event loop, as the running program would; the
-// loop's exit code, or -2 when nothing ended it within five seconds.
-inline int RunInLoop(const std::function<void()>& action)
+// loop's exit code, or -2 when nothing ended it within `ms` (five seconds).
+inline int RunInLoop(const std::function<void()>& action, int ms = 5000)
 {
     QTimer::singleShot(0, action);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
-    guard.start(5000);
+    guard.start(ms);
     const int code = QApplication::exec();
     // Closing the last window may have queued a second quit; it must not end later loops.
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);

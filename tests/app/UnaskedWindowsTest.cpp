@@ -9,6 +9,7 @@
 #include "support/UnaskedWindowCheck.h"
 #include "ui/common/QtMessageDialog.h"
 #include "ui/joblist/FormJobList.h"
+#include "ui/common/PictureCanvas.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
@@ -363,6 +364,113 @@ TEST_F(UnaskedWindows, TheForcedUpdateWindowLeavesTheKeysInTheLogin)
     EXPECT_TRUE(forced->isVisible()) << "the window stays beside the program";
 }
 
+// The start-up's version gate could not ask: a version question was answered with an error page,
+// a fault or a page that is not SOAP, or its connection broke off. That is no answer: no
+// forced-update window opens, the cause is told in the user's language by a message that the
+// program opens by itself, and the login goes on: the keys stay in the password field and Return
+// logs in, the message still on the screen.
+struct GateFailure {
+    const char* name;
+    const char* action; // the version question that fails
+    std::function<FakeInjection()> answer;
+    const char* language;
+    const char* words; // what the message says
+};
+
+void PrintTo(const GateFailure& failure, std::ostream* os)
+{
+    *os << failure.name;
+}
+
+FakeInjection PageThatIsNotSoap()
+{
+    FakeInjection page = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+    page.contentType = QStringLiteral("text/html");
+    return page;
+}
+
+const GateFailure kGateFailures[] = {
+    {"MinimumAnswers503", "GetMinVersion", [] { return FakeInjection::HttpError(503); }, "en-US",
+     "Error: '127.0.0.1' answered with an error (HTTP status 503).\nWhether this version of the program can "
+     "still be used could not be checked.\nYou can log in and work as usual. Please check for updates "
+     "later."},
+    {"MinimumConnectionDrops", "GetMinVersion", &FakeInjection::Drop, "de-DE",
+     "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\nOb diese Version des "
+     "Programms noch verwendet werden kann, ließ sich nicht prüfen.\nSie können sich wie gewohnt anmelden "
+     "und arbeiten. Bitte suchen Sie später nach Updates."},
+    {"MinimumAnswersAFaultWith200", "GetMinVersion", [] { return FakeInjection::Fault("maintenance"); },
+     "en-US",
+     "Error: the service at '127.0.0.1' answered with an error: maintenance\nWhether this version of the "
+     "program can still be used could not be checked.\nYou can log in and work as usual. Please check for "
+     "updates later."},
+    {"MinimumAnswersAPageThatIsNotSoap", "GetMinVersion", &PageThatIsNotSoap, "pt-PT",
+     "Erro: não foi possível ler a resposta de '127.0.0.1'. Tente novamente mais tarde; se voltar a "
+     "acontecer, contacte o seu administrador de rede.\nNão foi possível verificar se esta versão do "
+     "programa ainda pode ser utilizada.\nPode iniciar sessão e trabalhar normalmente. Procure "
+     "atualizações mais tarde."},
+    {"CurrentAnswersAFaultWith500", "GetCurrentVersionOfApplication",
+     [] { return FakeInjection::Fault("maintenance", "soap:Server", "soap", 500); }, "de-DE",
+     "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: maintenance\nOb eine neuere "
+     "Version des Programms verfügbar ist, ließ sich nicht prüfen.\nBitte suchen Sie später nach Updates."},
+};
+
+class AVersionGateThatCouldNotAsk : public UnaskedWindows, public ::testing::WithParamInterface<GateFailure> {
+  protected:
+    void SetUp() override
+    {
+        UnaskedWindows::SetUp();
+        local->Service().ClearInjections();
+        language = SharedPreferences().LanguageID();
+    }
+    void TearDown() override
+    {
+        local->Service().ClearInjections();
+        SharedPreferences().SetLanguageID(language);
+        UnaskedWindows::TearDown();
+    }
+    QString language;
+};
+
+TEST_P(AVersionGateThatCouldNotAsk, TellsItsCauseForcesNothingAndTheLoginGoesOn)
+{
+    const GateFailure& c = GetParam();
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    SharedPreferences().SetLanguageID(QString::fromLatin1(c.language));
+    SharedPreferences().SetSaveLoginCredentials(true);
+    SharedPreferences().SetUserName(QStringLiteral("bergmann"));
+    FakeInjection answer = c.answer();
+    answer.page = QStringLiteral("ORVENSoftwareService.asmx");
+    answer.action = QString::fromLatin1(c.action);
+    local->Service().Inject(answer);
+
+    ByTheProgram(&App::Event_Open);
+    const QString words = QString::fromUtf8(c.words);
+    const QPointer<QMessageBox> told = vt::test::MessageOnScreen(words.toHtmlEscaped());
+    ASSERT_FALSE(told.isNull()) << "no message names the cause in the user's words";
+    EXPECT_EQ(told->icon(), QMessageBox::Warning);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<FormForceUpdate*>(w) && w->isVisible())
+            << "the forced-update window opened without the service's answer";
+    FormLogin* login = FormLogin::Instance();
+    ASSERT_EQ(login->focusWidget(), login->textbox_Password());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == login; }, kHangMs))
+        << "the message kept the keyboard";
+
+    Type(QStringLiteral("demo"));
+    EXPECT_EQ(login->textbox_Password()->text().toStdString(), "demo")
+        << "the keys went into the password field";
+    Key(Qt::Key_Return);
+    EXPECT_NE(FormJobList::Existing(), nullptr) << "Return logged in";
+    ASSERT_FALSE(told.isNull()) << "the message went unread";
+    EXPECT_TRUE(told->isVisible()) << "Return pressed the message's OK";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, AVersionGateThatCouldNotAsk, ::testing::ValuesIn(kGateFailures),
+                         [](const ::testing::TestParamInfo<GateFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A check asked for from the proxy window's menu (a modal window) ends with a message: it belongs
 // to that window, so it opens at once over it, without its keyboard, and takes the click on OK.
 TEST_F(UnaskedWindows, AMessageOverTheModalWindowItBelongsToOpensAtOnce)
@@ -690,6 +798,241 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
     EXPECT_EQ(user.Missing(), "") << "that step never came";
     EXPECT_TRUE(settings.isNull()) << "the modal window was deleted";
     vt::test::ExpectShownUntilOk(box, QStringLiteral("No Internet connection available."));
+}
+
+
+// The user stops typing and reads the window in front for a moment.
+void PauseToRead()
+{
+    QTest::qWait(1300);
+}
+
+QMessageBox* AnyMessage()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+FormProxySettings* ProxyWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
+            return proxy;
+    return nullptr;
+}
+
+// The start-up check's ping fails as the user types in the login: its message opens in front. The
+// keys typed on from the login do not answer it; after a pause the key the user presses does.
+struct FailedPing {
+    const char* name;
+    FakeInjection answer;
+    const char* words;
+    Qt::Key key; // pressed after the pause
+};
+
+void PrintTo(const FailedPing& ping, std::ostream* os)
+{
+    *os << ping.name;
+}
+
+const FailedPing kFailedPings[] = {
+    {"Answered503ThenReturn", FakeInjection::HttpError(503),
+     "Error: '127.0.0.1' answered with an error (HTTP status 503).", Qt::Key_Return},
+    {"Answered503ThenEscape", FakeInjection::HttpError(503),
+     "Error: '127.0.0.1' answered with an error (HTTP status 503).", Qt::Key_Escape},
+    {"DroppedThenSpace", FakeInjection::Drop(), "Error: the connection to '127.0.0.1' broke off before its answer came.",
+     Qt::Key_Space},
+};
+
+class AFailedStartupCheck : public UnaskedWindows, public ::testing::WithParamInterface<FailedPing> {};
+
+TEST_P(AFailedStartupCheck, ItsMessageTakesNoKeyTypedOnButTheKeyAfterAPause)
+{
+    const FailedPing& ping = GetParam();
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    FakeInjection answer = ping.answer;
+    answer.page = QStringLiteral("FileServices.asmx");
+    answer.action = QStringLiteral("Ping");
+    local->Service().Inject(answer);
+
+    QString words;
+    bool stayedThroughTheTyping = false;
+    bool closedAfterThePause = false;
+    UserSteps user({
+        {"the check's message", [] { return AnyMessage() != nullptr; },
+         [&] {
+             QPointer<QMessageBox> box = AnyMessage();
+             words = box->text();
+             // Typed on as the message opens, for the login.
+             Type(QStringLiteral("demo"));
+             Key(Qt::Key_Return);
+             Key(Qt::Key_Space);
+             Key(Qt::Key_Escape);
+             QTest::qWait(50);
+             stayedThroughTheTyping = box && box->isVisible();
+             PauseToRead();
+             Key(ping.key);
+             closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
+         }},
+    });
+    const int exitCode = RunInLoop(&App::Event_Open);
+    local->Service().ClearInjections();
+
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_TRUE(words.contains(QString::fromUtf8(ping.words))) << words.toStdString();
+    EXPECT_TRUE(stayedThroughTheTyping) << "a key typed for the login answered the message";
+    EXPECT_TRUE(closedAfterThePause) << "the message in front ignored the key typed after a pause";
+    EXPECT_EQ(exitCode, 0) << "the program ends once the message is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, AFailedStartupCheck, ::testing::ValuesIn(kFailedPings),
+                         [](const ::testing::TestParamInfo<FailedPing>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// With nothing listening at the update host, the start-up check's message, then the proxy window
+// and the last message open one after the other, each in front. A keyboard user gets through all of
+// them: keys typed on into a window that has just opened do nothing there, the keys after a pause
+// act.
+TEST_F(UnaskedWindows, AKeyboardUserGetsThroughTheFailedStartupChecksWindowsAfterPauses)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    const QByteArray updateUrl = qgetenv("VANTOREL_UPDATE_URL");
+    qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:" + QByteArray::number(vt::test::FreeLoopbackPort()));
+    QPointer<QMessageBox> first;
+    QPointer<FormProxySettings> proxy;
+    QString firstWords, lastWords, typedInAtOnce, typedAfterAPause;
+    bool firstStayed = false, proxyClosed = false, lastStayed = false, lastClosed = false;
+    UserSteps user({
+        {"the check's message", [] { return AnyMessage() != nullptr; },
+         [&] {
+             first = AnyMessage();
+             firstWords = first->text();
+             Type(QStringLiteral("demo"));
+             Key(Qt::Key_Return);
+             firstStayed = first && first->isVisible();
+             PauseToRead();
+             Key(Qt::Key_Return); // its OK: the proxy settings open
+         }},
+        {"the proxy window", [&] { return (!first || !first->isVisible()) && ProxyWindow() != nullptr; },
+         [&] {
+             proxy = ProxyWindow();
+             // Typed on from the message's Return.
+             Type(QStringLiteral("na"));
+             typedInAtOnce = proxy->tfAdress()->text();
+             PauseToRead();
+             Type(QStringLiteral("abc"));
+             typedAfterAPause = proxy->tfAdress()->text();
+             proxy->tfAdress()->clear(); // nothing of the test's typing is kept
+             PauseToRead();
+             Key(Qt::Key_Escape);
+             proxyClosed = QTest::qWaitFor([&] { return !proxy || !proxy->isVisible(); }, 2000);
+         }},
+        {"the last message", [&] { return (!proxy || !proxy->isVisible()) && AnyMessage() != nullptr; },
+         [&] {
+             QPointer<QMessageBox> last = AnyMessage();
+             lastWords = last->text();
+             Key(Qt::Key_Return);
+             lastStayed = last && last->isVisible();
+             PauseToRead();
+             Key(Qt::Key_Return);
+             lastClosed = QTest::qWaitFor([&] { return !last || !last->isVisible(); }, 2000);
+         }},
+    });
+    const int exitCode = RunInLoop(&App::Event_Open, kHangMs);
+    qputenv("VANTOREL_UPDATE_URL", updateUrl);
+
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    for (const QString& words : {firstWords, lastWords})
+        EXPECT_TRUE(words.contains(QStringLiteral("Error: Could not connect host 'https://127.0.0.1:")))
+            << words.toStdString();
+    EXPECT_TRUE(firstStayed) << "the Return typed for the login pressed the message's OK";
+    EXPECT_EQ(typedInAtOnce.toStdString(), "") << "keys typed on from the message reached the proxy window";
+    EXPECT_EQ(typedAfterAPause.toStdString(), "abc") << "the proxy window in front ignored the keys after a pause";
+    EXPECT_TRUE(proxyClosed) << "Escape after a pause did not close the proxy window";
+    EXPECT_TRUE(lastStayed) << "a Return typed on at once answered the last message";
+    EXPECT_TRUE(lastClosed) << "the last message ignored the Return after a pause";
+    EXPECT_EQ(exitCode, 0) << "the program ends";
+}
+
+// The user's own Check for Updates, from the proxy window's menu: the offer opens in front while
+// the user still types in the proxy window's address. The keys typed on do not install; Return
+// after a pause does.
+TEST_F(UnaskedWindows, TheOfferThatAnswersTheUsersOwnCheckTakesReturnAfterAPause)
+{
+    ByTheProgram(&App::Event_Open);
+    FormLogin* login = FormLogin::Instance();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
+    HoldTheFeed();
+    QPointer<FormProxySettings> proxy;
+    bool installedByTheTyping = true;
+    UserSteps user({
+        {"the proxy window", [&] { return ProxyWindow() && QApplication::activeWindow() == ProxyWindow(); },
+         [&] {
+             proxy = ProxyWindow();
+             proxy->tfAdress()->setFocus();
+             App::miCheckForUpdates_Action(); // the menu entry's click
+             ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, 5000))
+                 << "the feed was never asked; " << (dialogs.shown.isEmpty() ? std::string("nothing said") : dialogs.shown.last().text.toStdString());
+             Type(QStringLiteral("pro"));
+             gate->Open();
+             ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs)) << "nothing was offered";
+             Type(QStringLiteral("xy"));
+             Key(Qt::Key_Return);
+             QTest::qWait(100);
+             installedByTheTyping = InstallerRequests() != 0;
+             PauseToRead();
+             Key(Qt::Key_Return);
+         }},
+        {"the installer's request", [&] { return InstallerRequests() == 1; },
+         [&] {
+             if (QWidget* offer = Offer())
+                 offer->close();
+             if (proxy)
+                 QTest::mouseClick(proxy->btnClose(), Qt::LeftButton);
+         }},
+    });
+    // The press opens the proxy window, whose loop reads the release.
+    vt::test::QueueClick(login->cvsSettings());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user.Missing().empty(); }, 2 * kHangMs));
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_FALSE(installedByTheTyping) << "a Return typed on in the proxy window installed";
+}
+
+// The window manager activates an offer as the user clicks into it, but the program reads the press
+// only after it has handed that activation back (a busy machine): the click is still the user's
+// move, the offer keeps the keyboard, and the next Return installs.
+TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeepsTheOffer)
+{
+    FormJobList* main = StartAndLogIn();
+    ASSERT_NE(main, nullptr);
+    ByTheProgram([this] {
+        UpdateWindow::OfferUnasked(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
+              FakeUpdateService::InstallerMd5()},
+             "Vantorel"});
+    });
+    QPointer<QWidget> offer = Offer();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
+
+    WindowManagerActivates(offer);
+    // The activation is decided before the press is read: it goes back to the main window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
+    QWidget* text = static_cast<UpdateWindow*>(offer.data())->Info1();
+    QTest::mousePress(text, Qt::LeftButton);
+    QTest::mouseRelease(text, Qt::LeftButton);
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == offer; }, 2000))
+        << "the click into the offer left the keyboard in the main window";
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InstallerRequests() == 1; }, 5000)) << "Return did not install";
+    EXPECT_EQ(Searches().size(), 0) << "the Return searched in the main window";
 }
 
 } // namespace

@@ -65,10 +65,13 @@ class FakeOrderService : public wsOrderService {
     QHash<QString, OrderPtr> orders;
     QStringList calls;
 
-    OrderPtr GetOrderByID(const QString& orderID) override
+    LookupAnswer<OrderPtr> GetOrderByID(const QString& orderID) override
     {
         calls << "GetOrderByID:" + orderID;
-        return orders.value(orderID);
+        // An identifier it does not hold fails, as a call that was not answered.
+        if (!orders.contains(orderID))
+            return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
+        return LookupAnswer<OrderPtr>::Answered(orders.value(orderID));
     }
 };
 

@@ -42,7 +42,7 @@ class OrderActionsServiceTest : public wsServiceFixture {
                 if (o.Get("Number") == number)
                     id = o.Get("OrderID");
         });
-        return WebServices::OrderService()->GetOrderByID(id);
+        return WebServices::OrderService()->GetOrderByID(id).Value();
     }
 
     QString Stored(const OrderPtr& order, const char* property)

@@ -106,7 +106,13 @@ class FakeOrderService : public wsOrderService {
     int failUpdate = -1;                // index of the update call that fails
     std::function<void()> whileSending; // runs inside every update call (events pumped there)
 
-    OrderPtr GetOrderByID(const QString& orderID) override { return orders.value(orderID); }
+    LookupAnswer<OrderPtr> GetOrderByID(const QString& orderID) override
+    {
+        // An identifier it does not hold fails, as a call that was not answered.
+        if (!orders.contains(orderID))
+            return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
+        return LookupAnswer<OrderPtr>::Answered(orders.value(orderID));
+    }
     CustomDateTimePtr GetServerUTCTime() override
     {
         ++timeRequests;

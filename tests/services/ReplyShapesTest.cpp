@@ -60,7 +60,7 @@ class ReplyShapesTest : public wsServiceFixture {
         for (const OrderPtr& order : list)
             out << QString::number(order->OperationResponseList().size());
         if (!list.isEmpty())
-            out << Describe(orders.GetOrderByID(list.first()->OrderID()->Text()));
+            out << Describe(orders.GetOrderByID(list.first()->OrderID()->Text()).Value());
         const YesNoAnswer there = files.FileExists(kBergmann, "READY\\4703");
         out << (there.Failed() ? "failed" : there.IsYes() ? "exists" : "missing");
         const CustomDateTimePtr time = orders.GetServerUTCTime();

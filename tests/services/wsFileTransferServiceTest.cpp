@@ -82,6 +82,7 @@ TEST_F(wsFileTransferServiceTest, OnlyTrueInAnyCaseMeansYes)
 
 // A yes-or-no call that does not end with the service's answer is a failure carrying its
 // outcome, for each of the four calls and every way a call can end so; nothing reads it as a no.
+// The read of one entry, too, is a failure and never "no such entry".
 TEST_F(wsFileTransferServiceTest, ACallWithoutAnAnswerIsAFailureNeverANo)
 {
     const int closedPort = vt::test::FreeLoopbackPort();
@@ -135,6 +136,23 @@ TEST_F(wsFileTransferServiceTest, ACallWithoutAnAnswerIsAFailureNeverANo)
             EXPECT_EQ(answer.Outcome().httpStatus, way.status);
             EXPECT_EQ(answer.Outcome().fault, way.fault);
         }
+    }
+    // The read of one entry likewise: its failure is never "no such entry".
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string("GetFile, ") + way.what);
+        if (way.answer)
+            Service().Inject(For(*way.answer, "GetFile"));
+        else
+            WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+        const LookupAnswer<FileClassPtr> answer = client.GetFile(kBergmann, folder);
+        Service().ClearInjections();
+        WebServices::SetWebServiceBaseURL(local->BaseUrl());
+        ASSERT_TRUE(answer.Failed());
+        EXPECT_THROW((void)answer.Value(), std::logic_error) << "a failure holds no entry";
+        EXPECT_EQ(answer.Outcome().kind, way.kind);
+        EXPECT_EQ(answer.Outcome().curlCode, way.curlCode);
+        EXPECT_EQ(answer.Outcome().httpStatus, way.status);
+        EXPECT_EQ(answer.Outcome().fault, way.fault);
     }
     // The service kept its folder as it was.
     EXPECT_EQ(Said(client.FileExists(kBergmann, folder)), "yes");
@@ -195,7 +213,7 @@ TEST_F(wsFileTransferServiceTest, EntriesAreServerFiles)
             EXPECT_TRUE(e->LastWriteTime().IsSet());
         }
     }
-    const FileClassPtr one = client.GetFile(kBergmann, ready + "\\JPG");
+    const FileClassPtr one = client.GetFile(kBergmann, ready + "\\JPG").Value();
     ASSERT_TRUE(one);
     EXPECT_TRUE(one->Directory());
 
@@ -218,10 +236,11 @@ TEST_F(wsFileTransferServiceTest, EntriesAreServerFiles)
 
 TEST_F(wsFileTransferServiceTest, SingleEntry)
 {
-    const FileClassPtr entry = client.GetFile(kBergmann, ready + "\\Lieferschein.pdf");
+    const FileClassPtr entry = client.GetFile(kBergmann, ready + "\\Lieferschein.pdf").Value();
     EXPECT_EQ(Prop(entry, "Name"), "Lieferschein.pdf");
     EXPECT_EQ(Prop(entry, "Size"), "84311");
 
+    // The service's answer, an entry or none ("<none>"); a reply that cannot be read is no answer.
     const struct {
         QString result;
         QString name;
@@ -229,16 +248,15 @@ TEST_F(wsFileTransferServiceTest, SingleEntry)
         {"<Name>.x</Name>", "<none>"},
         {"<Name>x</Name>", "x"},
         {"", ""},
-        {"<Name>x", "<none>"},
+        {"<Name>x", "<failed>"},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();
         Service().Inject(Reply("GetFile", c.result));
-        EXPECT_EQ(Prop(client.GetFile(kBergmann, ready), "Name"), c.name) << c.result.toStdString();
+        const LookupAnswer<FileClassPtr> answer = client.GetFile(kBergmann, ready);
+        EXPECT_EQ(answer.Failed() ? QStringLiteral("<failed>") : Prop(answer.Value(), "Name"), c.name)
+            << c.result.toStdString();
     }
-    Service().ClearInjections();
-    Service().Inject(For(FakeInjection::HttpError(500), "GetFile"));
-    EXPECT_EQ(client.GetFile(kBergmann, ready), nullptr);
 }
 
 TEST_F(wsFileTransferServiceTest, PingCarriesTheOutcome)

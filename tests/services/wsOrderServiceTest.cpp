@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -126,20 +127,26 @@ TEST_F(wsOrderServiceTest, SingleOrderReadsTheTemplate)
 {
     const QString templateId = Read<QString>(
         [](FakeData& d) { return d.Customer("3f2b8c1e-6a4d-4e7f-9b0c-1d2e3f4a5b6c")->Get("BaseOrderID"); });
-    const OrderPtr order = client.GetOrderByID(templateId);
+    const OrderPtr order = client.GetOrderByID(templateId).Value();
     ASSERT_TRUE(order);
     EXPECT_EQ(order->OrderID()->Text(), templateId);
     EXPECT_TRUE(order->Clipping());
     EXPECT_EQ(order->TradeNameID()->Text(), "3");
 
     // Nothing known under that identifier: an order with its defaults, not null.
-    const OrderPtr unknown = client.GetOrderByID("11111111-2222-3333-4444-555555555555");
+    const LookupAnswer<OrderPtr> none = client.GetOrderByID("11111111-2222-3333-4444-555555555555");
+    ASSERT_FALSE(none.Failed());
+    const OrderPtr unknown = none.Value();
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->Name()->Text(), QString());
     EXPECT_FALSE(unknown->IsPersistend());
 
+    // A call that failed is no order, and none that is missing: the failure with its cause.
     Service().Inject(For(FakeInjection::Fault("gone"), "GetOrderByID"));
-    EXPECT_EQ(client.GetOrderByID(templateId), nullptr);
+    const LookupAnswer<OrderPtr> failed = client.GetOrderByID(templateId);
+    ASSERT_TRUE(failed.Failed());
+    EXPECT_THROW((void)failed.Value(), std::logic_error);
+    EXPECT_EQ(failed.Outcome().fault, QStringLiteral("gone"));
 }
 
 TEST_F(wsOrderServiceTest, CreateOrderNumbersTheOrderAndMakesItsFolder)
@@ -173,30 +180,38 @@ TEST_F(wsOrderServiceTest, CreateOrderFailures)
     auto order = std::make_shared<Order>();
     order->CustomerID()->SetValue(kBergmann);
     order->Name()->SetValue("x");
+    // How the call ended tells the service's own "no" (0 or less, or its fault) from an answer
+    // that holds no number at all, after which the order may have been made all the same.
+    using Kind = CallOutcome::Kind;
     const struct {
         FakeInjection reply;
         int number;
+        Kind kind;
     } cases[] = {
-        {FakeInjection::Fault("no"), 0},
-        {FakeInjection::Malformed(), 0},
-        {Reply("CreateOrder", "57"), 57},
-        {Reply("CreateOrder", "12.7"), 12},
-        {Reply("CreateOrder", "no number"), 0},
-        {Reply("CreateOrder", "99999999999999"), 0},
+        {FakeInjection::Fault("no"), 0, Kind::Error},
+        {FakeInjection::Malformed(), 0, Kind::Unreadable},
+        {Reply("CreateOrder", "57"), 57, Kind::Done},
+        {Reply("CreateOrder", "12.7"), 12, Kind::Done},
+        {Reply("CreateOrder", "0"), 0, Kind::Done},
+        {Reply("CreateOrder", "0.5"), 0, Kind::Done},
+        {Reply("CreateOrder", "no number"), 0, Kind::Unreadable},
+        {Reply("CreateOrder", ""), 0, Kind::Unreadable},
+        {Reply("CreateOrder", "99999999999999"), 0, Kind::Unreadable},
         // The leading number, its whole part; one no order can have is no number.
-        {Reply("CreateOrder", "57 new"), 57},
-        {Reply("CreateOrder", " 1e3"), 1000},
-        {Reply("CreateOrder", "-3"), -3},
-        {Reply("CreateOrder", "2147483647"), 2147483647},
-        {Reply("CreateOrder", "2147483648"), 0},
-        {Reply("CreateOrder", "-2147483649"), 0},
-        {Reply("CreateOrder", "9223372036854775808"), 0},
-        {Reply("CreateOrder", "1e400"), 0},
+        {Reply("CreateOrder", "57 new"), 57, Kind::Done},
+        {Reply("CreateOrder", " 1e3"), 1000, Kind::Done},
+        {Reply("CreateOrder", "-3"), -3, Kind::Done},
+        {Reply("CreateOrder", "2147483647"), 2147483647, Kind::Done},
+        {Reply("CreateOrder", "2147483648"), 0, Kind::Unreadable},
+        {Reply("CreateOrder", "-2147483649"), 0, Kind::Unreadable},
+        {Reply("CreateOrder", "9223372036854775808"), 0, Kind::Unreadable},
+        {Reply("CreateOrder", "1e400"), 0, Kind::Unreadable},
     };
     for (const auto& c : cases) {
         Service().ClearInjections();
         Service().Inject(For(c.reply, "CreateOrder"));
         EXPECT_EQ(client.CreateOrder(order), c.number) << c.reply.body.toStdString();
+        EXPECT_EQ(client.LastOutcome().kind, c.kind) << c.reply.body.toStdString();
     }
 }
 
@@ -249,7 +264,9 @@ TEST_F(wsOrderServiceTest, UpdateOrderTellsWhetherTheServiceTookIt)
 // Each answer to a call against the outcome the call carries to the window: a fault (whatever
 // its HTTP status) and an error page of the service or a gateway are the service's error, a page
 // that is not SOAP with status 200 is an answer that cannot be read, a dropped connection and no
-// service are failures to reach it, and the next call that goes through is done.
+// service are failures to reach it, and the next call that goes through is done. A change the
+// service made whose answer was lost on the way is a failure to reach it as well: only the
+// service, read again, can tell that it holds the change.
 TEST_F(wsOrderServiceTest, EachAnswerOfAChangeCarriesItsOutcome)
 {
     const QString orderId = Read<QString>([](FakeData& d) {
@@ -269,6 +286,7 @@ TEST_F(wsOrderServiceTest, EachAnswerOfAChangeCarriesItsOutcome)
         Kind kind;
         qint64 status;
         QString fault;
+        bool stored = false; // the service holds the change
     } cases[] = {
         {"no service", std::nullopt, Kind::NotReached, 0, {}},
         {"a dropped connection", FakeInjection::Drop(), Kind::NotReached, 200, {}},
@@ -278,9 +296,20 @@ TEST_F(wsOrderServiceTest, EachAnswerOfAChangeCarriesItsOutcome)
          Kind::Error, 500, "Server was unable to process request."},
         {"200 with a fault", FakeInjection::Fault("refused"), Kind::Error, 200, "refused"},
         {"a page that is not SOAP", notSoap, Kind::Unreadable, 200, {}},
+        {"stored, then the connection dropped", FakeInjection::AnswerLost(), Kind::NotReached, 200, {}, true},
+        {"stored, then the connection closed with no answer",
+         FakeInjection::AnswerLost(true),
+         Kind::NotReached,
+         0,
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Read<bool>([&](FakeData& d) {
+            d.Order(orderId)->Set("StrProductionFinish", "");
+            return true;
+        });
         if (c.answer)
             Service().Inject(For(*c.answer, "UpdateOrder"));
         else
@@ -291,6 +320,8 @@ TEST_F(wsOrderServiceTest, EachAnswerOfAChangeCarriesItsOutcome)
         EXPECT_EQ(outcome.httpStatus, c.status);
         EXPECT_EQ(outcome.fault, c.fault);
         EXPECT_TRUE(outcome.address.startsWith("https://127.0.0.1:")) << outcome.address.toStdString();
+        EXPECT_EQ(Read<QString>([&](FakeData& d) { return d.Order(orderId)->Get("StrProductionFinish"); }),
+                  c.stored ? QStringLiteral("20240102030405") : QString());
         Service().ClearInjections();
         WebServices::SetWebServiceBaseURL(local->BaseUrl());
         // The next call that goes through says nothing of the one before.

@@ -86,11 +86,11 @@ class FakeFileStore : public wsFileTransferService {
             out.append(Make(e));
         return out;
     }
-    FileClassPtr GetFile(const QString& id, const QString& path) override
+    LookupAnswer<FileClassPtr> GetFile(const QString& id, const QString& path) override
     {
         calls << "GetFile:" + path;
         ids << id;
-        return nullptr;
+        return LookupAnswer<FileClassPtr>::Answered(nullptr);
     }
     YesNoAnswer Delete(const QString& id, const QString& path) override
     {

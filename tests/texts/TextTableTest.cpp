@@ -60,10 +60,17 @@ const QStringList& ExpectedKeys()
         "MessageBox_UploadNotChecked",
         "MessageBox_UploadFolderNotMade",
         "MessageBox_NewFolderNotMade",
+        "MessageBox_NewFolderNotRead",
+        "MessageBox_ChangeKeptNotReread",
+        "MessageBox_StageKeptNotReread",
+        "MessageBox_NotReleasedKeptNotReread",
+        "MessageBox_OrderNotReadAgain",
         "MessageBox_NotRenamed",
         "MessageBox_NotDeleted",
         "MessageBox_DownloadNotChecked",
         "MessageBox_JobFolderNotChecked",
+        "MessageBox_VersionNotChecked",
+        "MessageBox_MinVersionNotChecked",
         "message_SameNameInUpload",
         "MessageBox_DropNotUploaded",
         "MessageBox_Error214",
@@ -77,6 +84,13 @@ const QStringList& ExpectedKeys()
         "MessageBox_NewJobReleaseNotPutBack",
         "MessageBox_NewJobUploadedNotReleased",
         "MessageBox_NewJobUploadIncomplete",
+        "MessageBox_NewJobUploadNotChecked",
+        "MessageBox_NewJobUploadFolderNotMade",
+        "MessageBox_NewJobNothingUploaded",
+        "MessageBox_NewJobWithoutFileStore",
+        "MessageBox_NewJobUploadCanceled",
+        "MessageBox_JobMayBeCreated",
+        "MessageBox_JobMayBeCreatedNotListed",
         "Label_NewFiles",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -326,8 +340,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 252);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 252);
+    ASSERT_EQ(ExpectedKeys().size(), 266);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 266);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -337,7 +351,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 252 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 266 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -347,7 +361,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 252);
+    ASSERT_EQ(entries.size(), 266);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -423,6 +437,12 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_StagePartlyTaken", "{fields}"},
         {"MessageBox_NewJobNotReleasedKept", "{fields}"},
         {"MessageBox_NewJobReleaseNotPutBack", "{fields}"},
+        {"MessageBox_NewJobUploadNotChecked", "{fileName}"},
+        {"MessageBox_NewJobUploadFolderNotMade", "{fileName}"},
+        {"MessageBox_NewFolderNotRead", "{folderName}"},
+        {"MessageBox_ChangeKeptNotReread", "{fields}"},
+        {"MessageBox_StageKeptNotReread", "{fields}"},
+        {"MessageBox_NotReleasedKeptNotReread", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -461,10 +481,13 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_UploadNotChecked", {1, 0, 0}},
         {"MessageBox_UploadFolderNotMade", {1, 0, 0}},
         {"MessageBox_NewFolderNotMade", {1, 0, 0}},
+        {"MessageBox_NewFolderNotRead", {1, 0, 0}},
         {"MessageBox_NotRenamed", {1, 0, 0}},
         {"MessageBox_NotDeleted", {1, 0, 0}},
         {"MessageBox_DownloadNotChecked", {1, 0, 0}},
         {"MessageBox_JobFolderNotChecked", {1, 0, 0}},
+        {"MessageBox_VersionNotChecked", {1, 0, 0}},
+        {"MessageBox_MinVersionNotChecked", {1, 0, 0}},
         {"MessageBox_DropNotUploaded", {1, 0, 0}},
         {"MessageBox_PasswordNotKept", {1, 0, 0}},
         {"MessageBox_ProxyPasswordNotKept", {1, 0, 0}},
@@ -482,6 +505,13 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NewJobReleaseNotPutBack", {1, 0, 0}},
         {"MessageBox_NewJobUploadedNotReleased", {1, 0, 0}},
         {"MessageBox_NewJobUploadIncomplete", {1, 0, 0}},
+        {"MessageBox_NewJobUploadNotChecked", {1, 0, 0}},
+        {"MessageBox_NewJobUploadFolderNotMade", {1, 0, 0}},
+        {"MessageBox_NewJobNothingUploaded", {1, 0, 0}},
+        {"MessageBox_NewJobWithoutFileStore", {1, 0, 0}},
+        {"MessageBox_NewJobUploadCanceled", {1, 0, 0}},
+        {"MessageBox_JobMayBeCreated", {1, 0, 0}},
+        {"MessageBox_JobMayBeCreatedNotListed", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -649,10 +679,24 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_UploadNotChecked",
                                    "MessageBox_UploadFolderNotMade",
                                    "MessageBox_NewFolderNotMade",
+                                   "MessageBox_NewFolderNotRead",
+                                   "MessageBox_ChangeKeptNotReread",
+                                   "MessageBox_StageKeptNotReread",
+                                   "MessageBox_NotReleasedKeptNotReread",
+                                   "MessageBox_OrderNotReadAgain",
                                    "MessageBox_NotRenamed",
                                    "MessageBox_NotDeleted",
                                    "MessageBox_DownloadNotChecked",
-                                   "MessageBox_JobFolderNotChecked"};
+                                   "MessageBox_JobFolderNotChecked",
+                                   "MessageBox_NewJobUploadNotChecked",
+                                   "MessageBox_NewJobUploadFolderNotMade",
+                                   "MessageBox_NewJobNothingUploaded",
+                                   "MessageBox_NewJobWithoutFileStore",
+                                   "MessageBox_NewJobUploadCanceled",
+                                   "MessageBox_JobMayBeCreated",
+                                   "MessageBox_JobMayBeCreatedNotListed",
+                                   "MessageBox_VersionNotChecked",
+                                   "MessageBox_MinVersionNotChecked"};
     const QRegularExpression germanStandIns(
         QStringLiteral("aend|Aend|aeuf|oesch|uebe|Uebe|fuer|zurueck|kuerz"));
     const QRegularExpression portugueseStandIns(QStringLiteral(

@@ -77,7 +77,7 @@ TEST_F(SampleOrderFolders, AReadyFileDownloadsByTheStoreRootAndItsPath)
     const OrderPtr ready = orders.value("4703");
     ASSERT_TRUE(ready);
     const QString server = ready->SubfolderReady() + "\\Lieferschein.pdf";
-    const FileClassPtr listed = files.GetFile(kCustomer, server);
+    const FileClassPtr listed = files.GetFile(kCustomer, server).Value();
     ASSERT_TRUE(listed);
     const qint64 size = listed->Size()->Text().toLongLong();
     ASSERT_GT(size, 0);

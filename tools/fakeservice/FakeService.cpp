@@ -311,6 +311,15 @@ FakeInjection FakeInjection::Nothing()
     return i;
 }
 
+FakeInjection FakeInjection::AnswerLost(bool closed)
+{
+    FakeInjection i;
+    i.dropped = !closed;
+    i.closed = closed;
+    i.afterEffect = true;
+    return i;
+}
+
 FakeInjection FakeInjection::Raw(const QByteArray& body, int status)
 {
     FakeInjection i;
@@ -951,15 +960,15 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
     }
 
     FakeInjection inj;
-    if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
-        Hold(inj);
+    // Ends the connection without the reply, as the injection says; false when it does not.
+    const auto loseAnswer = [&] {
         if (inj.closed && req.ssl) {
             // Logged first: the client learns of the end at once. The TLS session ends here, and
             // the reply that follows is never written.
             entry.error = soapError;
             Append(entry);
             SSL_shutdown(const_cast<SSL*>(req.ssl));
-            return;
+            return true;
         }
         if (inj.dropped) {
             // A body announced and never sent: the connection ends at its first byte.
@@ -969,8 +978,15 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
             res.set_content_provider(size_t(64), "text/xml; charset=utf-8",
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
             Append(entry);
-            return;
+            return true;
         }
+        return false;
+    };
+    if (TakeInjection(page, action, isSoapPage ? &soap : nullptr, inj)) {
+        Hold(inj);
+        const bool afterEffect = inj.afterEffect && isSoapPage && soapError.isEmpty();
+        if (!afterEffect && loseAnswer())
+            return;
         if (inj.status != 0) {
             entry.error = soapError;
             for (auto it = inj.headers.cbegin(); it != inj.headers.cend(); ++it)
@@ -1008,6 +1024,9 @@ void FakeService::Impl::Handle(const httplib::Request& req, httplib::Response& r
             reply = FakeSoapReply::Fault("soap:Server", QString::fromLocal8Bit(e.what()));
             entry.error = QStringLiteral("%1 %2: handler failed: %3").arg(page, action, e.what());
         }
+        // Done, and its answer lost on the way.
+        if (inj.afterEffect && loseAnswer())
+            return;
         FakeReplyStyle style;
         {
             std::lock_guard lock(stateMutex);

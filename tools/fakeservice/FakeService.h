@@ -211,6 +211,9 @@ struct FakeInjection {
     // The connection is closed before any of the reply: no answer at all (libcurl's "got
     // nothing", 52).
     bool closed = false;
+    // With dropped or closed, on a SOAP page: the operation runs first, so that the service
+    // holds what the call asked for, and only its answer is lost.
+    bool afterEffect = false;
 
     // A fault envelope; prefix is the envelope's prefix ("soap", "s", "SOAP-ENV", ...).
     static FakeInjection Fault(const QString& faultString, const QString& faultCode = "soap:Server",
@@ -230,6 +233,9 @@ struct FakeInjection {
     static FakeInjection Drop();
     // No answer at all: the connection is closed before the reply's first byte.
     static FakeInjection Nothing();
+    // The operation is carried out, then the connection drops (or, with closed, is closed
+    // with no answer at all): a change the service made whose answer never came.
+    static FakeInjection AnswerLost(bool closed = false);
 };
 
 struct FakeLogEntry {

@@ -87,12 +87,16 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // The wizard has ended: takes its upload list and closes it, then uploads and releases
     // a created order, or ends the job.
     void JobWizzardResume() override;
+    // The job list read again while the wizard of the running job is open.
+    bool ReadJobListAgain() override;
     // How a new job's upload ended, when its release is skipped.
     enum class UploadEnd {
-        NoUpload,    // nothing was to be uploaded
+        NoUpload,    // nothing was to be uploaded, and nothing is to be said of it
         Canceled,    // the user canceled it
         Incomplete,  // it failed before every file had gone up
         Unconfirmed, // every file went up, but a check after one failed
+        NotStarted,  // the wizard made the job but had nothing to upload (a check before it failed,
+                     // no file store, no image left): it said why
     };
     // Ends a new job after its upload: releases the order and mails the seller unless
     // skipRelease, lists the order, clears the busy flags. An upload that ended otherwise
@@ -145,5 +149,7 @@ class FormJobList : public QWidget, public JobWizzardHost {
     OrderPtr mWizzardOrder;
     QPointer<FormJobWizzard> m_formJobWizzard;
     QList<FileClassPtr> m_WizzardFiles;
+    // Why the wizard's job goes without an upload, told once it is listed.
+    FailureMessage::Told m_WizzardNothingToUpload;
     CustomDateTime m_WizzardStartUploadDate;
 };

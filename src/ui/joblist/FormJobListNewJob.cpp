@@ -197,6 +197,7 @@ void FormJobList::EndJob()
 {
     m_WizzardFis.clear();
     m_WizzardFiles.clear();
+    m_WizzardNothingToUpload = {};
     Globals::Working = false;
     Globals::JobWizzardRunning() = false;
 }
@@ -205,9 +206,11 @@ void FormJobList::JobWizzardResume()
 {
     if (FormJobWizzard* wizard = m_formJobWizzard) {
         m_WizzardFiles = wizard->Files();
+        m_WizzardNothingToUpload = wizard->WhyNothingToUpload();
         wizard->CloseWizard();
     } else {
         m_WizzardFiles.clear();
+        m_WizzardNothingToUpload = {};
     }
     const OrderPtr order = mWizzardOrder;
     if (!order || order->Number()->Value().toLongLong() <= 0) {
@@ -216,7 +219,9 @@ void FormJobList::JobWizzardResume()
     }
     m_WizzardStartUploadDate = CustomDateTime::UtcNow();
     if (m_WizzardFiles.isEmpty()) {
-        JobWizzardRelease(true);
+        // The wizard said why, unless the program is ending ("Fehler -210").
+        JobWizzardRelease(true, m_WizzardNothingToUpload.text.isEmpty() ? UploadEnd::NoUpload
+                                                                        : UploadEnd::NotStarted);
         return;
     }
     const QPointer<FormJobList> self(this);
@@ -227,6 +232,11 @@ void FormJobList::JobWizzardResume()
     // keeps running under its own wizard.
     if (self && Globals::JobWizzardRunning() && mWizzardOrder == order)
         JobWizzardRelease(true);
+}
+
+bool FormJobList::ReadJobListAgain()
+{
+    return m_JobListPanel1 && m_JobListPanel1->ReadForNewJob();
 }
 
 void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
@@ -256,15 +266,21 @@ FailureMessage::Told FormJobList::LeftUnreleased(Order& order, UploadEnd upload)
     // with the release. Read again; unknown, none is shown.
     if (!OrderHeld::Show(order, {order.StrRequestedDeliver()}))
         order.StrRequestedDeliver()->SetValue(QString());
+    const auto told = [](const char* key) {
+        return FailureMessage::Told{TextDictionary::ForDisplay(Globals::Text(key)),
+                                    MessageBoxRequest::Icon::Warning};
+    };
     switch (upload) {
     case UploadEnd::Unconfirmed:
-        return {TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobUploadedNotReleased")),
-                MessageBoxRequest::Icon::Warning};
+        return told("MessageBox_NewJobUploadedNotReleased");
     case UploadEnd::Incomplete:
-        return {TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobUploadIncomplete")),
-                MessageBoxRequest::Icon::Warning};
-    case UploadEnd::NoUpload:
+        return told("MessageBox_NewJobUploadIncomplete");
     case UploadEnd::Canceled:
+        return told("MessageBox_NewJobUploadCanceled");
+    case UploadEnd::NotStarted:
+        return m_WizzardNothingToUpload.text.isEmpty() ? told("MessageBox_NewJobNothingUploaded")
+                                                       : m_WizzardNothingToUpload;
+    case UploadEnd::NoUpload:
         break;
     }
     return {};

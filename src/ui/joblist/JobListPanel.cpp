@@ -298,12 +298,17 @@ void JobListPanel::GetOrdersFromServer()
             load == Load::Kept ? FailureMessage::Step::OrderList : FailureMessage::Step::CustomerOrderList));
 }
 
-JobListPanel::Load JobListPanel::LoadFromServer()
+bool JobListPanel::ReadForNewJob()
+{
+    return LoadFromServer(true) == Load::Loaded;
+}
+
+JobListPanel::Load JobListPanel::LoadFromServer(bool forNewJob)
 {
     QList<OrderPtr> orders;
     // Drawn before the call blocks.
     repaint();
-    if (Globals::Working)
+    if (Globals::Working && !forNewJob)
         return Load::Skipped;
     const QPointer<JobListPanel> self(this);
     bool loaded = true; // only a call that failed is a failure

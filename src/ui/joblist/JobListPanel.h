@@ -35,6 +35,10 @@ class JobListPanel : public QWidget {
     // Loads the base customer's orders, or those matching the search text, into the list.
     // Does nothing but repaint while an order load or a new-job start is running.
     void GetOrdersFromServer();
+    // The same load for the new job that is running, whose busy flags keep every other load out;
+    // nothing is told. False when the list could not be read (its rows stay, or go when they are
+    // another customer's).
+    bool ReadForNewJob();
     // Fills the detail area for the order, or clears it for nullptr; then reports the
     // list's row count with SetCountInfo.
     void SetInfo(const OrderPtr& order);
@@ -88,8 +92,9 @@ class JobListPanel : public QWidget {
     // gone), loaded, failed with the rows of the same customer kept, or failed after a
     // change of customer with no rows left.
     enum class Load { Skipped, Loaded, Kept, Emptied };
-    // GetOrdersFromServer without its message.
-    Load LoadFromServer();
+    // GetOrdersFromServer without its message; forNewJob: for the new job running under the busy
+    // flags, which do not keep it out.
+    Load LoadFromServer(bool forNewJob = false);
     void OrderListBox1_Order_Selected(const OrderPtr& order);
     // The delivery line with the releasing user; for a row chosen by a mouse press whose user
     // needs a call, the user is asked for a double-click interval later (AskReleaser).

@@ -214,15 +214,22 @@ void FileBrowserPanel::ActionCreateNewFolder()
             ReloadListing();
         return;
     }
-    const FileClassPtr entry = service->GetFile(id, base + candidate);
-    if (!self || !entry || !Same(generation))
+    const LookupAnswer<FileClassPtr> read = service->GetFile(id, base + candidate);
+    if (!self)
         return;
-    // Read afresh from the server, then show the new folder where it was made.
+    if (read.Failed())
+        FailureMessage::Inform(
+            FailureMessage::Tell(read.Outcome(), FailureMessage::Step::NewFolderRead, {}, candidate.mid(1)));
+    if (!self || !Same(generation))
+        return;
+    // The folder is made: the tree is read afresh from the server, also when its entry could not
+    // be read, and shows the new folder where it was made.
+    const QString path = !read.Failed() && read.Value() ? read.Value()->StrPath() : base + candidate;
     if (!ReloadListing() || (inFolder && !OpenFolderPath(base)))
         return;
     if (!self || !Same(generation))
         return;
-    const TreeView_NodePtr made = m_fileBrowser->GetNodeByFilePath(entry->StrPath());
+    const TreeView_NodePtr made = m_fileBrowser->GetNodeByFilePath(path);
     m_fileBrowser->ScrollToNode(made);
     m_fileBrowser->SelectNode(made);
 }

@@ -556,8 +556,9 @@ void OrderDetailPanel::SaveChanged()
         Property_* property = changed[i];
         const QVariant before = property->Value();
         property->SetValue(updates[i].value);
-        const bool sent = service && service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName,
-                                                          property->Text());
+        const QString sentText = property->Text();
+        const bool sent =
+            service && service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName, sentText);
         if (sent) {
             taken.append(updates[i].propertyName);
             continue;
@@ -573,15 +574,26 @@ void OrderDetailPanel::SaveChanged()
         // Part of the change is on the service: the page shows what it holds now, read again.
         const CallOutcome cause = service ? service->LastOutcome() : CallOutcome::Refusal();
         const QPointer<OrderDetailPanel> self(this);
-        OrderHeld::Show(*order, changed);
+        const OrderHeld::Reading reading = OrderHeld::Show(*order, changed);
         if (!self)
             return;
-        emit OrderUpdated(order);
-        if (mOrder == order)
-            SwitchStatus();
-        FailureMessage::Inform(
-            FailureMessage::Tell(cause, FailureMessage::Step::OrderChange, OrderCaptions::Of(taken)));
-        return;
+        // The call that broke off may have been done before its answer was lost: a value the
+        // service holds as sent, it took.
+        if (reading && property->Text() == sentText)
+            taken.append(updates[i].propertyName);
+        if (taken.size() < updates.size()) {
+            emit OrderUpdated(order);
+            if (mOrder == order)
+                SwitchStatus();
+            const QStringList captions = OrderCaptions::Of(taken);
+            FailureMessage::Inform(
+                reading ? FailureMessage::Tell(cause, FailureMessage::Step::OrderChange, captions)
+                        : FailureMessage::TellNotReadAgain(cause, FailureMessage::Step::OrderChange, captions,
+                                                           reading.outcome));
+            return;
+        }
+        // Only the last answer was lost: the service holds the whole change.
+        break;
     }
     emit OrderUpdated(order);
     if (mOrder != order)
@@ -753,10 +765,11 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
         order->ProductionReleaseByID()->SetValue(releaseByBefore);
         order->ProductionReleaseValide(false);
         // A send-back the service refused leaves its values there: the page shows them.
-        ReleaseSequence::ShowHeld(*order, *service, steps, outcome);
+        const OrderHeld::Reading reading = ReleaseSequence::ShowHeld(*order, *service, steps, outcome);
         if (!self)
             return ReleaseEnd::Stopped;
-        message = ReleaseSequence::Message(outcome, true);
+        message = ReleaseSequence::Message(outcome, true, FailureMessage::Step::Release,
+                                           reading ? std::nullopt : std::optional(reading.outcome));
         return ReleaseEnd::NotTaken;
     }
 

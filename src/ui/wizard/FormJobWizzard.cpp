@@ -456,6 +456,7 @@ bool FormJobWizzard::CreateOrder()
     if (!order || !base || !service)
         return false;
     QPointer<FormJobWizzard> self(this);
+    mNothingToUpload = {};
 
     NewJobOrder::Input input;
     input.name = mJobName->text();
@@ -484,6 +485,15 @@ bool FormJobWizzard::CreateOrder()
     if (!self)
         return true;
     if (number < 1) {
+        const CallOutcome outcome = service->LastOutcome();
+        // The service's own answer (no number, or its fault): the order was not made.
+        const bool serviceAnswered =
+            !outcome.Failed() || (outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty());
+        if (!serviceAnswered) {
+            // A call that failed is no answer: what the user chose stays for another try.
+            TellCreateOrderFailed(outcome);
+            return false;
+        }
         MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);
         ProgramQuit::Quit(0);
         return true;
@@ -491,8 +501,10 @@ bool FormJobWizzard::CreateOrder()
     NewJobOrder::Created(*order, number, m_ReleaseDate);
 
     // A customer without a file store gets the order without an upload.
-    if (base->FTPLocalPath()->Text().isEmpty())
+    if (base->FTPLocalPath()->Text().isEmpty()) {
+        mNothingToUpload = {Text("MessageBox_NewJobWithoutFileStore"), MessageBoxRequest::Icon::Warning};
         return true;
+    }
     const QString folder = order->SubfolderNew();
     const auto files = WebServices::FileTransferService();
     const YesNoAnswer folderThere =
@@ -500,10 +512,10 @@ bool FormJobWizzard::CreateOrder()
     if (!self)
         return true;
     // A check that failed is no "missing folder": the job exists and is listed, unreleased,
-    // with nothing uploaded.
+    // with nothing uploaded; the main window tells so once it is listed.
     if (folderThere.Failed()) {
-        FailureMessage::Inform(
-            FailureMessage::Tell(folderThere.Outcome(), FailureMessage::Step::NewJobFolderCheck));
+        mNothingToUpload =
+            FailureMessage::Tell(folderThere.Outcome(), FailureMessage::Step::NewJobFolderCheck);
         return true;
     }
     if (!folderThere.IsYes()) {
@@ -515,6 +527,23 @@ bool FormJobWizzard::CreateOrder()
     return true;
 }
 
+void FormJobWizzard::TellCreateOrderFailed(const CallOutcome& outcome)
+{
+    if (!outcome.MayHaveArrived()) {
+        FailureMessage::Inform(FailureMessage::Tell(outcome, FailureMessage::Step::CreateOrder));
+        return;
+    }
+    // The request went out: the job may be on the service. The list behind the wizard shows
+    // what the service holds before the user decides whether to try again.
+    const QPointer<FormJobWizzard> self(this);
+    const bool listed = mHost.ReadJobListAgain();
+    if (!self)
+        return;
+    using FailureMessage::Step;
+    FailureMessage::Inform(
+        FailureMessage::Tell(outcome, listed ? Step::CreateOrderSent : Step::CreateOrderSentUnlisted));
+}
+
 void FormJobWizzard::BuildUploadList(const QString& folder)
 {
     const QPointer<FormJobWizzard> self(this);
@@ -524,6 +553,8 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
     // walk must not write into it then.
     QList<FileClassPtr> files = mFiles;
     UploadTargets targets(files);
+    // A failed check is told with what became of the job, once it is listed.
+    targets.KeepFailure();
     for (const QFileInfo& chosen : items) {
         const QFileInfo item(chosen.filePath()); // as the disk holds it now
         if (NewJobFiles::Usable(item)) {
@@ -542,6 +573,14 @@ void FormJobWizzard::BuildUploadList(const QString& folder)
             return;
     }
     mFiles = std::move(files);
+    if (const auto& failed = targets.Failed()) {
+        const FailureMessage::Step step = failed->step == FailureMessage::Step::UploadFolder
+                                              ? FailureMessage::Step::NewJobUploadFolder
+                                              : FailureMessage::Step::NewJobUploadCheck;
+        mNothingToUpload = FailureMessage::Tell(failed->outcome, step, {}, failed->name);
+    } else if (mFiles.isEmpty() && !items.isEmpty()) {
+        mNothingToUpload = {Text("MessageBox_NewJobNothingUploaded"), MessageBoxRequest::Icon::Warning};
+    }
 }
 
 void FormJobWizzard::CloseWizard()

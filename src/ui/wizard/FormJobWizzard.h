@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FailureMessage.h"
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
 #include "orders/CalendarModel.h"
@@ -37,6 +38,10 @@ class FormJobWizzard : public QDialog {
 
     // The upload list built by the order button; the list itself, not a copy.
     QList<FileClassPtr>& Files() { return mFiles; }
+    // Why the order button made the order but left the upload list empty: what the user is to
+    // read once the job is listed (that it exists, what went up and where to add its images and
+    // release it). Empty when there is nothing to tell.
+    const FailureMessage::Told& WhyNothingToUpload() const { return mNothingToUpload; }
 
     // Marks the failing labels and enables the order button only when every rule passes.
     void CheckValues();
@@ -104,8 +109,12 @@ class FormJobWizzard : public QDialog {
     void BevelButton1_Action();
     void bbOrder_Action();
     void bbCancel_Action();
-    // Order step by step; false when the service time could not be had (nothing created).
+    // Order step by step; false when the order was not made and the wizard stays for another
+    // try (the service time could not be had, or the call that makes the order failed).
     bool CreateOrder();
+    // The call that makes the order failed without the service's own answer: told by its cause;
+    // when the order may have been made all the same, the job list is read again first.
+    void TellCreateOrderFailed(const CallOutcome& outcome);
     void BuildUploadList(const QString& folder);
     void SetInputsEnabled(bool enabled);
 
@@ -122,6 +131,7 @@ class FormJobWizzard : public QDialog {
     QPlainTextEdit* mJobInfo = nullptr;
 
     QList<FileClassPtr> mFiles;
+    FailureMessage::Told mNothingToUpload;
     CustomDateTime m_NowDate;
     CustomDateTime m_ReleaseDate;
     bool m_RealeaseDateValidate = false;

@@ -24,6 +24,9 @@ class JobWizzardHost {
     virtual const QList<QFileInfo>& WizzardFis() const = 0;
     // Takes the wizard's upload list, closes the wizard and goes on with the job.
     virtual void JobWizzardResume() = 0;
+    // Reads the job list from the service again while the wizard stays open: its order may have
+    // been made though the call that made it failed. False when the list could not be read.
+    virtual bool ReadJobListAgain() = 0;
     // The window the wizard is placed over and belongs to.
     virtual QWidget* HostWindow() = 0;
 };

@@ -42,6 +42,7 @@
 #include <minizip/zip.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -673,15 +674,17 @@ TEST_F(NewJob, ARefusedOrderEndsTheJobAndAMissingFolderListsItUnreleased)
         const char* action;
         const char* message;
         bool listed;
+        const char* answer; // the service's own answer; nullptr: its fault
     };
     for (const Case c :
-         {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
+         {Case{"CreateOrder", "Fehler -211", false, nullptr}, Case{"CreateOrder", "Fehler -211", false, "0"},
+          Case{"FileExists", "Fehler -210", true, "false"}}) {
         messages.shown.clear();
         quits.clear();
         const int rowsBefore = List()->RowCount();
-        FakeInjection refuse = QLatin1String(c.action) == QLatin1String("FileExists")
-                                   ? FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"))
-                                   : FakeInjection::Fault(QStringLiteral("refused"));
+        FakeInjection refuse = c.answer ? FakeInjection::Raw(FakeService::ResultEnvelope(
+                                              QLatin1String(c.action), QLatin1String(c.answer)))
+                                        : FakeInjection::Fault(QStringLiteral("refused"));
         refuse.action = QLatin1String(c.action);
         refuse.times = 1;
         Service().Inject(refuse);
@@ -704,6 +707,14 @@ TEST_F(NewJob, ACancelledUploadListsTheJobUnreleased)
     const OrderPtr order = CreateJob();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(driver.shown, 1);
+    // That the job exists unreleased, what may be missing and where to add it and release it.
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Das Hochladen wurde abgebrochen: Der Auftrag wurde angelegt, aber nicht "
+                       "freigegeben, und vielleicht sind nicht alle seine Bilder auf dem Server.\nBitte "
+                       "öffnen Sie ihn in der Auftragsliste, fügen Sie die fehlenden Bilder hinzu und geben "
+                       "Sie ihn auf seiner Detailseite mit \"Bestellen\" frei."));
     // The wizard's date goes only with the release: the job shows the one the service holds.
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), StoredField(order, "StrRequestedDeliver"));
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
@@ -790,6 +801,229 @@ TEST_F(NewJob, AJobWhoseCheckAfterTheUploadFailedIsListedUnreleasedAndTheUserTol
         EXPECT_FALSE(Busy());
         TransferWindowDriver::ReleaseWindows();
     }
+}
+
+// The wizard made the job, but its checks before the upload left nothing to send: however that
+// came (a file's or the job folder's check failing, a chosen folder not made, no file store, no
+// image left), the job is listed unreleased with the delivery the service holds, not the wizard's
+// date, and then the user reads, after the cause of a check that failed, that the job exists,
+// that no image went up and where to add them and release it; nothing says "try again", which
+// would make a second job.
+TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUserToldWhereToAddItsImages)
+{
+    const QString gateway =
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n");
+    const QString broken =
+        QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+    const QString addThem = QStringLiteral(
+        "Es wurden keine Bilder hochgeladen, und der Auftrag wurde nicht freigegeben. Bitte öffnen Sie ihn "
+        "in der Auftragsliste, fügen Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
+        "\"Bestellen\" frei.");
+    const QString bild3NotChecked =
+        QStringLiteral("Der Auftrag wurde angelegt, aber ob \"bild3.jpg\" schon auf "
+                       "dem Server liegt, ließ sich nicht prüfen.\n") +
+        addThem;
+    const auto failing = [](FakeInjection answer, const char* action, int skip) {
+        answer.action = QLatin1String(action);
+        answer.skip = skip;
+        return answer;
+    };
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const QString store = base->FTPLocalPath()->Text();
+    QStringList chosenFiles;
+    const struct Case {
+        const char* what;
+        bool folder; // a folder "Shoot" with one image; else bild1.jpg to bild3.jpg
+        std::optional<FakeInjection> fault;
+        std::function<void()> before; // what happens before "Fertig"
+        QString says;
+    } cases[] = {
+        // The job folder's check and those of bild1.jpg and bild2.jpg pass.
+        {"a file's check answers 503",
+         false,
+         failing(FakeInjection::HttpError(503), "FileExists", 3),
+         {},
+         gateway + bild3NotChecked},
+        {"a file's check is dropped",
+         false,
+         failing(FakeInjection::Drop(), "FileExists", 3),
+         {},
+         broken + bild3NotChecked},
+        {"the job folder's check answers 503",
+         false,
+         failing(FakeInjection::HttpError(503), "FileExists", 0),
+         {},
+         gateway +
+             QStringLiteral("Der Auftrag wurde angelegt, aber ob sein Ordner auf dem Server liegt, ließ "
+                            "sich nicht prüfen.\nEs wurden keine Bilder hochgeladen, und der Auftrag wurde "
+                            "nicht freigegeben. Bitte laden Sie sie im Auftrag hoch und geben Sie ihn dort "
+                            "frei.")},
+        {"a chosen folder is not made",
+         true,
+         failing(FakeInjection::HttpError(503), "CreateFolder", 0),
+         {},
+         gateway +
+             QStringLiteral("Der Auftrag wurde angelegt, aber der Ordner \"Shoot\" konnte auf dem Server "
+                            "nicht angelegt werden.\n") +
+             addThem},
+        {"no file store", false, std::nullopt, [&] { base->FTPLocalPath()->SetValue(QString()); },
+         QStringLiteral(
+             "Der Auftrag wurde ohne seine Bilder angelegt, weil Ihr Konto keinen Ordner auf dem "
+             "Server hat, und er wurde nicht freigegeben.\nBitte öffnen Sie ihn in der Auftragsliste "
+             "und geben Sie ihn auf seiner Detailseite mit \"Bestellen\" frei.")},
+        {"no image left", false, std::nullopt,
+         [&] {
+             for (const QString& file : std::as_const(chosenFiles))
+                 QFile::remove(file);
+         },
+         QStringLiteral(
+             "Der Auftrag wurde angelegt, aber keines der gewählten Bilder konnte hochgeladen werden, "
+             "daher wurde er nicht freigegeben.\nBitte öffnen Sie ihn in der Auftragsliste, fügen "
+             "Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit \"Bestellen\" "
+             "frei.")},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        quits.clear();
+        Service().ClearLog();
+        const QString at = QStringLiteral("row%1/").arg(++row);
+        chosenFiles.clear();
+        if (c.folder) {
+            chosenFiles << Write(at + "Shoot/a.jpg", "0123456789");
+            Drop({dir.filePath(at + "Shoot")});
+        } else {
+            for (const char* name : {"bild1.jpg", "bild2.jpg", "bild3.jpg"})
+                chosenFiles << Write(at + QLatin1String(name), "0123456789");
+            Drop(chosenFiles);
+        }
+        FormJobWizzard* w = Wizard();
+        ASSERT_NE(w, nullptr);
+        // The date the wizard shows waits in the order for the release.
+        const QString chosen = NewJobOrder::StoredDelivery(w->mReleaseDate());
+        if (c.fault)
+            Service().Inject(*c.fault);
+        if (c.before)
+            c.before();
+        OrderPtr firstRow;
+        QString delivery;
+        messages.onShow = [&](const MessageBoxRequest&) {
+            firstRow = List()->RowOrder(0);
+            delivery = List()->model()->index(0, 4).data().toString();
+        };
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        messages.onShow = {};
+        Service().ClearInjections();
+        base->FTPLocalPath()->SetValue(store);
+
+        const OrderPtr order = Window()->WizzardOrder();
+        ASSERT_NE(order, nullptr);
+        ASSERT_GT(order->Number()->Value().toLongLong(), 0) << "the job was made";
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, c.says);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        EXPECT_EQ(firstRow, order) << "the job is listed before the message speaks of it";
+        // Its row shows the delivery the service holds, not the one the wizard chose.
+        ASSERT_EQ(chosen.size(), 14);
+        const QString held = StoredField(order, "StrRequestedDeliver");
+        EXPECT_NE(held, chosen);
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), held);
+        EXPECT_EQ(delivery, CustomDateTime(held).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_NE(delivery, CustomDateTime(chosen).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+        EXPECT_TRUE(Requests("SendMail").isEmpty());
+        EXPECT_EQ(order->Status(), "NEW");
+        EXPECT_FALSE(Busy());
+    }
+}
+
+// "Fertig" whose call to make the job failed short of the service's own answer: the program runs
+// on, the wizard stays open with what was chosen and the job keeps running, so that "Fertig" can
+// be pressed again. A call that broke off after it was sent reads the job list again before the
+// message says that the job may have been made: a job the service holds meanwhile is listed.
+TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
+{
+    Drop({Write("Shoot/a.jpg", "0123456789"), Write("Shoot/b.jpg", "0123456789")});
+    FormJobWizzard* w = Wizard();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w->efJobNameValue(), " 2026");
+    const QString name = w->efJobNameValue()->text();
+    ASSERT_TRUE(name.endsWith(" 2026"));
+    QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
+    QTest::mouseClick(w->cbVectorization(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(w->cbVectorization()->isChecked());
+    const int rowsBefore = List()->RowCount();
+    const QString sample = List()->RowOrder(0)->Number()->Text();
+    const struct Case {
+        const char* what;
+        FakeInjection answer;
+        QString says;
+        bool listRead;
+    } cases[] = {
+        {"a gateway's 503", FakeInjection::HttpError(503),
+         QStringLiteral(
+             "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\nDer Auftrag "
+             "wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab."),
+         false},
+        {"a connection dropped after the job was sent", FakeInjection::Drop(),
+         QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\nDer "
+                        "Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie "
+                        "Auftragsliste wurde neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie hier "
+                        "bitte ab; wenn nicht, versuchen Sie es bitte erneut."),
+         true},
+    };
+    int number = 9100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        quits.clear();
+        Service().ClearLog();
+        // A job the service holds now that the list did not show.
+        const QString meanwhile = QString::number(++number);
+        AddOrder(sample, number);
+        FakeInjection answer = c.answer;
+        answer.action = QStringLiteral("CreateOrder");
+        answer.times = 1;
+        Service().Inject(answer);
+        bool listedAtMessage = false;
+        messages.onShow = [&](const MessageBoxRequest&) { listedAtMessage = RowOf(meanwhile) >= 0; };
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        messages.onShow = {};
+
+        EXPECT_EQ(Requests("CreateOrder").size(), 1);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, c.says);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_EQ(listedAtMessage, c.listRead);
+        EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        // The wizard and the job are as the user left them.
+        ASSERT_EQ(Wizard(), w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->bbOrder()->isEnabled());
+        EXPECT_TRUE(w->efJobNameValue()->isEnabled());
+        EXPECT_EQ(w->efJobNameValue()->text(), name);
+        EXPECT_EQ(w->efJobInfoValue()->toPlainText(), "Bitte freistellen");
+        EXPECT_EQ(w->efFileCountValue()->text(), "2");
+        EXPECT_TRUE(w->cbVectorization()->isChecked());
+        EXPECT_TRUE(Busy());
+        EXPECT_EQ(Window()->WizzardFis().size(), 2);
+        EXPECT_EQ(List()->RowCount(), rowsBefore + (c.listRead ? number - 9100 : 0));
+    }
+
+    // "Fertig" again makes the job.
+    messages.shown.clear();
+    QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    const OrderPtr order = Window()->WizzardOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+    EXPECT_EQ(StoredField(order, "Name"), name);
+    EXPECT_EQ(StoredField(order, "Info"), "Bitte freistellen");
+    EXPECT_EQ(List()->RowOrder(0), order);
+    EXPECT_TRUE(quits.isEmpty());
+    EXPECT_FALSE(Busy());
 }
 
 // Once, at a timer's tick while a service call of the opening wizard waits.

@@ -20,6 +20,7 @@
 #include "ui/orderdetail/CallFailureWays.h"
 #include "ui/orderdetail/OrderDetailPanel.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,9 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -53,10 +56,10 @@ class FailureTable : public WithFileService<JobListFixture> {
     static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     bool OnDetailPage() { return Window()->ppOrderView()->currentIndex() == 1; }
 
-    // A new copy of the sample's new order 4701, opened from the list.
-    OrderPtr OpenCopy()
+    // A new copy of a sample order (the new order 4701), opened from the list.
+    OrderPtr OpenCopy(const char* from = "4701")
     {
-        AddOrder(QStringLiteral("4701"), ++number);
+        AddOrder(QLatin1String(from), ++number);
         Click(Panel()->pbRefresh());
         const OrderPtr order = List()->RowOrder(RowOf(QString::number(number)));
         EXPECT_NE(order, nullptr);
@@ -115,6 +118,56 @@ class FailureTable : public WithFileService<JobListFixture> {
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, expected);
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+    }
+
+    // Where a finish or delete is pressed: the order page's finish, the job list's finish and
+    // delete. Each stamps its time, then its user.
+    struct StageSite {
+        const char* what;
+        const char* from;   // the sample order copied
+        const char* status; // the status once done
+        const char* timeField;
+        const char* userField;
+        const char* userName; // the property name its user is sent under
+        const char* caption;  // the button's caption
+        bool onPage;
+    };
+    static constexpr StageSite kStageSites[] = {
+        {"the page's finish", "4703", "FINISH", "StrProductionFinish", "ProductionFinishByID",
+         "ProductionFinishBy", "Ausblenden", true},
+        {"the list's finish", "4703", "FINISH", "StrProductionFinish", "ProductionFinishByID",
+         "ProductionFinishBy", "Ausblenden", false},
+        {"the list's delete", "4701", "STORNO", "StrStorno", "StornoByID", "StornoBy", "Löschen", false},
+    };
+    // A new copy of the site's order, opened on its page or selected in the list by a click.
+    OrderPtr PrepareStage(const StageSite& site)
+    {
+        if (site.onPage) {
+            const OrderPtr order = OpenCopy(site.from);
+            EXPECT_TRUE(Detail()->bbProductionFinish()->isVisible());
+            return order;
+        }
+        AddOrder(QLatin1String(site.from), ++number);
+        Click(Panel()->pbRefresh());
+        const int row = RowOf(QString::number(number));
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return nullptr;
+        const QModelIndex cell = List()->model()->index(row, 1);
+        List()->scrollTo(cell);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(cell).center());
+        EXPECT_EQ(List()->SelectedOrder(), List()->RowOrder(row));
+        Service().ClearLog();
+        return List()->RowOrder(row);
+    }
+    void PressStage(const StageSite& site)
+    {
+        QPushButton* button = site.onPage ? Detail()->bbProductionFinish()
+                              : QLatin1String(site.userName) == QLatin1String("StornoBy")
+                                  ? Panel()->pbDelete()
+                                  : Panel()->pbProductionFinish();
+        EXPECT_TRUE(button->isEnabled());
+        Click(button);
     }
 
     int closedPort = 0;
@@ -446,6 +499,202 @@ TEST_F(FailureTable, TheJobList)
                        QStringLiteral("Die Aufträge konnten nicht vom Dienst geladen werden.\nDie Liste "
                                       "zeigt die zuvor geladenen Aufträge. Bitte versuchen Sie es erneut."));
         EXPECT_EQ(Numbers(), shown) << "the rows it showed stay";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The service stores a change and the connection breaks before its answer: the page reads the
+// order again and shows what the service stored, not what the program believed. A save whose
+// last call was so cut off is a save that went through; one cut off in the middle names every
+// value the service holds.
+TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const bool clippingToo : {false, true}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(
+                std::string(clippingToo ? "cut off before its last field" : "cut off at its last field") +
+                (closed ? ", closed with no answer" : ", dropped"));
+            const OrderPtr order = OpenCopy();
+            ASSERT_NE(order, nullptr);
+            const QString typedCount = QString::number(order->Quantity()->Text().toInt() + 5);
+            const bool clipping = Detail()->cbClipping()->isChecked();
+            FakeMessageDialog messages;
+            Click(Detail()->pbChange());
+            Detail()->efName()->setText(QStringLiteral("Renamed"));
+            Detail()->efCount()->setText(typedCount);
+            if (clippingToo)
+                Click(Detail()->cbClipping());
+            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            lost.action = QStringLiteral("UpdateOrder");
+            lost.paramName = QStringLiteral("propertyName");
+            lost.paramValue = QStringLiteral("Quantity");
+            Service().Inject(lost);
+            Click(Detail()->pbSave());
+            Restore();
+            EXPECT_EQ(UpdateNames(), QStringList({"Name", "Quantity"}));
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
+            EXPECT_EQ(Stored(order, "Quantity"), typedCount);
+            EXPECT_EQ(order->Quantity()->Text(), typedCount);
+            EXPECT_EQ(Detail()->efCount()->text(), typedCount) << "the count the service stored";
+            EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
+            EXPECT_EQ(Detail()->cbClipping()->isChecked(), clipping) << "never sent";
+            if (clippingToo) {
+                ExpectTold(messages,
+                           Cause(Answer::Dropped) +
+                               QStringLiteral("\nDie Änderung wurde nur zum Teil gespeichert: Der "
+                                              "Dienst behält nun diese Werte daraus: Job, Anzahl.\n") +
+                               kStandAsHeld +
+                               QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+                Click(Detail()->pbCancel());
+            } else {
+                EXPECT_TRUE(messages.shown.isEmpty()) << "the service holds the whole change";
+                EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved: the page has left the edit";
+            }
+        }
+    }
+}
+
+// A finish or delete whose user the service stored before the connection broke: the action is
+// done, as the service holds it, and nothing says otherwise.
+TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const StageSite& site : kStageSites) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(site.what) + (closed ? ", closed with no answer" : ", dropped"));
+            const OrderPtr order = PrepareStage(site);
+            ASSERT_NE(order, nullptr);
+            const QString shownNumber = order->Number()->Text();
+            FakeMessageDialog messages;
+            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            lost.action = QStringLiteral("UpdateOrder");
+            lost.paramName = QStringLiteral("propertyName");
+            lost.paramValue = QLatin1String(site.userName);
+            Service().Inject(lost);
+            PressStage(site);
+            Restore();
+            ASSERT_EQ(UpdateNames().size(), 2);
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+            EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_EQ(order->Status(), QLatin1String(site.status));
+            EXPECT_EQ(order->FindProperty(QLatin1String(site.userField))->Text(),
+                      Stored(order, site.userField));
+            EXPECT_EQ(RowOf(shownNumber), -1) << "gone from the list, as a done action takes it";
+            EXPECT_FALSE(OnDetailPage());
+        }
+    }
+}
+
+// A save, a finish or delete, and a release cut off in the middle, whose read of the order after
+// it fails as well (or finds no copy of it): where the cut-off call leaves open what the service
+// holds, the message says what the service kept and that the job could not be read again, never
+// that the page shows what the service holds. The service's own fault leaves nothing open.
+TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString notReadAgain = QStringLiteral(
+        "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
+        "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+    enum class Site { Save, Stage, Release };
+    struct Case {
+        std::string what;
+        Site site;
+        const StageSite* stage;
+    };
+    QList<Case> sites{{"a save", Site::Save, nullptr}, {"a release", Site::Release, nullptr}};
+    for (const StageSite& stage : kStageSites)
+        sites.append({stage.what, Site::Stage, &stage});
+    for (const Case& c : sites) {
+        for (const CallFailureWay& way : kCallFailureWays) {
+            if (way.answer == Answer::NoService)
+                continue; // a connection that drops is the one that goes in the middle
+            for (const bool noCopy : {false, true}) {
+                if (noCopy && way.answer != Answer::Dropped)
+                    continue;
+                SCOPED_TRACE(c.what + ", " + way.what +
+                             (noCopy ? ", the read finds no copy" : ", the read answered 503"));
+                FakeMessageDialog messages;
+                OrderPtr order;
+                std::unique_ptr<FormCalendarAnswer> calendar;
+                if (c.site == Site::Stage) {
+                    order = PrepareStage(*c.stage);
+                } else {
+                    order = OpenCopy();
+                    if (c.site == Site::Save) {
+                        Click(Detail()->pbChange());
+                        Detail()->efName()->setText(QStringLiteral("Renamed"));
+                        Detail()->efCount()->setText(QString::number(order->Quantity()->Text().toInt() + 5));
+                    } else {
+                        // Another day than the one the order holds, so that the release changes it.
+                        calendar = std::make_unique<FormCalendarAnswer>(
+                            FormCalendarAnswer::Answer::Release,
+                            [](FormCalendar& w) { QTest::keyClick(w.Calendar1(), Qt::Key_Right); });
+                    }
+                }
+                ASSERT_NE(order, nullptr);
+                // Save: the count after the name; finish, delete: the user after the time; release:
+                // its date after the express flag and the delivery, and the send-backs too.
+                AnswerWith(way.answer, "UpdateOrder", nullptr, c.site == Site::Release ? 2 : 1);
+                FakeInjection read = noCopy
+                                         ? FakeInjection::Raw(FakeService::ResultEnvelope("GetOrderByID", ""))
+                                         : FakeInjection::HttpError(503);
+                read.action = QStringLiteral("GetOrderByID");
+                Service().Inject(read);
+                if (c.site == Site::Stage)
+                    PressStage(*c.stage);
+                else
+                    Click(c.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
+                Restore();
+                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                QString kept;
+                QString asHeld;
+                switch (c.site) {
+                case Site::Save:
+                    kept =
+                        IsFault(way.answer)
+                            ? QStringLiteral("Der Dienst hat die Änderung nur zum Teil angenommen und behält "
+                                             "diese Werte daraus: Job.")
+                            : QStringLiteral("Die Änderung wurde nur zum Teil gespeichert: Der Dienst behält "
+                                             "diese Werte daraus: Job.");
+                    asHeld = QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut.");
+                    break;
+                case Site::Stage:
+                    kept =
+                        (IsFault(way.answer)
+                             ? QStringLiteral("Der Dienst hat \"%1\" nur zum Teil angenommen: Er behält nun "
+                                              "den Zeitpunkt, aber nicht, wer es ausgeführt hat.")
+                             : QStringLiteral("\"%1\" wurde nur zum Teil gespeichert: Der Dienst behält den "
+                                              "Zeitpunkt, aber womöglich nicht, wer es ausgeführt hat."))
+                            .arg(QString::fromUtf8(c.stage->caption));
+                    asHeld = QStringLiteral(" Bitte versuchen Sie es erneut.");
+                    break;
+                case Site::Release:
+                    kept =
+                        IsFault(way.answer)
+                            ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen und behält diese "
+                                             "Werte daraus: Lieferung.")
+                            : QStringLiteral("Der Auftrag wurde nicht freigegeben, aber der Dienst behält "
+                                             "diese Werte daraus: Lieferung.");
+                    asHeld = QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut.");
+                    break;
+                }
+                QString told = Cause(way.answer) + '\n' + kept + '\n';
+                if (IsFault(way.answer))
+                    told += kStandAsHeld + asHeld;
+                else if (noCopy || way.answer == Answer::Gateway503)
+                    told += notReadAgain; // the read's cause is none, or the one named already
+                else
+                    told += Cause(Answer::Gateway503) + '\n' + notReadAgain;
+                ExpectTold(messages, told);
+                if (c.site == Site::Save)
+                    Click(Detail()->pbCancel());
+            }
+        }
     }
 }
 

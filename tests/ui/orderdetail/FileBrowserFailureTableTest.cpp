@@ -214,33 +214,68 @@ TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
         EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
         EXPECT_EQ(Held(), kHeldBefore);
     }
+    // The service says that it made the folder, yet the check after it does not find it there:
+    // nothing of it is uploaded either.
+    SCOPED_TRACE("made, yet not there afterwards");
+    FakeMessageDialog messages;
+    menu.ChooseCaption(Globals::TextItems().GetText(QStringLiteral("Label_Folders")));
+    FakeInjection missing = FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"));
+    missing.action = QStringLiteral("FileExists");
+    missing.skip = 1; // the check before it is answered as the service answers it
+    Service().Inject(missing);
+    Service().ClearLog();
+    Press(3);
+    Restore();
+    ExpectTold(messages,
+               QStringLiteral("Der Ordner \"Shoot\" konnte auf dem Server nicht angelegt werden.\nEs "
+                              "wurde nichts hochgeladen. Bitte versuchen Sie es später erneut."));
+    EXPECT_EQ(Requests(QStringLiteral("CreateFolder")).size(), 1);
+    EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
+    WithData([](FakeData& d) { EXPECT_FALSE(d.Entry(kBergmann, kFolder + "\\Shoot\\1.jpg")); });
 }
 
 // A new folder: the check of its name or the call that makes it fails. The cause is told, the
-// tree shows the service's folder, and no folder is made on a name not known to be free.
+// tree shows the service's folder, and no folder is made on a name not known to be free. Made,
+// but its entry not read afterwards: the user reads that it was made, and the tree is read again
+// and shows it, so that the next press does not make a second one unseen.
 TEST_F(FileBrowserFailures, ANewFolder)
 {
     OpenOrder();
-    for (const char* action : {"FileExists", "CreateFolder"}) {
+    for (const char* action : {"FileExists", "CreateFolder", "GetFile"}) {
+        const bool made = QLatin1String(action) == QLatin1String("GetFile");
         for (const CallFailureWay& way : kCallFailureWays) {
-            if (way.answer == CallFailure::NoService &&
-                QLatin1String(action) == QLatin1String("CreateFolder"))
-                continue; // the check before it must go through
+            if (way.answer == CallFailure::NoService && QLatin1String(action) != QLatin1String("FileExists"))
+                continue; // the calls before it must go through
             SCOPED_TRACE(std::string(action) + ", " + way.what);
             FakeMessageDialog messages;
             AnswerWith(way.answer, action);
             Press(2);
             Restore();
-            ExpectTold(messages, Cause(way.answer) +
-                                     QStringLiteral("\nDer neue Ordner wurde nicht angelegt.\n") +
-                                     kFolderAsHeld);
+            ExpectTold(
+                messages,
+                Cause(way.answer) +
+                    (made ? QStringLiteral("\nDer neue Ordner \"Neuer Ordner\" wurde angelegt, ließ sich "
+                                           "danach aber nicht vom Server lesen.\nDer Ordner wird neu vom "
+                                           "Server gelesen.")
+                          : QStringLiteral("\nDer neue Ordner wurde nicht angelegt.\n") + kFolderAsHeld));
             if (QLatin1String(action) == QLatin1String("FileExists")) {
                 EXPECT_TRUE(Requests(QStringLiteral("CreateFolder")).isEmpty()) << "nothing made on a guess";
             }
             Service().ClearLog();
-            EXPECT_EQ(Held(), kHeldBefore);
-            EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
             EXPECT_FALSE(AppFlags::DisableAction());
+            if (!made) {
+                EXPECT_EQ(Held(), kHeldBefore);
+                EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
+                continue;
+            }
+            EXPECT_EQ(Held(), kHeldBefore + QStringList{"\\Neuer Ordner 0"});
+            EXPECT_EQ(Rows(), QStringList({"a.jpg", "Neuer Ordner", "Sub"})) << "the tree was read again";
+            const QList<TreeView_NodePtr> selected = Tree()->GetSelectedNodes();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(selected.first()->GetName(), QStringLiteral("Neuer Ordner"));
+            // The next row starts from the folder as it was, shown afresh with nothing selected.
+            WithData([](FakeData& d) { d.Remove(kBergmann, kFolder + "\\Neuer Ordner"); });
+            Press(0);
         }
     }
 }

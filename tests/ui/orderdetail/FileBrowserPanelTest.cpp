@@ -1614,6 +1614,32 @@ TEST_F(FileBrowser, AReplacedFileShowsTheNewFilesSizeAndDate)
     EXPECT_EQ(Shown(), QStringList({"a.jpg", "b.jpg", "Sub"}));
 }
 
+// When the service's entry of the file that replaced another cannot be read, the row shows no
+// date rather than the old file's, which the service no longer holds.
+TEST_F(FileBrowser, AReplacedFileWhoseEntryCannotBeReadShowsNoDateOfTheOldFile)
+{
+    SampleNewFolder();
+    Open("4701");
+    const auto dateOf = [&](const QString& name) {
+        for (QModelIndex i = Tree()->model()->index(0, 0); i.isValid(); i = Tree()->indexBelow(i))
+            if (static_cast<const TreeView_Node*>(i.internalPointer())->GetName() == name)
+                return i.siblingAtColumn(1).data(Qt::ToolTipRole).toString();
+        return QStringLiteral("<no row>");
+    };
+    ASSERT_NE(dateOf("a.jpg"), "-") << "the old file's date";
+    const auto adding = StartAdding();
+    dialogs.answers = {0}; // replace
+    FakeInjection unread = FakeInjection::HttpError(503);
+    unread.action = QStringLiteral("GetFile");
+    Service().Inject(unread);
+    Add(*adding, {MakeFile("a.jpg", QByteArray(12345, 'x'))});
+    Service().ClearInjections();
+    ASSERT_EQ(adding->runs.size(), 1);
+    EXPECT_FALSE(Requests("GetFile").isEmpty());
+    EXPECT_EQ(dateOf("a.jpg"), "-");
+    WithData([](FakeData& d) { EXPECT_EQ(d.Entry(kBergmann, kNew + "\\a.jpg")->size, 12345); });
+}
+
 // Files dropped just before the order's release are not uploaded into the order in
 // production; a message names them and says why.
 TEST_F(FileBrowser, DroppedFilesThatTheReleaseOvertakesAreNamedAsNotUploaded)

@@ -32,7 +32,7 @@ TEST_F(FormForceUpdateTest, BelowTheMinimumTheWindowShowsBesideTheProgram)
     local->WithData([](FakeData& d) { d.minVersion = "2.4.0"; });
     WebServices::SetVersionService(std::make_shared<wsVersionService>());
     StartEngine();
-    EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate());
+    EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate().IsYes());
     FormForceUpdate* w = FormForceUpdate::Instance();
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isModal());
@@ -53,7 +53,7 @@ TEST_F(FormForceUpdateTest, BelowTheMinimumTheWindowShowsBesideTheProgram)
     EXPECT_EQ(w->bbUpdate()->focusPolicy(), Qt::NoFocus);
 
     // A second gate shows the same window.
-    EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate());
+    EXPECT_FALSE(UpdaterEngineExtension::CheckVersionGate().IsYes());
     EXPECT_EQ(FormForceUpdate::Instance(), w);
     WaitIdle();
 

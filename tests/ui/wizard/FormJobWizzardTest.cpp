@@ -1,5 +1,6 @@
 #include "ui/wizard/FormJobWizzard.h"
 
+#include "common/FailureMessage.h"
 #include "common/Globals.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -66,7 +67,14 @@ class TestHost final : public JobWizzardHost {
         if (wizard) {
             files = wizard->Files();
             wizard->CloseWizard();
+            // As the main window tells it once the job is listed.
+            FailureMessage::Inform(wizard->WhyNothingToUpload());
         }
+    }
+    bool ReadJobListAgain() override
+    {
+        ++listReads;
+        return listRead;
     }
     QWidget* HostWindow() override { return &window; }
 
@@ -76,6 +84,8 @@ class TestHost final : public JobWizzardHost {
     qint64 size = 5 * 1024 * 1024;
     QList<QFileInfo> fis;
     int resumes = 0;
+    int listReads = 0;
+    bool listRead = true;
     QList<FileClassPtr> files;
     QPointer<FormJobWizzard> wizard;
     QWidget window;
@@ -646,23 +656,141 @@ TEST_F(JobWizzard, WithoutTheServiceTimeNothingIsCreatedAndTheWizardStaysOpen)
     EXPECT_EQ(host.resumes, 1);
 }
 
+// The call that makes the order fails short of the service's own answer: however it failed, the
+// cause is told, the program goes on and the wizard stays with what was chosen for another try. A
+// call that went out and broke off, or was answered with something unreadable, may have made the
+// order: the job list is read again first and the message says so.
+TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen)
+{
+    FormJobWizzard* w = OpenAs("bergmann");
+    ASSERT_NE(w, nullptr);
+    Type(w->efJobNameValue(), "Herbst 2026");
+    Type(w->efFileCountValue(), "7");
+    QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
+    SetOperations(0b100010);
+    const QString date = w->stDeliverDateValue()->text();
+    const QString base = WebServices::WebServiceBaseURL();
+    const int closedPort = vt::test::FreeLoopbackPort();
+    ASSERT_NE(closedPort, 0);
+    FakeInjection notSoap = FakeInjection::Raw("<html><body>Welcome to the network</body></html>");
+    notSoap.contentType = QStringLiteral("text/html");
+    const QString notCreated = QStringLiteral(
+        "Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab.");
+    const QString broken =
+        QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+    const QString unread =
+        QStringLiteral("Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie "
+                       "es später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
+                       "Netzwerkadministrator.\n");
+    const QString mayBeMade = QStringLiteral(
+        "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie Auftragsliste wurde "
+        "neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie hier bitte ab; wenn nicht, versuchen Sie "
+        "es bitte erneut.");
+    const struct {
+        const char* what;
+        std::optional<FakeInjection> answer; // none: the service is not reached
+        bool listRead;                       // whether the job list can be read again
+        QString says;
+        int listReads;
+    } cases[] = {
+        {"the service not reached", std::nullopt, true,
+         QStringLiteral("Fehler: Keine Verbindung zum Host 'https://127.0.0.1:%1/'\n").arg(closedPort) +
+             notCreated,
+         0},
+        {"a gateway's 503", FakeInjection::HttpError(503), true,
+         QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n") +
+             notCreated,
+         0},
+        {"an error page with HTTP 500", FakeInjection::HttpError(500), true,
+         QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
+             notCreated,
+         0},
+        {"a connection dropped after the order was sent", FakeInjection::Drop(), true, broken + mayBeMade, 1},
+        {"a connection closed with no answer", FakeInjection::Nothing(), true, broken + mayBeMade, 1},
+        {"a page that is not SOAP", notSoap, true, unread + mayBeMade, 1},
+        {"an answer that is no number",
+         FakeInjection::Raw(FakeService::ResultEnvelope("CreateOrder", "kein Auftrag")), true,
+         unread + mayBeMade, 1},
+        {"a dropped connection, and the job list not read again", FakeInjection::Drop(), false,
+         broken +
+             QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber "
+                            "die Auftragsliste konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer "
+                            "Versuch legt ihn vielleicht zweimal an: Bitte brechen Sie hier ab und sehen Sie "
+                            "zuerst in der Auftragsliste nach."),
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        host.listReads = 0;
+        host.listRead = c.listRead;
+        Service().ClearLog();
+        std::optional<DuringNextCall> away;
+        if (c.answer) {
+            FakeInjection answer = *c.answer;
+            answer.action = QStringLiteral("CreateOrder");
+            answer.times = 1;
+            Service().Inject(answer);
+        } else {
+            // The service's time still comes; the call after it finds nobody.
+            const auto gate = held.Next(Service(), QStringLiteral("GetServerUTCTime"));
+            away.emplace([gate, closedPort] {
+                WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort));
+                gate->Open();
+            });
+        }
+        Click(w->bbOrder());
+        WebServices::SetWebServiceBaseURL(base);
+        EXPECT_EQ(Requests("CreateOrder").size(), c.answer ? 1 : 0);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, c.says);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_EQ(host.listReads, c.listReads);
+        EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        EXPECT_EQ(host.resumes, 0) << "the job goes on in the wizard";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->bbOrder()->isEnabled());
+        EXPECT_TRUE(w->bbCancel()->isEnabled());
+        EXPECT_TRUE(w->efJobNameValue()->isEnabled());
+        // What the user chose is still there.
+        EXPECT_EQ(w->efJobNameValue()->text(), "Herbst 2026");
+        EXPECT_EQ(w->efFileCountValue()->text(), "7");
+        EXPECT_EQ(w->efJobInfoValue()->toPlainText(), "Bitte freistellen");
+        QList<bool> checked;
+        for (QCheckBox* box : Boxes())
+            checked << box->isChecked();
+        EXPECT_EQ(checked, QList<bool>({false, true, false, false, false, true}));
+        EXPECT_EQ(w->stDeliverDateValue()->text(), date);
+    }
+
+    Click(w->bbOrder()); // another try makes the order
+    EXPECT_EQ(host.resumes, 1);
+    EXPECT_TRUE(quits.isEmpty());
+    ASSERT_GT(host.order->Number()->Value().toLongLong(), 0);
+    EXPECT_EQ(Stored(host.order->OrderID()->Text(), "Name"), "Herbst 2026");
+    EXPECT_EQ(Stored(host.order->OrderID()->Text(), "Info"), "Bitte freistellen");
+}
+
 TEST_F(JobWizzard, ARefusedOrderOrAMissingFolderEndsTheProgram)
 {
     struct Case {
         const char* action;
         const char* message;
         bool numbered;
+        const char* answer; // the service's own answer; nullptr: its fault
     };
+    // The service's own answers of no order or no folder; a call that failed is none (below).
     for (const Case c :
-         {Case{"CreateOrder", "Fehler -211", false}, Case{"FileExists", "Fehler -210", true}}) {
+         {Case{"CreateOrder", "Fehler -211", false, nullptr}, Case{"CreateOrder", "Fehler -211", false, "0"},
+          Case{"FileExists", "Fehler -210", true, "false"}}) {
         messages.shown.clear();
         quits.clear();
         host.resumes = 0;
         FormJobWizzard* w = OpenAs("bergmann");
         ASSERT_NE(w, nullptr);
-        FakeInjection refuse = QLatin1String(c.action) == QLatin1String("FileExists")
-                                   ? FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"))
-                                   : FakeInjection::Fault(QStringLiteral("refused"));
+        FakeInjection refuse = c.answer ? FakeInjection::Raw(FakeService::ResultEnvelope(
+                                              QLatin1String(c.action), QLatin1String(c.answer)))
+                                        : FakeInjection::Fault(QStringLiteral("refused"));
         refuse.action = QLatin1String(c.action);
         refuse.times = 1;
         Service().Inject(refuse);
@@ -727,7 +855,13 @@ TEST_F(JobWizzard, ACustomerWithoutAFileStoreGetsTheOrderWithoutAnUpload)
     ASSERT_NE(w, nullptr);
     Globals::Customers()->BaseCustomer()->FTPLocalPath()->SetValue(QString());
     Click(w->bbOrder());
-    EXPECT_TRUE(messages.shown.isEmpty());
+    // That the job exists without its images, unreleased, and where to release it.
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(
+        messages.shown[0].text,
+        QStringLiteral("Der Auftrag wurde ohne seine Bilder angelegt, weil Ihr Konto keinen Ordner auf "
+                       "dem Server hat, und er wurde nicht freigegeben.\nBitte öffnen Sie ihn in der "
+                       "Auftragsliste und geben Sie ihn auf seiner Detailseite mit \"Bestellen\" frei."));
     EXPECT_TRUE(Requests("FileExists").isEmpty());
     EXPECT_GT(host.order->Number()->Value().toLongLong(), 0);
     EXPECT_EQ(host.resumes, 1);
