@@ -7,9 +7,10 @@
 #include "support/MessageOnScreen.h"
 #include "support/QueuedInput.h"
 #include "support/UnaskedWindowCheck.h"
+#include "support/UserSteps.h"
+#include "ui/common/PictureCanvas.h"
 #include "ui/common/QtMessageDialog.h"
 #include "ui/joblist/FormJobList.h"
-#include "ui/common/PictureCanvas.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/login/FormLogin.h"
 #include "ui/settings/FormProxySettings.h"
@@ -46,25 +47,16 @@ namespace {
 
 constexpr int kHangMs = 60000;
 
-// A key as the keyboard sends it: to the window that has the keyboard, once the program has
-// handled what came before it (a real key comes tens of milliseconds after the one before).
+using vt::test::UserSteps;
+
 void Key(Qt::Key key, char text = 0)
 {
-    QWindowSystemInterface::flushWindowSystemEvents();
-    QCoreApplication::processEvents();
-    QWindowSystemInterface::flushWindowSystemEvents();
-    QWindow* window = QGuiApplication::focusWindow();
-    ASSERT_NE(window, nullptr) << "no window has the keyboard";
-    if (text)
-        QTest::keyClick(window, text);
-    else
-        QTest::keyClick(window, key);
+    vt::test::KeyboardKey(key, text);
 }
 
 void Type(const QString& text)
 {
-    for (const QChar c : text)
-        ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_unknown, c.toLatin1()));
+    vt::test::KeyboardType(text);
 }
 
 // Runs the step as the program runs its own work (its start, the end of a background task): from
@@ -78,55 +70,6 @@ void ByTheProgram(const std::function<void()>& step)
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kHangMs)) << "the program's step hung";
 }
-
-// What the user does while the program is inside its own work (a modal window's loop that the
-// test cannot wait beside): each step acts once what it needs is there, in order.
-class UserSteps {
-  public:
-    struct Step {
-        const char* what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    explicit UserSteps(std::vector<Step> steps) : mSteps(std::move(steps))
-    {
-        mTimer.setInterval(10);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
-        mTimer.start();
-        mWaited.start();
-    }
-    // The first step that never came; empty when all did.
-    std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
-
-  private:
-    void Next()
-    {
-        if (mActing || mDone >= mSteps.size())
-            return;
-        if (!mSteps[mDone].ready()) {
-            if (mWaited.elapsed() < kHangMs)
-                return;
-            // Hung: the modal windows close, so that the program's step returns and the test ends.
-            ADD_FAILURE() << "the step \"" << mSteps[mDone].what << "\" never came (hung)";
-            mDone = mSteps.size();
-            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
-                QApplication::activeModalWidget()->close();
-            return;
-        }
-        mActing = true;
-        mSteps[mDone].act();
-        mActing = false;
-        ++mDone;
-        mWaited.start();
-    }
-
-    std::vector<Step> mSteps;
-    size_t mDone = 0;
-    bool mActing = false;
-    QTimer mTimer;
-    QElapsedTimer mWaited; // since the last step
-};
 
 // The window system activates the window now, as the window manager does for its switcher.
 void WindowManagerActivates(QWidget* window)
@@ -800,7 +743,6 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
     vt::test::ExpectShownUntilOk(box, QStringLiteral("No Internet connection available."));
 }
 
-
 // The user stops typing and reads the window in front for a moment.
 void PauseToRead()
 {
@@ -842,8 +784,8 @@ const FailedPing kFailedPings[] = {
      "Error: '127.0.0.1' answered with an error (HTTP status 503).", Qt::Key_Return},
     {"Answered503ThenEscape", FakeInjection::HttpError(503),
      "Error: '127.0.0.1' answered with an error (HTTP status 503).", Qt::Key_Escape},
-    {"DroppedThenSpace", FakeInjection::Drop(), "Error: the connection to '127.0.0.1' broke off before its answer came.",
-     Qt::Key_Space},
+    {"DroppedThenSpace", FakeInjection::Drop(),
+     "Error: the connection to '127.0.0.1' broke off before its answer came.", Qt::Key_Space},
 };
 
 class AFailedStartupCheck : public UnaskedWindows, public ::testing::WithParamInterface<FailedPing> {};
@@ -952,7 +894,8 @@ TEST_F(UnaskedWindows, AKeyboardUserGetsThroughTheFailedStartupChecksWindowsAfte
             << words.toStdString();
     EXPECT_TRUE(firstStayed) << "the Return typed for the login pressed the message's OK";
     EXPECT_EQ(typedInAtOnce.toStdString(), "") << "keys typed on from the message reached the proxy window";
-    EXPECT_EQ(typedAfterAPause.toStdString(), "abc") << "the proxy window in front ignored the keys after a pause";
+    EXPECT_EQ(typedAfterAPause.toStdString(), "abc")
+        << "the proxy window in front ignored the keys after a pause";
     EXPECT_TRUE(proxyClosed) << "Escape after a pause did not close the proxy window";
     EXPECT_TRUE(lastStayed) << "a Return typed on at once answered the last message";
     EXPECT_TRUE(lastClosed) << "the last message ignored the Return after a pause";
@@ -977,10 +920,13 @@ TEST_F(UnaskedWindows, TheOfferThatAnswersTheUsersOwnCheckTakesReturnAfterAPause
              proxy->tfAdress()->setFocus();
              App::miCheckForUpdates_Action(); // the menu entry's click
              ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, 5000))
-                 << "the feed was never asked; " << (dialogs.shown.isEmpty() ? std::string("nothing said") : dialogs.shown.last().text.toStdString());
+                 << "the feed was never asked; "
+                 << (dialogs.shown.isEmpty() ? std::string("nothing said")
+                                             : dialogs.shown.last().text.toStdString());
              Type(QStringLiteral("pro"));
              gate->Open();
-             ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs)) << "nothing was offered";
+             ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs))
+                 << "nothing was offered";
              Type(QStringLiteral("xy"));
              Key(Qt::Key_Return);
              QTest::qWait(100);

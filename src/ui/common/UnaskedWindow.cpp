@@ -202,7 +202,7 @@ class Guard : public QObject {
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
-        bool handedBack = false; // its activation was handed back to the window left
+        bool handedBack = false;      // its activation was handed back to the window left
         bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
 
@@ -287,7 +287,8 @@ class Guard : public QObject {
         if (mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs)
             return false;
         // Where nothing has been drawn yet (no paint came), the opening time stands in.
-        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs : entry.opened.elapsed() >= kOpeningMs;
+        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs
+                                     : entry.opened.elapsed() >= kOpeningMs;
     }
 
     bool Key(QObject* watched, QKeyEvent* event)

@@ -8,7 +8,9 @@
 #include "ui/joblist/JobListFixture.h"
 
 #include "common/AppFlags.h"
+#include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
+#include "support/UserSteps.h"
 #include "support/WithFileService.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -72,86 +74,8 @@ void KeyNow(Qt::Key key, char text = 0)
         QTest::keyClick(window, key);
 }
 
-void KeyboardKey(Qt::Key key)
-{
-    SettleBeforeAKey();
-    KeyNow(key);
-}
-
-// Local files dragged from a file manager and dropped on the widget, as the window system
-// delivers them: the button is down while the drag moves and up at the drop (one left down would
-// make the next activation look like a click).
-bool DropFromAFileManager(QWidget* widget, const QList<QUrl>& urls)
-{
-    QWidget* top = widget->window();
-    QWindow* window = top->windowHandle();
-    const QPoint at = widget->mapTo(top, widget->rect().center());
-    QMimeData data;
-    data.setUrls(urls);
-    const QPlatformDragQtResponse moved =
-        QWindowSystemInterface::handleDrag(window, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
-    const QPlatformDropQtResponse dropped =
-        QWindowSystemInterface::handleDrop(window, &data, at, Qt::CopyAction, Qt::NoButton, Qt::NoModifier);
-    return moved.isAccepted() && dropped.isAccepted();
-}
-
-// What the user does while the program's modal answer runs its own loop (the test cannot wait
-// beside it): each step acts once what it needs is there, in order.
-class StepsInsideTheAnswer {
-  public:
-    struct Step {
-        const char* what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    explicit StepsInsideTheAnswer(std::vector<Step> steps) : mSteps(std::move(steps))
-    {
-        mTimer.setInterval(10);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
-        mTimer.start();
-        mWaited.start();
-    }
-    // The first step that never came; empty when all did.
-    std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
-
-  private:
-    void Next()
-    {
-        if (mActing)
-            return;
-        if (mDone >= mSteps.size()) {
-            // Nothing more is answered: a window that opens afterwards and stays would hang the test.
-            if (QApplication::activeModalWidget() && mWaited.elapsed() >= kDeferredHangMs) {
-                ADD_FAILURE() << "a window nobody answers opened after the steps";
-                QApplication::activeModalWidget()->close();
-                mWaited.start();
-            }
-            return;
-        }
-        if (!mSteps[mDone].ready()) {
-            if (mWaited.elapsed() < kDeferredHangMs)
-                return;
-            // Hung: the modal windows close, so that the drop's work returns and the test ends.
-            ADD_FAILURE() << "the step \"" << mSteps[mDone].what << "\" never came";
-            mDone = mSteps.size();
-            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
-                QApplication::activeModalWidget()->close();
-            return;
-        }
-        mActing = true;
-        mSteps[mDone].act();
-        mActing = false;
-        ++mDone;
-        mWaited.start();
-    }
-
-    std::vector<Step> mSteps;
-    size_t mDone = 0;
-    bool mActing = false;
-    QTimer mTimer;
-    QElapsedTimer mWaited; // since the last step
-};
+using vt::test::KeyboardKey;
+using StepsInsideTheAnswer = vt::test::UserSteps;
 
 // The words of the message box, as the user reads them.
 QString WordsOf(const QMessageBox* box)
@@ -279,42 +203,44 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
     bool inFront = false;
     QString focused;
     bool closedOnTheKey = false;
-    StepsInsideTheAnswer user({
-        {"the answer opens",
-         [&] {
-             answer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-             return answer && answer->isVisible();
-         },
-         [&] {
-             words = WordsOf(answer);
-             // The burst goes on: the keys that would answer it, typed as it opens.
-             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+    StepsInsideTheAnswer user(
+        {
+            {"the answer opens",
+             [&] {
+                 answer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                 return answer && answer->isVisible();
+             },
+             [&] {
+                 words = WordsOf(answer);
+                 // The burst goes on: the keys that would answer it, typed as it opens.
+                 for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+                     QTest::qWait(kWithinABurstMs);
+                     KeyboardKey(key);
+                 }
                  QTest::qWait(kWithinABurstMs);
-                 KeyboardKey(key);
-             }
-             QTest::qWait(kWithinABurstMs);
-             stayedThroughTheBurst = answer && answer->isVisible();
-             sizeWhileOpen = SizeOnTheServer(dropped);
-         }},
-        {"the pause", [&] { return true; },
-         [&] {
-             QTest::qWait(kReadingMs);
-             if (!answer)
-                 return;
-             inFront = QGuiApplication::focusWindow() == answer->windowHandle();
-             if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()))
-                 focused = button->text();
-             // The key typed after the pause is the user's move to the answer in front.
-             KeyboardKey(row.key);
-             closedOnTheKey = !answer || !answer->isVisible();
-         }},
-        // A deaf answer never closes: the steps close it once they give up.
-        {"the answer closes", [&] { return !answer || !answer->isVisible(); }, [] {}},
-    });
+                 stayedThroughTheBurst = answer && answer->isVisible();
+                 sizeWhileOpen = SizeOnTheServer(dropped);
+             }},
+            {"the pause", [&] { return true; },
+             [&] {
+                 QTest::qWait(kReadingMs);
+                 if (!answer)
+                     return;
+                 inFront = QGuiApplication::focusWindow() == answer->windowHandle();
+                 if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                     focused = button->text();
+                 // The key typed after the pause is the user's move to the answer in front.
+                 KeyboardKey(row.key);
+                 closedOnTheKey = !answer || !answer->isVisible();
+             }},
+            // A deaf answer never closes: the steps close it once they give up.
+            {"the answer closes", [&] { return !answer || !answer->isVisible(); }, [] {}},
+        },
+        kDeferredHangMs);
 
     Browser()->fileBrowser()->setFocus();
-    ASSERT_TRUE(DropFromAFileManager(Browser()->fileBrowser()->viewport(),
-                                     {QUrl::fromLocalFile(MakeDroppedFile(dropped))}))
+    ASSERT_TRUE(vt::test::SendDrop(Browser()->fileBrowser()->viewport(),
+                                   {QUrl::fromLocalFile(MakeDroppedFile(dropped))}))
         << "the order's folder refused the drop";
     // The user types on in the main window while the drop's delay runs out; the answer opens in
     // the middle of the burst (its loop runs inside this wait).

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <string>
+#include <vector>
+
+// The user's keyboard and the user's steps inside a modal loop of the program, for the window
+// tests.
+namespace vt::test {
+
+// A key as the keyboard sends it: to the window that has the keyboard, once the program has
+// handled what came before it (a real key comes tens of milliseconds after the one before).
+inline void KeyboardKey(Qt::Key key, char text = 0)
+{
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    if (text)
+        QTest::keyClick(window, text);
+    else
+        QTest::keyClick(window, key);
+}
+
+inline void KeyboardType(const QString& text)
+{
+    for (const QChar c : text)
+        ASSERT_NO_FATAL_FAILURE(KeyboardKey(Qt::Key_unknown, c.toLatin1()));
+}
+
+// What the user does while the program is inside its own work (a modal window's loop that the
+// test cannot wait beside): each step acts once what it needs is there, in order. A step that
+// never comes within hangMs fails the test and closes the modal windows, so that the program's
+// work returns; so does a modal window that opens after the last step and stays that long.
+class UserSteps {
+  public:
+    struct Step {
+        const char* what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit UserSteps(std::vector<Step> steps, int hangMs = 60000)
+        : mSteps(std::move(steps)), mHangMs(hangMs)
+    {
+        mTimer.setInterval(10);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
+        mTimer.start();
+        mWaited.start();
+    }
+    // The first step that never came; empty when all did.
+    std::string Missing() const { return mDone < mSteps.size() ? mSteps[mDone].what : std::string(); }
+
+  private:
+    void Next()
+    {
+        if (mActing)
+            return;
+        if (mDone >= mSteps.size()) {
+            if (QApplication::activeModalWidget() && mWaited.elapsed() >= mHangMs) {
+                ADD_FAILURE() << "a window nobody answers opened after the steps";
+                QApplication::activeModalWidget()->close();
+                mWaited.start();
+            }
+            return;
+        }
+        if (!mSteps[mDone].ready()) {
+            if (mWaited.elapsed() < mHangMs)
+                return;
+            ADD_FAILURE() << "the step \"" << mSteps[mDone].what << "\" never came (hung)";
+            mDone = mSteps.size();
+            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+                QApplication::activeModalWidget()->close();
+            return;
+        }
+        mActing = true;
+        mSteps[mDone].act();
+        mActing = false;
+        ++mDone;
+        mWaited.start();
+    }
+
+    std::vector<Step> mSteps;
+    int mHangMs;
+    size_t mDone = 0;
+    bool mActing = false;
+    QTimer mTimer;
+    QElapsedTimer mWaited; // since the last step
+};
+
+} // namespace vt::test
