@@ -119,6 +119,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_JobMayBeCreated", "MessageBox_JobMayBeCreated"};
     case Step::CreateOrderSentUnlisted:
         return {"MessageBox_JobMayBeCreatedNotListed", "MessageBox_JobMayBeCreatedNotListed"};
+    case Step::CreateOrderSentMade:
+        return {"MessageBox_JobCreatedAllTheSame", "MessageBox_JobCreatedAllTheSame"};
     case Step::VersionCheck:
         return {"MessageBox_VersionNotChecked", "MessageBox_VersionNotChecked"};
     case Step::MinVersionCheck:
@@ -190,10 +192,13 @@ Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& 
     const bool answeredByService = outcome.kind == CallOutcome::Kind::Done ||
                                    outcome.kind == CallOutcome::Kind::Refused ||
                                    (outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty());
-    if (!kept || fields.isEmpty() || answeredByService)
+    // Nothing taken before the cut: the cut-off call alone may have been carried out, or, where it
+    // cannot have reached the service, nothing changed.
+    if (!kept || answeredByService || (fields.isEmpty() && !outcome.MayHaveArrived()))
         return Tell(outcome, step, fields);
-    QStringList lines{Cause(outcome),
-                      Text(kept).replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")))};
+    QStringList lines{Cause(outcome)};
+    if (!fields.isEmpty())
+        lines << Text(kept).replace(QLatin1String("{fields}"), fields.join(QStringLiteral(", ")));
     // The read's own cause, where it is another than the change's.
     if (Cause(read) != lines.first())
         lines << Cause(read);
@@ -201,6 +206,18 @@ Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& 
     lines.removeAll(QString());
     return {TextDictionary::ForDisplay(lines.join(kFailureLineEnd)).trimmed(),
             MessageBoxRequest::Icon::Warning};
+}
+
+Told WithNotReadAgain(const Told& told, const CallOutcome& read)
+{
+    QStringList lines{told.text};
+    const QString cause = TextDictionary::ForDisplay(Cause(read)).trimmed();
+    if (!told.text.contains(cause))
+        lines << cause;
+    lines << TextDictionary::ForDisplay(Text("MessageBox_OrderNotReadAgain")).trimmed();
+    lines.removeAll(QString());
+    return {lines.join(QLatin1Char('\n')),
+            told.icon == MessageBoxRequest::Icon::None ? MessageBoxRequest::Icon::Warning : told.icon};
 }
 
 void Inform(const Told& told)

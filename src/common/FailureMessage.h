@@ -46,6 +46,8 @@ enum class Step {
     CreateOrderSent,
     // the same, and the job list could not be read again
     CreateOrderSentUnlisted,
+    // the same, and the job list read again holds the job: it was made, nothing was uploaded
+    CreateOrderSentMade,
     VersionCheck,      // whether this build is the current version, at start-up
     MinVersionCheck,   // whether this build meets the minimum version, at start-up
 };
@@ -70,9 +72,15 @@ QString Cause(const CallOutcome& outcome);
 // service took), the order could not be read again (read: how that read ended; done when the
 // service answered with no copy of it). Where the cut-off call's own end leaves open what the
 // service holds, the user reads what it kept and that what is shown of the job may not be what
-// the service holds; otherwise, as Tell.
+// the service holds; otherwise, as Tell. With no fields (the first call of the change was cut
+// off), only a call that may have reached the service leaves it open.
 Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& fields,
                       const CallOutcome& read);
+
+// What was told of a job, and that the job could not be read again afterwards (read: how that
+// read ended; done when the service answered with no copy of it): the read's cause, unless the
+// same was told already, and that what is shown of the job may not be what the service holds.
+Told WithNotReadAgain(const Told& told, const CallOutcome& read);
 
 // Tells it in a message box.
 void Inform(const Told& told);

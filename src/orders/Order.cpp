@@ -638,6 +638,16 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         result.cause = service->LastOutcome();
         time->SetValue(oldTime);
         user->SetValue(oldUser);
+        if (!result.cause.MayHaveArrived())
+            return result;
+        // The time may be stored though its answer was lost; the user was never sent. Only
+        // the service can say which time it holds.
+        const QString timeBefore = time->Text();
+        const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
+        if (!reading)
+            result.notReadAgain = reading.outcome;
+        else if (time->Text() != timeBefore)
+            result.kept = {timeName};
         return result;
     }
     const QString sentUser = user->Text();
@@ -662,8 +672,10 @@ FailureMessage::Told Order::ActionResult::Message() const
     using FailureMessage::Step;
     if (done || busy)
         return {};
-    if (kept.isEmpty())
+    if (kept.isEmpty() && !notReadAgain)
         return FailureMessage::Tell(cause, Step::OrderChange);
+    if (kept.isEmpty())
+        return FailureMessage::TellNotReadAgain(cause, Step::OrderChange, {}, *notReadAgain);
     if (notReadAgain)
         return FailureMessage::TellNotReadAgain(cause, Step::StageAction, OrderCaptions::Of(kept),
                                                 *notReadAgain);

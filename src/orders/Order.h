@@ -177,9 +177,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
         bool done = false;
         bool busy = false;                          // refused at once: an action of this order is running
         CallOutcome cause = CallOutcome::Refusal(); // how the call that failed ended
-        QStringList kept; // the property names sent that the service took before the failure
-        // After a failure with something kept: how the read of the order that follows ended when
-        // it could not show what the service holds.
+        QStringList kept; // the property names sent that the service took (or holds, read again)
+        // After a failure that may have reached the service: how the read of the order that
+        // follows ended when it could not show what the service holds.
         std::optional<CallOutcome> notReadAgain;
         explicit operator bool() const { return done; }
         // What the user is told: the cause, and what the service kept; empty when done or busy.
@@ -191,7 +191,8 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // call went through, so it shows what the service now holds: after a failed second call
     // the new time stays, and the order is read again for what the service holds; when that
     // read shows the service holding the user as sent, only the answer was lost and the action
-    // is done.
+    // is done. A first call that may have reached the service before its answer was lost is
+    // followed by the same read: a time the service holds is kept.
     ActionResult ProductionFinish();
     ActionResult ProofFinish();
     ActionResult Storno();

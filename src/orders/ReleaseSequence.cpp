@@ -87,6 +87,20 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
     return {held != nullptr, answer.Outcome()};
 }
 
+Outcome WithHeld(const Order& order, const QList<Step>& steps, Outcome outcome)
+{
+    if (outcome.released || outcome.refused.isEmpty() || !outcome.cause.MayHaveArrived())
+        return outcome;
+    const QString& cut = outcome.refused.first();
+    for (const Step& step : steps) {
+        if (!step.release || step.name != cut || outcome.kept.contains(cut))
+            continue;
+        if (const Property_* field = FieldOf(order, step.name); field && field->Text() != step.before)
+            outcome.kept.append(step.name); // the cut-off step is the last one sent
+    }
+    return outcome;
+}
+
 FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage::Step notReleased,
                              const std::optional<CallOutcome>& notReadAgain)
 {

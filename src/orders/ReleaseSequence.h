@@ -49,6 +49,11 @@ Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& st
 OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps,
                             const Outcome& outcome);
 
+// After ShowHeld showed what the service holds: the outcome, with the step that was cut off
+// among the kept ones when its call may have reached the service (its answer lost) and the
+// service now holds another value of it than before the release.
+Outcome WithHeld(const Order& order, const QList<Step>& steps, Outcome outcome);
+
 // What the user is told after a release: nothing when the service took everything and the
 // mail went out; else the cause of the failed step and what the service now holds, its values
 // named by their captions. notReleased: the step that tells a release not taken. notReadAgain:

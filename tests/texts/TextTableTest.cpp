@@ -91,6 +91,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_NewJobUploadCanceled",
         "MessageBox_JobMayBeCreated",
         "MessageBox_JobMayBeCreatedNotListed",
+        "MessageBox_JobCreatedAllTheSame",
         "Label_NewFiles",
         "checkbox_savepassword",
         "Label_Appointed",
@@ -340,8 +341,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 266);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 266);
+    ASSERT_EQ(ExpectedKeys().size(), 267);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 267);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -351,7 +352,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 266 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 267 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -361,7 +362,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 266);
+    ASSERT_EQ(entries.size(), 267);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -512,6 +513,7 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NewJobUploadCanceled", {1, 0, 0}},
         {"MessageBox_JobMayBeCreated", {1, 0, 0}},
         {"MessageBox_JobMayBeCreatedNotListed", {1, 0, 0}},
+        {"MessageBox_JobCreatedAllTheSame", {1, 0, 0}},
     };
     for (const QString& key : ExpectedKeys()) {
         const LineEnds expected = multiLine.value(key);
@@ -695,6 +697,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_NewJobUploadCanceled",
                                    "MessageBox_JobMayBeCreated",
                                    "MessageBox_JobMayBeCreatedNotListed",
+                                   "MessageBox_JobCreatedAllTheSame",
                                    "MessageBox_VersionNotChecked",
                                    "MessageBox_MinVersionNotChecked"};
     const QRegularExpression germanStandIns(

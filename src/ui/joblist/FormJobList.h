@@ -88,7 +88,7 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // a created order, or ends the job.
     void JobWizzardResume() override;
     // The job list read again while the wizard of the running job is open.
-    bool ReadJobListAgain() override;
+    LookupAnswer<OrderPtr> ReadJobListAgain(const QString& orderID) override;
     // How a new job's upload ended, when its release is skipped.
     enum class UploadEnd {
         NoUpload,    // nothing was to be uploaded, and nothing is to be said of it
@@ -133,6 +133,8 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // A job left unreleased after its upload: its delivery as the service holds it, not the
     // wizard's, and what the user is told.
     FailureMessage::Told LeftUnreleased(Order& order, UploadEnd upload);
+    // What the user reads of a new job whose upload ended so, its release skipped.
+    FailureMessage::Told ToldUnreleased(UploadEnd upload) const;
     void EndJob();
 
     QTimer* m_JobWizzardTimer = nullptr;

@@ -234,9 +234,25 @@ void FormJobList::JobWizzardResume()
         JobWizzardRelease(true);
 }
 
-bool FormJobList::ReadJobListAgain()
+LookupAnswer<OrderPtr> FormJobList::ReadJobListAgain(const QString& orderID)
 {
-    return m_JobListPanel1 && m_JobListPanel1->ReadForNewJob();
+    const QPointer<FormJobList> self(this);
+    const bool read = m_JobListPanel1 && m_JobListPanel1->ReadForNewJob();
+    const auto service = WebServices::OrderService();
+    if (!self)
+        return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
+    if (read)
+        if (const OrderPtr listed = m_JobListPanel1->OrderListBox1()->GetOrderByOrderID(orderID))
+            return LookupAnswer<OrderPtr>::Answered(listed);
+    const CallOutcome listRead = service ? service->LastOutcome() : CallOutcome::Refusal();
+    // A search, or a list that could not be read, can hide the job: the service is asked for it
+    // by its ID.
+    if (!service || orderID.isEmpty())
+        return read ? LookupAnswer<OrderPtr>::Answered(nullptr) : LookupAnswer<OrderPtr>::Failure(listRead);
+    const LookupAnswer<OrderPtr> held = service->GetOrderByID(orderID);
+    if (!self)
+        return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
+    return held;
 }
 
 void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
@@ -247,7 +263,7 @@ void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
         const FailureMessage::Told failure = skipRelease ? LeftUnreleased(*order, upload) : Release(*order);
         if (!self)
             return;
-        m_JobListPanel1->OrderListBox1()->InsertNewOrder(order);
+        m_JobListPanel1->OrderListBox1()->InsertNewOrderOnce(order);
         if (!failure.text.isEmpty()) {
             // Listed first, so that the user sees the job the message speaks of.
             EndJob();
@@ -263,9 +279,17 @@ FailureMessage::Told FormJobList::LeftUnreleased(Order& order, UploadEnd upload)
     if (upload == UploadEnd::NoUpload)
         return {};
     // The service holds the delivery the order was created with; the wizard's date goes only
-    // with the release. Read again; unknown, none is shown.
-    if (!OrderHeld::Show(order, {order.StrRequestedDeliver()}))
+    // with the release. Read again; unknown, none is shown, and the user is told so. (Taken
+    // before the read, which lets events run.)
+    const FailureMessage::Told told = ToldUnreleased(upload);
+    const OrderHeld::Reading reading = OrderHeld::Show(order, {order.StrRequestedDeliver()});
+    if (!reading)
         order.StrRequestedDeliver()->SetValue(QString());
+    return reading ? told : FailureMessage::WithNotReadAgain(told, reading.outcome);
+}
+
+FailureMessage::Told FormJobList::ToldUnreleased(UploadEnd upload) const
+{
     const auto told = [](const char* key) {
         return FailureMessage::Told{TextDictionary::ForDisplay(Globals::Text(key)),
                                     MessageBoxRequest::Icon::Warning};

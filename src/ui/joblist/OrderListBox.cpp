@@ -170,6 +170,20 @@ void OrderListBox::InsertNewOrder(const OrderPtr& order)
     SetSelectedRowIndex(0);
 }
 
+void OrderListBox::InsertNewOrderOnce(const OrderPtr& order)
+{
+    if (!order)
+        return;
+    const QString id = order->OrderID()->Text();
+    for (int r = RowCount() - 1; r >= 0; --r) {
+        if (!SameID(RowOrder(r), id))
+            continue;
+        ScopedFlag quiet(noChangeEvent);
+        mModel->RemoveRowAt(SourceRow(r));
+    }
+    InsertNewOrder(order);
+}
+
 void OrderListBox::Order_Update(const OrderPtr& order)
 {
     if (!order)

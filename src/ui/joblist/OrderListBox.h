@@ -33,6 +33,9 @@ class OrderListBox : public QTableView {
     void LoadOrders(const QList<OrderPtr>& orders);
     // A row for the order on top of the list, selected. Nothing for nullptr.
     void InsertNewOrder(const OrderPtr& order);
+    // The same in place of the rows the order has: a new job that the list, read again while it
+    // was being made, holds already.
+    void InsertNewOrderOnce(const OrderPtr& order);
     // Rewrites the order's row, or removes it when the order is finished, cancelled or no
     // longer visible to customers.
     void Order_Update(const OrderPtr& order);

@@ -564,15 +564,16 @@ void OrderDetailPanel::SaveChanged()
             continue;
         }
         property->SetValue(before);
-        if (taken.isEmpty()) {
+        const CallOutcome cause = service ? service->LastOutcome() : CallOutcome::Refusal();
+        if (taken.isEmpty() && !cause.MayHaveArrived()) {
             // The service did not take it: the order keeps what the service holds, the
             // panel stays in the edit with the user's input.
             emit OrderUpdated(order);
             ShowNotTaken(service.get());
             return;
         }
-        // Part of the change is on the service: the page shows what it holds now, read again.
-        const CallOutcome cause = service ? service->LastOutcome() : CallOutcome::Refusal();
+        // Part of the change is (or may be) on the service: the page shows what it holds now,
+        // read again.
         const QPointer<OrderDetailPanel> self(this);
         const OrderHeld::Reading reading = OrderHeld::Show(*order, changed);
         if (!self)
@@ -581,6 +582,18 @@ void OrderDetailPanel::SaveChanged()
         // service holds as sent, it took.
         if (reading && property->Text() == sentText)
             taken.append(updates[i].propertyName);
+        if (taken.isEmpty()) {
+            // Nothing of it is known to be on the service: the panel stays in the edit with the
+            // user's input.
+            emit OrderUpdated(order);
+            if (!self)
+                return;
+            FailureMessage::Inform(reading
+                                       ? FailureMessage::Tell(cause, FailureMessage::Step::OrderChange)
+                                       : FailureMessage::TellNotReadAgain(
+                                             cause, FailureMessage::Step::OrderChange, {}, reading.outcome));
+            return;
+        }
         if (taken.size() < updates.size()) {
             emit OrderUpdated(order);
             if (mOrder == order)
@@ -768,8 +781,11 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
         const OrderHeld::Reading reading = ReleaseSequence::ShowHeld(*order, *service, steps, outcome);
         if (!self)
             return ReleaseEnd::Stopped;
-        message = ReleaseSequence::Message(outcome, true, FailureMessage::Step::Release,
-                                           reading ? std::nullopt : std::optional(reading.outcome));
+        // A step whose answer was lost may be stored: what the service holds of it is named too.
+        message =
+            reading ? ReleaseSequence::Message(ReleaseSequence::WithHeld(*order, steps, outcome), true,
+                                               FailureMessage::Step::Release)
+                    : ReleaseSequence::Message(outcome, true, FailureMessage::Step::Release, reading.outcome);
         return ReleaseEnd::NotTaken;
     }
 

@@ -489,11 +489,10 @@ bool FormJobWizzard::CreateOrder()
         // The service's own answer (no number, or its fault): the order was not made.
         const bool serviceAnswered =
             !outcome.Failed() || (outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty());
-        if (!serviceAnswered) {
-            // A call that failed is no answer: what the user chose stays for another try.
-            TellCreateOrderFailed(outcome);
-            return false;
-        }
+        // A call that failed is no answer: what the user chose stays for another try, unless
+        // the job list shows that the order was made all the same.
+        if (!serviceAnswered)
+            return CreatedAfterAll(outcome);
         MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);
         ProgramQuit::Quit(0);
         return true;
@@ -527,21 +526,31 @@ bool FormJobWizzard::CreateOrder()
     return true;
 }
 
-void FormJobWizzard::TellCreateOrderFailed(const CallOutcome& outcome)
+bool FormJobWizzard::CreatedAfterAll(const CallOutcome& outcome)
 {
+    using FailureMessage::Step;
     if (!outcome.MayHaveArrived()) {
-        FailureMessage::Inform(FailureMessage::Tell(outcome, FailureMessage::Step::CreateOrder));
-        return;
+        FailureMessage::Inform(FailureMessage::Tell(outcome, Step::CreateOrder));
+        return false;
     }
     // The request went out: the job may be on the service. The list behind the wizard shows
     // what the service holds before the user decides whether to try again.
+    const OrderPtr sent = mHost.WizzardOrder();
     const QPointer<FormJobWizzard> self(this);
-    const bool listed = mHost.ReadJobListAgain();
+    const LookupAnswer<OrderPtr> listed = mHost.ReadJobListAgain(sent ? sent->OrderID()->Text() : QString());
     if (!self)
-        return;
-    using FailureMessage::Step;
-    FailureMessage::Inform(
-        FailureMessage::Tell(outcome, listed ? Step::CreateOrderSent : Step::CreateOrderSentUnlisted));
+        return true;
+    if (listed.Failed() || !listed.Value() || listed.Value()->Number()->Value().toLongLong() < 1) {
+        FailureMessage::Inform(FailureMessage::Tell(outcome, listed.Failed() ? Step::CreateOrderSentUnlisted
+                                                                             : Step::CreateOrderSent));
+        return false;
+    }
+    // The order is on the service: sent again, its ID would be refused. The job goes on as the
+    // service holds it, unreleased and without an upload, and the user is told where to add its
+    // images once it is listed.
+    mHost.WizzardOrder(listed.Value());
+    mNothingToUpload = FailureMessage::Tell(outcome, Step::CreateOrderSentMade);
+    return true;
 }
 
 void FormJobWizzard::BuildUploadList(const QString& folder)

@@ -113,8 +113,9 @@ class FormJobWizzard : public QDialog {
     // try (the service time could not be had, or the call that makes the order failed).
     bool CreateOrder();
     // The call that makes the order failed without the service's own answer: told by its cause;
-    // when the order may have been made all the same, the job list is read again first.
-    void TellCreateOrderFailed(const CallOutcome& outcome);
+    // when the order may have been made all the same, the job list is read again first. True when
+    // the list holds the order: the job goes on with the service's copy, nothing to upload.
+    bool CreatedAfterAll(const CallOutcome& outcome);
     void BuildUploadList(const QString& folder);
     void SetInputsEnabled(bool enabled);
 

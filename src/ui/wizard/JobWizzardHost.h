@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/LookupAnswer.h"
 #include "model/ModelTypes.h"
 
 #include <QFileInfo>
@@ -25,8 +26,9 @@ class JobWizzardHost {
     // Takes the wizard's upload list, closes the wizard and goes on with the job.
     virtual void JobWizzardResume() = 0;
     // Reads the job list from the service again while the wizard stays open: its order may have
-    // been made though the call that made it failed. False when the list could not be read.
-    virtual bool ReadJobListAgain() = 0;
+    // been made though the call that made it failed. The listed order with that ID (a null one
+    // when the list does not hold it), or the failure when the list could not be read.
+    virtual LookupAnswer<OrderPtr> ReadJobListAgain(const QString& orderID) = 0;
     // The window the wizard is placed over and belongs to.
     virtual QWidget* HostWindow() = 0;
 };

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -823,6 +824,9 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
         QStringLiteral("Der Auftrag wurde angelegt, aber ob \"bild3.jpg\" schon auf "
                        "dem Server liegt, ließ sich nicht prüfen.\n") +
         addThem;
+    const QString notReadAgain = QStringLiteral(
+        "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist "
+        "womöglich nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
     const auto failing = [](FakeInjection answer, const char* action, int skip) {
         answer.action = QLatin1String(action);
         answer.skip = skip;
@@ -837,6 +841,7 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
         std::optional<FakeInjection> fault;
         std::function<void()> before; // what happens before "Fertig"
         QString says;
+        bool readAgain = true; // the job is read again after it was listed unreleased
     } cases[] = {
         // The job folder's check and those of bild1.jpg and bild2.jpg pass.
         {"a file's check answers 503",
@@ -881,6 +886,21 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
              "daher wurde er nicht freigegeben.\nBitte öffnen Sie ihn in der Auftragsliste, fügen "
              "Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit \"Bestellen\" "
              "frei.")},
+        // The job's read after it was listed fails: its row shows no date, and the user is told
+        // why, the cause once where it is the same as the check's.
+        {"no file store, and the job not read again", false,
+         failing(FakeInjection::HttpError(503), "GetOrderByID", 0),
+         [&] { base->FTPLocalPath()->SetValue(QString()); },
+         QStringLiteral(
+             "Der Auftrag wurde ohne seine Bilder angelegt, weil Ihr Konto keinen Ordner auf dem "
+             "Server hat, und er wurde nicht freigegeben.\nBitte öffnen Sie ihn in der Auftragsliste "
+             "und geben Sie ihn auf seiner Detailseite mit \"Bestellen\" frei.\n") +
+             gateway + notReadAgain,
+         false},
+        {"a file's check answers 503, and the job not read again", false,
+         failing(FakeInjection::HttpError(503), "FileExists", 3),
+         [&] { Service().Inject(failing(FakeInjection::HttpError(503), "GetOrderByID", 0)); },
+         gateway + bild3NotChecked + "\n" + notReadAgain, false},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -925,12 +945,14 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
         EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
         EXPECT_EQ(firstRow, order) << "the job is listed before the message speaks of it";
-        // Its row shows the delivery the service holds, not the one the wizard chose.
+        // Its row shows the delivery the service holds, not the one the wizard chose; none when
+        // that could not be read.
         ASSERT_EQ(chosen.size(), 14);
         const QString held = StoredField(order, "StrRequestedDeliver");
         EXPECT_NE(held, chosen);
-        EXPECT_EQ(order->StrRequestedDeliver()->Text(), held);
-        EXPECT_EQ(delivery, CustomDateTime(held).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), c.readAgain ? held : QString());
+        EXPECT_EQ(delivery, c.readAgain ? CustomDateTime(held).AddGMTOffset().DateTimeDisplayString()
+                                        : QStringLiteral("-"));
         EXPECT_NE(delivery, CustomDateTime(chosen).AddGMTOffset().DateTimeDisplayString());
         EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
@@ -941,55 +963,94 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
 }
 
 // "Fertig" whose call to make the job failed short of the service's own answer: the program runs
-// on, the wizard stays open with what was chosen and the job keeps running, so that "Fertig" can
-// be pressed again. A call that broke off after it was sent reads the job list again before the
-// message says that the job may have been made: a job the service holds meanwhile is listed.
+// on. A call that broke off after it was sent reads the job list again before the message says
+// anything: a job the service holds meanwhile is listed. Where the list then holds the wizard's
+// own job, the service made it and only its answer was lost: the wizard ends, the job has one row
+// as the service holds it, unreleased, and the user reads that it exists and where to add its
+// images; nothing sends it again. Otherwise the wizard stays open with what was chosen and the
+// job keeps running, so that "Fertig" pressed again makes the job, once.
 TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
 {
-    Drop({Write("Shoot/a.jpg", "0123456789"), Write("Shoot/b.jpg", "0123456789")});
-    FormJobWizzard* w = Wizard();
-    ASSERT_NE(w, nullptr);
-    QTest::keyClicks(w->efJobNameValue(), " 2026");
-    const QString name = w->efJobNameValue()->text();
-    ASSERT_TRUE(name.endsWith(" 2026"));
-    QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
-    QTest::mouseClick(w->cbVectorization(), Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(w->cbVectorization()->isChecked());
-    const int rowsBefore = List()->RowCount();
     const QString sample = List()->RowOrder(0)->Number()->Text();
+    const QString broken =
+        QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+    const QString made =
+        broken + QStringLiteral("Der Auftrag wurde dennoch angelegt: Die neu gelesene Auftragsliste "
+                                "zeigt ihn.\nEs wurden keine Bilder hochgeladen, und der Auftrag wurde "
+                                "nicht freigegeben. Bitte öffnen Sie ihn in der Auftragsliste, fügen Sie "
+                                "seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
+                                "\"Bestellen\" frei.");
     const struct Case {
         const char* what;
         FakeInjection answer;
         QString says;
         bool listRead;
+        bool made; // the service made the job before its answer was lost
     } cases[] = {
         {"a gateway's 503", FakeInjection::HttpError(503),
          QStringLiteral(
              "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\nDer Auftrag "
              "wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab."),
-         false},
+         false, false},
         {"a connection dropped after the job was sent", FakeInjection::Drop(),
-         QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\nDer "
-                        "Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie "
-                        "Auftragsliste wurde neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie hier "
-                        "bitte ab; wenn nicht, versuchen Sie es bitte erneut."),
-         true},
+         broken +
+             QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie "
+                            "Auftragsliste wurde neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie "
+                            "hier bitte ab; wenn nicht, versuchen Sie es bitte erneut."),
+         true, false},
+        {"the job made, then the connection dropped", FakeInjection::AnswerLost(), made, true, true},
+        {"the job made, then the connection closed with no answer", FakeInjection::AnswerLost(true), made,
+         true, true},
     };
+    // The jobs on the service named so.
+    const auto jobsNamed = [this](const QString& name) {
+        int count = 0;
+        WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                count += o.Get("Name") == name ? 1 : 0;
+        });
+        return count;
+    };
+    int uploads = 0;
+    TransferStarter::Install([&uploads](const QList<FileClassPtr>&, TreeView_ListBox*, bool,
+                                        TransferModule::enumTransferType) { ++uploads; });
+    const auto noUploads = qScopeGuard([] { TransferStarter::Install({}); });
     int number = 9100;
+    int unlisted = 0; // jobs the service holds that the list does not show yet
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QString at = QStringLiteral("row%1/").arg(++row);
+        Drop({Write(at + "Shoot/a.jpg", "0123456789"), Write(at + "Shoot/b.jpg", "0123456789")});
+        FormJobWizzard* w = Wizard();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible());
+        QTest::keyClicks(w->efJobNameValue(), QStringLiteral(" 2026-%1").arg(row));
+        const QString name = w->efJobNameValue()->text();
+        ASSERT_EQ(name, QStringLiteral("a.jpg 2026-%1").arg(row));
+        QTest::keyClicks(w->efJobInfoValue(), "Bitte freistellen");
+        QTest::mouseClick(w->cbVectorization(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(w->cbVectorization()->isChecked());
+        const QString chosen = NewJobOrder::StoredDelivery(w->mReleaseDate());
         messages.shown.clear();
         quits.clear();
+        uploads = 0;
         Service().ClearLog();
+        const int rowsBefore = List()->RowCount();
         // A job the service holds now that the list did not show.
         const QString meanwhile = QString::number(++number);
         AddOrder(sample, number);
+        ++unlisted;
         FakeInjection answer = c.answer;
         answer.action = QStringLiteral("CreateOrder");
         answer.times = 1;
         Service().Inject(answer);
         bool listedAtMessage = false;
-        messages.onShow = [&](const MessageBoxRequest&) { listedAtMessage = RowOf(meanwhile) >= 0; };
+        OrderPtr firstRow;
+        messages.onShow = [&](const MessageBoxRequest&) {
+            listedAtMessage = RowOf(meanwhile) >= 0;
+            firstRow = List()->RowOrder(0);
+        };
         QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
         messages.onShow = {};
 
@@ -999,6 +1060,44 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
         EXPECT_EQ(listedAtMessage, c.listRead);
         EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        EXPECT_EQ(jobsNamed(name), c.made ? 1 : 0);
+        const int shownNow = c.listRead ? unlisted : 0;
+        if (c.listRead)
+            unlisted = 0;
+
+        if (c.made) {
+            // The job the service made goes on as it holds it, unreleased and with nothing uploaded.
+            EXPECT_FALSE(w->isVisible()) << "the wizard has ended";
+            EXPECT_FALSE(Busy());
+            const OrderPtr order = Window()->WizzardOrder();
+            ASSERT_NE(order, nullptr);
+            EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+            EXPECT_EQ(order->Name()->Text(), name);
+            EXPECT_EQ(StoredField(order, "Info"), "Bitte freistellen");
+            EXPECT_EQ(firstRow, order) << "the job is listed before the message speaks of it";
+            EXPECT_EQ(List()->RowOrder(0), order);
+            EXPECT_EQ(List()->RowCount(), rowsBefore + shownNow + 1) << "the job has one row";
+            // Its row shows the delivery the service holds, not the one the wizard chose.
+            ASSERT_EQ(chosen.size(), 14);
+            const QString held = StoredField(order, "StrRequestedDeliver");
+            EXPECT_NE(held, chosen);
+            EXPECT_EQ(List()->model()->index(0, 4).data().toString(),
+                      CustomDateTime(held).AddGMTOffset().DateTimeDisplayString());
+            EXPECT_EQ(order->Status(), "NEW");
+            EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+            EXPECT_TRUE(Requests("SendMail").isEmpty());
+            EXPECT_EQ(uploads, 0) << "nothing was uploaded";
+
+            // A late press of "Fertig" and a new read of the list make no second job.
+            QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_EQ(Requests("CreateOrder").size(), 1);
+            EXPECT_EQ(jobsNamed(name), 1);
+            EXPECT_EQ(Numbers().count(order->Number()->Text()), 1);
+            EXPECT_EQ(messages.shown.size(), 1);
+            continue;
+        }
+
         // The wizard and the job are as the user left them.
         ASSERT_EQ(Wizard(), w);
         EXPECT_TRUE(w->isVisible());
@@ -1010,20 +1109,62 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
         EXPECT_TRUE(w->cbVectorization()->isChecked());
         EXPECT_TRUE(Busy());
         EXPECT_EQ(Window()->WizzardFis().size(), 2);
-        EXPECT_EQ(List()->RowCount(), rowsBefore + (c.listRead ? number - 9100 : 0));
-    }
+        EXPECT_EQ(List()->RowCount(), rowsBefore + shownNow);
 
-    // "Fertig" again makes the job.
+        // "Fertig" again makes the job, once.
+        messages.shown.clear();
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        const OrderPtr order = Window()->WizzardOrder();
+        ASSERT_NE(order, nullptr);
+        EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+        EXPECT_EQ(StoredField(order, "Name"), name);
+        EXPECT_EQ(StoredField(order, "Info"), "Bitte freistellen");
+        EXPECT_EQ(jobsNamed(name), 1);
+        EXPECT_EQ(uploads, 1);
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_TRUE(quits.isEmpty());
+        EXPECT_FALSE(Busy());
+    }
+}
+
+// The list shows what a search asked for, which leaves out the job the service made before its
+// answer was lost: the service is asked for the job by its own ID, and the wizard ends as for a
+// listed one. Nothing sends the job again.
+TEST_F(NewJob, AJobMadeButLeftOutOfTheListBySearchIsFoundByItsID)
+{
+    QTest::keyClicks(Panel()->tfSearchField(), QStringLiteral("Keiner"));
+    QTest::keyClick(Panel()->tfSearchField(), Qt::Key_Return);
+    ASSERT_EQ(List()->RowCount(), 0) << "the search leaves no job in the list";
+    Drop({Write("hidden/Shoot/a.jpg", "0123456789"), Write("hidden/Shoot/b.jpg", "0123456789")});
+    FormJobWizzard* w = Wizard();
+    ASSERT_NE(w, nullptr);
+    const QString name = w->efJobNameValue()->text();
     messages.shown.clear();
+    quits.clear();
+    Service().ClearLog();
+    FakeInjection answer = FakeInjection::AnswerLost();
+    answer.action = QStringLiteral("CreateOrder");
+    answer.times = 1;
+    Service().Inject(answer);
     QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Der Auftrag wurde dennoch angelegt")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(quits.isEmpty());
+    EXPECT_FALSE(w->isVisible()) << "the wizard has ended";
     const OrderPtr order = Window()->WizzardOrder();
     ASSERT_NE(order, nullptr);
-    EXPECT_GT(order->Number()->Value().toLongLong(), 0);
-    EXPECT_EQ(StoredField(order, "Name"), name);
-    EXPECT_EQ(StoredField(order, "Info"), "Bitte freistellen");
-    EXPECT_EQ(List()->RowOrder(0), order);
-    EXPECT_TRUE(quits.isEmpty());
-    EXPECT_FALSE(Busy());
+    EXPECT_EQ(order->Name()->Text(), name);
+    EXPECT_EQ(List()->RowOrder(0), order) << "the job is listed";
+    QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Requests("CreateOrder").size(), 1) << "the job was sent again";
+    int made = 0;
+    WithData([&](FakeData& d) {
+        for (const FakeRecord& o : d.orders)
+            made += o.Get("Name") == name ? 1 : 0;
+    });
+    EXPECT_EQ(made, 1);
 }
 
 // Once, at a timer's tick while a service call of the opening wizard waits.

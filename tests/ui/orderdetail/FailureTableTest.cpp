@@ -131,13 +131,15 @@ class FailureTable : public WithFileService<JobListFixture> {
         const char* userName; // the property name its user is sent under
         const char* caption;  // the button's caption
         bool onPage;
+        const char* timeName; // the property name its time is sent under
     };
     static constexpr StageSite kStageSites[] = {
         {"the page's finish", "4703", "FINISH", "StrProductionFinish", "ProductionFinishByID",
-         "ProductionFinishBy", "Ausblenden", true},
+         "ProductionFinishBy", "Ausblenden", true, "ProductionFinish"},
         {"the list's finish", "4703", "FINISH", "StrProductionFinish", "ProductionFinishByID",
-         "ProductionFinishBy", "Ausblenden", false},
-        {"the list's delete", "4701", "STORNO", "StrStorno", "StornoByID", "StornoBy", "Löschen", false},
+         "ProductionFinishBy", "Ausblenden", false, "ProductionFinish"},
+        {"the list's delete", "4701", "STORNO", "StrStorno", "StornoByID", "StornoBy", "Löschen", false,
+         "Storno"},
     };
     // A new copy of the site's order, opened on its page or selected in the list by a click.
     OrderPtr PrepareStage(const StageSite& site)
@@ -191,6 +193,10 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
         AnswerWith(way.answer, "UpdateOrder");
         Click(Detail()->pbSave());
         Restore();
+        // A call cut off after it went out may have been stored: the page asks the service.
+        const bool mayHaveArrived =
+            way.answer == Answer::Dropped || way.answer == Answer::Nothing || way.answer == Answer::NotSoap;
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), mayHaveArrived ? 1 : 0);
         ExpectTold(messages,
                    Cause(way.answer) + '\n' +
                        (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.")
@@ -513,14 +519,23 @@ namespace {
 TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
 {
     LogInAs(QStringLiteral("bergmann"));
-    for (const bool clippingToo : {false, true}) {
+    const struct Cut {
+        const char* what;
+        const char* lostAt; // the field whose answer is lost
+        bool clippingToo;   // a field after the count is changed as well
+    } cuts[] = {
+        {"cut off at its last field", "Quantity", false},
+        {"cut off before its last field", "Quantity", true},
+        {"cut off at its first field", "Name", false},
+    };
+    for (const Cut& cut : cuts) {
+        const bool clippingToo = cut.clippingToo;
         for (const bool closed : {false, true}) {
-            SCOPED_TRACE(
-                std::string(clippingToo ? "cut off before its last field" : "cut off at its last field") +
-                (closed ? ", closed with no answer" : ", dropped"));
+            SCOPED_TRACE(std::string(cut.what) + (closed ? ", closed with no answer" : ", dropped"));
             const OrderPtr order = OpenCopy();
             ASSERT_NE(order, nullptr);
-            const QString typedCount = QString::number(order->Quantity()->Text().toInt() + 5);
+            const QString count = order->Quantity()->Text();
+            const QString typedCount = QString::number(count.toInt() + 5);
             const bool clipping = Detail()->cbClipping()->isChecked();
             FakeMessageDialog messages;
             Click(Detail()->pbChange());
@@ -531,10 +546,31 @@ TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
             FakeInjection lost = FakeInjection::AnswerLost(closed);
             lost.action = QStringLiteral("UpdateOrder");
             lost.paramName = QStringLiteral("propertyName");
-            lost.paramValue = QStringLiteral("Quantity");
+            lost.paramValue = QLatin1String(cut.lostAt);
             Service().Inject(lost);
             Click(Detail()->pbSave());
             Restore();
+            if (QLatin1String(cut.lostAt) == QLatin1String("Name")) {
+                // The name is stored, the count never sent: the page says so and shows it.
+                EXPECT_EQ(UpdateNames(), QStringList({"Name"}));
+                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
+                    << "the page read the order again";
+                EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Renamed"));
+                EXPECT_EQ(order->Name()->Text(), QStringLiteral("Renamed"));
+                EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
+                EXPECT_EQ(Stored(order, "Quantity"), count);
+                EXPECT_EQ(Detail()->efCount()->text(), count)
+                    << "not the count typed: the service does not hold it";
+                ExpectTold(messages,
+                           Cause(Answer::Dropped) +
+                               QStringLiteral("\nDie Änderung wurde nur zum Teil gespeichert: Der "
+                                              "Dienst behält nun diese Werte daraus: Job.\n") +
+                               kStandAsHeld +
+                               QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+                EXPECT_FALSE(messages.shown.value(0).text.contains(QStringLiteral("nicht gespeichert")));
+                Click(Detail()->pbCancel());
+                continue;
+            }
             EXPECT_EQ(UpdateNames(), QStringList({"Name", "Quantity"}));
             EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
             EXPECT_EQ(Stored(order, "Quantity"), typedCount);
@@ -559,33 +595,174 @@ TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
 }
 
 // A finish or delete whose user the service stored before the connection broke: the action is
-// done, as the service holds it, and nothing says otherwise.
+// done, as the service holds it, and nothing says otherwise. One whose time was so stored (its
+// user never sent) is told as kept in part, and shows the time the service holds.
 TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
 {
     LogInAs(QStringLiteral("bergmann"));
     for (const StageSite& site : kStageSites) {
-        for (const bool closed : {false, true}) {
-            SCOPED_TRACE(std::string(site.what) + (closed ? ", closed with no answer" : ", dropped"));
-            const OrderPtr order = PrepareStage(site);
-            ASSERT_NE(order, nullptr);
-            const QString shownNumber = order->Number()->Text();
+        for (const bool atTime : {false, true}) {
+            for (const bool closed : {false, true}) {
+                SCOPED_TRACE(std::string(site.what) + (atTime ? ", lost at its time" : ", lost at its user") +
+                             (closed ? ", closed with no answer" : ", dropped"));
+                const OrderPtr order = PrepareStage(site);
+                ASSERT_NE(order, nullptr);
+                const QString shownNumber = order->Number()->Text();
+                const QString status = order->Status();
+                FakeMessageDialog messages;
+                FakeInjection lost = FakeInjection::AnswerLost(closed);
+                lost.action = QStringLiteral("UpdateOrder");
+                lost.paramName = QStringLiteral("propertyName");
+                lost.paramValue = QLatin1String(atTime ? site.timeName : site.userName);
+                Service().Inject(lost);
+                PressStage(site);
+                Restore();
+                if (atTime) {
+                    EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.timeName)}));
+                    EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
+                        << "the order was read again";
+                    ASSERT_FALSE(Stored(order, site.timeField).isEmpty());
+                    EXPECT_EQ(order->FindProperty(QLatin1String(site.timeField))->Text(),
+                              Stored(order, site.timeField));
+                    EXPECT_FALSE(Order::IsSetReference(Stored(order, site.userField)));
+                    EXPECT_EQ(order->Status(), status);
+                    ExpectTold(
+                        messages,
+                        Cause(Answer::Dropped) +
+                            QStringLiteral("\n\"%1\" wurde nur zum Teil gespeichert: Der Dienst behält nun "
+                                           "den Zeitpunkt, aber nicht, wer es ausgeführt hat.\n")
+                                .arg(QString::fromUtf8(site.caption)) +
+                            kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
+                    EXPECT_FALSE(messages.shown.value(0).text.contains(QStringLiteral("nicht gespeichert")));
+                    EXPECT_GE(RowOf(shownNumber), 0) << "still listed";
+                    EXPECT_EQ(OnDetailPage(), site.onPage) << "not done: the window stays where it was";
+                    if (site.onPage)
+                        Click(Detail()->pbBack());
+                    continue;
+                }
+                ASSERT_EQ(UpdateNames().size(), 2);
+                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
+                EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+                EXPECT_EQ(order->Status(), QLatin1String(site.status));
+                EXPECT_EQ(order->FindProperty(QLatin1String(site.userField))->Text(),
+                          Stored(order, site.userField));
+                EXPECT_EQ(RowOf(shownNumber), -1) << "gone from the list, as a done action takes it";
+                EXPECT_FALSE(OnDetailPage());
+            }
+        }
+    }
+}
+
+// A release whose step changing the delivery date the service stored before the connection
+// broke: the page reads the order again, shows the date the service holds and names it as kept,
+// never that the service holds the job as before.
+TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed with no answer" : "dropped");
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        const QString deliver = order->StrRequestedDeliver()->Text();
+        FakeMessageDialog messages;
+        // Another day than the one the order holds, so that the step changes it.
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
+                                    [](FormCalendar& w) { QTest::keyClick(w.Calendar1(), Qt::Key_Right); });
+        FakeInjection lost = FakeInjection::AnswerLost(closed);
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QStringLiteral("RequestedDeliver");
+        Service().Inject(lost);
+        Click(Detail()->pbOrder());
+        Restore();
+        ASSERT_EQ(calendar.shown, 1);
+        EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver"}));
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+        ASSERT_NE(Stored(order, "StrRequestedDeliver"), deliver) << "the service stored the new date";
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), Stored(order, "StrRequestedDeliver"));
+        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(),
+                  order->RequestedDeliver().AddGMTOffset().DateTimeDisplayString());
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+        ExpectTold(messages,
+                   Cause(Answer::Dropped) +
+                       QStringLiteral("\nDer Auftrag wurde nicht freigegeben, aber der Dienst behält "
+                                      "nun diese Werte daraus: Lieferung.\n") +
+                       kStandAsHeld + QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+    }
+}
+
+// A save, a finish or delete, and a release cut off at their first call, whose read of the order
+// after it fails: a call that may have reached the service is told with the words that the job
+// could not be read again, never that nothing was saved; one that cannot have reached it (a
+// gateway's page, the service's fault) keeps its words.
+TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString notReadAgain = QStringLiteral(
+        "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
+        "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+    enum class Site { Save, Stage, Release };
+    struct Case {
+        std::string what;
+        Site site;
+        const StageSite* stage;
+    };
+    QList<Case> sites{{"a save", Site::Save, nullptr}, {"a release", Site::Release, nullptr}};
+    for (const StageSite& stage : kStageSites)
+        sites.append({stage.what, Site::Stage, &stage});
+    for (const Case& c : sites) {
+        for (const CallFailureWay& way : kCallFailureWays) {
+            if (way.answer == Answer::NoService)
+                continue; // the calls before the change must go through
+            SCOPED_TRACE(c.what + ", " + way.what);
             FakeMessageDialog messages;
-            FakeInjection lost = FakeInjection::AnswerLost(closed);
-            lost.action = QStringLiteral("UpdateOrder");
-            lost.paramName = QStringLiteral("propertyName");
-            lost.paramValue = QLatin1String(site.userName);
-            Service().Inject(lost);
-            PressStage(site);
+            OrderPtr order;
+            std::unique_ptr<FormCalendarAnswer> calendar;
+            if (c.site == Site::Stage) {
+                order = PrepareStage(*c.stage);
+            } else {
+                order = OpenCopy();
+                if (c.site == Site::Save) {
+                    Click(Detail()->pbChange());
+                    Detail()->efName()->setText(QStringLiteral("Renamed"));
+                } else {
+                    calendar = std::make_unique<FormCalendarAnswer>(FormCalendarAnswer::Answer::Release);
+                }
+            }
+            ASSERT_NE(order, nullptr);
+            AnswerWith(way.answer, "UpdateOrder");
+            FakeInjection read = FakeInjection::HttpError(503);
+            read.action = QStringLiteral("GetOrderByID");
+            Service().Inject(read);
+            if (c.site == Site::Stage)
+                PressStage(*c.stage);
+            else
+                Click(c.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
             Restore();
-            ASSERT_EQ(UpdateNames().size(), 2);
-            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
-            EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
-            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
-            EXPECT_EQ(order->Status(), QLatin1String(site.status));
-            EXPECT_EQ(order->FindProperty(QLatin1String(site.userField))->Text(),
-                      Stored(order, site.userField));
-            EXPECT_EQ(RowOf(shownNumber), -1) << "gone from the list, as a done action takes it";
-            EXPECT_FALSE(OnDetailPage());
+            const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
+                                        way.answer == Answer::NotSoap;
+            QString told = Cause(way.answer) + '\n';
+            if (mayHaveArrived) {
+                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                told += Cause(Answer::Gateway503) + '\n' + notReadAgain;
+            } else if (c.site == Site::Release) {
+                told += IsFault(way.answer)
+                            ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n") +
+                                  kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut.")
+                            : QStringLiteral("Der Auftrag wurde nicht freigegeben; der Dienst hält ihn wie "
+                                             "zuvor.\nBitte versuchen Sie es erneut.");
+            } else {
+                EXPECT_TRUE(Requests(QStringLiteral("GetOrderByID")).isEmpty())
+                    << "nothing reached the service";
+                told +=
+                    (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n")
+                                         : QStringLiteral("Die Änderung wurde nicht gespeichert.\n")) +
+                    kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut.");
+            }
+            ExpectTold(messages, told);
+            if (c.site == Site::Save)
+                Click(Detail()->pbCancel());
         }
     }
 }

@@ -71,10 +71,12 @@ class TestHost final : public JobWizzardHost {
             FailureMessage::Inform(wizard->WhyNothingToUpload());
         }
     }
-    bool ReadJobListAgain() override
+    // A list that holds none of the wizard's orders.
+    LookupAnswer<OrderPtr> ReadJobListAgain(const QString&) override
     {
         ++listReads;
-        return listRead;
+        return listRead ? LookupAnswer<OrderPtr>::Answered(nullptr)
+                        : LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
     }
     QWidget* HostWindow() override { return &window; }
 
