@@ -29,6 +29,26 @@ constexpr int kUserPauseMs = 2000;
 
 class UnaskedWindowUnderWindowManager : public RunningProgram {
   protected:
+    // The program started with an update to offer, whose feed waits at the returned gate, and the
+    // user logged in with the keyboard: the main window shows, settled.
+    void LogInWhileTheOfferWaits(const QString& picture, std::shared_ptr<FakeGate>* slowFeed, Window* main)
+    {
+        *slowFeed = OfferAnUpdateWithASlowFeed();
+        StartProgram();
+        const Window login = WaitForLogin(picture);
+        ASSERT_FALSE(login.id.isEmpty()) << Describe();
+        ASSERT_TRUE(WaitFor([&] { return (*slowFeed)->Held() == 1; }, kHangMs))
+            << "the start-up check looks for the update";
+        Click(login, 150, 211);
+        Type("bergmann");
+        Click(login, 150, 241);
+        Type("run-password");
+        Keys({"Return"});
+        *main = WaitForWindow(kMain, "Vantorel");
+        ASSERT_FALSE(main->id.isEmpty()) << "no main window after the login; " << Describe();
+        Settle();
+    }
+
     void TearDown() override
     {
         if (burst && burst->state() != QProcess::NotRunning) {
@@ -125,20 +145,9 @@ class StartupCheckFailsWhileTheLoginIsTyped : public UnaskedWindowUnderWindowMan
 // offer gets the keyboard and keeps it, and Return installs.
 TEST_F(UnaskedWindowUnderWindowManager, AltTabAfterAPauseMovesToTheOfferAndReturnInstalls)
 {
-    auto slowFeed = OfferAnUpdateWithASlowFeed();
-    StartProgram();
-    Window login = WaitForLogin("unasked-01-login");
-    ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
-        << "the start-up check looks for the update";
-    Click(login, 150, 211);
-    Type("bergmann");
-    Click(login, 150, 241);
-    Type("run-password");
-    Keys({"Return"});
-    const Window main = WaitForWindow(kMain, "Vantorel");
-    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
-    Settle();
+    std::shared_ptr<FakeGate> slowFeed;
+    Window main;
+    ASSERT_NO_FATAL_FAILURE(LogInWhileTheOfferWaits("unasked-01-login", &slowFeed, &main));
 
     int mark = LogSize();
     Click(main, 620, 15);
@@ -281,20 +290,9 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
 // the Return typed next installs rather than sending the search.
 TEST_F(UnaskedWindowUnderWindowManager, AClickIntoAnOfferJustOpenedKeepsItAndReturnInstalls)
 {
-    auto slowFeed = OfferAnUpdateWithASlowFeed();
-    StartProgram();
-    Window login = WaitForLogin("unasked-wm-click-01-login");
-    ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
-        << "the start-up check looks for the update";
-    Click(login, 150, 211);
-    Type("bergmann");
-    Click(login, 150, 241);
-    Type("run-password");
-    Keys({"Return"});
-    const Window main = WaitForWindow(kMain, "Vantorel");
-    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
-    Settle();
+    std::shared_ptr<FakeGate> slowFeed;
+    Window main;
+    ASSERT_NO_FATAL_FAILURE(LogInWhileTheOfferWaits("unasked-wm-click-01-login", &slowFeed, &main));
     Click(main, 620, 15);
     Type("Tasche");
     Settle();

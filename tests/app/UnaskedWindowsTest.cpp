@@ -78,6 +78,22 @@ void WindowManagerActivates(QWidget* window)
         window->windowHandle(), Qt::ActiveWindowFocusReason);
 }
 
+QMessageBox* AnyMessage()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+FormProxySettings* ProxyWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
+            return proxy;
+    return nullptr;
+}
+
 class UnaskedWindows : public AppFixture {
   protected:
     void SetUp() override
@@ -460,18 +476,6 @@ TEST_F(UnaskedWindows, TheStartupChecksWindowsTakeNoKeyTypedForTheLogin)
     MessageDialog::SetInstance(&real);
     const QByteArray updateUrl = qgetenv("VANTOREL_UPDATE_URL");
     qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:" + QByteArray::number(vt::test::FreeLoopbackPort()));
-    const auto anyMessage = []() -> QMessageBox* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                return box;
-        return nullptr;
-    };
-    const auto proxyWindow = []() -> FormProxySettings* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
-                return proxy;
-        return nullptr;
-    };
     bool messageStayed = false;
     QStringList proxyFields;
     const auto fieldsOf = [](FormProxySettings* w) {
@@ -479,18 +483,18 @@ TEST_F(UnaskedWindows, TheStartupChecksWindowsTakeNoKeyTypedForTheLogin)
                            w->tfUserPassword()->text()};
     };
     UserSteps user({
-        {"the check's message", [&] { return anyMessage() != nullptr; },
+        {"the check's message", [&] { return AnyMessage() != nullptr; },
          [&] {
              Type(QStringLiteral("na-2024"));
              Key(Qt::Key_Return);
-             messageStayed = anyMessage() != nullptr;
+             messageStayed = AnyMessage() != nullptr;
              // Read, the user clicks OK.
-             if (QMessageBox* box = anyMessage())
+             if (QMessageBox* box = AnyMessage())
                  QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
          }},
-        {"the proxy window", [&] { return proxyWindow() != nullptr; },
+        {"the proxy window", [&] { return ProxyWindow() != nullptr; },
          [&] {
-             FormProxySettings* proxy = proxyWindow();
+             FormProxySettings* proxy = ProxyWindow();
              proxyFields = fieldsOf(proxy);
              Type(QStringLiteral("na-2024"));
              Key(Qt::Key_Tab);
@@ -747,22 +751,6 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 void PauseToRead()
 {
     QTest::qWait(1300);
-}
-
-QMessageBox* AnyMessage()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
-FormProxySettings* ProxyWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
-            return proxy;
-    return nullptr;
 }
 
 // The start-up check's ping fails as the user types in the login: its message opens in front. The

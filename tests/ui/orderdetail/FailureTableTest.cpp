@@ -172,6 +172,29 @@ class FailureTable : public WithFileService<JobListFixture> {
         Click(button);
     }
 
+    // Every change of the order page that reads the order again after a cut: its save, its
+    // release and each stage action.
+    enum class Site { Save, Stage, Release };
+    struct ChangeSite {
+        std::string what;
+        Site site;
+        const StageSite* stage;
+    };
+    static QList<ChangeSite> ChangeSites()
+    {
+        QList<ChangeSite> sites{{"a save", Site::Save, nullptr}, {"a release", Site::Release, nullptr}};
+        for (const StageSite& stage : kStageSites)
+            sites.append({stage.what, Site::Stage, &stage});
+        return sites;
+    }
+    void PressChange(const ChangeSite& change)
+    {
+        if (change.site == Site::Stage)
+            PressStage(*change.stage);
+        else
+            Click(change.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
+    }
+
     int closedPort = 0;
     QString base;
     int number = 4790;
@@ -692,6 +715,11 @@ TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
     }
 }
 
+// The words that follow a cut-off change whose order could not be read again.
+const QString kNotReadAgain = QStringLiteral(
+    "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
+    "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+
 // A save, a finish or delete, and a release cut off at their first call, whose read of the order
 // after it fails: a call that may have reached the service is told with the words that the job
 // could not be read again, never that nothing was saved; one that cannot have reached it (a
@@ -699,19 +727,8 @@ TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
 TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
 {
     LogInAs(QStringLiteral("bergmann"));
-    const QString notReadAgain = QStringLiteral(
-        "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
-        "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
-    enum class Site { Save, Stage, Release };
-    struct Case {
-        std::string what;
-        Site site;
-        const StageSite* stage;
-    };
-    QList<Case> sites{{"a save", Site::Save, nullptr}, {"a release", Site::Release, nullptr}};
-    for (const StageSite& stage : kStageSites)
-        sites.append({stage.what, Site::Stage, &stage});
-    for (const Case& c : sites) {
+    const QString notReadAgain = kNotReadAgain;
+    for (const ChangeSite& c : ChangeSites()) {
         for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == Answer::NoService)
                 continue; // the calls before the change must go through
@@ -735,10 +752,7 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = QStringLiteral("GetOrderByID");
             Service().Inject(read);
-            if (c.site == Site::Stage)
-                PressStage(*c.stage);
-            else
-                Click(c.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
+            PressChange(c);
             Restore();
             const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
                                         way.answer == Answer::NotSoap;
@@ -774,19 +788,8 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
 TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
 {
     LogInAs(QStringLiteral("bergmann"));
-    const QString notReadAgain = QStringLiteral(
-        "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
-        "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
-    enum class Site { Save, Stage, Release };
-    struct Case {
-        std::string what;
-        Site site;
-        const StageSite* stage;
-    };
-    QList<Case> sites{{"a save", Site::Save, nullptr}, {"a release", Site::Release, nullptr}};
-    for (const StageSite& stage : kStageSites)
-        sites.append({stage.what, Site::Stage, &stage});
-    for (const Case& c : sites) {
+    const QString notReadAgain = kNotReadAgain;
+    for (const ChangeSite& c : ChangeSites()) {
         for (const CallFailureWay& way : kCallFailureWays) {
             if (way.answer == Answer::NoService)
                 continue; // a connection that drops is the one that goes in the middle
@@ -822,10 +825,7 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
                                          : FakeInjection::HttpError(503);
                 read.action = QStringLiteral("GetOrderByID");
                 Service().Inject(read);
-                if (c.site == Site::Stage)
-                    PressStage(*c.stage);
-                else
-                    Click(c.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
+                PressChange(c);
                 Restore();
                 EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
                 QString kept;
