@@ -107,6 +107,12 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_NotRenamed", "MessageBox_NotRenamed"};
     case Step::Delete:
         return {"MessageBox_NotDeleted", "MessageBox_NotDeleted"};
+    case Step::NewFolderUnknown:
+        return {"MessageBox_NewFolderUnknown", "MessageBox_NewFolderUnknown"};
+    case Step::RenameUnknown:
+        return {"MessageBox_RenameUnknown", "MessageBox_RenameUnknown"};
+    case Step::DeleteUnknown:
+        return {"MessageBox_DeleteUnknown", "MessageBox_DeleteUnknown"};
     case Step::DownloadCheck:
         return {"MessageBox_DownloadNotChecked", "MessageBox_DownloadNotChecked"};
     case Step::NewJobFolderCheck:
@@ -218,6 +224,15 @@ Told WithNotReadAgain(const Told& told, const CallOutcome& read)
     lines.removeAll(QString());
     return {lines.join(QLatin1Char('\n')),
             told.icon == MessageBoxRequest::Icon::None ? MessageBoxRequest::Icon::Warning : told.icon};
+}
+
+Told TellUnknown(const CallOutcome& change, Step step, const CallOutcome& read, const QString& name)
+{
+    const Told told = Tell(read, step, {}, name);
+    const QString cause = TextDictionary::ForDisplay(Cause(change)).trimmed();
+    if (cause.isEmpty() || told.text.contains(cause))
+        return told;
+    return {cause + QLatin1Char('\n') + told.text, told.icon};
 }
 
 void Inform(const Told& told)

@@ -37,6 +37,11 @@ enum class Step {
     NewFolderRead,     // a new folder's entry, read after it was made; name: the folder
     Rename,            // a rename in the file browser, its name's check included; name: the entry
     Delete,            // a delete in the file browser; name: the entry
+    // a change in the file browser whose answer was lost and whose folder could not be read
+    // again: whether it was done is not known; name: the new folder, the entry renamed or deleted
+    NewFolderUnknown,
+    RenameUnknown,
+    DeleteUnknown,
     DownloadCheck,     // whether a job's finished folder is on the server, before its download
     NewJobFolderCheck, // whether a just-created job's folder is on the server, before its upload
     NewJobUploadCheck, // whether an item of a just-created job's upload is on the server; name: the item
@@ -81,6 +86,11 @@ Told TellNotReadAgain(const CallOutcome& outcome, Step step, const QStringList& 
 // read ended; done when the service answered with no copy of it): the read's cause, unless the
 // same was told already, and that what is shown of the job may not be what the service holds.
 Told WithNotReadAgain(const Told& told, const CallOutcome& read);
+
+// A change whose call may have reached the service (change: how it ended), and the read that was
+// to tell whether it was done failed too (read: how that read ended): both causes, the second
+// where it is another, and the step's words that its outcome is not known.
+Told TellUnknown(const CallOutcome& change, Step step, const CallOutcome& read, const QString& name);
 
 // Tells it in a message box.
 void Inform(const Told& told);

@@ -239,10 +239,15 @@ YesNoAnswer FileClass::Delete()
     const YesNoAnswer deleted = service->Delete(Globals::Customers()->BaseCustomerID(), Path());
     if (deleted.Failed() || !deleted.IsYes())
         return deleted;
+    MarkDeleted();
+    return deleted;
+}
+
+void FileClass::MarkDeleted()
+{
     if (const FileClassPtr parent = ParentFolder())
         parent->SubFileClassesRemove(m_FileID.Text());
     m_Deleted = true;
-    return deleted;
 }
 
 void FileClass::UpdatePath(const QString& newPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallOutcome.h"
+#include "common/LookupAnswer.h"
 #include "common/YesNoAnswer.h"
 #include "model/AbstractObject.h"
 #include "model/CustomDateTime.h"
@@ -83,6 +84,10 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // without hidden and missing entries and without any that is not an entry of the folder
     // (IsEntryOf). Empty when the call fails; listed (when given) tells whether it did not.
     static QList<FileClassPtr> ShownEntriesOf(const QString& path, bool* listed = nullptr);
+    // What the server holds at path, read from the listing of its folder: the shown entry, none,
+    // or the listing's failure. The read that settles a change whose call may have reached the
+    // service (a new folder, a rename, a delete whose answer was lost) before anything is told.
+    static LookupAnswer<FileClassPtr> HeldAt(const QString& path);
 
     // Takes the dates the file service keeps for the item, and a file's size (after an upload:
     // the local entry knows no dates of its own, and an entry shown before the upload replaced
@@ -93,6 +98,9 @@ class FileClass : public AbstractObject, public std::enable_shared_from_this<Fil
     // Deletes the item on the server (not when missing or read-only: a no); on success takes
     // it out of its folder's kept list and marks it deleted. A no or a failure changes nothing.
     YesNoAnswer Delete();
+    // Takes the item out of its folder's kept list and marks it deleted: the server no longer
+    // holds it.
+    void MarkDeleted();
     // Moves the item and its loaded descendants to newPath (after a rename on the server).
     void UpdatePath(const QString& newPath);
 

@@ -209,9 +209,10 @@ bool FileClass::CheckToUpload(bool showMessages, UploadTargets* targets)
     const auto service = ServerFileService::Current();
     if (!service)
         return false;
-    // A no may be a folder that is there already: the check after it tells.
+    // A no may be a folder that is there already, and a call whose answer was lost may have made
+    // it: the check after it tells. A check that fails then leaves it unknown, and nothing is sent.
     const YesNoAnswer made = service->CreateFolder(id, Path());
-    if (made.Failed())
+    if (made.Failed() && !made.Outcome().MayHaveArrived())
         return StopUpload(targets, made.Outcome(), FailureMessage::Step::UploadFolder, m_Name.Text());
     const YesNoAnswer madeThere = service->FileExists(id, Path());
     if (madeThere.Failed())

@@ -33,6 +33,23 @@ QList<FileClassPtr> FileClass::ShownEntriesOf(const QString& path, bool* listed)
     return shown;
 }
 
+LookupAnswer<FileClassPtr> FileClass::HeldAt(const QString& path)
+{
+    const auto service = ServerFileService::Current();
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    if (!service || cut <= 0)
+        return LookupAnswer<FileClassPtr>::Failure(CallOutcome::Refusal());
+    bool listed = false;
+    const QList<FileClassPtr> entries = ShownEntriesOf(path.left(cut), &listed);
+    if (!listed)
+        return LookupAnswer<FileClassPtr>::Failure(service->LastOutcome());
+    for (const FileClassPtr& entry : entries) {
+        if (entry->Path().compare(path, Qt::CaseInsensitive) == 0)
+            return LookupAnswer<FileClassPtr>::Answered(entry);
+    }
+    return LookupAnswer<FileClassPtr>::Answered(nullptr);
+}
+
 bool FileClass::TakeServerDates()
 {
     const auto service = ServerFileService::Current();

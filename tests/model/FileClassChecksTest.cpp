@@ -1,6 +1,7 @@
 #include "model/FileClass.h"
 
 #include "common/Globals.h"
+#include "model/UploadTargets.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "support/DuringNextCall.h"
@@ -298,6 +299,59 @@ TEST_F(FileChecks, ARefusedSubFolderIsLeftOutWithEverythingInside)
 // A check that fails in the middle of a walk (a new job's upload walks with its messages off) is
 // no "not on the server": the whole upload stops, nothing stays listed, nothing more is asked,
 // and the user reads why.
+// The server folder of an uploaded folder made, and the answer lost on its way: the check after it
+// finds the folder and the walk goes on into it. Where that check fails too, whether the folder is
+// there is not known: the upload stops with the check's failure (told, or kept for a caller that
+// tells it in its own words, as the job wizard does), and the folder is not made a second time.
+TEST_F(FileChecks, AServerFolderWhoseAnswerWasLostIsFoundByTheCheckAfterIt)
+{
+    const QString folder = MakeDir("Shoes");
+    for (const bool checkFails : {false, true}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(checkFails ? "the check failing too" : "the check finding it") +
+                         (keep ? ", the failure kept" : ", told"));
+            local->WithData([](FakeData& d) { d.Remove(kCustomer, kJob + "\\Shoes"); });
+            dialogs.shown.clear();
+            FakeInjection lost = FakeInjection::AnswerLost();
+            lost.action = "CreateFolder";
+            Service().Inject(lost);
+            if (checkFails) {
+                FakeInjection unread = FakeInjection::HttpError(503);
+                unread.action = "FileExists";
+                unread.skip = 1; // the check before it is answered as the service answers it
+                Service().Inject(unread);
+            }
+            Service().ClearLog();
+            QList<FileClassPtr> list;
+            UploadTargets targets(list);
+            if (keep)
+                targets.KeepFailure();
+            const bool passed = Upload(folder)->CheckToUpload(false, &targets);
+            Service().ClearInjections();
+            EXPECT_TRUE(OnServer(kJob + "\\Shoes"));
+            EXPECT_EQ(Requests("CreateFolder").size(), 1);
+            EXPECT_EQ(passed, !checkFails);
+            EXPECT_EQ(targets.Stopped(), checkFails);
+            if (!checkFails) {
+                EXPECT_TRUE(Texts().isEmpty());
+                EXPECT_FALSE(targets.Failed());
+                continue;
+            }
+            if (keep) {
+                EXPECT_TRUE(Texts().isEmpty());
+                ASSERT_TRUE(targets.Failed());
+                EXPECT_EQ(targets.Failed()->step, FailureMessage::Step::UploadCheck);
+                EXPECT_EQ(targets.Failed()->name, "Shoes");
+                EXPECT_EQ(targets.Failed()->outcome.httpStatus, 503);
+                continue;
+            }
+            EXPECT_EQ(Texts(), QStringList{"Error: '127.0.0.1' answered with an error (HTTP status 503).\n"
+                                           "Whether \"Shoes\" is already on the server could not be checked.\n"
+                                           "Nothing was uploaded or replaced. Please try again later."});
+        }
+    }
+}
+
 TEST_F(FileChecks, AWalkWhoseCheckFailsListsNothingAsksNothingMoreAndSaysWhy)
 {
     const QString root = MakeDir("Pick");

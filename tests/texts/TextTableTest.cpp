@@ -67,6 +67,9 @@ const QStringList& ExpectedKeys()
         "MessageBox_OrderNotReadAgain",
         "MessageBox_NotRenamed",
         "MessageBox_NotDeleted",
+        "MessageBox_NewFolderUnknown",
+        "MessageBox_RenameUnknown",
+        "MessageBox_DeleteUnknown",
         "MessageBox_DownloadNotChecked",
         "MessageBox_JobFolderNotChecked",
         "MessageBox_VersionNotChecked",
@@ -341,8 +344,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 267);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 267);
+    ASSERT_EQ(ExpectedKeys().size(), 270);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 270);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -352,7 +355,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 267 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 270 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -362,7 +365,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 267);
+    ASSERT_EQ(entries.size(), 270);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -428,6 +431,9 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_UploadFolderNotMade", "{fileName}"},
         {"MessageBox_NotRenamed", "{fileName}"},
         {"MessageBox_NotDeleted", "{fileName}"},
+        {"MessageBox_NewFolderUnknown", "{folderName}"},
+        {"MessageBox_RenameUnknown", "{fileName}"},
+        {"MessageBox_DeleteUnknown", "{fileName}"},
         {"MessageBox_DropNotUploaded", "{files}"},
         {"MessageBox_BrowserNotOpened", "{address}"},
         {"MessageBox_NotReleasedKept", "{fields}"},
@@ -485,6 +491,9 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NewFolderNotRead", {1, 0, 0}},
         {"MessageBox_NotRenamed", {1, 0, 0}},
         {"MessageBox_NotDeleted", {1, 0, 0}},
+        {"MessageBox_NewFolderUnknown", {1, 0, 0}},
+        {"MessageBox_RenameUnknown", {1, 0, 0}},
+        {"MessageBox_DeleteUnknown", {1, 0, 0}},
         {"MessageBox_DownloadNotChecked", {1, 0, 0}},
         {"MessageBox_JobFolderNotChecked", {1, 0, 0}},
         {"MessageBox_VersionNotChecked", {1, 0, 0}},
@@ -688,6 +697,9 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_OrderNotReadAgain",
                                    "MessageBox_NotRenamed",
                                    "MessageBox_NotDeleted",
+                                   "MessageBox_NewFolderUnknown",
+                                   "MessageBox_RenameUnknown",
+                                   "MessageBox_DeleteUnknown",
                                    "MessageBox_DownloadNotChecked",
                                    "MessageBox_JobFolderNotChecked",
                                    "MessageBox_NewJobUploadNotChecked",

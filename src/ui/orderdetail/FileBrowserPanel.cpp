@@ -226,6 +226,24 @@ void FileBrowserPanel::TellFolderNotRead()
                                                 FailureMessage::Step::FolderRead));
 }
 
+FileBrowserPanel::Held FileBrowserPanel::ReadBack(const CallOutcome& change, const QString& path,
+                                                  FailureMessage::Step unknown, const QString& name)
+{
+    const quint64 generation = mGeneration;
+    QPointer<FileBrowserPanel> self(this);
+    const LookupAnswer<FileClassPtr> held = FileClass::HeldAt(path);
+    if (!held.Failed())
+        return held.Value() ? Held::There : Held::Missing;
+    // The rows shown may be older than the folder: nothing that acts on them is offered again
+    // until a reload has read it.
+    if (self && Same(generation)) {
+        mListingFailed = true;
+        ApplySelection();
+    }
+    FailureMessage::Inform(FailureMessage::TellUnknown(change, unknown, held.Outcome(), name));
+    return Held::Unknown;
+}
+
 void FileBrowserPanel::ListingEnded(bool listed)
 {
     mListingFailed = !listed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FailureMessage.h"
 #include "common/FileChooser.h"
 #include "common/ScopedFlag.h"
 #include "model/ModelTypes.h"
@@ -102,6 +103,13 @@ class FileBrowserPanel : public QWidget {
     // After a listing of the root folder: the actions that need it and the message.
     void ListingEnded(bool listed);
     void TellFolderNotRead();
+    // After a change whose call may have reached the service (change: how it ended): whether the
+    // server now holds an entry at path, read from its folder's listing. When that read fails
+    // too, the user is told that the change's outcome is unknown (unknown, name) and only a
+    // reload is offered until the folder has been read.
+    enum class Held { There, Missing, Unknown };
+    Held ReadBack(const CallOutcome& change, const QString& path, FailureMessage::Step unknown,
+                  const QString& name);
 
     void ActionAddFileFolder();
     void ActionCreateNewFolder();

@@ -207,14 +207,25 @@ void FileBrowserPanel::ActionCreateNewFolder()
     const YesNoAnswer created = service->CreateFolder(id, base + candidate);
     if (!self)
         return;
-    if (created.Failed() || !created.IsYes()) {
+    bool made = !created.Failed() && created.IsYes();
+    bool listed = false; // the folder's listing holds the new folder: its entry is known
+    // An answer lost on its way: the folder may have been made all the same, and a second try
+    // would make another beside it. Its listing tells.
+    if (created.Failed() && created.Outcome().MayHaveArrived()) {
+        const Held held =
+            ReadBack(created.Outcome(), base + candidate, FailureMessage::Step::NewFolderUnknown, candidate.mid(1));
+        if (!self || held == Held::Unknown)
+            return;
+        made = listed = held == Held::There;
+    }
+    if (!made) {
         FailureMessage::Inform(FailureMessage::Tell(created.Outcome(), FailureMessage::Step::NewFolder));
-        // The call may have been done before its answer was lost.
         if (self && Same(generation))
             ReloadListing();
         return;
     }
-    const LookupAnswer<FileClassPtr> read = service->GetFile(id, base + candidate);
+    const LookupAnswer<FileClassPtr> read =
+        listed ? LookupAnswer<FileClassPtr>::Answered(nullptr) : service->GetFile(id, base + candidate);
     if (!self)
         return;
     if (read.Failed())
@@ -229,9 +240,9 @@ void FileBrowserPanel::ActionCreateNewFolder()
         return;
     if (!self || !Same(generation))
         return;
-    const TreeView_NodePtr made = m_fileBrowser->GetNodeByFilePath(path);
-    m_fileBrowser->ScrollToNode(made);
-    m_fileBrowser->SelectNode(made);
+    const TreeView_NodePtr node = m_fileBrowser->GetNodeByFilePath(path);
+    m_fileBrowser->ScrollToNode(node);
+    m_fileBrowser->SelectNode(node);
 }
 
 void FileBrowserPanel::ActionDeleteFileFolder()
@@ -253,9 +264,21 @@ void FileBrowserPanel::ActionDeleteFileFolder()
         const YesNoAnswer deleted = file->Delete();
         if (!self)
             return;
-        if (!deleted.Failed() && deleted.IsYes() && file->Directory())
+        bool done = !deleted.Failed() && deleted.IsYes();
+        // An answer lost on its way: the item may be gone all the same. Its folder's listing
+        // tells; while that is unknown nothing more is deleted.
+        if (deleted.Failed() && deleted.Outcome().MayHaveArrived()) {
+            const Held held =
+                ReadBack(deleted.Outcome(), file->Path(), FailureMessage::Step::DeleteUnknown, file->Name()->Text());
+            if (!self || held == Held::Unknown)
+                return;
+            done = held == Held::Missing;
+            if (done)
+                file->MarkDeleted();
+        }
+        if (done && file->Directory())
             gone.append(file->Path());
-        if (deleted.Failed() || !deleted.IsYes()) {
+        if (!done) {
             FailureMessage::Inform(FailureMessage::Tell(deleted.Outcome(), FailureMessage::Step::Delete, {},
                                                         file->Name()->Text()));
             break;

@@ -243,7 +243,15 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
     const YesNoAnswer renamed = service->Rename(id, path, name.name);
     if (!self)
         return;
-    const bool ok = !renamed.Failed() && renamed.IsYes();
+    bool ok = !renamed.Failed() && renamed.IsYes();
+    // An answer lost on its way: the entry may have its new name all the same. Its folder's
+    // listing tells.
+    if (renamed.Failed() && renamed.Outcome().MayHaveArrived()) {
+        const Held held = ReadBack(renamed.Outcome(), newPath, FailureMessage::Step::RenameUnknown, oldName);
+        if (!self || held == Held::Unknown)
+            return;
+        ok = held == Held::There;
+    }
     if (!ok)
         FailureMessage::Inform(
             FailureMessage::Tell(renamed.Outcome(), FailureMessage::Step::Rename, {}, oldName));

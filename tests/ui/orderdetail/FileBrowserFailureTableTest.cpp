@@ -71,6 +71,14 @@ class FileBrowserFailures : public WithFileService<JobListFixture> {
         i.action = QLatin1String(action);
         Service().Inject(i);
     }
+    // The check whether an uploaded folder is on the server after it was made answers so; the
+    // check before it is answered as the service answers it.
+    void AnswerTheCheckAfterIt(FakeInjection answer)
+    {
+        answer.action = QStringLiteral("FileExists");
+        answer.skip = 1;
+        Service().Inject(answer);
+    }
     void Restore()
     {
         Service().ClearInjections();
@@ -112,9 +120,9 @@ class FileBrowserFailures : public WithFileService<JobListFixture> {
         ADD_FAILURE() << "no row " << name.toStdString();
         return {};
     }
-    void ClickRow(const QString& name)
+    void ClickRow(const QString& name, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf(name));
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers, PointOf(name));
     }
 
     // The service's folder as a list of "path size", below the order's folder.
@@ -123,13 +131,38 @@ class FileBrowserFailures : public WithFileService<JobListFixture> {
         QStringList out;
         WithData([&](FakeData& d) {
             for (const char* path :
-                 {"\\a.jpg", "\\Sub", "\\Sub\\c.jpg", "\\Neuer Ordner", "\\b.jpg", "\\Shoot"}) {
+                 {"\\a.jpg", "\\Sub", "\\Sub\\c.jpg", "\\Neuer Ordner", "\\Neuer Ordner2", "\\b.jpg",
+                  "\\Shoot", "\\Shoot\\1.jpg", "\\Shoes", "\\Shoes\\c.jpg"}) {
                 const auto entry = d.Entry(kBergmann, kFolder + QLatin1String(path));
                 if (entry)
                     out << QLatin1String(path) + QLatin1Char(' ') + QString::number(entry->size);
             }
         });
         return out;
+    }
+    // Opens the row's name for a rename in place (a double-click) and types the new name.
+    void TypeNewName(const QString& row, const QString& name)
+    {
+        ClickRow(row);
+        QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf(row));
+        QLineEdit* editor = Browser()->RenameEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, name);
+    }
+    QStringList Selected()
+    {
+        QStringList names;
+        for (const TreeView_NodePtr& node : Tree()->GetSelectedNodes())
+            names << node->GetName();
+        return names;
+    }
+    QList<bool> Enabled()
+    {
+        QList<bool> on;
+        for (int i = 0; i < 4; ++i)
+            on << Browser()->pbControl(i)->isEnabled();
+        return on;
     }
     QString MakeFile(const QString& relative, qint64 size)
     {
@@ -195,7 +228,10 @@ TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
     MakeFile("Shoot/1.jpg", 3000);
     FakePopupMenu menu;
     FakeFileChooser chooser;
-    TransferWindowDriver transfers;
+    TransferWindowDriver transfers({}, [](FormTransferProcess& w) {
+        if (w.btnTransferAction()->text() == Globals::TextItems().GetText(QStringLiteral("Label_Finish")))
+            QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
+    });
     chooser.folder = dir.filePath("Shoot");
     for (const CallFailureWay& way : kCallFailureWays) {
         if (way.answer == CallFailure::NoService)
@@ -214,15 +250,49 @@ TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
         EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
         EXPECT_EQ(Held(), kHeldBefore);
     }
+    // The service made the folder and its answer was lost: the check after it finds the folder,
+    // and its files go up into it. When that check fails too, whether the folder is there is not
+    // known: nothing of it is uploaded, and it is not made again.
+    for (const bool checkFails : {false, true}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string("made, its answer lost") + (closed ? " (closed)" : " (dropped)") +
+                         (checkFails ? ", the check after it failing" : ""));
+            WithData([](FakeData& d) { d.Remove(kBergmann, kFolder + "\\Shoot"); });
+            FakeMessageDialog messages;
+            const int shownBefore = transfers.shown;
+            menu.ChooseCaption(Globals::TextItems().GetText(QStringLiteral("Label_Folders")));
+            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            lost.action = QStringLiteral("CreateFolder");
+            Service().Inject(lost);
+            if (checkFails)
+                AnswerTheCheckAfterIt(FakeInjection::HttpError(503));
+            Service().ClearLog();
+            Press(3);
+            Restore();
+            EXPECT_EQ(Requests(QStringLiteral("CreateFolder")).size(), 1) << "made once";
+            if (!checkFails) {
+                EXPECT_TRUE(messages.shown.isEmpty());
+                EXPECT_EQ(transfers.shown, shownBefore + 1);
+                EXPECT_EQ(Held(), kHeldBefore + QStringList({"\\Shoot 0", "\\Shoot\\1.jpg 3000"}));
+                continue;
+            }
+            ExpectTold(messages, Cause(CallFailure::Gateway503) +
+                                     QStringLiteral("\nOb \"Shoot\" schon auf dem Server liegt, ließ sich nicht "
+                                                    "prüfen.\nEs wurde nichts hochgeladen oder ersetzt. Bitte "
+                                                    "versuchen Sie es später erneut."));
+            EXPECT_EQ(transfers.shown, shownBefore) << "nothing was sent";
+            EXPECT_EQ(Held(), kHeldBefore + QStringList{"\\Shoot 0"});
+        }
+    }
+    WithData([](FakeData& d) { d.Remove(kBergmann, kFolder + "\\Shoot"); });
+    const int shownBefore = transfers.shown;
+
     // The service says that it made the folder, yet the check after it does not find it there:
     // nothing of it is uploaded either.
     SCOPED_TRACE("made, yet not there afterwards");
     FakeMessageDialog messages;
     menu.ChooseCaption(Globals::TextItems().GetText(QStringLiteral("Label_Folders")));
-    FakeInjection missing = FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false"));
-    missing.action = QStringLiteral("FileExists");
-    missing.skip = 1; // the check before it is answered as the service answers it
-    Service().Inject(missing);
+    AnswerTheCheckAfterIt(FakeInjection::Raw(FakeService::ResultEnvelope("FileExists", "false")));
     Service().ClearLog();
     Press(3);
     Restore();
@@ -230,7 +300,7 @@ TEST_F(FileBrowserFailures, AnUploadedFolderThatCannotBeMade)
                QStringLiteral("Der Ordner \"Shoot\" konnte auf dem Server nicht angelegt werden.\nEs "
                               "wurde nichts hochgeladen. Bitte versuchen Sie es später erneut."));
     EXPECT_EQ(Requests(QStringLiteral("CreateFolder")).size(), 1);
-    EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
+    EXPECT_EQ(transfers.shown, shownBefore) << "nothing was sent";
     WithData([](FakeData& d) { EXPECT_FALSE(d.Entry(kBergmann, kFolder + "\\Shoot\\1.jpg")); });
 }
 
@@ -290,14 +360,9 @@ TEST_F(FileBrowserFailures, ARename)
                 continue; // the check before it must go through
             SCOPED_TRACE(std::string(action) + ", " + way.what);
             FakeMessageDialog messages;
-            ClickRow("Sub");
-            QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf("Sub"));
-            QLineEdit* editor = Browser()->RenameEditor();
-            ASSERT_NE(editor, nullptr);
-            editor->clear();
-            QTest::keyClicks(editor, "Shoes");
+            ASSERT_NO_FATAL_FAILURE(TypeNewName("Sub", "Shoes"));
             AnswerWith(way.answer, action);
-            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClick(Browser()->RenameEditor(), Qt::Key_Return);
             Restore();
             ExpectTold(messages, Cause(way.answer) + QStringLiteral("\n\"Sub\" wurde nicht umbenannt.\n") +
                                      kFolderAsHeld);
@@ -340,6 +405,138 @@ TEST_F(FileBrowserFailures, ADelete)
         EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
         EXPECT_FALSE(AppFlags::DisableAction());
     }
+}
+
+// A new folder, a rename and a delete whose answers were lost on their way, the service having
+// done them: the folder's listing, read again, decides what the user reads and sees. The new
+// folder is shown and selected, the renamed entry shows its new name and stays selected, the
+// deleted one is gone, with no word of a failure, and nothing is sent again. Where that listing
+// fails too, the user reads that the outcome is not known, nothing more is sent and only a reload
+// is offered, which then shows what the service holds.
+TEST_F(FileBrowserFailures, AChangeWhoseAnswerIsLost)
+{
+    struct Row {
+        const char* what;
+        const char* action;
+        std::function<void()> act;
+        QStringList held;        // the service's folder afterwards
+        QStringList rows;        // the tree, read again
+        QStringList selected;    // the selection then
+        int sent;                // calls of the action
+        const char* unknown;     // the words when the listing cannot be read again
+        QStringList heldUnknown; // the service's folder then
+        QStringList rowsUnknown; // the tree after a reload then
+    };
+    const auto rename = [this] {
+        ASSERT_NO_FATAL_FAILURE(TypeNewName("Sub", "Shoes"));
+        QTest::keyClick(Browser()->RenameEditor(), Qt::Key_Return);
+    };
+    const Row table[] = {
+        {"a new folder", "CreateFolder", [this] { Press(2); },
+         kHeldBefore + QStringList{"\\Neuer Ordner 0"}, {"a.jpg", "Neuer Ordner", "Sub"}, {"Neuer Ordner"}, 1,
+         "Ob der neue Ordner \"Neuer Ordner\" angelegt wurde, ist nicht bekannt: Der Ordner ließ sich danach "
+         "nicht vom Server lesen.\nBitte drücken Sie \"Aktualisieren\" und sehen Sie nach, bevor Sie es erneut "
+         "versuchen.",
+         kHeldBefore + QStringList{"\\Neuer Ordner 0"}, {"a.jpg", "Neuer Ordner", "Sub"}},
+        {"a rename", "Rename", rename, {"\\a.jpg 2300", "\\Shoes 0", "\\Shoes\\c.jpg 300"}, {"a.jpg", "Shoes"},
+         {"Shoes"}, 1,
+         "Ob \"Sub\" umbenannt wurde, ist nicht bekannt: Der Ordner ließ sich danach nicht vom Server "
+         "lesen.\nBitte drücken Sie \"Aktualisieren\" und sehen Sie nach, bevor Sie es erneut versuchen.",
+         {"\\a.jpg 2300", "\\Shoes 0", "\\Shoes\\c.jpg 300"}, {"a.jpg", "Shoes"}},
+        // Both selected, the first answer lost: the second is deleted only once the first is
+        // known to be gone.
+        {"a delete", "Delete",
+         [this] {
+             ClickRow("a.jpg");
+             ClickRow("Sub", Qt::ControlModifier);
+             Press(1);
+         },
+         {}, {}, {}, 2,
+         "Ob \"a.jpg\" gelöscht wurde, ist nicht bekannt: Der Ordner ließ sich danach nicht vom Server "
+         "lesen.\nEs wurde nichts weiter gelöscht. Bitte drücken Sie \"Aktualisieren\" und sehen Sie nach, "
+         "bevor Sie es erneut versuchen.",
+         {"\\Sub 0", "\\Sub\\c.jpg 300"}, {"Sub"}},
+    };
+    const QList<bool> onlyReload{true, false, false, false};
+    for (const Row& row : table) {
+        for (const bool readFails : {false, true}) {
+            for (const bool closed : {false, true}) {
+                SCOPED_TRACE(std::string(row.what) + (closed ? ", closed with no answer" : ", dropped") +
+                             (readFails ? ", the listing failing too" : ""));
+                WithData([](FakeData& d) {
+                    d.Remove(kBergmann, kFolder);
+                    d.MakeFolder(kBergmann, kFolder + "\\Sub");
+                    d.AddFile(kBergmann, kFolder + "\\a.jpg", 2300);
+                    d.AddFile(kBergmann, kFolder + "\\Sub\\c.jpg", 300);
+                });
+                OpenOrder();
+                ASSERT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
+                FakeMessageDialog messages;
+                FakeInjection lost = FakeInjection::AnswerLost(closed);
+                lost.action = QLatin1String(row.action);
+                lost.times = 1;
+                Service().Inject(lost);
+                if (readFails)
+                    AnswerWith(CallFailure::Gateway503, "GetFilesList");
+                row.act();
+                EXPECT_EQ(Held(), readFails ? row.heldUnknown : row.held) << "done once on the service";
+                EXPECT_EQ(Requests(QLatin1String(row.action)).size(), readFails ? 1 : row.sent);
+                EXPECT_FALSE(AppFlags::DisableAction());
+                if (!readFails) {
+                    Restore();
+                    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+                    EXPECT_EQ(Rows(), row.rows);
+                    EXPECT_EQ(Selected(), row.selected);
+                    continue;
+                }
+                ExpectTold(messages, Cause(CallFailure::Dropped) + '\n' + Cause(CallFailure::Gateway503) + '\n' +
+                                         QString::fromUtf8(row.unknown));
+                EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"})) << "the rows shown stay";
+                EXPECT_EQ(Enabled(), onlyReload);
+                // Nothing that could act a second time is taken while the outcome is unknown.
+                Restore();
+                ClickRow("Sub");
+                EXPECT_EQ(Enabled(), onlyReload);
+                Press(1);
+                Press(2);
+                QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, PointOf("Sub"));
+                EXPECT_EQ(Browser()->RenameEditor(), nullptr);
+                for (const char* change : {"CreateFolder", "Rename", "Delete"})
+                    EXPECT_EQ(Requests(QLatin1String(change)).size(),
+                              QLatin1String(change) == QLatin1String(row.action) ? 1 : 0)
+                        << change;
+                // The reload shows what the service holds, and everything is offered again.
+                Press(0);
+                EXPECT_EQ(messages.shown.size(), 1);
+                EXPECT_EQ(Rows(), row.rowsUnknown);
+                EXPECT_EQ(Enabled(), QList<bool>({true, false, true, true}));
+                EXPECT_EQ(Held(), row.heldUnknown);
+            }
+        }
+    }
+}
+
+// A new folder whose answer was lost is shown selected; a second one is made only when the user
+// asks for it, under the next name.
+TEST_F(FileBrowserFailures, ANewFolderWhoseAnswerIsLostIsMadeOnceUntilTheUserAsksAgain)
+{
+    OpenOrder();
+    FakeMessageDialog messages;
+    FakeInjection lost = FakeInjection::AnswerLost();
+    lost.action = QStringLiteral("CreateFolder");
+    Service().Inject(lost);
+    Press(2);
+    Restore();
+    EXPECT_EQ(Selected(), QStringList{"Neuer Ordner"});
+    ClickRow("Neuer Ordner"); // a plain click leaves it selected
+    ClickRow("Neuer Ordner", Qt::ControlModifier);
+    ASSERT_TRUE(Selected().isEmpty());
+    Press(2);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(Requests(QStringLiteral("CreateFolder")).size(), 2);
+    EXPECT_EQ(Held(), kHeldBefore + QStringList({"\\Neuer Ordner 0", "\\Neuer Ordner2 0"}));
+    EXPECT_EQ(Rows(), QStringList({"a.jpg", "Neuer Ordner", "Neuer Ordner2", "Sub"}));
+    EXPECT_EQ(Selected(), QStringList{"Neuer Ordner2"});
 }
 
 } // namespace
