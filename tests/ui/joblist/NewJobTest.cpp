@@ -871,6 +871,16 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
              QStringLiteral("Der Auftrag wurde angelegt, aber der Ordner \"Shoot\" konnte auf dem Server "
                             "nicht angelegt werden.\n") +
              addThem},
+        // The folder made and its answer lost: the check after it (the job folder's and the
+        // folder's own came first) cannot tell whether it is there, and nothing is uploaded.
+        {"a chosen folder made, its answer lost, and the check after it answering 503",
+         true,
+         failing(FakeInjection::AnswerLost(), "CreateFolder", 0),
+         [&] { Service().Inject(failing(FakeInjection::HttpError(503), "FileExists", 2)); },
+         gateway +
+             QStringLiteral("Der Auftrag wurde angelegt, aber ob \"Shoot\" schon auf dem Server liegt, "
+                            "ließ sich nicht prüfen.\n") +
+             addThem},
         {"no file store", false, std::nullopt, [&] { base->FTPLocalPath()->SetValue(QString()); },
          QStringLiteral(
              "Der Auftrag wurde ohne seine Bilder angelegt, weil Ihr Konto keinen Ordner auf dem "
@@ -957,9 +967,38 @@ TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUser
         EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
         EXPECT_TRUE(Requests("SendMail").isEmpty());
+        EXPECT_LE(Requests("CreateFolder").size(), 1) << "a folder is made once at most";
         EXPECT_EQ(order->Status(), "NEW");
         EXPECT_FALSE(Busy());
     }
+}
+
+// A chosen folder made on the service whose answer was lost: the check after it finds it, its
+// images go up into it, made once, and the job is released with no word of a failure.
+TEST_F(NewJob, AChosenFolderWhoseAnswerWasLostIsFoundUploadedAndReleased)
+{
+    UploadThroughTheTransferWindow();
+    TransferWindowDriver driver;
+    Write("Shoot/x.jpg", "0123456789");
+    Drop({dir.filePath("Shoot")});
+    ASSERT_NE(Wizard(), nullptr);
+    FakeInjection lost = FakeInjection::AnswerLost();
+    lost.action = QStringLiteral("CreateFolder");
+    Service().Inject(lost);
+    Service().ClearLog();
+    QTest::mouseClick(Wizard()->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    Service().ClearInjections();
+
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+    EXPECT_EQ(driver.shown, 1);
+    const OrderPtr order = Window()->WizzardOrder();
+    ASSERT_NE(order, nullptr);
+    const QString number = order->Number()->Text();
+    EXPECT_EQ(StoredSize("NEW\\" + number + "\\" + number + "_BFG\\Shoot\\x.jpg"), 10);
+    EXPECT_EQ(Requests("CreateFolder").size(), 1) << "made once";
+    EXPECT_TRUE(order->ProductionReleaseValide());
+    EXPECT_EQ(Mails().size(), 1);
+    EXPECT_FALSE(Busy());
 }
 
 // "Fertig" whose call to make the job failed short of the service's own answer: the program runs
