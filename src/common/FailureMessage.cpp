@@ -63,6 +63,8 @@ StepTexts TextsOf(Step step, bool withFields)
                        ? StepTexts{"MessageBox_ChangePartlyTaken", "MessageBox_ChangePartlySaved"}
                        : StepTexts{"MessageBox_StagePartlyTaken", "MessageBox_StagePartlySaved"};
         return {"MessageBox_UpdateFailed", "MessageBox_ChangeNotSaved"};
+    case Step::SaveNotTaken:
+        return {"MessageBox_ChangeNotTakenInputKept", "MessageBox_ChangeNotSavedInputKept"};
     case Step::ServerTime:
         return {"MessageBox_NoServerTime", "MessageBox_NothingSent"};
     case Step::CreateOrder:
@@ -79,6 +81,12 @@ StepTexts TextsOf(Step step, bool withFields)
         return withFields
                    ? StepTexts{"MessageBox_NewJobReleaseNotPutBack", "MessageBox_NewJobNotReleasedKept"}
                    : StepTexts{"MessageBox_NewJobReleaseNotTaken", "MessageBox_NewJobNotReleased"};
+    case Step::ReleaseUnknown:
+        return {"MessageBox_ReleaseUnknown", "MessageBox_ReleaseUnknown"};
+    case Step::NewJobReleaseUnknown:
+        return {"MessageBox_NewJobReleaseUnknown", "MessageBox_NewJobReleaseUnknown"};
+    case Step::OrderUnknown:
+        return {"MessageBox_OrderStillUnknown", "MessageBox_OrderStillUnknown"};
     case Step::AfterRelease:
         return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
     case Step::OrderList:

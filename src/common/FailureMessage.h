@@ -16,12 +16,20 @@ enum class Step {
     Login,             // the Login call itself (a refusal is told by the red fields: no text)
     LoginCustomers,    // the customer lookups after a correct Login
     OrderChange,       // a changed field of a saved order; fields: those the service took before
+    SaveNotTaken,      // a save of the order page of which the service took nothing: the input stays
     StageAction,       // a finish, proof or cancel whose time was stored, not its user; fields: its caption
     ServerTime,        // the time call before a new order's first save or a release
     CreateOrder,       // a new order's first save
     WizardServerTime,  // the time call of the job wizard's "Fertig"
     NewJobServerTime,  // the time call before a new job's release
     Release,           // the release itself; fields: what the service now keeps of it
+    // the release's last step may have reached the service and the job could not be read after
+    // it: whether the job is released is not known
+    ReleaseUnknown,
+    NewJobReleaseUnknown, // the same for a new job's release after its upload
+    // a change of a job whose last change left open what the service holds, and the read before it
+    // failed: nothing was sent
+    OrderUnknown,
     NewJobRelease,     // a new job's release after its upload; fields: what the service now keeps of it
     AfterRelease,      // the steps after a release; fields: the values not saved
     OrderList,         // the job list, which keeps the rows it showed

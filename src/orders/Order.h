@@ -160,6 +160,10 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     void IsPersistend(bool value) { m_isPersistend = value; }
     bool ProductionReleaseValide() const { return m_ProductionReleaseValide; }
     void ProductionReleaseValide(bool value) { m_ProductionReleaseValide = value; }
+    // A change of the order may have reached the service, and the order could not be read after
+    // it: what the service holds is not known until it is read again (OrderHeld::Known).
+    bool HeldUnknown() const { return m_heldUnknown; }
+    void HeldUnknown(bool value) { m_heldUnknown = value; }
 
     // Server folders, "\" between the parts.
     QString OrderFolderName() const;
@@ -220,4 +224,5 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     bool m_isPersistend = false;
     bool m_ProductionReleaseValide = false;
     bool m_actionRunning = false;
+    bool m_heldUnknown = false;
 };

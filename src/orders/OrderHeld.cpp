@@ -35,4 +35,14 @@ Reading Show(Order& order, const QList<Property_*>& fields)
     return {true, answer.Outcome()};
 }
 
+Reading Known(Order& order, const QList<Property_*>& fields)
+{
+    if (!order.HeldUnknown())
+        return {true, {}};
+    const Reading reading = Show(order, fields);
+    if (reading)
+        order.HeldUnknown(false);
+    return reading;
+}
+
 } // namespace OrderHeld

@@ -10,6 +10,7 @@
 #include "texts/TextGlobals.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace ReleaseSequence {
 
@@ -29,47 +30,106 @@ Property_* FieldOf(const Order& order, const QString& name)
     return it == properties.constEnd() ? nullptr : order.FindProperty(*it);
 }
 
+// The service's copy holds the value the step sent.
+bool Holds(const Order& held, const Step& step)
+{
+    const Property_* there = FieldOf(held, step.name);
+    return there && there->Text().compare(step.value, Qt::CaseInsensitive) == 0;
+}
+
+// The service's copy of the order, read after a call that may have reached it; null when the read
+// failed or found no copy.
+OrderPtr HeldCopy(Outcome& outcome, OrderLookup& lookup, const Order& order)
+{
+    outcome.read = OrderHeld::Read(order, lookup);
+    return outcome.read->Failed() ? nullptr : outcome.read->Value();
+}
+
 } // namespace
 
-Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& steps)
+Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps)
 {
+    const QString orderID = order.OrderID()->Text();
     Outcome outcome;
+    const Step* last = nullptr;
+    for (const Step& step : steps)
+        if (step.release)
+            last = &step;
     QList<const Step*> taken;
     for (const Step& step : steps) {
         if (!step.release)
             continue;
-        if (service.UpdateOrder(orderID, step.name, step.value)) {
+        const bool sent = service.UpdateOrder(orderID, step.name, step.value);
+        outcome.read.reset(); // a read before this call no longer tells what the service holds
+        if (sent) {
             taken.append(&step);
             continue;
         }
+        const CallOutcome cause = service.LastOutcome();
+        if (cause.MayHaveArrived()) {
+            // Only the service can say whether it took the step: nothing is sent back or told
+            // before it is asked.
+            const OrderPtr held = HeldCopy(outcome, lookup, order);
+            if (!held) {
+                outcome.unknown = true;
+                outcome.maybeReleased = &step == last;
+                outcome.refused.append(step.name);
+                outcome.cause = cause;
+                for (const Step* done : taken)
+                    if (done->before != done->value)
+                        outcome.kept.append(done->name);
+                order.HeldUnknown(true);
+                return outcome;
+            }
+            if (Holds(*held, step)) {
+                taken.append(&step); // stored; only its answer was lost
+                continue;
+            }
+        }
         outcome.refused.append(step.name);
-        outcome.cause = service.LastOutcome();
+        outcome.cause = cause;
         // Newest first; a value the release did not change needs nothing, and an empty one
         // has no form the service takes: the service keeps what it took.
         for (auto it = taken.crbegin(); it != taken.crend(); ++it) {
             const Step& back = **it;
             if (back.before == back.value)
                 continue;
-            if (back.before.isEmpty() || !service.UpdateOrder(orderID, back.name, back.before))
+            if (back.before.isEmpty()) {
+                outcome.kept.prepend(back.name);
+                continue;
+            }
+            const bool sentBack = service.UpdateOrder(orderID, back.name, back.before);
+            outcome.read.reset();
+            if (!sentBack)
                 outcome.kept.prepend(back.name);
         }
         return outcome;
     }
     outcome.released = true;
+    order.HeldUnknown(false);
+    QList<std::pair<const Step*, CallOutcome>> failed;
     for (const Step& step : steps) {
         if (step.release || service.UpdateOrder(orderID, step.name, step.value))
             continue;
+        failed.append({&step, service.LastOutcome()});
+    }
+    // A value whose answer was lost is read again: one the service holds was saved.
+    const bool open = std::any_of(failed.cbegin(), failed.cend(),
+                                  [](const auto& f) { return f.second.MayHaveArrived(); });
+    const OrderPtr held = open ? HeldCopy(outcome, lookup, order) : nullptr;
+    for (const auto& [step, cause] : failed) {
+        if (held && cause.MayHaveArrived() && Holds(*held, *step))
+            continue;
         if (outcome.refused.isEmpty())
-            outcome.cause = service.LastOutcome();
-        outcome.refused.append(step.name);
+            outcome.cause = cause;
+        outcome.refused.append(step->name);
     }
     return outcome;
 }
 
-OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps,
-                            const Outcome& outcome)
+OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, Outcome& outcome)
 {
-    const LookupAnswer<OrderPtr> answer = OrderHeld::Read(order, lookup);
+    const LookupAnswer<OrderPtr> answer = outcome.read ? *outcome.read : OrderHeld::Read(order, lookup);
     const OrderPtr held = answer.Failed() ? nullptr : answer.Value();
     for (const Step& step : steps) {
         if (!step.release)
@@ -84,27 +144,42 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
             field->SetValue(outcome.kept.contains(step.name) ? step.value : step.before);
         }
     }
-    return {held != nullptr, answer.Outcome()};
-}
-
-Outcome WithHeld(const Order& order, const QList<Step>& steps, Outcome outcome)
-{
-    if (outcome.released || outcome.refused.isEmpty() || !outcome.cause.MayHaveArrived())
-        return outcome;
-    const QString& cut = outcome.refused.first();
+    if (!held)
+        return {false, answer.Outcome()};
+    order.HeldUnknown(false);
+    // The service's copy decides what it keeps of the steps sent: a value it holds as sent, which
+    // it held otherwise before.
+    QStringList kept;
+    bool sent = true;
     for (const Step& step : steps) {
-        if (!step.release || step.name != cut || outcome.kept.contains(cut))
+        if (!step.release || !sent)
             continue;
-        if (const Property_* field = FieldOf(order, step.name); field && field->Text() != step.before)
-            outcome.kept.append(step.name); // the cut-off step is the last one sent
+        sent = !outcome.refused.contains(step.name); // the failed step is the last one sent
+        if (!FieldOf(order, step.name)) {
+            if (outcome.kept.contains(step.name))
+                kept.append(step.name);
+        } else if (step.value != step.before && Holds(*held, step)) {
+            kept.append(step.name);
+        }
     }
-    return outcome;
+    outcome.kept = kept;
+    return {true, answer.Outcome()};
 }
 
-FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage::Step notReleased,
+FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail, FailureMessage::Step notReleased,
                              const std::optional<CallOutcome>& notReadAgain)
 {
     using FailureMessage::Step;
+    const bool newJob = notReleased == Step::NewJobRelease;
+    if (!outcome.released && outcome.unknown && outcome.maybeReleased) {
+        // Whether the last step was stored is open: the job may be released.
+        const FailureMessage::Told told =
+            FailureMessage::Tell(outcome.cause, newJob ? Step::NewJobReleaseUnknown : Step::ReleaseUnknown);
+        return FailureMessage::WithNotReadAgain(told, notReadAgain.value_or(CallOutcome()));
+    }
+    if (!outcome.released && notReadAgain && newJob)
+        return FailureMessage::WithNotReadAgain(
+            FailureMessage::Tell(outcome.cause, notReleased, OrderCaptions::Of(outcome.kept)), *notReadAgain);
     if (!outcome.released && notReadAgain)
         return FailureMessage::TellNotReadAgain(outcome.cause, notReleased, OrderCaptions::Of(outcome.kept),
                                                 *notReadAgain);
@@ -113,11 +188,13 @@ FailureMessage::Told Message(const Outcome& outcome, bool mailed, FailureMessage
     FailureMessage::Told told;
     if (!outcome.refused.isEmpty())
         told = FailureMessage::Tell(outcome.cause, Step::AfterRelease, OrderCaptions::Of(outcome.refused));
-    if (!mailed) {
-        const QString mail = TextDictionary::ForDisplay(Globals::TextItems().GetText(
-            told.text.isEmpty() ? QStringLiteral("MessageBox_MailFailed")
-                                : QStringLiteral("MessageBox_SellerMailNotSent")));
-        told.text = told.text.isEmpty() ? mail : told.text + QLatin1Char('\n') + mail;
+    if (mail.Failed()) {
+        // A mail whose answer was lost may have gone out: it is not told as unsent.
+        const char* key = mail.MayHaveArrived()
+                              ? (told.text.isEmpty() ? "MessageBox_MailUnknown" : "MessageBox_SellerMailUnknown")
+                              : (told.text.isEmpty() ? "MessageBox_MailFailed" : "MessageBox_SellerMailNotSent");
+        const QString text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
+        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
         told.icon = MessageBoxRequest::Icon::Warning;
     }
     return told;

@@ -2,6 +2,8 @@
 
 #include "common/CallOutcome.h"
 #include "common/FailureMessage.h"
+#include "common/LookupAnswer.h"
+#include "model/ModelTypes.h"
 #include "orders/OrderHeld.h"
 
 #include <QList>
@@ -17,7 +19,11 @@ class OrderUpdates;
 // new job). The steps up to the releasing user are the release itself: once the service has
 // taken them the order is in production and cannot be released again, so the later steps
 // still run when one of them is refused. A refusal before that leaves the service as it was:
-// what it took of this release is sent back.
+// what it took of this release is sent back. A step whose call may have reached the service
+// (its answer lost) is neither a refusal nor taken until the order is read again: a step the
+// service holds is taken and the release goes on; one it does not hold is refused. When that
+// read fails, nothing more is sent, nothing is sent back, and the order is left unknown
+// (Order::HeldUnknown), so that nothing acts on it again before it is read.
 namespace ReleaseSequence {
 
 struct Step {
@@ -29,7 +35,7 @@ struct Step {
 };
 
 struct Outcome {
-    bool released = false; // the service took every step of the release itself
+    bool released = false; // the service took (or holds, read again) every step of the release itself
     QStringList refused;   // names of the steps that failed, in order
     // Not released: names of the steps the service took and still holds, because their
     // send-back was refused or they had no value before that can be sent, in step order.
@@ -37,28 +43,34 @@ struct Outcome {
     // How the first failed step ended (not reached, an error, the service's refusal, ...); done
     // when none failed.
     CallOutcome cause;
+    // The step that failed may have reached the service and the order could not be read after
+    // it: whether the service took it is not known. Nothing was sent back or sent after it.
+    bool unknown = false;
+    // Unknown at the release's last step: whether the job is released is not known.
+    bool maybeReleased = false;
+    // The read of the order after the last call sent, when one was made: what the service holds.
+    std::optional<LookupAnswer<OrderPtr>> read;
 };
 
-// Sends the steps in order for the order orderID.
-Outcome Run(OrderUpdates& service, const QString& orderID, const QList<Step>& steps);
+// Sends the steps in order for the order, which is read again through lookup after a step whose
+// call may have reached the service.
+Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps);
 
 // After a release that was not taken: the order's fields of the release steps as the service
-// holds them. The order is read again; when that fails, the fields show what the sequence
-// left on the service (the value of a kept step, the value before for the others), and the
-// reading says so. Steps after the release itself are not touched.
-OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps,
-                            const Outcome& outcome);
-
-// After ShowHeld showed what the service holds: the outcome, with the step that was cut off
-// among the kept ones when its call may have reached the service (its answer lost) and the
-// service now holds another value of it than before the release.
-Outcome WithHeld(const Order& order, const QList<Step>& steps, Outcome outcome);
+// holds them. The order is read again (unless the sequence's own read after its last call says
+// it already); when that fails, the fields show what the sequence left on the service (the value
+// of a kept step, the value before for the others), and the reading says so. When the read
+// shows them, the values that the service holds as sent are the kept ones: a send-back whose
+// answer was lost is not named as kept when the service holds the value sent back. Steps after
+// the release itself are not touched.
+OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>& steps, Outcome& outcome);
 
 // What the user is told after a release: nothing when the service took everything and the
 // mail went out; else the cause of the failed step and what the service now holds, its values
-// named by their captions. notReleased: the step that tells a release not taken. notReadAgain:
-// how the read after a release not taken ended when it could not show what the service holds.
-FailureMessage::Told Message(const Outcome& outcome, bool mailed,
+// named by their captions. mail: how the seller mail's call ended. notReleased: the step that
+// tells a release not taken. notReadAgain: how the read after a release not taken ended when it
+// could not show what the service holds.
+FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
                              FailureMessage::Step notReleased = FailureMessage::Step::Release,
                              const std::optional<CallOutcome>& notReadAgain = std::nullopt);
 

@@ -107,7 +107,8 @@ bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddre
                               call.Parameter("toAddress", toAddress);
                               call.Parameter("subject", subject);
                               call.Parameter("body", body);
-                          })
+                          },
+                          &mLastReach)
         .has_value();
 }
 

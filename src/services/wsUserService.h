@@ -28,7 +28,7 @@ class wsUserService : public UserLookup {
     virtual QString Login(const QString& uid, const QString& pwd, wsCall::Reach* reach = nullptr);
 
     // True when the call succeeded (no transport error, no fault); the reply says nothing
-    // about whether the mail went out.
+    // about whether the mail went out. LastOutcome tells how a failed call ended.
     virtual bool SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
                           const QString& subject, const QString& body);
     virtual void SendNewMailByCustomerID(const QString& customerID, const QString& subject,

@@ -70,6 +70,13 @@ const QStringList& ExpectedKeys()
         "MessageBox_NewFolderUnknown",
         "MessageBox_RenameUnknown",
         "MessageBox_DeleteUnknown",
+        "MessageBox_ChangeNotSavedInputKept",
+        "MessageBox_ChangeNotTakenInputKept",
+        "MessageBox_ReleaseUnknown",
+        "MessageBox_NewJobReleaseUnknown",
+        "MessageBox_OrderStillUnknown",
+        "MessageBox_MailUnknown",
+        "MessageBox_SellerMailUnknown",
         "MessageBox_DownloadNotChecked",
         "MessageBox_JobFolderNotChecked",
         "MessageBox_VersionNotChecked",
@@ -344,8 +351,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 270);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 270);
+    ASSERT_EQ(ExpectedKeys().size(), 277);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 277);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -355,7 +362,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 270 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 277 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -365,7 +372,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 270);
+    ASSERT_EQ(entries.size(), 277);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -494,6 +501,8 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NewFolderUnknown", {1, 0, 0}},
         {"MessageBox_RenameUnknown", {1, 0, 0}},
         {"MessageBox_DeleteUnknown", {1, 0, 0}},
+        {"MessageBox_ChangeNotSavedInputKept", {1, 0, 0}},
+        {"MessageBox_ChangeNotTakenInputKept", {1, 0, 0}},
         {"MessageBox_DownloadNotChecked", {1, 0, 0}},
         {"MessageBox_JobFolderNotChecked", {1, 0, 0}},
         {"MessageBox_VersionNotChecked", {1, 0, 0}},
@@ -700,6 +709,13 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_NewFolderUnknown",
                                    "MessageBox_RenameUnknown",
                                    "MessageBox_DeleteUnknown",
+                                   "MessageBox_ChangeNotSavedInputKept",
+                                   "MessageBox_ChangeNotTakenInputKept",
+                                   "MessageBox_ReleaseUnknown",
+                                   "MessageBox_NewJobReleaseUnknown",
+                                   "MessageBox_OrderStillUnknown",
+                                   "MessageBox_MailUnknown",
+                                   "MessageBox_SellerMailUnknown",
                                    "MessageBox_DownloadNotChecked",
                                    "MessageBox_JobFolderNotChecked",
                                    "MessageBox_NewJobUploadNotChecked",

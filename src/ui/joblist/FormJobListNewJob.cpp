@@ -347,21 +347,26 @@ FailureMessage::Told FormJobList::Release(Order& order)
     order.StrProductionRelease()->SetValue(releaseText);
     order.ProductionReleaseByID()->SetValue(releaseBy);
 
-    const ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, order.OrderID()->Text(), steps);
+    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, order, steps);
     if (!outcome.released) {
-        // The job is still new: the list shows what the service holds, a date it kept included.
+        // The job is still new (or not known to be released): the list shows what the service
+        // holds, a date it kept included.
         order.ProductionReleaseValide(false);
         order.StrRequestedDeliver()->SetValue(deliverBefore);
         order.StrProductionRelease()->SetValue(releaseBefore);
         order.ProductionReleaseByID()->SetValue(releaseByBefore);
-        ReleaseSequence::ShowHeld(order, *service, steps, outcome);
-        return ReleaseSequence::Message(outcome, true, FailureMessage::Step::NewJobRelease);
+        const OrderHeld::Reading reading = ReleaseSequence::ShowHeld(order, *service, steps, outcome);
+        return ReleaseSequence::Message(outcome, {}, FailureMessage::Step::NewJobRelease,
+                                        reading ? std::nullopt : std::optional(reading.outcome));
     }
 
     const SellerMail::Values mail = SellerMail::ValuesOf(order, *base);
     const auto users = WebServices::UserService();
-    const bool mailed = users && users->SendMail(base->SallerID()->Text(), base->Mail()->Text(),
-                                                 base->NewMailToSeller()->Text(), SellerMail::Subject(mail),
-                                                 SellerMail::Body(mail, false));
+    CallOutcome mailed = CallOutcome::Refusal();
+    if (users)
+        mailed = users->SendMail(base->SallerID()->Text(), base->Mail()->Text(), base->NewMailToSeller()->Text(),
+                                 SellerMail::Subject(mail), SellerMail::Body(mail, false))
+                     ? CallOutcome()
+                     : users->LastOutcome();
     return ReleaseSequence::Message(outcome, mailed);
 }

@@ -459,12 +459,12 @@ void OrderDetailPanel::ShowMessage(const QString& key)
     MessageDialog::Inform(Text(key));
 }
 
-// After a change that failed: the call's outcome says why; only the service's own refusal says
-// that it did not take the change.
+// After a save of which the service took nothing: the call's outcome says why; only the service's
+// own refusal says that it did not take the change. The edit keeps the input for another try.
 void OrderDetailPanel::ShowNotTaken(const OrderUpdates* service)
 {
     FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
-                                                FailureMessage::Step::OrderChange));
+                                                FailureMessage::Step::SaveNotTaken));
 }
 
 // After a finish or proof that was not done: what the service kept of it is on the page.
@@ -589,7 +589,7 @@ void OrderDetailPanel::SaveChanged()
             if (!self)
                 return;
             FailureMessage::Inform(reading
-                                       ? FailureMessage::Tell(cause, FailureMessage::Step::OrderChange)
+                                       ? FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken)
                                        : FailureMessage::TellNotReadAgain(
                                              cause, FailureMessage::Step::OrderChange, {}, reading.outcome));
             return;
@@ -689,6 +689,22 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
     const auto service = WebServices::OrderService();
+    // An earlier release whose end is not known is asked of the service first: nothing is sent
+    // again before it is known.
+    if (order->HeldUnknown()) {
+        const OrderHeld::Reading reading = OrderHeld::Known(*order, ReleaseFields(*order));
+        if (!self)
+            return ReleaseEnd::Stopped;
+        if (!reading) {
+            message = FailureMessage::Tell(reading.outcome, FailureMessage::Step::OrderUnknown);
+            return ReleaseEnd::Stopped;
+        }
+        // The service holds it released: that release went through, and its mail goes out now.
+        if (::Order::IsSetReference(order->ProductionReleaseByID()->Text())) {
+            message = ReleaseSequence::Message(ReleaseSequence::Outcome{true}, MailSeller(*order));
+            return ReleaseEnd::Released;
+        }
+    }
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
         return ReleaseEnd::Stopped;
@@ -769,7 +785,9 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     if (Globals::IsOrvenwaldSaller())
         steps.append({QStringLiteral("NewFiles"), newFiles, {}, false});
 
-    const ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, order->OrderID()->Text(), steps);
+    // Once sent, the release is the order's: it runs to its end (and its mail) also when the
+    // window goes while a call waits.
+    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, *order, steps);
     if (!outcome.released) {
         order->Quantity()->SetValue(quantityBefore);
         order->StrExpress()->SetValue(expressBefore);
@@ -777,26 +795,36 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
         order->StrProductionRelease()->SetValue(releaseBefore);
         order->ProductionReleaseByID()->SetValue(releaseByBefore);
         order->ProductionReleaseValide(false);
-        // A send-back the service refused leaves its values there: the page shows them.
+        // The page shows what the service holds, read again, and names what it keeps.
         const OrderHeld::Reading reading = ReleaseSequence::ShowHeld(*order, *service, steps, outcome);
         if (!self)
             return ReleaseEnd::Stopped;
-        // A step whose answer was lost may be stored: what the service holds of it is named too.
-        message =
-            reading ? ReleaseSequence::Message(ReleaseSequence::WithHeld(*order, steps, outcome), true,
-                                               FailureMessage::Step::Release)
-                    : ReleaseSequence::Message(outcome, true, FailureMessage::Step::Release, reading.outcome);
+        message = ReleaseSequence::Message(outcome, {}, FailureMessage::Step::Release,
+                                           reading ? std::nullopt : std::optional(reading.outcome));
         return ReleaseEnd::NotTaken;
     }
-
-    const CustomerPtr base = Globals::Customers()->BaseCustomer();
-    const SellerMail::Values mail = base ? SellerMail::ValuesOf(*order, *base) : SellerMail::Values();
-    const auto users = WebServices::UserService();
-    const bool mailed = users && users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
-                                                 BaseText(&Customer::NewMailToSeller),
-                                                 SellerMail::Subject(mail), SellerMail::Body(mail, true));
-    message = ReleaseSequence::Message(outcome, mailed);
+    message = ReleaseSequence::Message(outcome, MailSeller(*order));
     return ReleaseEnd::Released;
+}
+
+QList<Property_*> OrderDetailPanel::ReleaseFields(::Order& order)
+{
+    return {order.Quantity(), order.StrExpress(), order.StrRequestedDeliver(), order.StrProductionRelease(),
+            order.ProductionReleaseByID()};
+}
+
+CallOutcome OrderDetailPanel::MailSeller(const ::Order& order)
+{
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const SellerMail::Values mail = base ? SellerMail::ValuesOf(order, *base) : SellerMail::Values();
+    const auto users = WebServices::UserService();
+    if (!users)
+        return CallOutcome::Refusal();
+    if (users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
+                        BaseText(&Customer::NewMailToSeller), SellerMail::Subject(mail),
+                        SellerMail::Body(mail, true)))
+        return {};
+    return users->LastOutcome();
 }
 
 void OrderDetailPanel::ActOnFinishButton(bool proofAllowed)

@@ -10,6 +10,7 @@
 
 class FileBrowserPanel;
 class OrderUpdates;
+class Property_;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -94,6 +95,10 @@ class OrderDetailPanel : public QWidget {
     enum class ReleaseEnd { Stopped, NotTaken, Released };
     // The release's steps; message is what the user is to be told (empty: nothing).
     ReleaseEnd Release(FailureMessage::Told& message);
+    // The order's fields that a release sets.
+    static QList<Property_*> ReleaseFields(::Order& order);
+    // Sends the mail to the seller of a released order; how its call ended.
+    static CallOutcome MailSeller(const ::Order& order);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);

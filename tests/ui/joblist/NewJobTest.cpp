@@ -11,6 +11,7 @@
 #include "support/FakeFileChooser.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FakePopupMenu.h"
+#include "support/FormCalendarAnswer.h"
 #include "support/LoopbackPort.h"
 #include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
@@ -19,6 +20,7 @@
 #include "texts/TextGlobals.h"
 #include "ui/common/ProgramQuit.h"
 #include "ui/common/TransferStarter.h"
+#include "ui/orderdetail/OrderDetailPanel.h"
 #include "ui/wizard/FormJobWizzard.h"
 
 #include <QCheckBox>
@@ -614,6 +616,77 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         EXPECT_TRUE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
         EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_FALSE(Busy());
+    }
+}
+
+// A release step of a new job that the service stored before its answer was lost counts as
+// taken, at a middle step and at the last: the job is released and the seller mailed once, with
+// nothing told, sent back or sent twice. Where the job cannot be read after its last step, whether
+// it is released is not known: that is told, nothing is sent back or after it and no mail goes
+// out; its page's "Bestellen" then reads the job first, finds it released and only mails the seller.
+TEST_F(NewJob, AReleaseStepWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
+{
+    const struct Case {
+        const char* lostAt;
+        bool readFails;
+    } cases[] = {{"RequestedDeliver", false}, {"ProductionReleaseBy", false}, {"ProductionReleaseBy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lostAt) + (c.readFails ? ", the job not readable after it" : ""));
+        const OrderPtr order = CreateJob();
+        ASSERT_NE(order, nullptr);
+        Service().ClearLog();
+        WithData([](FakeData& d) { d.mails.clear(); });
+        messages.shown.clear();
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QLatin1String(c.lostAt);
+        Service().Inject(lost);
+        FakeInjection read = FakeInjection::HttpError(503);
+        read.action = QStringLiteral("GetOrderByID");
+        if (c.readFails)
+            Service().Inject(read);
+        ReleaseAfterTheUpload();
+        Service().ClearInjections();
+        EXPECT_EQ(Requests("GetOrderByID").size(), 1) << "the job was read again";
+        EXPECT_TRUE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_FALSE(Busy());
+        if (!c.readFails) {
+            EXPECT_EQ(UpdateNames(), "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
+            EXPECT_EQ(Mails().size(), 1);
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_EQ(order->Status(), "INPROCESS");
+            EXPECT_TRUE(order->ProductionReleaseValide());
+            continue;
+        }
+        EXPECT_EQ(UpdateNames(), "Express RequestedDeliver ProductionRelease ProductionReleaseBy");
+        EXPECT_TRUE(Requests("SendMail").isEmpty());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral(
+                      "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n"
+                      "Der Auftrag wurde angelegt und seine Bilder hochgeladen; ob er freigegeben wurde, ist "
+                      "nicht bekannt: Der Dienst hat die Freigabe womöglich gespeichert, ohne dass seine "
+                      "Antwort ankam. Es wurde nichts zurückgenommen oder erneut gesendet.\n"
+                      "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n"
+                      "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, "
+                      "ist womöglich nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut."));
+
+        // On its page, "Bestellen" asks the service first: the job is released, so only the mail
+        // goes out.
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Service().ClearLog();
+        messages.shown.clear();
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Cancel);
+        QTest::mouseClick(Window()->OrderDetailPanel1()->pbOrder(), Qt::LeftButton);
+        EXPECT_EQ(calendar.shown, 0) << "no new delivery date is asked for";
+        ASSERT_FALSE(Service().Log().isEmpty());
+        EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID"));
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "the release is not sent again";
+        EXPECT_EQ(Mails().size(), 1);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        EXPECT_EQ(order->Status(), "INPROCESS");
     }
 }
 

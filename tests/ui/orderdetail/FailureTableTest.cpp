@@ -201,6 +201,13 @@ class FailureTable : public WithFileService<JobListFixture> {
 };
 
 const QString kStandAsHeld = QStringLiteral("Der Auftrag zeigt den Stand des Dienstes.");
+// The words that follow a cut-off change whose order could not be read again.
+const QString kNotReadAgain = QStringLiteral(
+    "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
+    "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+// After a save of which the service took nothing, the edit keeps what was typed.
+const QString kInputKept =
+    QStringLiteral("Ihre Eingaben bleiben erhalten, damit Sie es erneut versuchen können.");
 
 TEST_F(FailureTable, AChangedFieldOfASavedOrder)
 {
@@ -220,13 +227,15 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
         const bool mayHaveArrived =
             way.answer == Answer::Dropped || way.answer == Answer::Nothing || way.answer == Answer::NotSoap;
         EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), mayHaveArrived ? 1 : 0);
+        // The edit keeps the input for another try: the page does not show the service's state.
         ExpectTold(messages,
                    Cause(way.answer) + '\n' +
                        (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.")
                                             : QStringLiteral("Die Änderung wurde nicht gespeichert.")) +
-                       '\n' + kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
+                       '\n' + kInputKept);
         EXPECT_EQ(order->Name()->Text(), name);
         EXPECT_EQ(Stored(order, "Name"), name);
+        EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed")) << "the input stays";
         Click(Detail()->pbCancel());
     }
 }
@@ -677,48 +686,198 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
     }
 }
 
-// A release whose step changing the delivery date the service stored before the connection
-// broke: the page reads the order again, shows the date the service holds and names it as kept,
-// never that the service holds the job as before.
+// A release step that the service stored before the connection broke counts as taken: the page
+// reads the order again, finds the step there and goes on. Cut at a middle step or at its last
+// (the releasing user), it is a release: nothing is told, the seller is mailed once, the order is
+// in production and opened again it offers no "Bestellen"; nothing is sent back or sent twice.
 TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QStringList released = {"Express",   "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy",
+                                  "Sighted",   "SightedBy"};
+    for (const char* lostAt : {"RequestedDeliver", "ProductionRelease", "ProductionReleaseBy"}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(lostAt) + (closed ? ", closed with no answer" : ", dropped"));
+            const OrderPtr order = OpenCopy();
+            ASSERT_NE(order, nullptr);
+            const QString deliver = order->StrRequestedDeliver()->Text();
+            FakeMessageDialog messages;
+            // Another day than the one the order holds, so that the step changes it.
+            FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release, [](FormCalendar& w) {
+                QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+            });
+            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            lost.action = QStringLiteral("UpdateOrder");
+            lost.paramName = QStringLiteral("propertyName");
+            lost.paramValue = QLatin1String(lostAt);
+            Service().Inject(lost);
+            Click(Detail()->pbOrder());
+            Restore();
+            ASSERT_EQ(calendar.shown, 1);
+            EXPECT_EQ(UpdateNames(), released) << "each step once, nothing sent back";
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+            EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_NE(Stored(order, "StrRequestedDeliver"), deliver) << "the service stored the new date";
+            EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
+            EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+            EXPECT_EQ(order->StrRequestedDeliver()->Text(), Stored(order, "StrRequestedDeliver"));
+            EXPECT_FALSE(OnDetailPage()) << "released: the list, as after any release";
+
+            // Opened again, the order is in production: neither "Bestellen" can be pressed, and a
+            // press sends nothing.
+            Window()->JobListPanel1_ShowOrderDetail(order);
+            Service().ClearLog();
+            for (QPushButton* button : {Detail()->pbOrder(), Detail()->bbOrder()}) {
+                EXPECT_FALSE(!button->isHidden() && button->isEnabled()) << "offered again";
+                if (!button->isHidden())
+                    Click(button);
+            }
+            EXPECT_EQ(calendar.shown, 1);
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+            Click(Detail()->pbBack());
+        }
+    }
+}
+
+// A release whose last step's answer was lost and whose order cannot be read after it: whether
+// it is released is not known. Nothing is sent back or sent after it, and the mail waits. The next
+// "Bestellen" first reads the order: while that fails it says so and sends nothing; once the
+// service answers and holds the job released, that release went through: the seller is mailed
+// once and the page follows the state, with nothing sent again. Cut at a middle step, the next
+// press finds the job new and releases it as usual.
+TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString unknown = QStringLiteral(
+        "Ob der Auftrag freigegeben wurde, ist nicht bekannt: Der Dienst hat die Freigabe womöglich "
+        "gespeichert, ohne dass seine Antwort ankam. Es wurde nichts zurückgenommen oder erneut gesendet.");
+    const QString stillUnknown = QStringLiteral(
+        "Der Auftrag ließ sich nicht vom Dienst lesen, daher ist weiterhin nicht bekannt, ob seine letzte "
+        "Änderung gespeichert wurde. Es wurde nichts gesendet. Bitte versuchen Sie es später erneut.");
+    for (const char* lostAt : {"ProductionReleaseBy", "ProductionRelease"}) {
+        const bool last = QLatin1String(lostAt) == QLatin1String("ProductionReleaseBy");
+        SCOPED_TRACE(lostAt);
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        FakeMessageDialog messages;
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
+                                    [](FormCalendar& w) { QTest::keyClick(w.Calendar1(), Qt::Key_Right); });
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QLatin1String(lostAt);
+        Service().Inject(lost);
+        FakeInjection read = FakeInjection::HttpError(503);
+        read.action = QStringLiteral("GetOrderByID");
+        Service().Inject(read);
+        Click(Detail()->pbOrder());
+        QStringList sent = {"Express", "RequestedDeliver", "ProductionRelease"};
+        if (last)
+            sent << QStringLiteral("ProductionReleaseBy");
+        EXPECT_EQ(UpdateNames(), sent) << "nothing sent back, nothing after the cut";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        ExpectTold(messages, Cause(Answer::Dropped) + '\n' +
+                                 (last ? unknown
+                                       : QStringLiteral("Der Auftrag wurde nicht freigegeben, aber der Dienst "
+                                                        "behält diese Werte daraus: Lieferung.")) +
+                                 '\n' + Cause(Answer::Gateway503) + '\n' + kNotReadAgain);
+        EXPECT_TRUE(OnDetailPage());
+
+        // Pressed again while the order still cannot be read: nothing is sent.
+        Service().ClearInjections();
+        Service().Inject(read);
+        Service().ClearLog();
+        messages.shown.clear();
+        Click(Detail()->pbOrder());
+        ExpectTold(messages, Cause(Answer::Gateway503) + '\n' + stillUnknown);
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was asked for first";
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+        EXPECT_TRUE(Requests(QStringLiteral("GetServerUTCTime")).isEmpty());
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_EQ(calendar.shown, 1);
+
+        // Pressed once the service answers.
+        Restore();
+        Service().ClearLog();
+        messages.shown.clear();
+        Click(Detail()->bbOrder());
+        ASSERT_FALSE(Requests(QStringLiteral("GetOrderByID")).isEmpty());
+        EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
+        EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
+        EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
+        EXPECT_FALSE(OnDetailPage()) << "released: the list, as after any release";
+        if (last) {
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "the release is not sent again";
+            EXPECT_EQ(calendar.shown, 1);
+        } else {
+            EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease",
+                                                  "ProductionReleaseBy", "Sighted", "SightedBy"}));
+            EXPECT_EQ(calendar.shown, 2);
+        }
+    }
+}
+
+// The seller mail of a release whose answer was lost may have gone out: it is not told as unsent,
+// and it is not sent again.
+TEST_F(FailureTable, ASellerMailWhoseAnswerIsLostIsNotToldAsUnsent)
 {
     LogInAs(QStringLiteral("bergmann"));
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "closed with no answer" : "dropped");
         const OrderPtr order = OpenCopy();
         ASSERT_NE(order, nullptr);
-        const QString deliver = order->StrRequestedDeliver()->Text();
+        WithData([](FakeData& d) { d.mails.clear(); });
         FakeMessageDialog messages;
-        // Another day than the one the order holds, so that the step changes it.
-        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
-                                    [](FormCalendar& w) { QTest::keyClick(w.Calendar1(), Qt::Key_Right); });
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
         FakeInjection lost = FakeInjection::AnswerLost(closed);
-        lost.action = QStringLiteral("UpdateOrder");
-        lost.paramName = QStringLiteral("propertyName");
-        lost.paramValue = QStringLiteral("RequestedDeliver");
+        lost.action = QStringLiteral("SendMail");
         Service().Inject(lost);
         Click(Detail()->pbOrder());
         Restore();
-        ASSERT_EQ(calendar.shown, 1);
-        EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver"}));
-        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
-        ASSERT_NE(Stored(order, "StrRequestedDeliver"), deliver) << "the service stored the new date";
-        EXPECT_EQ(order->StrRequestedDeliver()->Text(), Stored(order, "StrRequestedDeliver"));
-        EXPECT_EQ(Detail()->Label(QStringLiteral("stDeliverDateValue"))->text(),
-                  order->RequestedDeliver().AddGMTOffset().DateTimeDisplayString());
-        EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
-        ExpectTold(messages,
-                   Cause(Answer::Dropped) +
-                       QStringLiteral("\nDer Auftrag wurde nicht freigegeben, aber der Dienst behält "
-                                      "nun diese Werte daraus: Lieferung.\n") +
-                       kStandAsHeld + QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1);
+        int mails = 0;
+        WithData([&](FakeData& d) { mails = int(d.mails.size()); });
+        EXPECT_EQ(mails, 1) << "the service sent it";
+        ExpectTold(messages, QStringLiteral("Der Auftrag wurde freigegeben, aber ob die Mail an den Verkäufer "
+                                            "gesendet wurde, ist nicht bekannt, weil keine lesbare Antwort des "
+                                            "Dienstes ankam. Sie wird nicht erneut gesendet."));
+        EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
     }
 }
 
-// The words that follow a cut-off change whose order could not be read again.
-const QString kNotReadAgain = QStringLiteral(
-    "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
-    "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+// A send-back whose answer was lost after the service stored it: the order read again holds the
+// value sent back, so the message does not name it as one the service keeps.
+TEST_F(FailureTable, ASendBackWhoseAnswerIsLostIsNotNamedAsKept)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const OrderPtr order = OpenCopy();
+    ASSERT_NE(order, nullptr);
+    const QString deliver = Stored(order, "StrRequestedDeliver");
+    FakeMessageDialog messages;
+    FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
+                                [](FormCalendar& w) { QTest::keyClick(w.Calendar1(), Qt::Key_Right); });
+    AnswerWith(Answer::Gateway503, "UpdateOrder", "ProductionRelease");
+    FakeInjection lost = FakeInjection::AnswerLost();
+    lost.action = QStringLiteral("UpdateOrder");
+    lost.paramName = QStringLiteral("propertyName");
+    lost.paramValue = QStringLiteral("RequestedDeliver");
+    lost.skip = 1; // the release's own step goes through; the send-back's answer is lost
+    Service().Inject(lost);
+    Click(Detail()->pbOrder());
+    Restore();
+    EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease", "RequestedDeliver"}));
+    ASSERT_EQ(Stored(order, "StrRequestedDeliver"), deliver) << "the service holds the date sent back";
+    ExpectTold(messages, Cause(Answer::Gateway503) +
+                             QStringLiteral("\nDer Auftrag wurde nicht freigegeben; der Dienst hält ihn wie "
+                                            "zuvor.\nBitte versuchen Sie es erneut."));
+    EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliver);
+    EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
+}
+
 
 // A save, a finish or delete, and a release cut off at their first call, whose read of the order
 // after it fails: a call that may have reached the service is told with the words that the job
@@ -772,7 +931,8 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
                 told +=
                     (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n")
                                          : QStringLiteral("Die Änderung wurde nicht gespeichert.\n")) +
-                    kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut.");
+                    (c.site == Site::Save ? kInputKept
+                                          : kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
             }
             ExpectTold(messages, told);
             if (c.site == Site::Save)
@@ -828,6 +988,12 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
                 PressChange(c);
                 Restore();
                 EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
+                                            way.answer == Answer::NotSoap;
+                if (c.site == Site::Release && mayHaveArrived) {
+                    EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease"}))
+                        << "what the service holds is not known: nothing is sent back";
+                }
                 QString kept;
                 QString asHeld;
                 switch (c.site) {

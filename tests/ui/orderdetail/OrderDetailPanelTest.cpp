@@ -432,7 +432,9 @@ TEST_F(OrderDetail, ARefusedChangeStopsAndKeepsWhatTheServiceHolds)
     Refuse("UpdateOrder", 1);
     Click(Detail()->pbSave());
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, Faulted(DisplayedText("MessageBox_UpdateFailed")));
+    EXPECT_EQ(messages.shown[0].text,
+              Faulted(QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\nIhre Eingaben bleiben "
+                                     "erhalten, damit Sie es erneut versuchen können.")));
     EXPECT_EQ(UpdateNames(), QStringList({"Name"})) << "the sequence stops";
     EXPECT_EQ(order->Name()->Text(), name);
     EXPECT_EQ(order->Info()->Text(), info);
@@ -1232,6 +1234,7 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
     // The words a user reads, in German (bergmann) and in English (harbor).
     struct Words {
         QString notSaved, notTaken, fault, noAnswer, gateway, notSoap;
+        QString inputKept; // after a save, instead of the page showing the service's state
     };
     const Words german{
         QStringLiteral(
@@ -1246,7 +1249,8 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
         QStringLiteral(
             "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie es "
             "später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
-            "Netzwerkadministrator.\n")};
+            "Netzwerkadministrator.\n"),
+        QStringLiteral("Ihre Eingaben bleiben erhalten, damit Sie es erneut versuchen können.")};
     const Words english{
         QStringLiteral("The change was not saved.\nThe job shows what the service holds. Please try again."),
         QStringLiteral(
@@ -1257,7 +1261,8 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
         QStringLiteral("Error: '127.0.0.1' answered with an error (HTTP status 503).\n"),
         QStringLiteral(
             "Error: the answer of '127.0.0.1' could not be read. Please try again later; if it happens "
-            "again, please contact your network administrator.\n")};
+            "again, please contact your network administrator.\n"),
+        QStringLiteral("Your input is kept, so that you can try again.")};
     const struct Case {
         const char* what;
         Answer answer;
@@ -1337,7 +1342,15 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
             WebServices::SetWebServiceBaseURL(base);
             ASSERT_EQ(messages.shown.size(), 1);
             const MessageBoxRequest& shown = messages.shown[0];
-            EXPECT_EQ(shown.text, c.says(QLatin1String(a.uid) == QLatin1String("harbor") ? english : german));
+            Words words = QLatin1String(a.uid) == QLatin1String("harbor") ? english : german;
+            if (QLatin1String(a.what) == QLatin1String("a changed name")) {
+                // The edit keeps the input: the page does not show the service's state.
+                const qsizetype cut = words.notSaved.indexOf(QLatin1Char('\n')) + 1;
+                words.notSaved = words.notSaved.left(cut) + words.inputKept;
+                words.notTaken = words.notTaken.left(words.notTaken.indexOf(QLatin1Char('\n')) + 1) +
+                                 words.inputKept;
+            }
+            EXPECT_EQ(shown.text, c.says(words));
             EXPECT_EQ(shown.icon, MessageBoxRequest::Icon::Warning);
             EXPECT_FALSE(shown.text.contains(QLatin1String("HTTP status 200")));
             EXPECT_EQ(order->Status(), status);
