@@ -29,10 +29,11 @@ void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
     Instance().Show(request);
 }
 
-void MessageDialog::InformUnasked(const QString& text)
+void MessageDialog::InformUnasked(const QString& text, QObject* window)
 {
     MessageBoxRequest request;
     request.text = text;
     request.unasked = true;
+    request.window = window;
     Instance().Show(request);
 }

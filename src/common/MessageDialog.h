@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 // Every message box of the program goes through this seam, so that tests can answer it
 // without a modal dialog. The widget layer installs the real one at start-up.
 struct MessageBoxRequest {
@@ -20,6 +22,9 @@ struct MessageBoxRequest {
     // at that moment: it never takes the keys typed for another window, and nobody waits for
     // its answer (-1).
     bool unasked = false;
+    // With unasked: the window whose own task it reports on (an offer's download). It belongs to
+    // that window, stands over it, and the Return or Escape typed there after a pause is its.
+    QObject* window = nullptr;
 };
 
 class MessageDialog : public Seam<MessageDialog> {
@@ -33,7 +38,7 @@ class MessageDialog : public Seam<MessageDialog> {
     // Convenience: a plain message with one OK button.
     static void Inform(const QString& text, MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);
     // The same at the end of a background task (see MessageBoxRequest::unasked).
-    static void InformUnasked(const QString& text);
+    static void InformUnasked(const QString& text, QObject* window = nullptr);
 
     // Used while no other is installed (Instance() and SetInstance() come from Seam):
     // messages go to the log and answer cancelButton.

@@ -167,7 +167,7 @@ TEST_F(UnaskedWindowUnderWindowManager, AltTabAfterAPauseMovesToTheOfferAndRetur
     Grab(offer, "unasked-02-offer-over-the-search");
 
     // The user reads the offer for a moment, then switches to it with the keyboard.
-    QTest::qWait(1500);
+    QTest::qWait(kUserPauseMs);
     mark = LogSize();
     Xdo({"keydown", "alt"});
     Xdo({"key", "Tab"});

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "fakeservice/FakeUpdateService.h"
+#include "platform/InstallerLauncher.h"
 #include "settings/SharedPreferences.h"
 #include "support/LoopbackPort.h"
 #include "support/MessageOnScreen.h"
@@ -33,6 +34,7 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -92,6 +94,12 @@ FormProxySettings* ProxyWindow()
         if (auto* proxy = qobject_cast<FormProxySettings*>(w); proxy && proxy->isVisible())
             return proxy;
     return nullptr;
+}
+
+QWidget* Offer()
+{
+    UpdateWindow* w = UpdateWindow::Existing();
+    return w && w->isVisible() ? w : nullptr;
 }
 
 class UnaskedWindows : public AppFixture {
@@ -173,6 +181,24 @@ class UnaskedWindows : public AppFixture {
         return n;
     }
 
+    // The user clicks the gear on the login: the proxy window opens, and the steps run inside its
+    // loop until the last has acted.
+    static void FromTheProxyWindow(FormLogin* login, const UserSteps& user)
+    {
+        // The press opens the proxy window, whose loop reads the release.
+        vt::test::QueueClick(login->cvsSettings());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return user.Missing().empty(); }, 2 * kHangMs));
+        EXPECT_EQ(user.Missing(), "") << "that step never came";
+    }
+    // The last step: the offer and the proxy window close.
+    static void CloseTheOfferAndTheProxyWindow(FormProxySettings* proxy)
+    {
+        if (QWidget* offer = Offer())
+            offer->close();
+        if (proxy)
+            QTest::mouseClick(proxy->btnClose(), Qt::LeftButton);
+    }
+
     std::shared_ptr<FakeGate> gate;
 };
 
@@ -188,12 +214,6 @@ struct Site {
 void PrintTo(const Site& site, std::ostream* os)
 {
     *os << site.name;
-}
-
-QWidget* Offer()
-{
-    UpdateWindow* w = UpdateWindow::Existing();
-    return w && w->isVisible() ? w : nullptr;
 }
 
 QWidget* Message(const char* text)
@@ -574,7 +594,7 @@ const Move kMoves[] = {
     // window manager, which activates the offer. The Alt alone is no typing.
     {"AltTabAfterAPause",
      [](QWidget* offer) {
-         QTest::qWait(1500); // the user stops typing and reads the offer
+         QTest::qWait(2000); // the user stops typing and reads the offer
          QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Alt, Qt::AltModifier);
          WindowManagerActivates(offer);
          QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Alt);
@@ -750,7 +770,7 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 // The user stops typing and reads the window in front for a moment.
 void PauseToRead()
 {
-    QTest::qWait(1300);
+    QTest::qWait(2000);
 }
 
 // The start-up check's ping fails as the user types in the login: its message opens in front. The
@@ -923,17 +943,9 @@ TEST_F(UnaskedWindows, TheOfferThatAnswersTheUsersOwnCheckTakesReturnAfterAPause
              Key(Qt::Key_Return);
          }},
         {"the installer's request", [&] { return InstallerRequests() == 1; },
-         [&] {
-             if (QWidget* offer = Offer())
-                 offer->close();
-             if (proxy)
-                 QTest::mouseClick(proxy->btnClose(), Qt::LeftButton);
-         }},
+         [&] { CloseTheOfferAndTheProxyWindow(proxy); }},
     });
-    // The press opens the proxy window, whose loop reads the release.
-    vt::test::QueueClick(login->cvsSettings());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return user.Missing().empty(); }, 2 * kHangMs));
-    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    FromTheProxyWindow(login, user);
     EXPECT_FALSE(installedByTheTyping) << "a Return typed on in the proxy window installed";
 }
 
@@ -968,5 +980,303 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
     EXPECT_TRUE(QTest::qWaitFor([&] { return InstallerRequests() == 1; }, 5000)) << "Return did not install";
     EXPECT_EQ(Searches().size(), 0) << "the Return searched in the main window";
 }
+
+// The start-up check's ping fails while the user types the login: a key already on its way as the
+// message opens, or keys typed at a slow typist's pace (about a second apart), never press its
+// OK, wherever the typing goes; the Return typed after a pause of two seconds does, and the
+// program ends.
+struct KeysAcrossTheOpening {
+    const char* name;
+    const char* typed; // by a hand at its own pace, from before the message opens
+    int paceMs;
+    // A Return this long after the message's first drawing (and at least a slow typist's pace
+    // after the hand's last key); -1: none.
+    int returnAfterTheDrawingMs;
+    int paintHeldBackMs; // the message's first drawing comes this late (a busy machine)
+    // A letter this long after the first drawing, well after a pause, and a Return one pace after
+    // it; -1: none.
+    int letterAfterTheDrawingMs = -1;
+};
+
+void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
+    // A letter, then Return 1.2 s later in one motion, decided before anything appeared; the
+    // message is drawn in between, so that the Return comes under a second after the drawing.
+    {"ReturnUnderASecondAfterTheDrawingAndALetter", "d", 1200, 950, 0},
+    // Name, Tab, password and Return, each 1.1 s after the one before.
+    {"LoginTypedASecondApart", "bergmann\tdemo\n", 1100, -1, 0},
+    // The message is drawn long after it opened; the Return a second after the drawing, long
+    // after the last key.
+    {"ReturnASecondAfterALateDrawing", "d", 1200, 1000, 2500},
+    // The letter goes into the message in front, and presses nothing; nor does the Return typed
+    // on at the same pace.
+    {"ALetterAfterAPauseThenReturnASecondLater", "d", 1100, -1, 0, 2200},
+};
+
+// A key as the keyboard sends it, through the window system's queue to the window that has the
+// keyboard.
+void KeyOnItsWay(Qt::Key key, const QString& text)
+{
+    if (QWindow* window = QGuiApplication::focusWindow()) {
+        using Async = QWindowSystemInterface::AsynchronousDelivery;
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    }
+}
+
+// Watches the first drawing of a message box, and holds it back as long as asked: every paint of
+// the box is dropped until then.
+class MessageDrawing : public QObject {
+  public:
+    explicit MessageDrawing(int holdBackMs) : mHoldBackMs(holdBackMs) { qApp->installEventFilter(this); }
+    ~MessageDrawing() override { qApp->removeEventFilter(this); }
+    bool Drawn() const { return mDrawn.isValid(); }
+    qint64 SinceDrawn() const { return mDrawn.elapsed(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || mDrawn.isValid())
+            return false;
+        // The window system's side too: a paint of the window's handle.
+        QWidget* widget = qobject_cast<QWidget*>(watched);
+        if (auto* handle = qobject_cast<QWindow*>(watched))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == handle)
+                    widget = w;
+        QPointer<QMessageBox> box = widget ? qobject_cast<QMessageBox*>(widget->window()) : nullptr;
+        if (!box)
+            return false;
+        if (!mAsked) {
+            mAsked = true;
+            if (mHoldBackMs > 0) {
+                mHeld = true;
+                QTimer::singleShot(mHoldBackMs, Qt::PreciseTimer, box, [this, box] {
+                    mHeld = false;
+                    box->repaint();
+                });
+            }
+        }
+        if (mHeld)
+            return true;
+        mDrawn.start();
+        return false;
+    }
+
+  private:
+    int mHoldBackMs;
+    bool mAsked = false; // the first paint was asked for
+    bool mHeld = false;
+    QElapsedTimer mDrawn;
+};
+
+class AStartupCheckMessage : public UnaskedWindows,
+                             public ::testing::WithParamInterface<KeysAcrossTheOpening> {};
+
+TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtASlowTypistsPaceButReturnAfterAPause)
+{
+    const KeysAcrossTheOpening& row = GetParam();
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    gate = std::make_shared<FakeGate>();
+    FakeInjection answer = FakeInjection::HttpError(503);
+    answer.page = QStringLiteral("FileServices.asmx");
+    answer.action = QStringLiteral("Ping");
+    answer.gate = gate;
+    local->Service().Inject(answer);
+
+    vt::test::TypingHand hand(QString::fromLatin1(row.typed), row.paceMs);
+    MessageDrawing drawing(row.paintHeldBackMs);
+    QPointer<QMessageBox> box;
+    bool returnTyped = row.returnAfterTheDrawingMs < 0 && row.letterAfterTheDrawingMs < 0;
+    bool stayedThroughTheTyping = false;
+    bool closedAfterThePause = false;
+    UserSteps user({
+        {"the login during the check", [&] { return gate->Held() == 1; }, [&] { hand.Start(); }},
+        // The first keys go out before the message opens.
+        {"the keys before the opening", [&] { return hand.Typed() >= std::min<int>(3, int(qstrlen(row.typed))); },
+         [&] { gate->Open(); }},
+        {"the message drawn", [&] { return AnyMessage() && drawing.Drawn(); },
+         [&] {
+             box = AnyMessage();
+             const auto typeReturn = [&] {
+                 KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
+                 returnTyped = true;
+             };
+             if (row.letterAfterTheDrawingMs >= 0) {
+                 QTimer::singleShot(std::max<qint64>(row.letterAfterTheDrawingMs - drawing.SinceDrawn(), 0),
+                                    [typeReturn, &row] {
+                                        KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
+                                        QTimer::singleShot(row.paceMs, typeReturn);
+                                    });
+             } else if (!returnTyped) {
+                 const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
+                                                      row.paceMs - hand.SinceLastKey());
+                 QTimer::singleShot(std::max<qint64>(wait, 0), typeReturn);
+             }
+         }},
+        {"the keys typed", [&] { return hand.Done() && returnTyped; },
+         [&] {
+             vt::test::DeliverQueuedInput();
+             stayedThroughTheTyping = box && box->isVisible();
+             PauseToRead();
+             Key(Qt::Key_Return);
+             closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
+         }},
+    });
+    const int exitCode = RunInLoop(&App::Event_Open, kHangMs);
+    local->Service().ClearInjections();
+
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_TRUE(stayedThroughTheTyping) << "a key typed for the login pressed the message's OK";
+    EXPECT_TRUE(closedAfterThePause) << "the message ignored the Return typed after a pause";
+    EXPECT_EQ(exitCode, 0) << "the program ends once the message is read";
+    int logins = 0;
+    for (const FakeLogEntry& e : local->Service().Log())
+        logins += e.action == QLatin1String("Login");
+    EXPECT_EQ(logins, 0) << "a Return typed for the login logged in";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKeysAcrossTheOpening),
+                         [](const ::testing::TestParamInfo<KeysAcrossTheOpening>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The installer's start fails, as with no handler for it on the desktop.
+class FailingLauncher final : public InstallerLauncher {
+  public:
+    FailingLauncher() { SetInstance(this); }
+    ~FailingLauncher() override { SetInstance(nullptr); }
+    int Launch(const QString&) override { return 1; }
+};
+
+// The download that the user started in an offer ends with a message, while the offer holds the
+// activation: the message belongs to the offer and stands over it, whichever offer it is. Keys
+// typed on as it opens leave it open and reach nothing; Return or Escape after a pause act on the
+// message, and the offer stays.
+struct OwnDownloadEnd {
+    const char* name;
+    bool usersOwnCheck; // the offer that answers the user's own check; else the gate's after the login
+    bool wrongChecksum; // else the installer comes whole and its start fails
+    Qt::Key key;        // after the pause
+    const char* words;
+};
+
+void PrintTo(const OwnDownloadEnd& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const OwnDownloadEnd kOwnDownloadEnds[] = {
+    {"GatesOfferChecksumThenReturn", false, true, Qt::Key_Return,
+     "Failed to download file. The file does not match the checksum."},
+    {"GatesOfferChecksumThenEscape", false, true, Qt::Key_Escape,
+     "Failed to download file. The file does not match the checksum."},
+    {"GatesOfferLaunchFailsThenReturn", false, false, Qt::Key_Return, "Failed to launch the updater. Error 1"},
+    {"UsersOwnCheckLaunchFailsThenReturn", true, false, Qt::Key_Return, "Failed to launch the updater. Error 1"},
+    {"UsersOwnCheckLaunchFailsThenEscape", true, false, Qt::Key_Escape, "Failed to launch the updater. Error 1"},
+};
+
+class AMessageOverTheOfferHoldingTheActivation : public UnaskedWindows,
+                                                 public ::testing::WithParamInterface<OwnDownloadEnd> {
+  protected:
+    struct Seen {
+        bool heldTheActivation = false;
+        bool stayedThroughTheTyping = false;
+        bool closedAfterThePause = false;
+        bool offerStayed = false;
+    };
+
+    // The keys typed on as the message opens, then the key after a pause.
+    Seen Answer(QWidget* offer, const char* words, Qt::Key key)
+    {
+        Seen seen;
+        QPointer<QWidget> box = Message(words);
+        QPointer<QWidget> under = offer;
+        seen.heldTheActivation = QTest::qWaitFor([&] { return QApplication::activeWindow() == under; }, kHangMs);
+        if (!box || !seen.heldTheActivation)
+            return seen;
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Escape);
+        Type(QStringLiteral("x"));
+        vt::test::DeliverQueuedInput();
+        seen.stayedThroughTheTyping = box && box->isVisible() && under && under->isVisible();
+        PauseToRead();
+        Key(key);
+        seen.closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
+        vt::test::DeliverQueuedInput();
+        seen.offerStayed = under && under->isVisible();
+        return seen;
+    }
+};
+
+TEST_P(AMessageOverTheOfferHoldingTheActivation, TakesReturnOrEscapeAfterAPauseAndTheOfferStays)
+{
+    const OwnDownloadEnd& row = GetParam();
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    FailingLauncher launcher;
+    Seen seen;
+    if (!row.usersOwnCheck) {
+        FormJobList* main = StartAndLogIn();
+        ASSERT_NE(main, nullptr);
+        const QString md5 = FakeUpdateService::InstallerMd5();
+        const QString checksum = row.wrongChecksum ? QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a") : md5;
+        ByTheProgram([&] {
+            UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+                                         local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe",
+                                         FakeUpdateService::Installer().size(), checksum},
+                                        "Vantorel"});
+        });
+        auto* offer = static_cast<UpdateWindow*>(Offer());
+        ASSERT_NE(offer, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
+        // The user clicks into the offer, then on Install Update.
+        QTest::mousePress(offer->Info1(), Qt::LeftButton);
+        WindowManagerActivates(offer);
+        QTest::mouseRelease(offer->Info1(), Qt::LeftButton);
+        vt::test::DeliverQueuedInput();
+        ASSERT_EQ(QApplication::activeWindow(), offer);
+        QTest::mouseClick(offer->InstallButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Message(row.words) != nullptr; }, kHangMs))
+            << "the download's end was never told (hung)";
+        seen = Answer(offer, row.words, row.key);
+    } else {
+        ByTheProgram(&App::Event_Open);
+        FormLogin* login = FormLogin::Instance();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
+        QPointer<FormProxySettings> proxy;
+        UserSteps user({
+            {"the proxy window", [&] { return ProxyWindow() && QApplication::activeWindow() == ProxyWindow(); },
+             [&] {
+                 proxy = ProxyWindow();
+                 App::miCheckForUpdates_Action(); // the menu entry's click
+                 ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs)) << "nothing was offered";
+                 PauseToRead();
+                 Key(Qt::Key_Return); // Install Update
+             }},
+            {"the message over the offer", [&] { return Message(row.words) != nullptr; },
+             [&] {
+                 seen = Answer(Offer(), row.words, row.key);
+                 CloseTheOfferAndTheProxyWindow(proxy);
+             }},
+        });
+        FromTheProxyWindow(login, user);
+    }
+    EXPECT_EQ(InstallerRequests(), 1);
+    EXPECT_TRUE(seen.heldTheActivation) << "the offer under the message lost the keyboard";
+    EXPECT_TRUE(seen.stayedThroughTheTyping) << "a key typed on as the message opened closed a window";
+    EXPECT_TRUE(seen.closedAfterThePause) << "the message in front ignored the key typed after a pause";
+    EXPECT_TRUE(seen.offerStayed) << "the key after the pause closed the offer under the message";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOffer, AMessageOverTheOfferHoldingTheActivation, ::testing::ValuesIn(kOwnDownloadEnds),
+                         [](const ::testing::TestParamInfo<OwnDownloadEnd>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

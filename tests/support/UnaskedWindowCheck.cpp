@@ -19,8 +19,8 @@ namespace {
 
 // How long a user has stopped typing, and how long a window has been drawn, before a key typed
 // into the window in front is meant for it. In between the check says nothing either way.
-constexpr qint64 kPauseMs = 1000;
-constexpr qint64 kDrawnMs = 500;
+constexpr qint64 kPauseMs = 1500;
+constexpr qint64 kDrawnMs = 1500;
 // Beyond this margin a key is clearly on the user's side of both.
 constexpr qint64 kMarginMs = 200;
 
@@ -109,6 +109,8 @@ class Check : public QObject {
         mUnasked.clear();
         mLastKey.invalidate();
         mExpected = {};
+        mFrontKey = nullptr;
+        mFront.clear();
     }
 
     void Before(QObject* receiver, const QEvent* event)
@@ -123,28 +125,57 @@ class Check : public QObject {
         const qint64 pause = mLastKey.isValid() ? mLastKey.elapsed() : std::numeric_limits<qint64>::max();
         mLastKey.start();
         QWidget* window = WindowOf(receiver);
-        const Opened* opened = Find(window);
-        if (!opened || QApplication::activeWindow() != window || !opened->drawn.isValid())
+        if (!window || QApplication::activeWindow() != window || pause < kPauseMs)
+            return; // still typed on: the key is not a window's in front
+        const bool clearly = pause >= kPauseMs + kMarginMs;
+        if (const Opened* opened = Find(window)) {
+            if (!opened->drawn.isValid() || opened->drawn.elapsed() < kDrawnMs)
+                return; // not yet seen: the key is not the window's
+            // After the pause the key is the user's move to the window in front.
+            if (clearly && opened->drawn.elapsed() >= kDrawnMs + kMarginMs)
+                mExpected = {event, window, false, nullptr};
+            MovesTo(window);
             return;
-        const qint64 drawn = opened->drawn.elapsed();
-        if (pause < kPauseMs || drawn < kDrawnMs)
-            return; // still typed on, or not yet seen: the key is not the window's
-        // After the pause the key is the user's move to the window in front.
-        if (pause >= kPauseMs + kMarginMs && drawn >= kDrawnMs + kMarginMs)
-            mExpected = {event, window, false};
-        MovesTo(window);
+        }
+        // The program's own windows that stand in front of the window holding the activation,
+        // seen: the key after a pause reaches that window or one of them, never neither.
+        QPointer<QWidget> seen;
+        for (const Opened& o : mUnasked) {
+            if (!o.window || !o.window->isVisible() || !o.drawn.isValid() || o.drawn.elapsed() < kDrawnMs)
+                continue;
+            mFront << o.window;
+            if (o.drawn.elapsed() >= kDrawnMs + kMarginMs)
+                seen = o.window;
+        }
+        if (mFront.isEmpty())
+            return;
+        mFrontKey = event;
+        if (clearly && seen)
+            mExpected = {event, window, false, seen};
     }
 
     void After(const QEvent* event)
     {
         mDelivering.pop_back();
         // Judged once its outermost delivery has ended.
-        if (mExpected.event != event ||
-            std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end())
+        if (std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end())
+            return;
+        if (mFrontKey == event) {
+            mFrontKey = nullptr;
+            mFront.clear();
+        }
+        if (mExpected.event != event)
             return;
         const Expected expected = mExpected;
         mExpected = {};
-        if (!expected.delivered && expected.window)
+        if (expected.delivered || !expected.window)
+            return;
+        if (expected.front)
+            ADD_FAILURE() << "the window \"" << expected.front->windowTitle().toStdString()
+                          << "\" stands in front of the window \"" << expected.window->windowTitle().toStdString()
+                          << "\" that holds the activation, and a key typed after a pause in the typing "
+                             "reached neither";
+        else
             ADD_FAILURE() << "the window \"" << expected.window->windowTitle().toStdString()
                           << "\" holds the activation and ignored a key typed after a pause in the typing";
     }
@@ -179,6 +210,14 @@ class Check : public QObject {
             QWidget* window = WindowOf(watched);
             if (event == mExpected.event && window == mExpected.window)
                 mExpected.delivered = true;
+            // The key after a pause, passed on to a window in front that has been seen.
+            if (mFrontKey && event->type() == QEvent::KeyPress && mFront.contains(window) &&
+                std::find(mDelivering.begin(), mDelivering.end(), mFrontKey) != mDelivering.end()) {
+                if (mExpected.event == mFrontKey)
+                    mExpected.delivered = true;
+                MovesTo(window);
+                break;
+            }
             if (const Opened* opened = Find(window); opened && window->isVisible()) {
                 MovesTo(window); // once per window
                 ADD_FAILURE() << "the window \"" << window->windowTitle().toStdString()
@@ -200,8 +239,9 @@ class Check : public QObject {
     };
     struct Expected {
         const QEvent* event = nullptr;
-        QPointer<QWidget> window;
+        QPointer<QWidget> window; // the window holding the activation
         bool delivered = false;
+        QPointer<QWidget> front; // a window in front of it, where the key may go instead
     };
 
     Opened* Find(const QWidget* window)
@@ -240,6 +280,10 @@ class Check : public QObject {
     QList<Opened> mUnasked;
     QElapsedTimer mLastKey; // the test's last key that types
     Expected mExpected;     // a key after a pause, on its way to the window in front
+    // A key after a pause typed into a window that the program's own windows in front (mFront)
+    // may take instead, while it is delivered.
+    const QEvent* mFrontKey = nullptr;
+    QList<QPointer<QWidget>> mFront;
 };
 
 QPointer<Check>& Instance()

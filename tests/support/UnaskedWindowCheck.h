@@ -11,7 +11,8 @@ class QWidget;
 //   test names with UserMovesTo (the window manager's switcher), or a key typed into it while it
 //   holds the activation after a pause in the typing, once it has been on the screen for a moment;
 // - it fails the test when it holds the activation and ignores such a key typed after a pause:
-//   the window in front would be deaf.
+//   the window in front would be deaf; and when it stands, seen, in front of the window holding
+//   the activation and a key typed there after a pause reaches neither.
 namespace vt::test {
 
 // The application object of the window tests: the program's own, with the check told of every

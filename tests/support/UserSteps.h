@@ -37,6 +37,73 @@ inline void KeyboardType(const QString& text)
         ASSERT_NO_FATAL_FAILURE(KeyboardKey(Qt::Key_unknown, c.toLatin1()));
 }
 
+// A hand that types at its own pace whatever the program is doing, as a slow typist who looks at
+// the keyboard: each key goes out `paceMs` after the one before, through the window system's queue
+// to the window that has the keyboard at that moment. Driven by a timer, it types on inside the
+// program's own loops (a modal window's). In the text, '\t' is Tab, '\n' Return and '\x1b'
+// Escape.
+class TypingHand {
+  public:
+    TypingHand(const QString& keys, int paceMs) : mKeys(keys)
+    {
+        mTimer.setInterval(paceMs);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
+    }
+    // The first key at once.
+    void Start()
+    {
+        mTimer.start();
+        Next();
+    }
+    // Keys sent so far.
+    int Typed() const { return mTyped; }
+    bool Done() const { return mTyped >= mKeys.size(); }
+    // Since the last key went out.
+    qint64 SinceLastKey() const { return mLast.isValid() ? mLast.elapsed() : -1; }
+
+  private:
+    void Next()
+    {
+        if (Done()) {
+            mTimer.stop();
+            return;
+        }
+        const QChar c = mKeys.at(mTyped++);
+        mLast.start();
+        QWindow* window = QGuiApplication::focusWindow();
+        if (!window)
+            return; // no window has the keyboard: the key goes nowhere
+        Qt::Key key = Qt::Key_unknown;
+        QString text(c);
+        switch (c.unicode()) {
+        case '\t':
+            key = Qt::Key_Tab;
+            break;
+        case '\n':
+            key = Qt::Key_Return;
+            text = QStringLiteral("\r");
+            break;
+        case 0x1b:
+            key = Qt::Key_Escape;
+            break;
+        case ' ':
+            key = Qt::Key_Space;
+            break;
+        default:
+            key = QTest::asciiToKey(c.toLatin1());
+            break;
+        }
+        using Async = QWindowSystemInterface::AsynchronousDelivery;
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    }
+
+    QString mKeys;
+    int mTyped = 0;
+    QTimer mTimer;
+    QElapsedTimer mLast;
+};
+
 // What the user does while the program is inside its own work (a modal window's loop that the
 // test cannot wait beside): each step acts once what it needs is there, in order. A step that
 // never comes within hangMs fails the test and closes the modal windows, so that the program's

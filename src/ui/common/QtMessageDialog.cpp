@@ -86,9 +86,13 @@ int QtMessageDialog::Show(const MessageBoxRequest& request)
 {
     // On the heap: the window the box belongs to may be deleted while the box waits, and it
     // takes its children with it. One that the program shows by itself belongs to no window the
-    // user happens to be in (closing that window would take it away unread), only to a modal
-    // window that runs, which would refuse its clicks otherwise.
-    QWidget* parent = request.unasked ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    // user happens to be in (closing that window would take it away unread), only to the window
+    // whose own task it reports on, or else to a modal window that runs, which would refuse its
+    // clicks otherwise.
+    auto* own = qobject_cast<QWidget*>(request.window);
+    QWidget* parent = !request.unasked          ? QApplication::activeWindow()
+                      : own && own->isVisible() ? own->window()
+                                                : QApplication::activeModalWidget();
     const QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setIcon(ToQt(request.icon));
     box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);

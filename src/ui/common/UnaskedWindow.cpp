@@ -18,11 +18,12 @@ namespace {
 // An activation this soon after the opening, with no key since, is the window system's answer
 // to the opening (some activate every window they show), not the user's move to it.
 constexpr qint64 kOpeningMs = 3000;
-// Keys typed with pauses shorter than this are still meant for the window they began in.
-constexpr qint64 kTypingPauseMs = 1000;
+// Keys typed with pauses shorter than this are still meant for the window they began in: a slow
+// typist who looks at the keyboard types about a key a second.
+constexpr qint64 kTypingPauseMs = 1500;
 // A key typed this soon after the window was first drawn cannot have been meant for it: the
-// user has not seen it yet.
-constexpr qint64 kSeenMs = 500;
+// user has not noticed a window that appeared by itself yet.
+constexpr qint64 kSeenMs = 1500;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
 
@@ -81,6 +82,21 @@ bool ClosesAWindow(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
+// The keys that press a button of a window (its default, its cancel or its focused one). A
+// letter presses none, so a letter that a window takes is no sign that the user reads it.
+bool PressesAButton(int key)
+{
+    return ClosesAWindow(key) || key == Qt::Key_Space || key == Qt::Key_Select;
+}
+
+// The key as the window system would deliver it to the window.
+void SendCopy(QWidget* to, const QKeyEvent& event)
+{
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
+                   event.nativeModifiers(), event.text(), event.isAutoRepeat(), event.count());
+    QCoreApplication::sendEvent(to->windowHandle(), &copy);
+}
+
 QWidget* WidgetOf(QObject* receiver)
 {
     if (auto* widget = qobject_cast<QWidget*>(receiver))
@@ -123,6 +139,7 @@ class Guard : public QObject {
         mModalLook.stop();
         mEntries.clear();
         mLastTyping.invalidate();
+        mForwardedTo = nullptr;
     }
 
   protected:
@@ -202,6 +219,9 @@ class Guard : public QObject {
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
+        // A key after a pause moved the typing into it, but no key that presses a button yet:
+        // letters go in, a button key waits for a pause of its own.
+        bool typedInto = false;
         bool handedBack = false;      // its activation was handed back to the window left
         bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
@@ -257,7 +277,7 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, {}, false, false, false, false, false});
+            mEntries.append(Entry{window, {}, {}, {}, false, false, false, false, false, false});
             entry = &mEntries.last();
         }
         entry->over = mActive;
@@ -265,6 +285,7 @@ class Guard : public QObject {
         entry->drawn.invalidate();
         entry->keySinceOpening = false;
         entry->taken = false;
+        entry->typedInto = false;
         entry->handedBack = false;
         if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) {
             ShowWithoutActivating(window, true);
@@ -277,51 +298,74 @@ class Guard : public QObject {
         });
     }
 
-    // A key typed now into the window, which holds the activation, is the user's move to it: the
-    // typing that began elsewhere has paused, and the window has been on the screen long enough
-    // to be seen.
-    bool KeyMovesTo(const Entry& entry) const
+    // The user has stopped typing: the key being typed now comes after a pause.
+    bool Paused() const { return !mLastTyping.isValid() || mLastTyping.elapsed() >= kTypingPauseMs; }
+
+    // The window has been on the screen long enough to be noticed. Where nothing has been drawn
+    // yet (no paint came), the opening time stands in.
+    static bool Seen(const Entry& entry)
     {
-        if (!entry.window || !entry.window->isActiveWindow() || Blocked(entry.window))
-            return false;
-        if (mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs)
-            return false;
-        // Where nothing has been drawn yet (no paint came), the opening time stands in.
-        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs
-                                     : entry.opened.elapsed() >= kOpeningMs;
+        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs : entry.opened.elapsed() >= kOpeningMs;
+    }
+
+    // A key typed now into the window, which holds the activation, after a pause in the typing,
+    // is the user's move to it once it has been seen.
+    static bool KeyMovesTo(const Entry& entry)
+    {
+        return entry.window && entry.window->isActiveWindow() && !Blocked(entry.window) && Seen(entry);
     }
 
     bool Key(QObject* watched, QKeyEvent* event)
     {
+        const int key = event->key();
+        const bool press = event->type() == QEvent::KeyPress && event->spontaneous();
+        // Read before the key itself counts as typing.
+        const bool paused = Paused();
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
-        if (event->type() == QEvent::ShortcutOverride ||
-            (event->type() == QEvent::KeyPress && event->spontaneous())) {
-            if (Entry* entry = EntryOf(watched);
-                entry && !entry->taken && !IsModifier(event->key()) && KeyMovesTo(*entry)) {
-                entry->taken = true;
+        if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
+            if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry)) {
+                if (PressesAButton(key))
+                    entry->taken = true;
+                else
+                    entry->typedInto = true;
                 mActive = entry->window;
             }
         }
-        if (event->type() == QEvent::KeyPress && event->spontaneous()) {
-            if (!IsModifier(event->key()))
+        if (press) {
+            if (!IsModifier(key))
                 mLastTyping.start();
             for (Entry& e : mEntries)
                 e.keySinceOpening = true;
         }
-        if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
-            // Typed for the window the user was in: it goes on there. Neither this window nor a
-            // shortcut acts on it.
-            if (event->type() == QEvent::KeyPress && !IsModifier(event->key()))
-                entry->typedIntoSinceActivation = true;
-            if (event->type() != QEvent::ShortcutOverride)
-                PassOn(*event);
+        if (event->type() == QEvent::KeyRelease && event->spontaneous() && ReleaseForwarded(watched, *event)) {
             event->accept();
             return true;
         }
-        if (ClosesAWindow(event->key()) && Withheld(WidgetOf(watched), event->key())) {
+        if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
+            // Typed into it after a pause: the keys that press no button go in.
+            if (entry->typedInto && !PressesAButton(key))
+                return false;
+            // Typed for the window the user was in: it goes on there. Neither this window nor a
+            // shortcut acts on it. Once the typing has moved here, a button key typed on at the
+            // letters' pace is dropped: the window left no longer has the typing.
+            if (!entry->typedInto) {
+                if (event->type() == QEvent::KeyPress && !IsModifier(key))
+                    entry->typedIntoSinceActivation = true;
+                if (event->type() != QEvent::ShortcutOverride)
+                    PassOn(*event);
+            }
             event->accept();
             return true;
+        }
+        if (ClosesAWindow(key)) {
+            if (Entry* front = Withheld(WidgetOf(watched), key)) {
+                // After a pause, once the window in front has been seen, the key is meant for it.
+                if (press && paused && Seen(*front) && !Blocked(front->window))
+                    GoesInFront(*front, *event);
+                event->accept();
+                return true;
+            }
         }
         return false;
     }
@@ -332,26 +376,52 @@ class Guard : public QObject {
         QWidget* to = mActive;
         if (!to || Find(to) || !to->isVisible() || !to->windowHandle() || Blocked(to))
             return;
-        QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
-                       event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
-                       event.count());
-        QCoreApplication::sendEvent(to->windowHandle(), &copy);
+        SendCopy(to, event);
+    }
+
+    // A key withheld from the window holding the activation goes to the window in front of it,
+    // which becomes the user's; so does the key's release.
+    void GoesInFront(Entry& front, const QKeyEvent& event)
+    {
+        QPointer<QWidget> window = front.window;
+        front.taken = true;
+        mActive = window;
+        mForwardedKey = event.key();
+        mForwardedTo = window;
+        if (window->windowHandle())
+            SendCopy(window, event);
+        if (window && window->isVisible() && !Blocked(window))
+            window->activateWindow();
+    }
+
+    bool ReleaseForwarded(QObject* watched, const QKeyEvent& event)
+    {
+        if (!mForwardedTo || event.key() != mForwardedKey)
+            return false;
+        QPointer<QWidget> to = mForwardedTo;
+        mForwardedTo = nullptr;
+        if (WidgetOf(watched) == to)
+            return false;
+        if (to->isVisible() && to->windowHandle())
+            SendCopy(to, event);
+        return true;
     }
 
     // Return and Escape typed in a window while a window that opened by itself stands over it,
     // not yet the user's: closing the window would take its own message away unread, and an
-    // Escape is most likely meant for the new window, whichever window it opened over.
-    bool Withheld(const QWidget* window, int key)
+    // Escape is most likely meant for the new window, whichever window it opened over. Returns
+    // the window that withholds the key (the last one that opened), if any.
+    Entry* Withheld(const QWidget* window, int key)
     {
         if (!window)
-            return false;
-        for (const Entry& e : mEntries) {
-            if (!e.window || e.taken || !e.window->isVisible() || e.window == window)
+            return nullptr;
+        for (auto e = mEntries.rbegin(); e != mEntries.rend(); ++e) {
+            if (!e->window || e->taken || !e->window->isVisible() || e->window == window)
                 continue;
-            if (BelongsTo(e.window, window) || (key == Qt::Key_Escape && e.over == window))
-                return true;
+            if (BelongsTo(e->window, window) || (key == Qt::Key_Escape && e->over == window))
+                return &*e;
         }
-        return false;
+        return nullptr;
     }
 
     void Activated(QWidget* window)
@@ -417,6 +487,8 @@ class Guard : public QObject {
     QList<QPointer<QWidget>> mWaiting;
     QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
     QElapsedTimer mLastTyping; // the last key that types, a modifier alone not
+    int mForwardedKey = 0;     // the key whose press went to the window in front, with its release
+    QPointer<QWidget> mForwardedTo;
     QTimer mModalLook;
     bool mHiding = false;
 };

@@ -16,10 +16,13 @@ class QWidget;
 //   or after the activation it brings), its activation (the window manager's switcher) once the
 //   user has paused typing, or a key typed into it while it holds the activation once the user
 //   has paused typing and it has been on the screen for a moment; a modifier key alone is not
-//   typing. Keys that reach it before that go on to the window the user was in, or are dropped
-//   where that window cannot have them (this one blocks it, or it is gone); Return and Escape
-//   typed there never close it through its parent, and an Escape meant for it never cancels the
-//   window it opened over;
+//   typing. A letter typed so goes in, but presses no button and is no sign that the user reads
+//   the window: a key that presses a button (Return, Escape, Space) needs a pause of its own. Keys
+//   that reach it before that go on to the window the user was in, or are dropped where that
+//   window cannot have them (this one blocks it, or it is gone);
+// - Return and Escape typed in the window under it never close it through its parent, and an
+//   Escape meant for it never cancels the window it opened over: typed after a pause, once it has
+//   been on the screen for a moment, they go to it instead, and it is the user's;
 // - while a modal window runs it waits (it would take that window's keys or stay blocked),
 //   unless it belongs to that window or is modal itself.
 namespace UnaskedWindow {

@@ -70,10 +70,11 @@ QFont SmallFont(const QFont& base)
     return f;
 }
 
-// The download ends while the user may well be typing in another window.
-void Tell(const QString& text)
+// The download ends while the user may well be typing in another window. The message reports on
+// the window's own download: it belongs to the window, whichever offer it is.
+void Tell(UpdateWindow* window, const QString& text)
 {
-    MessageDialog::InformUnasked(text);
+    MessageDialog::InformUnasked(text, window);
 }
 
 } // namespace
@@ -346,26 +347,26 @@ void UpdateWindow::CURLDownloadFinished(UpdateTransfer& transfer, int result, co
     // The status decides first: only a 200 reply's length is the installer's.
     if (status == 200 && transfer.TooLarge()) {
         // More than announced came: stopped at once rather than held in memory.
-        Tell(kWrongSize());
+        Tell(this, kWrongSize());
         return;
     }
     UpdaterEngine::SetLastUpdateVersion(QString());
     if (const auto text = InstallerPackage::NetworkErrorText(kNetworkError(), result, status))
-        Tell(*text);
+        Tell(this, *text);
 }
 
 void UpdateWindow::SockPageReceived(const QByteArray& content, const Expected& expected)
 {
     switch (InstallerPackage::Verify(content, expected.length, expected.checksum)) {
     case InstallerPackage::Verdict::TooFewBytes:
-        Tell(kFailedToDownloadFile());
+        Tell(this, kFailedToDownloadFile());
         return;
     case InstallerPackage::Verdict::TooManyBytes:
-        Tell(kWrongSize());
+        Tell(this, kWrongSize());
         return;
     case InstallerPackage::Verdict::NoChecksum:
     case InstallerPackage::Verdict::ChecksumMismatch:
-        Tell(kFailedToDownloadFile2());
+        Tell(this, kFailedToDownloadFile2());
         return;
     case InstallerPackage::Verdict::Ok:
         break;
@@ -373,18 +374,18 @@ void UpdateWindow::SockPageReceived(const QByteArray& content, const Expected& e
     const std::optional<QString> path = InstallerPackage::Write(content);
     if (!path) {
         UpdaterEngine::SetLastUpdateVersion(QString());
-        Tell(kFailedToWriteUpdater());
+        Tell(this, kFailedToWriteUpdater());
         return;
     }
     // What is started is what was checked: the file is hashed again right before.
     if (InstallerPackage::Md5OfFile(*path).compare(expected.checksum, Qt::CaseInsensitive) != 0) {
         QFile::remove(*path);
-        Tell(kFailedToDownloadFile2());
+        Tell(this, kFailedToDownloadFile2());
         return;
     }
     const int error = InstallerLauncher::Instance().Launch(*path);
     if (error != 0) {
-        Tell(ReplaceFirst(kFailedToLaunchUpdater(), QStringLiteral("%"), QString::number(error)));
+        Tell(this, ReplaceFirst(kFailedToLaunchUpdater(), QStringLiteral("%"), QString::number(error)));
         return;
     }
     UpdateQuit::Request();
