@@ -55,9 +55,10 @@ enum class Step {
     NewJobUploadCheck, // whether an item of a just-created job's upload is on the server; name: the item
     // a chosen folder of a just-created job, made on the server; name: the folder
     NewJobUploadFolder,
-    // a new job's creation cut off after it was sent; the job list was read again
+    // a new order's creation cut off after it was sent, and the service could not be asked
+    // whether it holds the order: nothing is sent again until it can
     CreateOrderSent,
-    // the same, and the job list could not be read again
+    // the same, and the job list could not be read again either
     CreateOrderSentUnlisted,
     // the same, and the job list read again holds the job: it was made, nothing was uploaded
     CreateOrderSentMade,

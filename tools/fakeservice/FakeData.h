@@ -105,6 +105,10 @@ class FakeData {
     std::optional<QString> serverTimeOverride;
     QString ServerTime() const;
 
+    // GetOrderByID for an ID it holds no order of: an empty result (false), or a SOAP fault
+    // (true), as other services answer it.
+    bool unknownOrderFault = false;
+
     // Look-ups by identifier, ignoring case; nullptr when unknown.
     FakeRecord* Find(QList<FakeRecord>& list, const QString& key, const QString& id);
     const FakeRecord* Find(const QList<FakeRecord>& list, const QString& key, const QString& id) const;

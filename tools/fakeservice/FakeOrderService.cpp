@@ -97,6 +97,8 @@ void FakeOrderService::Register(FakeService& service, FakeData& data)
                              if (!FakeData::IsGuid(id))
                                  return ClientFault("orderID is not a GUID");
                              const FakeRecord* o = data.Order(id);
+                             if (!o && data.unknownOrderFault)
+                                 return FakeSoapReply::Fault("soap:Server", "There is no order " + id + ".");
                              return FakeSoapReply::Xml(o ? o->PropertiesXml() : QString());
                          });
 

@@ -88,7 +88,7 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // a created order, or ends the job.
     void JobWizzardResume() override;
     // The job list read again while the wizard of the running job is open.
-    LookupAnswer<OrderPtr> ReadJobListAgain(const QString& orderID) override;
+    JobListReading ReadJobListAgain(const QString& orderID) override;
     // How a new job's upload ended, when its release is skipped.
     enum class UploadEnd {
         NoUpload,    // nothing was to be uploaded, and nothing is to be said of it

@@ -234,25 +234,32 @@ void FormJobList::JobWizzardResume()
         JobWizzardRelease(true);
 }
 
-LookupAnswer<OrderPtr> FormJobList::ReadJobListAgain(const QString& orderID)
+JobWizzardHost::JobListReading FormJobList::ReadJobListAgain(const QString& orderID)
 {
+    using Answer = LookupAnswer<OrderPtr>;
     const QPointer<FormJobList> self(this);
+    // Taken before the read: a search lists only the jobs it finds.
+    const bool whole = m_JobListPanel1 && m_JobListPanel1->tfSearchField()->text().isEmpty();
     const bool read = m_JobListPanel1 && m_JobListPanel1->ReadForNewJob();
     const auto service = WebServices::OrderService();
     if (!self)
-        return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
-    if (read)
+        return {Answer::Failure(CallOutcome::Refusal()), false};
+    if (read) {
         if (const OrderPtr listed = m_JobListPanel1->OrderListBox1()->GetOrderByOrderID(orderID))
-            return LookupAnswer<OrderPtr>::Answered(listed);
+            return {Answer::Answered(listed), true};
+        // The whole list without the job is the service's answer: it holds none.
+        if (whole)
+            return {Answer::Answered(nullptr), true};
+    }
     const CallOutcome listRead = service ? service->LastOutcome() : CallOutcome::Refusal();
     // A search, or a list that could not be read, can hide the job: the service is asked for it
     // by its ID.
     if (!service || orderID.isEmpty())
-        return read ? LookupAnswer<OrderPtr>::Answered(nullptr) : LookupAnswer<OrderPtr>::Failure(listRead);
-    const LookupAnswer<OrderPtr> held = service->GetOrderByID(orderID);
+        return {read ? Answer::Answered(nullptr) : Answer::Failure(listRead), read};
+    const Answer held = service->GetOrderByID(orderID);
     if (!self)
-        return LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
-    return held;
+        return {Answer::Failure(CallOutcome::Refusal()), read};
+    return {held, read};
 }
 
 void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)

@@ -619,11 +619,60 @@ void OrderDetailPanel::SaveNew()
 {
     const OrderPtr order = mOrder;
     const auto service = WebServices::OrderService();
+    const QPointer<OrderDetailPanel> self(this);
+    const NewOrderSending::Read read = [order, service] { return OrderHeld::Read(*order, *service); };
+    // An earlier save whose answer was lost may have made the order: the service is asked for it
+    // before it is sent again.
+    NewOrderSending::Known held = service ? mSending.BeforeSending(*order, read) : NewOrderSending::Known{};
+    if (!self)
+        return;
+    CallOutcome sent; // how the call that sent the order ended; done when none was sent now
+    if (held.held == NewOrderSending::Held::None) {
+        int number = 0;
+        if (!SendNew(number))
+            return;
+        if (number >= 1) {
+            order->Number()->SetValue(qint64(number));
+        } else {
+            sent = service->LastOutcome();
+            if (sent.Failed())
+                held = mSending.Failed(*order, sent, read);
+            if (!self)
+                return;
+            if (held.held == NewOrderSending::Held::None) {
+                FailureMessage::Inform(FailureMessage::Tell(sent, FailureMessage::Step::CreateOrder));
+                return;
+            }
+        }
+    }
+    if (held.held == NewOrderSending::Held::Unknown) {
+        // Nothing is sent again before the service has said whether it holds the order.
+        FailureMessage::Inform(
+            FailureMessage::TellUnknown(sent, FailureMessage::Step::CreateOrderSent, held.read, {}));
+        return;
+    }
+    if (held.copy) {
+        // Made by a sending whose answer was lost: the page shows it as the service holds it.
+        order->CloneFrom(*held.copy);
+        order->Quantity()->SetValue(held.copy->Quantity()->Value());
+    }
+    order->IsPersistend(true);
+    emit OrderCreated(order);
+    if (!self || mOrder != order)
+        return;
+    mOrderStatus = Number(Rules::NewSaved);
+    SwitchStatus();
+}
+
+bool OrderDetailPanel::SendNew(int& number)
+{
+    const OrderPtr order = mOrder;
+    const auto service = WebServices::OrderService();
     const CustomDateTimePtr now = service ? service->GetServerUTCTime() : nullptr;
     if (!now || !now->IsSet()) {
         FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
                                                     FailureMessage::Step::ServerTime));
-        return;
+        return false;
     }
     order->Name()->SetValue(m_efName->text());
     order->Info()->SetValue(m_efInfo->toPlainText());
@@ -636,20 +685,8 @@ void OrderDetailPanel::SaveNew()
     order->Vectorization(m_cbVectorizing->isChecked());
     order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     order->CreatedByID()->SetValue(BaseText(&Customer::UserID));
-
-    const int number = service->CreateOrder(order);
-    if (number < 1) {
-        FailureMessage::Inform(
-            FailureMessage::Tell(service->LastOutcome(), FailureMessage::Step::CreateOrder));
-        return;
-    }
-    order->IsPersistend(true);
-    order->Number()->SetValue(qint64(number));
-    emit OrderCreated(order);
-    if (mOrder != order)
-        return;
-    mOrderStatus = Number(Rules::NewSaved);
-    SwitchStatus();
+    number = service->CreateOrder(order);
+    return true;
 }
 
 void OrderDetailPanel::OrderProductionRelease()

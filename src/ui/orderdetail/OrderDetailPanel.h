@@ -3,6 +3,7 @@
 #include "common/FailureMessage.h"
 
 #include "model/ModelTypes.h"
+#include "orders/NewOrderSending.h"
 #include "orders/Order.h"
 
 #include <QHash>
@@ -90,6 +91,9 @@ class OrderDetailPanel : public QWidget {
     void SetCaptionColours(const QStringList& errorLabels = {});
     void SaveChanged();
     void SaveNew();
+    // Writes the page's fields into the new order and sends it (number: what the service
+    // answered); false, told, when the service's time could not be had and nothing was sent.
+    bool SendNew(int& number);
     // How a release ended: stopped before anything was sent (no service time, the window
     // cancelled), refused before the order was in production, or released.
     enum class ReleaseEnd { Stopped, NotTaken, Released };
@@ -109,6 +113,7 @@ class OrderDetailPanel : public QWidget {
     QWidget* mParentForm = nullptr;
     qint64 mOrderStatus = 0;
     bool mBusy = false;
+    NewOrderSending mSending; // a new order's sendings whose end is not known
 
     QHash<QString, QWidget*> mControls;
     FileBrowserPanel* m_FileBrowserPanel1 = nullptr;

@@ -458,6 +458,15 @@ bool FormJobWizzard::CreateOrder()
     QPointer<FormJobWizzard> self(this);
     mNothingToUpload = {};
 
+    // An earlier "Fertig" whose answer was lost may have made the job: the service is asked for it
+    // before it is sent again.
+    bool listRead = false;
+    const NewOrderSending::Known before = mSending.BeforeSending(*order, ReadBack(listRead));
+    if (!self)
+        return true;
+    if (before.held != NewOrderSending::Held::None)
+        return HeldAfterSending(before, {}, listRead);
+
     NewJobOrder::Input input;
     input.name = mJobName->text();
     input.info = mJobInfo->toPlainText();
@@ -486,16 +495,18 @@ bool FormJobWizzard::CreateOrder()
         return true;
     if (number < 1) {
         const CallOutcome outcome = service->LastOutcome();
-        // The service's own answer (no number, or its fault): the order was not made.
-        const bool serviceAnswered =
-            !outcome.Failed() || (outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty());
-        // A call that failed is no answer: what the user chose stays for another try, unless
-        // the job list shows that the order was made all the same.
-        if (!serviceAnswered)
-            return CreatedAfterAll(outcome);
-        MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);
-        ProgramQuit::Quit(0);
-        return true;
+        // The service's own answer of no number.
+        if (!outcome.Failed()) {
+            MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);
+            ProgramQuit::Quit(0);
+            return true;
+        }
+        // A call that failed, the service's fault included, ends nothing: what the user chose stays
+        // for another try, unless the service made the order all the same.
+        const NewOrderSending::Known known = mSending.Failed(*order, outcome, ReadBack(listRead));
+        if (!self)
+            return true;
+        return HeldAfterSending(known, outcome, listRead);
     }
     NewJobOrder::Created(*order, number, m_ReleaseDate);
 
@@ -526,30 +537,40 @@ bool FormJobWizzard::CreateOrder()
     return true;
 }
 
-bool FormJobWizzard::CreatedAfterAll(const CallOutcome& outcome)
+NewOrderSending::Read FormJobWizzard::ReadBack(bool& listRead)
+{
+    const OrderPtr sent = mHost.WizzardOrder();
+    const QString id = sent ? sent->OrderID()->Text() : QString();
+    JobWizzardHost& host = mHost;
+    return [&host, &listRead, id] {
+        // The list behind the wizard shows what the service holds before the user decides.
+        const JobWizzardHost::JobListReading reading = host.ReadJobListAgain(id);
+        listRead = reading.listRead;
+        return reading.job;
+    };
+}
+
+bool FormJobWizzard::HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent,
+                                      bool listRead)
 {
     using FailureMessage::Step;
-    if (!outcome.MayHaveArrived()) {
-        FailureMessage::Inform(FailureMessage::Tell(outcome, Step::CreateOrder));
+    switch (known.held) {
+    case NewOrderSending::Held::None:
+        FailureMessage::Inform(FailureMessage::Tell(sent, Step::CreateOrder));
         return false;
-    }
-    // The request went out: the job may be on the service. The list behind the wizard shows
-    // what the service holds before the user decides whether to try again.
-    const OrderPtr sent = mHost.WizzardOrder();
-    const QPointer<FormJobWizzard> self(this);
-    const LookupAnswer<OrderPtr> listed = mHost.ReadJobListAgain(sent ? sent->OrderID()->Text() : QString());
-    if (!self)
-        return true;
-    if (listed.Failed() || !listed.Value() || listed.Value()->Number()->Value().toLongLong() < 1) {
-        FailureMessage::Inform(FailureMessage::Tell(outcome, listed.Failed() ? Step::CreateOrderSentUnlisted
-                                                                             : Step::CreateOrderSent));
+    case NewOrderSending::Held::Unknown:
+        // Nothing is sent again before the service has said whether it holds the order.
+        FailureMessage::Inform(FailureMessage::TellUnknown(
+            sent, listRead ? Step::CreateOrderSent : Step::CreateOrderSentUnlisted, known.read, {}));
         return false;
+    case NewOrderSending::Held::Made:
+        break;
     }
-    // The order is on the service: sent again, its ID would be refused. The job goes on as the
+    // The order is on the service: sent again, it would be made twice. The job goes on as the
     // service holds it, unreleased and without an upload, and the user is told where to add its
     // images once it is listed.
-    mHost.WizzardOrder(listed.Value());
-    mNothingToUpload = FailureMessage::Tell(outcome, Step::CreateOrderSentMade);
+    mHost.WizzardOrder(known.copy);
+    mNothingToUpload = FailureMessage::Tell(sent, Step::CreateOrderSentMade);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
 #include "orders/CalendarModel.h"
+#include "orders/NewOrderSending.h"
 #include "orders/ProductionTimeRules.h"
 
 #include <QDialog>
@@ -110,12 +111,15 @@ class FormJobWizzard : public QDialog {
     void bbOrder_Action();
     void bbCancel_Action();
     // Order step by step; false when the order was not made and the wizard stays for another
-    // try (the service time could not be had, or the call that makes the order failed).
+    // try (the service time could not be had, the call that makes the order failed, or whether an
+    // earlier one made it is not known).
     bool CreateOrder();
-    // The call that makes the order failed without the service's own answer: told by its cause;
-    // when the order may have been made all the same, the job list is read again first. True when
-    // the list holds the order: the job goes on with the service's copy, nothing to upload.
-    bool CreatedAfterAll(const CallOutcome& outcome);
+    // What the service holds of the order after a sending failed (sent: how the call ended; done
+    // when none was sent now), read back from the job list or by its ID: told, and true when it
+    // holds the order: the job goes on with the service's copy, nothing to upload.
+    bool HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent, bool listRead);
+    // Reads back what the service holds of the order; listRead: whether the job list was read.
+    NewOrderSending::Read ReadBack(bool& listRead);
     void BuildUploadList(const QString& folder);
     void SetInputsEnabled(bool enabled);
 
@@ -133,6 +137,7 @@ class FormJobWizzard : public QDialog {
 
     QList<FileClassPtr> mFiles;
     FailureMessage::Told mNothingToUpload;
+    NewOrderSending mSending;
     CustomDateTime m_NowDate;
     CustomDateTime m_ReleaseDate;
     bool m_RealeaseDateValidate = false;

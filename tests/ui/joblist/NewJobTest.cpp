@@ -55,6 +55,12 @@ QString Text(const char* key)
     return TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
 }
 
+// The causes the messages name, as the user reads them.
+const QString kBroken =
+    QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+const QString kGateway503 =
+    QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n");
+
 class NewJob : public JobListFixture {
   protected:
     void SetUp() override
@@ -183,6 +189,22 @@ class NewJob : public JobListFixture {
         WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
         return value;
     }
+    // The jobs on the service named so.
+    int JobsNamed(const QString& name)
+    {
+        int count = 0;
+        WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                count += o.Get("Name") == name ? 1 : 0;
+        });
+        return count;
+    }
+    // Counts the uploads that jobs start instead of running them (until the test ends).
+    void CountUploads()
+    {
+        TransferStarter::Install([this](const QList<FileClassPtr>&, TreeView_ListBox*, bool,
+                                        TransferModule::enumTransferType) { ++uploads; });
+    }
     QList<FakeMail> Mails()
     {
         QList<FakeMail> out;
@@ -205,6 +227,7 @@ class NewJob : public JobListFixture {
     FakeMessageDialog messages;
     QTemporaryDir dir;
     QList<int> quits;
+    int uploads = 0;
     int questions = 0;
     bool answer = true;
 };
@@ -748,17 +771,16 @@ TEST_F(NewJob, ARefusedOrderEndsTheJobAndAMissingFolderListsItUnreleased)
         const char* action;
         const char* message;
         bool listed;
-        const char* answer; // the service's own answer; nullptr: its fault
+        const char* answer; // the service's own answer (its fault ends nothing)
     };
     for (const Case c :
-         {Case{"CreateOrder", "Fehler -211", false, nullptr}, Case{"CreateOrder", "Fehler -211", false, "0"},
+         {Case{"CreateOrder", "Fehler -211", false, "0"}, Case{"CreateOrder", "Fehler -211", false, "-1"},
           Case{"FileExists", "Fehler -210", true, "false"}}) {
         messages.shown.clear();
         quits.clear();
         const int rowsBefore = List()->RowCount();
-        FakeInjection refuse = c.answer ? FakeInjection::Raw(FakeService::ResultEnvelope(
-                                              QLatin1String(c.action), QLatin1String(c.answer)))
-                                        : FakeInjection::Fault(QStringLiteral("refused"));
+        FakeInjection refuse =
+            FakeInjection::Raw(FakeService::ResultEnvelope(QLatin1String(c.action), QLatin1String(c.answer)));
         refuse.action = QLatin1String(c.action);
         refuse.times = 1;
         Service().Inject(refuse);
@@ -885,10 +907,8 @@ TEST_F(NewJob, AJobWhoseCheckAfterTheUploadFailedIsListedUnreleasedAndTheUserTol
 // would make a second job.
 TEST_F(NewJob, AJobWhoseUploadCouldNotBeginIsListedAsTheServiceHoldsItAndTheUserToldWhereToAddItsImages)
 {
-    const QString gateway =
-        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n");
-    const QString broken =
-        QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+    const QString& gateway = kGateway503;
+    const QString& broken = kBroken;
     const QString addThem = QStringLiteral(
         "Es wurden keine Bilder hochgeladen, und der Auftrag wurde nicht freigegeben. Bitte öffnen Sie ihn "
         "in der Auftragsliste, fügen Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
@@ -1074,59 +1094,53 @@ TEST_F(NewJob, AChosenFolderWhoseAnswerWasLostIsFoundUploadedAndReleased)
     EXPECT_FALSE(Busy());
 }
 
-// "Fertig" whose call to make the job failed short of the service's own answer: the program runs
-// on. A call that broke off after it was sent reads the job list again before the message says
-// anything: a job the service holds meanwhile is listed. Where the list then holds the wizard's
-// own job, the service made it and only its answer was lost: the wizard ends, the job has one row
-// as the service holds it, unreleased, and the user reads that it exists and where to add its
-// images; nothing sends it again. Otherwise the wizard stays open with what was chosen and the
-// job keeps running, so that "Fertig" pressed again makes the job, once.
+// "Fertig" whose call to make the job failed short of the service's own number, its fault
+// included: the program runs on. A call that broke off after it was sent reads the job list again
+// before the message says anything: a job the service holds meanwhile is listed. Where the list
+// then holds the wizard's own job, the service made it and only its answer was lost: the wizard
+// ends, the job has one row as the service holds it, unreleased, and the user reads that it exists
+// and where to add its images; nothing sends it again. A whole list without it is the service's
+// answer that it was not made, whatever the service would answer for its ID. Otherwise the wizard
+// stays open with what was chosen and the job keeps running, so that "Fertig" pressed again makes
+// the job, once.
 TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
 {
     const QString sample = List()->RowOrder(0)->Number()->Text();
-    const QString broken =
-        QStringLiteral("Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\n");
+    const QString& broken = kBroken;
     const QString made =
         broken + QStringLiteral("Der Auftrag wurde dennoch angelegt: Die neu gelesene Auftragsliste "
                                 "zeigt ihn.\nEs wurden keine Bilder hochgeladen, und der Auftrag wurde "
                                 "nicht freigegeben. Bitte öffnen Sie ihn in der Auftragsliste, fügen Sie "
                                 "seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
                                 "\"Bestellen\" frei.");
+    const QString notMade = QStringLiteral(
+        "Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab.");
+    const QString fault = QStringLiteral(
+        "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: the order has no "
+        "name\nError -214\nDer Auftrag konnte nicht erstellt werden.\nBitte ueberpeufen Sie ihre "
+        "Angaben (z.b. Auftragsname, InfoText, ...) \nund versuchen Sie es erneut.");
     const struct Case {
         const char* what;
         FakeInjection answer;
         QString says;
         bool listRead;
-        bool made; // the service made the job before its answer was lost
+        bool made;                      // the service made the job before its answer was lost
+        bool unknownOrderFault = false; // the service answers an ID it holds no job of with a fault
     } cases[] = {
-        {"a gateway's 503", FakeInjection::HttpError(503),
-         QStringLiteral(
-             "Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\nDer Auftrag "
-             "wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab."),
+        {"a gateway's 503", FakeInjection::HttpError(503), kGateway503 + notMade, false, false},
+        {"the service's fault with HTTP 200", FakeInjection::Fault(QStringLiteral("the order has no name")),
+         fault, false, false},
+        {"the service's fault with HTTP 500",
+         FakeInjection::Fault(QStringLiteral("the order has no name"), "soap:Client", "soap", 500), fault,
          false, false},
-        {"a connection dropped after the job was sent", FakeInjection::Drop(),
-         broken +
-             QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie "
-                            "Auftragsliste wurde neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie "
-                            "hier bitte ab; wenn nicht, versuchen Sie es bitte erneut."),
-         true, false},
+        {"a connection dropped after the job was sent", FakeInjection::Drop(), broken + notMade, true, false},
+        {"a connection dropped after the job was sent, a job it does not hold asked for with a fault",
+         FakeInjection::Drop(), broken + notMade, true, false, true},
         {"the job made, then the connection dropped", FakeInjection::AnswerLost(), made, true, true},
         {"the job made, then the connection closed with no answer", FakeInjection::AnswerLost(true), made,
          true, true},
     };
-    // The jobs on the service named so.
-    const auto jobsNamed = [this](const QString& name) {
-        int count = 0;
-        WithData([&](FakeData& d) {
-            for (const FakeRecord& o : d.orders)
-                count += o.Get("Name") == name ? 1 : 0;
-        });
-        return count;
-    };
-    int uploads = 0;
-    TransferStarter::Install([&uploads](const QList<FileClassPtr>&, TreeView_ListBox*, bool,
-                                        TransferModule::enumTransferType) { ++uploads; });
-    const auto noUploads = qScopeGuard([] { TransferStarter::Install({}); });
+    CountUploads();
     int number = 9100;
     int unlisted = 0; // jobs the service holds that the list does not show yet
     int row = 0;
@@ -1157,6 +1171,7 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
         answer.action = QStringLiteral("CreateOrder");
         answer.times = 1;
         Service().Inject(answer);
+        WithData([&c](FakeData& d) { d.unknownOrderFault = c.unknownOrderFault; });
         bool listedAtMessage = false;
         OrderPtr firstRow;
         messages.onShow = [&](const MessageBoxRequest&) {
@@ -1172,7 +1187,7 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
         EXPECT_EQ(listedAtMessage, c.listRead);
         EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
-        EXPECT_EQ(jobsNamed(name), c.made ? 1 : 0);
+        EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
         const int shownNow = c.listRead ? unlisted : 0;
         if (c.listRead)
             unlisted = 0;
@@ -1204,7 +1219,7 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
             QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
             QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton, {}, QPoint(5, 5));
             EXPECT_EQ(Requests("CreateOrder").size(), 1);
-            EXPECT_EQ(jobsNamed(name), 1);
+            EXPECT_EQ(JobsNamed(name), 1);
             EXPECT_EQ(Numbers().count(order->Number()->Text()), 1);
             EXPECT_EQ(messages.shown.size(), 1);
             continue;
@@ -1231,7 +1246,7 @@ TEST_F(NewJob, AFailedCreationKeepsTheProgramTheWizardAndWhatWasChosen)
         EXPECT_GT(order->Number()->Value().toLongLong(), 0);
         EXPECT_EQ(StoredField(order, "Name"), name);
         EXPECT_EQ(StoredField(order, "Info"), "Bitte freistellen");
-        EXPECT_EQ(jobsNamed(name), 1);
+        EXPECT_EQ(JobsNamed(name), 1);
         EXPECT_EQ(uploads, 1);
         EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_TRUE(quits.isEmpty());
@@ -1271,12 +1286,147 @@ TEST_F(NewJob, AJobMadeButLeftOutOfTheListBySearchIsFoundByItsID)
     EXPECT_EQ(List()->RowOrder(0), order) << "the job is listed";
     QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Requests("CreateOrder").size(), 1) << "the job was sent again";
-    int made = 0;
-    WithData([&](FakeData& d) {
-        for (const FakeRecord& o : d.orders)
-            made += o.Get("Name") == name ? 1 : 0;
-    });
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(JobsNamed(name), 1);
+}
+
+// "Fertig" after "may have been made": the job was sent, its answer was lost, and neither the job
+// list nor the job by its ID could tell whether the service made it. The wizard stays with what
+// was chosen, and every later "Fertig" asks the service for the job before it sends anything:
+// while it cannot ask, nothing is sent and the user reads so; once the service answers, a job it
+// made is taken over as it holds it, and one it did not make is sent, so that there is one job.
+TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
+{
+    const QString& broken = kBroken;
+    const QString& unavailable = kGateway503;
+    const QString askFirst = QStringLiteral(
+        "\nEin neuer Versuch fragt den Dienst zuerst nach dem Auftrag und sendet ihn nur, wenn der "
+        "Dienst ihn nicht hat.");
+    const QString unlisted =
+        QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die "
+                       "Auftragsliste konnte nicht neu gelesen werden, um ihn zu zeigen.") +
+        askFirst;
+    const QString notAsked =
+        QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber der "
+                       "Dienst konnte nicht nach ihm gefragt werden.") +
+        askFirst;
+    const QString made = QStringLiteral(
+        "Der Auftrag wurde dennoch angelegt: Die neu gelesene Auftragsliste zeigt ihn.\nEs wurden keine "
+        "Bilder hochgeladen, und der Auftrag wurde nicht freigegeben. Bitte öffnen Sie ihn in der "
+        "Auftragsliste, fügen Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
+        "\"Bestellen\" frei.");
+    enum class Read { Nothing, ByIDFault, UnknownIDFault };
+    const struct Case {
+        const char* what;
+        bool made; // the service made the job before the answer was lost
+        Read read; // Nothing: the list and the job by its ID answer 503; otherwise a search hides
+                   // the job and its ID is answered with a fault (UnknownIDFault: the service's
+                   // own answer to an ID it holds no job of)
+    } cases[] = {
+        {"the job made, the list and the job unreadable", true, Read::Nothing},
+        {"no job made, the list and the job unreadable", false, Read::Nothing},
+        {"the job made, hidden by a search, its ID answered with a fault", true, Read::ByIDFault},
+        {"no job made, hidden by a search, its ID answered with the service's fault", false,
+         Read::UnknownIDFault},
+    };
+    CountUploads();
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool search = c.read != Read::Nothing;
+        QLineEdit* field = Panel()->tfSearchField();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        if (search)
+            QTest::keyClicks(field, QStringLiteral("Keiner"));
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString at = QStringLiteral("asked%1/").arg(++row);
+        Drop({Write(at + "Shoot/a.jpg", "0123456789")});
+        FormJobWizzard* w = Wizard();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClicks(w->efJobNameValue(), QStringLiteral(" asked %1").arg(row));
+        const QString name = w->efJobNameValue()->text();
+        const QString id = Window()->WizzardOrder()->OrderID()->Text();
+        messages.shown.clear();
+        quits.clear();
+        uploads = 0;
+        Service().ClearLog();
+        FakeInjection create = c.made ? FakeInjection::AnswerLost() : FakeInjection::Drop();
+        create.action = QStringLiteral("CreateOrder");
+        create.times = 1;
+        Service().Inject(create);
+        QString readCause = unavailable;
+        QString words = unlisted;
+        if (c.read == Read::Nothing) {
+            for (const char* action : {"GetOrdersByCustomerID", "GetOrderByID"}) {
+                FakeInjection down = FakeInjection::HttpError(503);
+                down.action = QLatin1String(action);
+                Service().Inject(down);
+            }
+        } else if (c.read == Read::ByIDFault) {
+            FakeInjection fault = FakeInjection::Fault(QStringLiteral("The service is busy."));
+            fault.action = QStringLiteral("GetOrderByID");
+            Service().Inject(fault);
+            readCause = QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: "
+                                       "The service is busy.\n");
+            words = notAsked;
+        } else {
+            WithData([](FakeData& d) { d.unknownOrderFault = true; });
+            readCause = QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: "
+                                       "There is no order %1.\n")
+                            .arg(id);
+            words = notAsked;
+        }
+
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(Requests("CreateOrder").size(), 1);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, broken + readCause + words);
+        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
+        ASSERT_EQ(Wizard(), w);
+        EXPECT_TRUE(w->isVisible()) << "the wizard stays";
+        EXPECT_TRUE(w->bbOrder()->isEnabled());
+        EXPECT_EQ(w->efJobNameValue()->text(), name);
+        EXPECT_TRUE(Busy());
+        EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
+
+        // Still nothing can be read: nothing is sent.
+        messages.shown.clear();
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(Requests("CreateOrder").size(), 1) << "sent again while it may have been made";
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, readCause + words);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->bbOrder()->isEnabled());
+        EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
+
+        // The service answers again.
+        Service().ClearInjections();
+        WithData([](FakeData& d) { d.unknownOrderFault = false; });
+        messages.shown.clear();
+        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(Requests("CreateOrder").size(), c.made ? 1 : 2);
+        EXPECT_EQ(JobsNamed(name), 1) << "one job";
+        EXPECT_FALSE(w->isVisible()) << "the wizard has ended";
+        EXPECT_FALSE(Busy());
+        EXPECT_TRUE(quits.isEmpty());
+        const OrderPtr order = Window()->WizzardOrder();
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->OrderID()->Text(), id);
+        EXPECT_GT(order->Number()->Value().toLongLong(), 0);
+        EXPECT_EQ(List()->RowOrder(0), order);
+        EXPECT_EQ(Numbers().count(order->Number()->Text()), 1) << "listed once";
+        if (c.made) {
+            // Taken over as the service made it: unreleased, nothing uploaded, and the user told.
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text, made);
+            EXPECT_EQ(uploads, 0);
+        } else {
+            EXPECT_TRUE(messages.shown.isEmpty());
+            EXPECT_EQ(uploads, 1);
+        }
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    }
 }
 
 // Once, at a timer's tick while a service call of the opening wizard waits.

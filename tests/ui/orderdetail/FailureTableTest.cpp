@@ -316,6 +316,91 @@ TEST_F(FailureTable, TheFirstSaveOfANewOrderBlamesTheInputOnlyForTheServicesRefu
     }
 }
 
+// A new order's first save whose answer was lost: the service may have made it. The order is
+// asked for by its ID before anything is told: made, the page shows it saved as the service holds
+// it; where it cannot be asked, the user reads that it may have been made, the input stays, and
+// every later save asks first and sends nothing until the service has answered. One job either way.
+TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString unavailable = Cause(Answer::Gateway503) + '\n';
+    const QString mayBeMade = QStringLiteral(
+        "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber der Dienst konnte "
+        "nicht nach ihm gefragt werden.\nEin neuer Versuch fragt den Dienst zuerst nach dem Auftrag und "
+        "sendet ihn nur, wenn der Dienst ihn nicht hat.");
+    const struct {
+        const char* what;
+        FakeInjection create;
+        bool made;     // the service made the order before the answer was lost
+        bool readable; // the order can be read by its ID at once
+    } cases[] = {
+        {"made, read back at once", FakeInjection::AnswerLost(), true, true},
+        {"made, not readable for a while", FakeInjection::AnswerLost(true), true, false},
+        {"not made, not readable for a while", FakeInjection::Drop(), false, false},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Winter shoes %1").arg(++row);
+        const auto jobs = [&] {
+            int count = 0;
+            WithData([&](FakeData& d) {
+                for (const FakeRecord& o : d.orders)
+                    count += o.Get("Name") == name ? 1 : 0;
+            });
+            return count;
+        };
+        FakeMessageDialog messages;
+        const OrderPtr order = Order::Create();
+        ASSERT_NE(order, nullptr);
+        Window()->JobListPanel1_ShowOrderDetail(order);
+        Detail()->efName()->setText(name);
+        Service().ClearLog();
+        FakeInjection create = c.create;
+        create.action = QStringLiteral("CreateOrder");
+        create.times = 1;
+        Service().Inject(create);
+        if (!c.readable)
+            AnswerWith(Answer::Gateway503, "GetOrderByID");
+        Click(Detail()->pbSave());
+        EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
+        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "asked for by its ID";
+        EXPECT_EQ(jobs(), c.made ? 1 : 0);
+        if (!c.readable) {
+            ExpectTold(messages, Cause(Answer::Dropped) + '\n' + unavailable + mayBeMade);
+            EXPECT_FALSE(order->IsPersistend());
+            EXPECT_EQ(Detail()->OrderStatus(), 1);
+            EXPECT_EQ(Detail()->efName()->text(), name) << "the input stays";
+            EXPECT_TRUE(Detail()->pbSave()->isEnabled());
+
+            // Still not readable: nothing is sent.
+            messages.shown.clear();
+            Click(Detail()->pbSave());
+            EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1)
+                << "sent again while it may have been made";
+            ExpectTold(messages, unavailable + mayBeMade);
+            EXPECT_EQ(Detail()->OrderStatus(), 1);
+            EXPECT_EQ(jobs(), c.made ? 1 : 0);
+
+            // The service answers again.
+            Restore();
+            messages.shown.clear();
+            Click(Detail()->pbSave());
+        }
+        Restore();
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), c.made ? 1 : 2);
+        EXPECT_EQ(jobs(), 1) << "one job";
+        EXPECT_TRUE(order->IsPersistend());
+        const QString number = order->Number()->Text();
+        EXPECT_GT(number.toLongLong(), 0);
+        EXPECT_EQ(Stored(order, "Number"), number);
+        EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved";
+        EXPECT_EQ(Numbers().count(number), 1) << "listed once";
+        Click(Detail()->pbBack());
+    }
+}
+
 // The job list's finish and delete cut off after the service stored their time: the message
 // names the button pressed and says that the service keeps the time; the row shows what the
 // service holds (the job keeps its status).

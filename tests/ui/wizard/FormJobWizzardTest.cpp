@@ -71,12 +71,14 @@ class TestHost final : public JobWizzardHost {
             FailureMessage::Inform(wizard->WhyNothingToUpload());
         }
     }
-    // A list that holds none of the wizard's orders.
-    LookupAnswer<OrderPtr> ReadJobListAgain(const QString&) override
+    // A list read whole that holds none of the wizard's orders, or one that could not be read,
+    // nor the order by its ID.
+    JobListReading ReadJobListAgain(const QString&) override
     {
         ++listReads;
-        return listRead ? LookupAnswer<OrderPtr>::Answered(nullptr)
-                        : LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal());
+        return {listRead ? LookupAnswer<OrderPtr>::Answered(nullptr)
+                         : LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal()),
+                listRead};
     }
     QWidget* HostWindow() override { return &window; }
 
@@ -658,10 +660,12 @@ TEST_F(JobWizzard, WithoutTheServiceTimeNothingIsCreatedAndTheWizardStaysOpen)
     EXPECT_EQ(host.resumes, 1);
 }
 
-// The call that makes the order fails short of the service's own answer: however it failed, the
-// cause is told, the program goes on and the wizard stays with what was chosen for another try. A
-// call that went out and broke off, or was answered with something unreadable, may have made the
-// order: the job list is read again first and the message says so.
+// The call that makes the order fails short of the service's own number: however it failed, its
+// fault included, the cause is told, the program goes on and the wizard stays with what was chosen
+// for another try. A call that went out and broke off, or was answered with something unreadable,
+// may have made the order: the job list is read again first, and a list that holds none of it is
+// the service's answer. Where nothing could be read, the order is not sent again until the service
+// can be asked for it.
 TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen)
 {
     FormJobWizzard* w = OpenAs("bergmann");
@@ -684,10 +688,14 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
         QStringLiteral("Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie "
                        "es später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
                        "Netzwerkadministrator.\n");
-    const QString mayBeMade = QStringLiteral(
-        "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden.\nDie Auftragsliste wurde "
-        "neu gelesen: Wenn sie den Auftrag jetzt zeigt, brechen Sie hier bitte ab; wenn nicht, versuchen Sie "
-        "es bitte erneut.");
+    const QString faultTold = QStringLiteral(
+        "Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: the order has no "
+        "name\nError -214\nDer Auftrag konnte nicht erstellt werden.\nBitte ueberpeufen Sie ihre "
+        "Angaben (z.b. Auftragsname, InfoText, ...) \nund versuchen Sie es erneut.");
+    const QString unlisted = QStringLiteral(
+        "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die Auftragsliste "
+        "konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer Versuch fragt den Dienst zuerst nach "
+        "dem Auftrag und sendet ihn nur, wenn der Dienst ihn nicht hat.");
     const struct {
         const char* what;
         std::optional<FakeInjection> answer; // none: the service is not reached
@@ -707,19 +715,20 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
          QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 500).\n") +
              notCreated,
          0},
-        {"a connection dropped after the order was sent", FakeInjection::Drop(), true, broken + mayBeMade, 1},
-        {"a connection closed with no answer", FakeInjection::Nothing(), true, broken + mayBeMade, 1},
-        {"a page that is not SOAP", notSoap, true, unread + mayBeMade, 1},
+        {"the service's fault with HTTP 200", FakeInjection::Fault(QStringLiteral("the order has no name")),
+         true, faultTold, 0},
+        {"the service's fault with HTTP 500",
+         FakeInjection::Fault(QStringLiteral("the order has no name"), "soap:Client", "soap", 500), true,
+         faultTold, 0},
+        {"a connection dropped after the order was sent", FakeInjection::Drop(), true, broken + notCreated,
+         1},
+        {"a connection closed with no answer", FakeInjection::Nothing(), true, broken + notCreated, 1},
+        {"a page that is not SOAP", notSoap, true, unread + notCreated, 1},
         {"an answer that is no number",
          FakeInjection::Raw(FakeService::ResultEnvelope("CreateOrder", "kein Auftrag")), true,
-         unread + mayBeMade, 1},
+         unread + notCreated, 1},
         {"a dropped connection, and the job list not read again", FakeInjection::Drop(), false,
-         broken +
-             QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber "
-                            "die Auftragsliste konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer "
-                            "Versuch legt ihn vielleicht zweimal an: Bitte brechen Sie hier ab und sehen Sie "
-                            "zuerst in der Auftragsliste nach."),
-         1},
+         broken + unlisted, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -765,7 +774,22 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
         EXPECT_EQ(w->stDeliverDateValue()->text(), date);
     }
 
+    // Whether the last one made the order is not known: another try asks first and, while nothing
+    // can be read, sends nothing.
+    messages.shown.clear();
+    host.listReads = 0;
+    Service().ClearLog();
+    Click(w->bbOrder());
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty()) << "sent again while it may have been made";
+    EXPECT_EQ(host.listReads, 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, unlisted);
+    EXPECT_EQ(host.resumes, 0);
+    EXPECT_TRUE(w->bbOrder()->isEnabled());
+
+    host.listRead = true; // the service holds none of it
     Click(w->bbOrder()); // another try makes the order
+    EXPECT_EQ(Requests("CreateOrder").size(), 1);
     EXPECT_EQ(host.resumes, 1);
     EXPECT_TRUE(quits.isEmpty());
     ASSERT_GT(host.order->Number()->Value().toLongLong(), 0);
@@ -779,20 +803,20 @@ TEST_F(JobWizzard, ARefusedOrderOrAMissingFolderEndsTheProgram)
         const char* action;
         const char* message;
         bool numbered;
-        const char* answer; // the service's own answer; nullptr: its fault
+        const char* answer; // the service's own answer
     };
-    // The service's own answers of no order or no folder; a call that failed is none (below).
+    // The service's own answers of no order or no folder; a call that failed, its fault
+    // included, is none (above).
     for (const Case c :
-         {Case{"CreateOrder", "Fehler -211", false, nullptr}, Case{"CreateOrder", "Fehler -211", false, "0"},
+         {Case{"CreateOrder", "Fehler -211", false, "0"}, Case{"CreateOrder", "Fehler -211", false, "-1"},
           Case{"FileExists", "Fehler -210", true, "false"}}) {
         messages.shown.clear();
         quits.clear();
         host.resumes = 0;
         FormJobWizzard* w = OpenAs("bergmann");
         ASSERT_NE(w, nullptr);
-        FakeInjection refuse = c.answer ? FakeInjection::Raw(FakeService::ResultEnvelope(
-                                              QLatin1String(c.action), QLatin1String(c.answer)))
-                                        : FakeInjection::Fault(QStringLiteral("refused"));
+        FakeInjection refuse =
+            FakeInjection::Raw(FakeService::ResultEnvelope(QLatin1String(c.action), QLatin1String(c.answer)));
         refuse.action = QLatin1String(c.action);
         refuse.times = 1;
         Service().Inject(refuse);
