@@ -95,6 +95,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_CustomerOrdersNotLoaded", "MessageBox_CustomerOrdersNotLoaded"};
     case Step::DeliveryChange:
         return {"MessageBox_DeliveryNotSent", "MessageBox_DeliveryNotSent"};
+    case Step::DeliveryUnknown:
+        return {"MessageBox_DeliveryUnknown", "MessageBox_DeliveryUnknown"};
     case Step::TemplateOrder:
         return {"MessageBox_TemplateOrderNotLoaded", "MessageBox_TemplateOrderNotLoaded"};
     case Step::FolderRead:

@@ -35,6 +35,9 @@ enum class Step {
     OrderList,         // the job list, which keeps the rows it showed
     CustomerOrderList, // the job list of another customer, which stays empty
     DeliveryChange,    // a new delivery date from the job list
+    // the same whose answer was lost and whose order could not be read again: whether the date
+    // was stored is not known
+    DeliveryUnknown,
     TemplateOrder,     // the template of a new job
     FolderRead,        // the job's folder
     SaveFolderRead,    // a folder to be saved; name: the folder

@@ -77,6 +77,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_OrderStillUnknown",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
+        "MessageBox_DeliveryUnknown",
         "MessageBox_DownloadNotChecked",
         "MessageBox_JobFolderNotChecked",
         "MessageBox_VersionNotChecked",
@@ -351,8 +352,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 277);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 277);
+    ASSERT_EQ(ExpectedKeys().size(), 278);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 278);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -362,7 +363,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 277 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 278 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -372,7 +373,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 277);
+    ASSERT_EQ(entries.size(), 278);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -716,6 +717,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_OrderStillUnknown",
                                    "MessageBox_MailUnknown",
                                    "MessageBox_SellerMailUnknown",
+                                   "MessageBox_DeliveryUnknown",
                                    "MessageBox_DownloadNotChecked",
                                    "MessageBox_JobFolderNotChecked",
                                    "MessageBox_NewJobUploadNotChecked",

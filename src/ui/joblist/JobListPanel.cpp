@@ -14,6 +14,7 @@
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
+#include "orders/OrderHeld.h"
 #include "platform/EventPump.h"
 #include "services/WebPages.h"
 #include "services/WebServicesStartup.h"
@@ -455,12 +456,22 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     FormCalendar::ChooseDeliveryDate(order, utc->AddGMTOffset());
     if (!order->ProductionReleaseValide())
         return;
-    const bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"),
-                                           order->StrRequestedDeliver()->Text());
+    const QString date = order->StrRequestedDeliver()->Text();
+    bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"), date);
     const CallOutcome update = service->LastOutcome();
+    std::optional<CallOutcome> notReadAgain;
     if (!sent) {
         order->StrRequestedDeliver()->SetValue(deliverBefore);
         order->StrExpress()->SetValue(expressBefore);
+        // A call that may have reached the service is settled by the order read again: a date it
+        // holds as sent was sent.
+        if (update.MayHaveArrived()) {
+            const OrderHeld::Reading reading = OrderHeld::Show(*order, {order->StrRequestedDeliver()});
+            if (!reading)
+                notReadAgain = reading.outcome;
+            else
+                sent = order->StrRequestedDeliver()->Text() == date;
+        }
     }
     if (!self)
         return;
@@ -472,7 +483,10 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     }
     // Read again in case the service did take it; one message tells what happened.
     LoadFromServer();
-    FailureMessage::Inform(FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
+    FailureMessage::Inform(
+        notReadAgain
+            ? FailureMessage::TellUnknown(update, FailureMessage::Step::DeliveryUnknown, *notReadAgain, {})
+            : FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
 }
 
 void JobListPanel::bbShowDetails_Action()

@@ -355,6 +355,56 @@ TEST_F(DeliveryChange, TheMessageNamesTheDatesOwnCallNotTheReloadAfterIt)
     }
 }
 
+// A date the service stored before its answer was lost: the order is read again, and a date the
+// service holds as sent was sent, with nothing told and the row showing it. Where that read fails
+// too, whether the date was stored is not known, and the words say so, not that it was not sent.
+TEST_F(DeliveryChange, ADateWhoseAnswerIsLostIsReadBack)
+{
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the order not readable after it" : "the order read again");
+        dialogs.shown.clear();
+        Service().ClearLog();
+        const OrderPtr order = List()->RowOrder(RowOf("4711"));
+        const QString before = order->StrRequestedDeliver()->Text();
+        FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+            // Another day than the earlier row chose.
+            for (int day = 0; day <= int(readFails); ++day)
+                QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+            FakeInjection lost = FakeInjection::AnswerLost();
+            lost.action = "UpdateOrder";
+            Service().Inject(lost);
+            FakeInjection read = FakeInjection::HttpError(503);
+            read.action = "GetOrderByID";
+            if (readFails)
+                Service().Inject(read);
+        });
+        DoubleClickInProcess();
+        Service().ClearInjections();
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(Requests("UpdateOrder").size(), 1);
+        EXPECT_EQ(Requests("GetOrderByID").size(), 1) << "the order was read again";
+        QString held;
+        WithData([&](FakeData& d) {
+            held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));
+        });
+        ASSERT_NE(held, before) << "the service stored the new date";
+        if (!readFails) {
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+            const OrderPtr shown = List()->RowOrder(RowOf("4711"));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->StrRequestedDeliver()->Text(), held);
+            EXPECT_EQ(List()->CellTag(RowOf("4711"), 5), held) << "the row shows the date the service holds";
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  QStringLiteral("Error: the connection to '127.0.0.1' broke off before its answer came.\n"
+                                 "Error: '127.0.0.1' answered with an error (HTTP status 503).\n"
+                                 "Whether the new delivery date was stored is not known: the job could not be "
+                                 "read again from the service. Please check it again later."));
+    }
+}
+
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)
 {
     FormCalendarAnswer answer(FormCalendarAnswer::Answer::Cancel);
