@@ -52,7 +52,7 @@ constexpr int kDeferredHangMs = 15000;
 // Keys typed with these pauses are one burst.
 constexpr int kWithinABurstMs = 100;
 // The user stops typing and reads the answer.
-constexpr int kReadingMs = 1300;
+constexpr int kReadingMs = 2000;
 
 // The program handles what came before the next key (a real key comes tens of milliseconds
 // after the one before).
@@ -95,6 +95,9 @@ struct DeferredAnswerRow {
     Qt::Key key;
     const char* focusedCaption; // the button that has the focus; Space presses it
     qint64 sizeAfter;           // the dropped name on the service once the answer is given
+    // Typed at a slow typist's pace, a key this long after the one before, from the drop on
+    // across the answer's opening; 0: a burst of keys.
+    int slowPaceMs = 0;
 };
 
 void PrintTo(const DeferredAnswerRow& row, std::ostream* os)
@@ -121,6 +124,9 @@ const DeferredAnswerRow kDeferredAnswerRows[] = {
      kOnTheServer},
     {"ReplaceQuestionSpacePressesTheFocusedButton", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Space,
      "Ersetzen", kDroppedSize},
+    // A name, Tab, a password and Return, 1.1 s apart: neither a letter nor the Return answers it.
+    {"ReplaceQuestionTypedOnASecondApartThenReturnReplaces", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Return,
+     "Ersetzen", kDroppedSize, 1100},
     {"FailedExistsCheckReturn", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Return, "OK", kOnTheServer},
     {"FailedExistsCheckEscape", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Escape, "OK", kOnTheServer},
     {"FailedExistsCheckSpace", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Space, "OK", kOnTheServer},
@@ -196,6 +202,8 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
             QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
     });
 
+    vt::test::TypingHand hand(QStringLiteral("anna\tdemo\n"), row.slowPaceMs);
+    int typedBeforeTheOpening = -1;
     QPointer<QMessageBox> answer;
     QString words;
     bool stayedThroughTheBurst = false;
@@ -212,12 +220,23 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
              },
              [&] {
                  words = WordsOf(answer);
+                 typedBeforeTheOpening = hand.Typed();
+                 if (row.slowPaceMs)
+                     return;
                  // The burst goes on: the keys that would answer it, typed as it opens.
                  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
                      QTest::qWait(kWithinABurstMs);
                      KeyboardKey(key);
                  }
                  QTest::qWait(kWithinABurstMs);
+                 stayedThroughTheBurst = answer && answer->isVisible();
+                 sizeWhileOpen = SizeOnTheServer(dropped);
+             }},
+            {"the slow typing's end", [&] { return !row.slowPaceMs || hand.Done(); },
+             [&] {
+                 if (!row.slowPaceMs)
+                     return;
+                 SettleBeforeAKey();
                  stayedThroughTheBurst = answer && answer->isVisible();
                  sizeWhileOpen = SizeOnTheServer(dropped);
              }},
@@ -244,9 +263,11 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
         << "the order's folder refused the drop";
     // The user types on in the main window while the drop's delay runs out; the answer opens in
     // the middle of the burst (its loop runs inside this wait).
+    if (row.slowPaceMs)
+        hand.Start();
     QElapsedTimer typing;
     typing.start();
-    for (;;) {
+    while (!row.slowPaceMs) {
         SettleBeforeAKey();
         if (user.Missing() != "the answer opens" || typing.elapsed() >= kDeferredHangMs)
             break;
@@ -259,6 +280,9 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
         << "the drop's work hung";
 
     EXPECT_EQ(words, row.words);
+    if (row.slowPaceMs)
+        EXPECT_TRUE(typedBeforeTheOpening > 0 && typedBeforeTheOpening < 10)
+            << typedBeforeTheOpening << " keys typed before the answer opened: not typed across its opening";
     EXPECT_TRUE(stayedThroughTheBurst) << "a key typed on across its opening answered it";
     EXPECT_EQ(sizeWhileOpen, before) << "nothing was uploaded or replaced while it was open";
     EXPECT_TRUE(inFront) << "the answer does not hold the keyboard";
