@@ -611,6 +611,27 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
     if (!service)
         return result;
+    Property_* time = Field(timeField);
+    Property_* user = Field(userField);
+    // An earlier change whose end is not known is asked of the service first: nothing is sent
+    // again before it is known. The release's fields are read with the action's own, so that the
+    // read leaves nothing of the order unknown.
+    if (HeldUnknown()) {
+        const OrderHeld::Reading reading =
+            OrderHeld::Known(*this, {time, user, Field(OrderField::Quantity), Field(OrderField::StrExpress),
+                                     Field(OrderField::StrRequestedDeliver), Field(OrderField::StrProductionRelease),
+                                     Field(OrderField::ProductionReleaseByID)});
+        if (!reading) {
+            result.cause = reading.outcome;
+            result.unknown = true;
+            return result;
+        }
+        // The service holds this action's user: the earlier press went through.
+        if (IsSetReference(user->Text())) {
+            result.done = true;
+            return result;
+        }
+    }
     // Without the service's time nothing is stamped (never the not-set date).
     const CustomDateTimePtr now = service->GetServerUTCTime();
     if (!now || !now->IsSet()) {
@@ -625,8 +646,6 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         return result;
 
     const QString orderID = Text(OrderField::OrderID);
-    Property_* time = Field(timeField);
-    Property_* user = Field(userField);
     const QVariant oldTime = time->Value();
     const QVariant oldUser = user->Value();
     time->SetValue(CustomDateTime(*now).ToDBDateTimeString());
@@ -644,6 +663,7 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         // the service can say which time it holds.
         const QString timeBefore = time->Text();
         const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
+        HeldUnknown(!reading);
         if (!reading)
             result.notReadAgain = reading.outcome;
         else if (time->Text() != timeBefore)
@@ -657,6 +677,9 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         user->SetValue(oldUser);
         // The service kept the time; whether it kept the user too, only it can say.
         const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
+        // A user that may have arrived and cannot be read back is not sent again before it is
+        // known.
+        HeldUnknown(!reading && result.cause.MayHaveArrived());
         if (!reading)
             result.notReadAgain = reading.outcome;
         else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)
@@ -672,6 +695,8 @@ FailureMessage::Told Order::ActionResult::Message() const
     using FailureMessage::Step;
     if (done || busy)
         return {};
+    if (unknown)
+        return FailureMessage::Tell(cause, Step::OrderUnknown);
     if (kept.isEmpty() && !notReadAgain)
         return FailureMessage::Tell(cause, Step::OrderChange);
     if (kept.isEmpty())

@@ -185,6 +185,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
         // After a failure that may have reached the service: how the read of the order that
         // follows ended when it could not show what the service holds.
         std::optional<CallOutcome> notReadAgain;
+        // An earlier change left open what the service holds, and the read before this one
+        // failed: nothing was sent.
+        bool unknown = false;
         explicit operator bool() const { return done; }
         // What the user is told: the cause, and what the service kept; empty when done or busy.
         FailureMessage::Told Message() const;

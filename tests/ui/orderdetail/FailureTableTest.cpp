@@ -771,6 +771,70 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
     }
 }
 
+// A finish or delete whose answer was lost and whose order could not be read after it leaves open
+// whether the service holds it: the next press asks the service first and, while it still cannot
+// be read, sends nothing (no second time stamp). Once the service answers, an action it holds is
+// done without sending it again; one it holds only the time of is sent anew, as after any
+// partial save.
+TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString stillUnknown = QStringLiteral(
+        "Der Auftrag ließ sich nicht vom Dienst lesen, daher ist weiterhin nicht bekannt, ob seine letzte "
+        "Änderung gespeichert wurde. Es wurde nichts gesendet. Bitte versuchen Sie es später erneut.");
+    for (const StageSite& site : kStageSites) {
+        for (const bool atTime : {true, false}) {
+            SCOPED_TRACE(std::string(site.what) + (atTime ? ", lost at its time" : ", lost at its user"));
+            const OrderPtr order = PrepareStage(site);
+            ASSERT_NE(order, nullptr);
+            const QString shownNumber = order->Number()->Text();
+            FakeMessageDialog messages;
+            FakeInjection lost = FakeInjection::AnswerLost();
+            lost.action = QStringLiteral("UpdateOrder");
+            lost.paramName = QStringLiteral("propertyName");
+            lost.paramValue = QLatin1String(atTime ? site.timeName : site.userName);
+            Service().Inject(lost);
+            FakeInjection read = FakeInjection::HttpError(503);
+            read.action = QStringLiteral("GetOrderByID");
+            Service().Inject(read);
+            PressStage(site);
+            ASSERT_EQ(messages.shown.size(), 1);
+            const QString storedTime = Stored(order, site.timeField);
+            ASSERT_FALSE(storedTime.isEmpty()) << "the service stored the time";
+
+            // Pressed again while the order still cannot be read: nothing is sent.
+            Service().ClearInjections();
+            Service().Inject(read);
+            Service().ClearLog();
+            messages.shown.clear();
+            PressStage(site);
+            ExpectTold(messages, Cause(Answer::Gateway503) + '\n' + stillUnknown);
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was asked for first";
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "nothing is stamped again";
+            EXPECT_EQ(Stored(order, site.timeField), storedTime);
+            EXPECT_GE(RowOf(shownNumber), 0) << "still listed";
+
+            // Pressed once the service answers.
+            Restore();
+            Service().ClearLog();
+            messages.shown.clear();
+            PressStage(site);
+            ASSERT_FALSE(Service().Log().isEmpty());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            if (atTime)
+                EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.timeName), QLatin1String(site.userName)}))
+                    << "only the time was held: the action is sent anew";
+            else
+                EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "held whole: not sent again";
+            EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
+            EXPECT_EQ(order->Status(), QLatin1String(site.status));
+            EXPECT_EQ(RowOf(shownNumber), -1) << "gone from the list, as a done action takes it";
+            EXPECT_FALSE(OnDetailPage());
+        }
+    }
+}
+
 // A release step that the service stored before the connection broke counts as taken: the page
 // reads the order again, finds the step there and goes on. Cut at a middle step or at its last
 // (the releasing user), it is a release: nothing is told, the seller is mailed once, the order is
