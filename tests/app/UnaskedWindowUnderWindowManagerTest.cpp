@@ -59,13 +59,14 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
     }
 
     // A hand that types on without looking at the screen: xdotool presses these keys (key names)
-    // one after another with short pauses, while the test watches the windows.
-    void StartBurst(const QStringList& keys)
+    // one after another with short pauses (or at a slow typist's pace), while the test watches
+    // the windows.
+    void StartBurst(const QStringList& keys, int keyMs = kBurstKeyMs)
     {
         burst = std::make_unique<QProcess>();
         burst->setProcessEnvironment(environment);
         burst->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        burst->start(xdotool, QStringList{"key", "--delay", QString::number(kBurstKeyMs)} + keys);
+        burst->start(xdotool, QStringList{"key", "--delay", QString::number(keyMs)} + keys);
         ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "xdotool did not start";
         burstClock.start();
     }
@@ -133,6 +134,8 @@ struct StartupFailure {
     const char* name;
     FakeInjection answer;
     const char* said; // the message's words (in English: no login has chosen a language yet)
+    int keyMs = kBurstKeyMs; // between the keys typed
+    int times = 2;           // the login typed so often
 
     friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 };
@@ -198,7 +201,7 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitFor([&] { return slowPing->Held() == 1; }, kHangMs)) << "the start-up check never pinged";
     ASSERT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
-    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(2)));
+    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(failure.times), failure.keyMs));
     slowPing->Open();
     const Window box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
     ASSERT_FALSE(box.id.isEmpty());
@@ -225,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
                       StartupFailure{
                           "Dropped", FakeInjection::Drop(),
-                          "Error: the connection to '127.0.0.1' broke off before its answer came."}),
+                          "Error: the connection to '127.0.0.1' broke off before its answer came."},
+                      // A slow typist who looks at the keyboard: a key every 1.1 s.
+                      StartupFailure{"Http503TypedASecondApart", FakeInjection::HttpError(503),
+                                     "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1100, 1}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
 // Nothing listens at the service's address, and the user types the login from before its window
@@ -310,6 +316,51 @@ TEST_F(UnaskedWindowUnderWindowManager, AClickIntoAnOfferJustOpenedKeepsItAndRet
     EXPECT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark))
         << "Return in the offer did not install";
     EXPECT_EQ(CountRequests("GetOrdersBySearchStringCustomerID", mark), 0) << "Return sent the search";
+}
+
+// The user clicks into the offer that opened after the login and presses Install Update; the
+// download fails (the download host answers 503). Its message opens over the offer, which keeps
+// the keyboard. The keys typed on as it opens do nothing; after a pause, Return goes to the
+// message in front and closes it, and the offer stays.
+TEST_F(UnaskedWindowUnderWindowManager, AMessageOverTheOfferHoldingTheKeyboardTakesReturnAfterAPause)
+{
+    std::shared_ptr<FakeGate> slowFeed;
+    Window main;
+    ASSERT_NO_FATAL_FAILURE(LogInWhileTheOfferWaits("unasked-wm-download-01-login", &slowFeed, &main));
+    FakeInjection unavailable = FakeInjection::HttpError(503);
+    unavailable.page = QString::fromLatin1(FakeUpdateService::InstallerPath).mid(1);
+    unavailable.times = 1;
+    local.Service().Inject(unavailable);
+    slowFeed->Open();
+    const Window offer = WaitForWindow(kOffer);
+    ASSERT_FALSE(offer.id.isEmpty()) << "the update was not offered; " << Describe();
+    Click(offer, 100, 24); // its heading
+    ASSERT_TRUE(WaitForFocus(offer)) << "the click did not reach the offer; " << Describe();
+    Settle();
+    const int mark = LogSize();
+    Click(offer, 491, 370); // Install Update
+    ASSERT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark)) << Describe();
+    Window message;
+    WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (w.geometry.size() != kMain && w.geometry.size() != kOffer)
+                    message = w;
+            return !message.id.isEmpty();
+        },
+        kHangMs);
+    ASSERT_FALSE(message.id.isEmpty()) << "the failed download was not told; " << Describe();
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"Return", "Escape", "x", "Return"}));
+    WaitForBurstEnd();
+    QTest::qWait(kUserPauseMs);
+    ASSERT_TRUE(Windows().contains(message)) << "a key typed on closed the message; " << Describe();
+    ASSERT_TRUE(Windows().contains(offer)) << "a key typed on closed the offer; " << Describe();
+    EXPECT_TRUE(WaitForFocus(offer)) << "the offer under the message lost the keyboard; " << Describe();
+    Grab(message, "unasked-wm-download-02-message-over-the-offer");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitForGone(message)) << "Return after a pause did not reach the message in front; " << Describe();
+    Settle();
+    EXPECT_TRUE(Windows().contains(offer)) << "the offer went with the message; " << Describe();
 }
 
 } // namespace
