@@ -738,7 +738,9 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
         }
         // The service holds it released: that release went through, and its mail goes out now.
         if (::Order::IsSetReference(order->ProductionReleaseByID()->Text())) {
-            message = ReleaseSequence::Message(ReleaseSequence::Outcome{true}, MailSeller(*order));
+            ReleaseSequence::Outcome released;
+            released.released = true;
+            message = ReleaseSequence::Message(released, MailSeller(*order));
             return ReleaseEnd::Released;
         }
     }
