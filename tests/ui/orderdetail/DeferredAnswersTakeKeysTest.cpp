@@ -280,9 +280,10 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
         << "the drop's work hung";
 
     EXPECT_EQ(words, row.words);
-    if (row.slowPaceMs)
+    if (row.slowPaceMs) {
         EXPECT_TRUE(typedBeforeTheOpening > 0 && typedBeforeTheOpening < 10)
             << typedBeforeTheOpening << " keys typed before the answer opened: not typed across its opening";
+    }
     EXPECT_TRUE(stayedThroughTheBurst) << "a key typed on across its opening answered it";
     EXPECT_EQ(sizeWhileOpen, before) << "nothing was uploaded or replaced while it was open";
     EXPECT_TRUE(inFront) << "the answer does not hold the keyboard";
