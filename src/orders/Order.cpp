@@ -576,6 +576,18 @@ QString Order::GetStringOrderWork() const
     return code;
 }
 
+QList<Property_*> Order::ChangedFields() const
+{
+    QList<Property_*> fields;
+    for (OrderField field :
+         {OrderField::Quantity, OrderField::StrExpress, OrderField::StrRequestedDeliver,
+          OrderField::StrProductionRelease, OrderField::ProductionReleaseByID, OrderField::StrProductionFinish,
+          OrderField::ProductionFinishByID, OrderField::StrSellerChecked, OrderField::SellerCheckedByID,
+          OrderField::StrStorno, OrderField::StornoByID})
+        fields.append(Field(field));
+    return fields;
+}
+
 Order::ActionResult Order::ProductionFinish()
 {
     return RunStageAction(OrderField::StrProductionFinish, OrderField::ProductionFinishByID,
@@ -614,13 +626,9 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     Property_* time = Field(timeField);
     Property_* user = Field(userField);
     // An earlier change whose end is not known is asked of the service first: nothing is sent
-    // again before it is known. The release's fields are read with the action's own, so that the
-    // read leaves nothing of the order unknown.
+    // again before it is known.
     if (HeldUnknown()) {
-        const OrderHeld::Reading reading =
-            OrderHeld::Known(*this, {time, user, Field(OrderField::Quantity), Field(OrderField::StrExpress),
-                                     Field(OrderField::StrRequestedDeliver), Field(OrderField::StrProductionRelease),
-                                     Field(OrderField::ProductionReleaseByID)});
+        const OrderHeld::Reading reading = OrderHeld::Known(*this);
         if (!reading) {
             result.cause = reading.outcome;
             result.unknown = true;

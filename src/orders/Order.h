@@ -164,6 +164,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // it: what the service holds is not known until it is read again (OrderHeld::Known).
     bool HeldUnknown() const { return m_heldUnknown; }
     void HeldUnknown(bool value) { m_heldUnknown = value; }
+    // The fields that the order's own changes set (its release and its stage actions): the read
+    // that settles an order left unknown takes each of them from the service.
+    QList<Property_*> ChangedFields() const;
 
     // Server folders, "\" between the parts.
     QString OrderFolderName() const;

@@ -729,7 +729,7 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     // An earlier release whose end is not known is asked of the service first: nothing is sent
     // again before it is known.
     if (order->HeldUnknown()) {
-        const OrderHeld::Reading reading = OrderHeld::Known(*order, ReleaseFields(*order));
+        const OrderHeld::Reading reading = OrderHeld::Known(*order);
         if (!self)
             return ReleaseEnd::Stopped;
         if (!reading) {
@@ -844,12 +844,6 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     }
     message = ReleaseSequence::Message(outcome, MailSeller(*order));
     return ReleaseEnd::Released;
-}
-
-QList<Property_*> OrderDetailPanel::ReleaseFields(::Order& order)
-{
-    return {order.Quantity(), order.StrExpress(), order.StrRequestedDeliver(), order.StrProductionRelease(),
-            order.ProductionReleaseByID()};
 }
 
 CallOutcome OrderDetailPanel::MailSeller(const ::Order& order)

@@ -99,8 +99,6 @@ class OrderDetailPanel : public QWidget {
     enum class ReleaseEnd { Stopped, NotTaken, Released };
     // The release's steps; message is what the user is to be told (empty: nothing).
     ReleaseEnd Release(FailureMessage::Told& message);
-    // The order's fields that a release sets.
-    static QList<Property_*> ReleaseFields(::Order& order);
     // Sends the mail to the seller of a released order; how its call ended.
     static CallOutcome MailSeller(const ::Order& order);
     void ActOnFinishButton(bool proofAllowed);
