@@ -49,6 +49,16 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
         Settle();
     }
 
+    // The offer that opened, clicked into at its heading: the click brought it the keyboard.
+    void ClickIntoTheOffer(Window* offer)
+    {
+        *offer = WaitForWindow(kOffer);
+        ASSERT_FALSE(offer->id.isEmpty()) << "the update was not offered; " << Describe();
+        Click(*offer, 100, 24); // its heading
+        ASSERT_TRUE(WaitForFocus(*offer)) << "the click did not reach the offer; " << Describe();
+        Settle();
+    }
+
     void TearDown() override
     {
         if (burst && burst->state() != QProcess::NotRunning) {
@@ -305,11 +315,8 @@ TEST_F(UnaskedWindowUnderWindowManager, AClickIntoAnOfferJustOpenedKeepsItAndRet
 
     const int mark = LogSize();
     slowFeed->Open();
-    const Window offer = WaitForWindow(kOffer);
-    ASSERT_FALSE(offer.id.isEmpty()) << "the update was not offered; " << Describe();
-    Click(offer, 100, 24); // its heading
-    ASSERT_TRUE(WaitForFocus(offer)) << "the click did not reach the offer; " << Describe();
-    Settle();
+    Window offer;
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheOffer(&offer));
     ASSERT_EQ(Xdo({"getwindowfocus"}), offer.id)
         << "the activation that the click brought was taken back; " << Describe();
     Keys({"Return"});
@@ -332,11 +339,8 @@ TEST_F(UnaskedWindowUnderWindowManager, AMessageOverTheOfferHoldingTheKeyboardTa
     unavailable.times = 1;
     local.Service().Inject(unavailable);
     slowFeed->Open();
-    const Window offer = WaitForWindow(kOffer);
-    ASSERT_FALSE(offer.id.isEmpty()) << "the update was not offered; " << Describe();
-    Click(offer, 100, 24); // its heading
-    ASSERT_TRUE(WaitForFocus(offer)) << "the click did not reach the offer; " << Describe();
-    Settle();
+    Window offer;
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheOffer(&offer));
     const int mark = LogSize();
     Click(offer, 491, 370); // Install Update
     ASSERT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark)) << Describe();
