@@ -1,36 +1,54 @@
 #include "orders/NewOrderSending.h"
 
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 
-NewOrderSending::Known NewOrderSending::BeforeSending(const Order& order, const Read& read)
+namespace NewOrderSending {
+
+namespace {
+
+Known Resolve(const Order& order, const ShowList& showList)
 {
-    const QString id = order.OrderID()->Text().toLower();
-    if (!mOpen->contains(id))
-        return {};
-    return Resolve(id, read);
+    // The order may go with its holder while the reads let events run.
+    const QString orderID = order.OrderID()->Text();
+    if (showList)
+        showList();
+    const OrderDoubts::Settlement settled = OrderDoubts::Settle(orderID);
+    switch (settled.end) {
+    case OrderDoubts::Settlement::End::Unknown:
+        return {Held::Unknown, nullptr, settled.read};
+    case OrderDoubts::Settlement::End::Held:
+        return {Held::Made, settled.copy, settled.read};
+    case OrderDoubts::Settlement::End::NotHeld:
+        break;
+    }
+    return {Held::None, nullptr, settled.read};
 }
 
-NewOrderSending::Known NewOrderSending::Failed(const Order& order, const CallOutcome& outcome,
-                                               const Read& read)
+} // namespace
+
+Known BeforeSending(const Order& order, const ShowList& showList)
+{
+    if (!Open(order))
+        return {};
+    return Resolve(order, showList);
+}
+
+Known Failed(const Order& order, const CallOutcome& outcome, const ShowList& showList)
 {
     if (!outcome.MayHaveArrived())
         return {};
-    const QString id = order.OrderID()->Text().toLower();
-    mOpen->insert(id);
-    return Resolve(id, read);
+    OrderDoubts::Doubt doubt;
+    doubt.kind = OrderDoubts::Kind::Creation;
+    doubt.orderID = order.OrderID()->Text();
+    doubt.customerID = order.CustomerID()->Text();
+    OrderDoubts::Add(std::move(doubt));
+    return Resolve(order, showList);
 }
 
-NewOrderSending::Known NewOrderSending::Resolve(const QString& orderID, const Read& read)
+bool Open(const Order& order)
 {
-    // The holder may go while the read lets events run: nothing of it is touched after.
-    const std::shared_ptr<QSet<QString>> open = mOpen;
-    const LookupAnswer<OrderPtr> answer = read();
-    if (answer.Failed())
-        return {Held::Unknown, nullptr, answer.Outcome()};
-    open->remove(orderID);
-    // A reply that holds no order, or another one, is the service's "none".
-    const OrderPtr& copy = answer.Value();
-    if (copy && copy->OrderID()->Text().toLower() == orderID && copy->Number()->Value().toLongLong() > 0)
-        return {Held::Made, copy, answer.Outcome()};
-    return {Held::None, nullptr, answer.Outcome()};
+    return OrderDoubts::Open(order.OrderID()->Text());
 }
+
+} // namespace NewOrderSending

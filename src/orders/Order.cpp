@@ -17,6 +17,7 @@
 #include "model/User.h"
 #include "model/Users.h"
 #include "orders/OrderCaptions.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "settings/LeadingInteger.h"
@@ -576,15 +577,55 @@ QString Order::GetStringOrderWork() const
     return code;
 }
 
+namespace {
+
+// Each name a change sends, the field it sets, and whether it is one of the order's own changes
+// (release, the steps after it, the stage actions) rather than an edit of the order page.
+struct SentField {
+    const char* name;
+    OrderField field;
+    bool ownChange;
+};
+constexpr SentField kSentFields[] = {
+    {"Quantity", OrderField::Quantity, true},
+    {"Express", OrderField::StrExpress, true},
+    {"RequestedDeliver", OrderField::StrRequestedDeliver, true},
+    {"ProductionRelease", OrderField::StrProductionRelease, true},
+    {"ProductionReleaseBy", OrderField::ProductionReleaseByID, true},
+    {"Sighted", OrderField::StrSighted, true},
+    {"SightedBy", OrderField::SightedByID, true},
+    {"ProductionFinish", OrderField::StrProductionFinish, true},
+    {"ProductionFinishBy", OrderField::ProductionFinishByID, true},
+    {"SellerChecked", OrderField::StrSellerChecked, true},
+    {"SellerCheckedBy", OrderField::SellerCheckedByID, true},
+    {"Storno", OrderField::StrStorno, true},
+    {"StornoBy", OrderField::StornoByID, true},
+    {"Name", OrderField::Name, false},
+    {"Info", OrderField::Info, false},
+    {"Clipping", OrderField::StrClipping, false},
+    {"Masking", OrderField::StrMasking, false},
+    {"AlphaMask", OrderField::StrAlphaMask, false},
+    {"ColorCorrection", OrderField::StrColorCorrection, false},
+    {"Composing", OrderField::StrComposing, false},
+    {"Vectorization", OrderField::StrVectorization, false},
+};
+
+} // namespace
+
+Property_* Order::FieldSentAs(const QString& propertyName) const
+{
+    for (const SentField& sent : kSentFields)
+        if (propertyName == QLatin1String(sent.name))
+            return Field(sent.field);
+    return nullptr;
+}
+
 QList<Property_*> Order::ChangedFields() const
 {
     QList<Property_*> fields;
-    for (OrderField field :
-         {OrderField::Quantity, OrderField::StrExpress, OrderField::StrRequestedDeliver,
-          OrderField::StrProductionRelease, OrderField::ProductionReleaseByID, OrderField::StrProductionFinish,
-          OrderField::ProductionFinishByID, OrderField::StrSellerChecked, OrderField::SellerCheckedByID,
-          OrderField::StrStorno, OrderField::StornoByID})
-        fields.append(Field(field));
+    for (const SentField& sent : kSentFields)
+        if (sent.ownChange)
+            fields.append(Field(sent.field));
     return fields;
 }
 
@@ -627,16 +668,17 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     Property_* user = Field(userField);
     // An earlier change whose end is not known is asked of the service first: nothing is sent
     // again before it is known.
-    if (HeldUnknown()) {
-        const OrderHeld::Reading reading = OrderHeld::Known(*this);
-        if (!reading) {
-            result.cause = reading.outcome;
+    const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*this);
+    if (settled) {
+        if (settled->Unknown()) {
+            result.cause = settled->read;
             result.unknown = true;
             return result;
         }
+        result.settled = settled->Told();
         // The service holds this action's user: the earlier press went through.
         if (IsSetReference(user->Text())) {
-            result.done = true;
+            result.done = result.settled.text.isEmpty();
             return result;
         }
     }
@@ -646,8 +688,13 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         result.cause = service->LastOutcome();
         return result;
     }
-    if (!allowed(Status()))
+    if (!allowed(Status())) {
+        // The order read again is no longer in a state for it: nothing is sent, and the user reads why.
+        if (settled)
+            result.noLonger = timeName == QLatin1String("Storno") ? "MessageBox_NoLongerCancellable"
+                                                                   : "MessageBox_NoLongerPossible";
         return result;
+    }
     const CustomerPtr customer = Globals::Customers()->BaseCustomer();
     const QString userID = customer ? customer->UserID()->Text() : QString();
     if (!IsSetReference(userID))
@@ -658,6 +705,12 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     const QVariant oldUser = user->Value();
     time->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     user->SetValue(userID);
+    const QString sentTime = time->Text();
+    // A call whose end is not known: kept until a read shows what the service holds.
+    const auto leaveOpen = [&](QList<OrderDoubts::Update> decisive, QList<OrderDoubts::Update> owed) {
+        OrderDoubts::Add({OrderDoubts::Kind::StageAction, orderID, Text(OrderField::CustomerID), std::move(decisive),
+                          std::move(owed), std::nullopt, {}});
+    };
 
     // A successful call is all we learn: the local order shows what was sent by calls
     // that went through and keeps the old value where a call failed.
@@ -671,7 +724,8 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         // the service can say which time it holds.
         const QString timeBefore = time->Text();
         const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
-        HeldUnknown(!reading);
+        if (!reading)
+            leaveOpen({{timeName, sentTime}}, {{userName, userID}});
         if (!reading)
             result.notReadAgain = reading.outcome;
         else if (time->Text() != timeBefore)
@@ -687,7 +741,8 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
         // A user that may have arrived and cannot be read back is not sent again before it is
         // known.
-        HeldUnknown(!reading && result.cause.MayHaveArrived());
+        if (!reading && result.cause.MayHaveArrived())
+            leaveOpen({{userName, sentUser}}, {});
         if (!reading)
             result.notReadAgain = reading.outcome;
         else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)
@@ -701,8 +756,12 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
 FailureMessage::Told Order::ActionResult::Message() const
 {
     using FailureMessage::Step;
-    if (done || busy)
+    if (busy)
         return {};
+    if (!settled.text.isEmpty() || done)
+        return settled;
+    if (noLonger)
+        return {TextDictionary::ForDisplay(GetText(noLonger)), MessageBoxRequest::Icon::Warning};
     if (unknown)
         return FailureMessage::Tell(cause, Step::OrderUnknown);
     if (kept.isEmpty() && !notReadAgain)

@@ -160,12 +160,12 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     void IsPersistend(bool value) { m_isPersistend = value; }
     bool ProductionReleaseValide() const { return m_ProductionReleaseValide; }
     void ProductionReleaseValide(bool value) { m_ProductionReleaseValide = value; }
-    // A change of the order may have reached the service, and the order could not be read after
-    // it: what the service holds is not known until it is read again (OrderHeld::Known).
-    bool HeldUnknown() const { return m_heldUnknown; }
-    void HeldUnknown(bool value) { m_heldUnknown = value; }
-    // The fields that the order's own changes set (its release and its stage actions): the read
-    // that settles an order left unknown takes each of them from the service.
+    // The property that a change sends under this name (UpdateOrder's propertyName: "Express",
+    // "ProductionReleaseBy", "Sighted", "StornoBy", "Masking", ...); nullptr for a name that sets
+    // no field of the order (NewFiles).
+    Property_* FieldSentAs(const QString& propertyName) const;
+    // The fields that the order's own changes set (its release and the steps after it, its stage
+    // actions): the read that settles a change left unknown takes each of them from the service.
     QList<Property_*> ChangedFields() const;
 
     // Server folders, "\" between the parts.
@@ -191,6 +191,11 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
         // An earlier change left open what the service holds, and the read before this one
         // failed: nothing was sent.
         bool unknown = false;
+        // The read of an earlier change left open shows the order in a state that no longer
+        // allows the action: nothing was sent. The key of the words that say so.
+        const char* noLonger = nullptr;
+        // What that read's settled change owed and could not do (a seller mail, a step).
+        FailureMessage::Told settled;
         explicit operator bool() const { return done; }
         // What the user is told: the cause, and what the service kept; empty when done or busy.
         FailureMessage::Told Message() const;
@@ -230,5 +235,4 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     bool m_isPersistend = false;
     bool m_ProductionReleaseValide = false;
     bool m_actionRunning = false;
-    bool m_heldUnknown = false;
 };

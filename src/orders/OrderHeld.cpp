@@ -35,14 +35,4 @@ Reading Show(Order& order, const QList<Property_*>& fields)
     return {true, answer.Outcome()};
 }
 
-Reading Known(Order& order)
-{
-    if (!order.HeldUnknown())
-        return {true, {}};
-    const Reading reading = Show(order, order.ChangedFields());
-    if (reading)
-        order.HeldUnknown(false);
-    return reading;
-}
-
 } // namespace OrderHeld

@@ -28,11 +28,4 @@ LookupAnswer<OrderPtr> Read(const Order& order, OrderLookup& lookup);
 // lookup; not shown, with nothing changed, when the order cannot be read.
 Reading Show(Order& order, const QList<Property_*>& fields);
 
-// Before a change of an order whose last change left open what the service holds
-// (Order::HeldUnknown): the order is read again and every field its changes set shows what the
-// service holds (Order::ChangedFields). Shown without a read when nothing is open; not shown, with
-// nothing changed and the order still unknown, when the read fails: nothing that could act twice
-// may be sent then.
-Reading Known(Order& order);
-
 } // namespace OrderHeld

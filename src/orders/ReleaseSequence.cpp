@@ -4,6 +4,7 @@
 #include "model/Property_.h"
 #include "orders/Order.h"
 #include "orders/OrderCaptions.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "texts/TextDictionary.h"
@@ -16,25 +17,9 @@ namespace ReleaseSequence {
 
 namespace {
 
-// The order's property that a step's field name stands for; nullptr for one without.
-Property_* FieldOf(const Order& order, const QString& name)
-{
-    static const QHash<QString, QString> properties = {
-        {QStringLiteral("Express"), QStringLiteral("StrExpress")},
-        {QStringLiteral("RequestedDeliver"), QStringLiteral("StrRequestedDeliver")},
-        {QStringLiteral("ProductionRelease"), QStringLiteral("StrProductionRelease")},
-        {QStringLiteral("ProductionReleaseBy"), QStringLiteral("ProductionReleaseByID")},
-        {QStringLiteral("Quantity"), QStringLiteral("Quantity")},
-    };
-    const auto it = properties.constFind(name);
-    return it == properties.constEnd() ? nullptr : order.FindProperty(*it);
-}
-
-// The service's copy holds the value the step sent.
 bool Holds(const Order& held, const Step& step)
 {
-    const Property_* there = FieldOf(held, step.name);
-    return there && there->Text().compare(step.value, Qt::CaseInsensitive) == 0;
+    return OrderDoubts::Holds(held, {step.name, step.value});
 }
 
 // The service's copy of the order, read after a call that may have reached it; null when the read
@@ -45,9 +30,20 @@ OrderPtr HeldCopy(Outcome& outcome, OrderLookup& lookup, const Order& order)
     return outcome.read->Failed() ? nullptr : outcome.read->Value();
 }
 
+// The steps after the release itself, as updates.
+QList<OrderDoubts::Update> After(const QList<Step>& steps)
+{
+    QList<OrderDoubts::Update> after;
+    for (const Step& step : steps)
+        if (!step.release)
+            after.append({step.name, step.value});
+    return after;
+}
+
 } // namespace
 
-Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps)
+Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps,
+            const std::optional<SellerMail::Letter>& mail)
 {
     const QString orderID = order.OrderID()->Text();
     Outcome outcome;
@@ -78,7 +74,18 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
                 for (const Step* done : taken)
                     if (done->before != done->value)
                         outcome.kept.append(done->name);
-                order.HeldUnknown(true);
+                // Kept by the order's ID until a read shows what the service holds: a release it
+                // holds then goes on with what follows it, once.
+                OrderDoubts::Doubt doubt;
+                doubt.kind = OrderDoubts::Kind::Release;
+                doubt.orderID = orderID;
+                doubt.customerID = order.CustomerID()->Text();
+                doubt.decisive = {{step.name, step.value}};
+                if (outcome.maybeReleased) {
+                    doubt.owed = After(steps);
+                    doubt.mail = mail;
+                }
+                OrderDoubts::Add(std::move(doubt));
                 return outcome;
             }
             if (Holds(*held, step)) {
@@ -106,24 +113,13 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
         return outcome;
     }
     outcome.released = true;
-    order.HeldUnknown(false);
-    QList<std::pair<const Step*, CallOutcome>> failed;
-    for (const Step& step : steps) {
-        if (step.release || service.UpdateOrder(orderID, step.name, step.value))
-            continue;
-        failed.append({&step, service.LastOutcome()});
-    }
-    // A value whose answer was lost is read again: one the service holds was saved.
-    const bool open = std::any_of(failed.cbegin(), failed.cend(),
-                                  [](const auto& f) { return f.second.MayHaveArrived(); });
-    const OrderPtr held = open ? HeldCopy(outcome, lookup, order) : nullptr;
-    for (const auto& [step, cause] : failed) {
-        if (held && cause.MayHaveArrived() && Holds(*held, *step))
-            continue;
-        if (outcome.refused.isEmpty())
-            outcome.cause = cause;
-        outcome.refused.append(step->name);
-    }
+    const OrderDoubts::Sent after = OrderDoubts::SendUpdates(service, lookup, order, After(steps));
+    outcome.refused = after.refused;
+    outcome.cause = after.cause;
+    if (after.read)
+        outcome.read = after.read;
+    if (mail)
+        outcome.mail = SellerMail::Send(*mail);
     return outcome;
 }
 
@@ -134,11 +130,11 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
     for (const Step& step : steps) {
         if (!step.release)
             continue;
-        Property_* field = FieldOf(order, step.name);
+        Property_* field = order.FieldSentAs(step.name);
         if (!field)
             continue;
         if (held) {
-            if (const Property_* there = FieldOf(*held, step.name))
+            if (const Property_* there = held->FieldSentAs(step.name))
                 field->SetValue(there->Value());
         } else {
             field->SetValue(outcome.kept.contains(step.name) ? step.value : step.before);
@@ -146,7 +142,6 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
     }
     if (!held)
         return {false, answer.Outcome()};
-    order.HeldUnknown(false);
     // The service's copy decides what it keeps of the steps sent: a value it holds as sent, which
     // it held otherwise before.
     QStringList kept;
@@ -155,7 +150,7 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
         if (!step.release || !sent)
             continue;
         sent = !outcome.refused.contains(step.name); // the failed step is the last one sent
-        if (!FieldOf(order, step.name)) {
+        if (!order.FieldSentAs(step.name)) {
             if (outcome.kept.contains(step.name))
                 kept.append(step.name);
         } else if (step.value != step.before && Holds(*held, step)) {

@@ -5,6 +5,7 @@
 #include "common/LookupAnswer.h"
 #include "model/ModelTypes.h"
 #include "orders/OrderHeld.h"
+#include "orders/SellerMail.h"
 
 #include <QList>
 #include <QString>
@@ -22,8 +23,9 @@ class OrderUpdates;
 // what it took of this release is sent back. A step whose call may have reached the service
 // (its answer lost) is neither a refusal nor taken until the order is read again: a step the
 // service holds is taken and the release goes on; one it does not hold is refused. When that
-// read fails, nothing more is sent, nothing is sent back, and the order is left unknown
-// (Order::HeldUnknown), so that nothing acts on it again before it is read.
+// read fails, nothing more is sent, nothing is sent back, and the release is left open by the
+// order's ID (OrderDoubts), so that nothing acts on it again before it is read; a read that shows
+// the service holding the release then sends what follows it and the mail, once.
 namespace ReleaseSequence {
 
 struct Step {
@@ -50,11 +52,14 @@ struct Outcome {
     bool maybeReleased = false;
     // The read of the order after the last call sent, when one was made: what the service holds.
     std::optional<LookupAnswer<OrderPtr>> read;
+    // Released: how the seller mail's call ended, when one was given.
+    std::optional<CallOutcome> mail;
 };
 
 // Sends the steps in order for the order, which is read again through lookup after a step whose
-// call may have reached the service.
-Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps);
+// call may have reached the service, and once released, the mail to the seller.
+Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps,
+            const std::optional<SellerMail::Letter>& mail);
 
 // After a release that was not taken: the order's fields of the release steps as the service
 // holds them. The order is read again (unless the sequence's own read after its last call says

@@ -82,4 +82,30 @@ QString Body(const Values& v, bool withCompanyLine)
     return body;
 }
 
+namespace {
+Sender& InstalledSender()
+{
+    static Sender sender;
+    return sender;
+}
+} // namespace
+
+Letter LetterOf(const Order& order, const Customer& base, bool withCompanyLine)
+{
+    const Values values = ValuesOf(order, base);
+    return {base.SallerID()->Text(), base.Mail()->Text(), base.NewMailToSeller()->Text(), Subject(values),
+            Body(values, withCompanyLine)};
+}
+
+void InstallSender(Sender sender)
+{
+    InstalledSender() = std::move(sender);
+}
+
+CallOutcome Send(const Letter& letter)
+{
+    const Sender& sender = InstalledSender();
+    return sender ? sender(letter) : CallOutcome::Refusal();
+}
+
 } // namespace SellerMail

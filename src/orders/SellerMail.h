@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/CallOutcome.h"
+
 #include <QString>
+#include <functional>
 
 class Customer;
 class Order;
@@ -41,5 +44,22 @@ QString SellerPageAddress(const QString& orderID);
 QString MailValue(const QString& text);
 
 inline constexpr char kJobsWebHost[] = "jobs.orvenwald.com";
+
+// The mail of one release as it goes to the user service.
+struct Letter {
+    QString sellerID;
+    QString from;
+    QString to;
+    QString subject;
+    QString body;
+};
+// The letter of an order released for the base customer.
+Letter LetterOf(const Order& order, const Customer& base, bool withCompanyLine);
+
+// Sends a letter; start-up installs the user service's sending (InstallSender). How the call
+// ended; a refusal when nothing is installed.
+using Sender = std::function<CallOutcome(const Letter&)>;
+void InstallSender(Sender sender);
+CallOutcome Send(const Letter& letter);
 
 } // namespace SellerMail

@@ -2,6 +2,7 @@
 
 #include "model/CustomDateTime.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
@@ -92,33 +93,65 @@ LookupAnswer<OrderPtr> wsOrderService::GetOrderByID(const QString& orderID)
         URL(), "GetOrderByID", [&](SoapMethod_& call) { call.Parameter("orderID", orderID); }, &mLastReach);
     if (!result)
         return LookupAnswer<OrderPtr>::Failure(mLastReach);
-    return LookupAnswer<OrderPtr>::Answered(
-        std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result)), mLastReach);
+    const OrderPtr order = std::dynamic_pointer_cast<Order>(wsCall::ReadEntity("Order", result->result));
+    const wsCall::Reach reach = mLastReach;
+    // An empty reply is no copy of this order.
+    if (order && order->OrderID()->Text().compare(orderID, Qt::CaseInsensitive) == 0)
+        Settle({order}, QString(), false);
+    return LookupAnswer<OrderPtr>::Answered(order, reach);
+}
+
+LookupAnswer<QList<OrderPtr>> wsOrderService::WholeOrderList(const QString& customerID)
+{
+    bool loaded = false;
+    const QList<OrderPtr> orders = GetOrdersByCustomerID(customerID, &loaded);
+    if (!loaded)
+        return LookupAnswer<QList<OrderPtr>>::Failure(LastOutcome());
+    return LookupAnswer<QList<OrderPtr>>::Answered(orders, LastOutcome());
+}
+
+void wsOrderService::Settle(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
+{
+    const wsCall::Reach reach = mLastReach;
+    OrderDoubts::Seen(orders, customerID, whole);
+    mLastReach = reach;
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersByCustomerID(const QString& customerID, bool* loaded)
 {
     const int days = DeliveredDays(SharedPreferences().FinishJobList());
-    return ListOrders(
-        URL(), "GetOrdersByCustomerID", loaded,
+    bool read = false;
+    const QList<OrderPtr> orders = ListOrders(
+        URL(), "GetOrdersByCustomerID", &read,
         [&](SoapMethod_& call) {
             call.Parameter("customerID", customerID);
             call.Parameter("deliveredDays", days);
             call.Parameter("sortOrder", 17);
         },
         &mLastReach);
+    if (loaded)
+        *loaded = read;
+    if (read)
+        Settle(orders, customerID, true);
+    return orders;
 }
 
 QList<OrderPtr> wsOrderService::GetOrdersBySearchStringCustomerID(const QString& searchString,
                                                                   const QString& customerID, bool* loaded)
 {
-    return ListOrders(
-        URL(), "GetOrdersBySearchStringCustomerID", loaded,
+    bool read = false;
+    const QList<OrderPtr> orders = ListOrders(
+        URL(), "GetOrdersBySearchStringCustomerID", &read,
         [&](SoapMethod_& call) {
             call.Parameter("searchString", searchString);
             call.Parameter("customerID", customerID);
         },
         &mLastReach);
+    if (loaded)
+        *loaded = read;
+    if (read)
+        Settle(orders, customerID, false);
+    return orders;
 }
 
 CustomDateTimePtr wsOrderService::GetServerUTCTime()

@@ -11,7 +11,8 @@
 #include <memory>
 
 // Client of the order service (OrderServices.asmx). Holds no data but how far its last call
-// got: every operation is one SOAP call. Failures never throw and show nothing. Operations are virtual so
+// got: every operation is one SOAP call. Every read that shows orders settles their changes
+// whose end was not known (OrderDoubts::Seen). Failures never throw and show nothing. Operations are virtual so
 // that tests of the orders can put an in-memory fake in place through WebServices::SetOrderService.
 class wsOrderService : public OrderLookup, public OrderUpdates {
   public:
@@ -19,6 +20,7 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     virtual int CreateOrder(const OrderPtr& order);
     // The failure when the call fails; an empty reply gives an order with default values.
     LookupAnswer<OrderPtr> GetOrderByID(const QString& orderID) override;
+    LookupAnswer<QList<OrderPtr>> WholeOrderList(const QString& customerID) override;
     // The orders of a list call; loaded (when given) tells whether the call succeeded, so
     // that a failure is not taken for an empty list.
     virtual QList<OrderPtr> GetOrdersByCustomerID(const QString& customerID, bool* loaded = nullptr);
@@ -41,5 +43,8 @@ class wsOrderService : public OrderLookup, public OrderUpdates {
     static int DeliveredDays(qint64 finishJobList);
 
   private:
+    // The orders a read showed settle their open changes; the read's own outcome stays the last.
+    void Settle(const QList<OrderPtr>& orders, const QString& customerID, bool whole);
+
     wsCall::Reach mLastReach;
 };

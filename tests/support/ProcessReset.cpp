@@ -6,6 +6,7 @@
 #include "common/PopupMenu.h"
 #include "model/CustomDateTime.h"
 #include "model/ProcessState.h"
+#include "orders/OrderDoubts.h"
 #include "platform/BrowserOpener.h"
 #include "platform/CredentialStore.h"
 #include "platform/DiskCalls.h"
@@ -33,6 +34,7 @@ void ResetProcessState()
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProcessState::Reset();
+    OrderDoubts::Reset();
 
     MessageDialog::SetInstance(nullptr);
     PopupMenu::SetInstance(nullptr);

@@ -87,8 +87,8 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // The wizard has ended: takes its upload list and closes it, then uploads and releases
     // a created order, or ends the job.
     void JobWizzardResume() override;
+    void ReadJobListAgain() override;
     // The job list read again while the wizard of the running job is open.
-    JobListReading ReadJobListAgain(const QString& orderID) override;
     // How a new job's upload ended, when its release is skipped.
     enum class UploadEnd {
         NoUpload,    // nothing was to be uploaded, and nothing is to be said of it

@@ -234,32 +234,10 @@ void FormJobList::JobWizzardResume()
         JobWizzardRelease(true);
 }
 
-JobWizzardHost::JobListReading FormJobList::ReadJobListAgain(const QString& orderID)
+void FormJobList::ReadJobListAgain()
 {
-    using Answer = LookupAnswer<OrderPtr>;
-    const QPointer<FormJobList> self(this);
-    // Taken before the read: a search lists only the jobs it finds.
-    const bool whole = m_JobListPanel1 && m_JobListPanel1->tfSearchField()->text().isEmpty();
-    const bool read = m_JobListPanel1 && m_JobListPanel1->ReadForNewJob();
-    const auto service = WebServices::OrderService();
-    if (!self)
-        return {Answer::Failure(CallOutcome::Refusal()), false};
-    if (read) {
-        if (const OrderPtr listed = m_JobListPanel1->OrderListBox1()->GetOrderByOrderID(orderID))
-            return {Answer::Answered(listed), true};
-        // The whole list without the job is the service's answer: it holds none.
-        if (whole)
-            return {Answer::Answered(nullptr), true};
-    }
-    const CallOutcome listRead = service ? service->LastOutcome() : CallOutcome::Refusal();
-    // A search, or a list that could not be read, can hide the job: the service is asked for it
-    // by its ID.
-    if (!service || orderID.isEmpty())
-        return {read ? Answer::Answered(nullptr) : Answer::Failure(listRead), read};
-    const Answer held = service->GetOrderByID(orderID);
-    if (!self)
-        return {Answer::Failure(CallOutcome::Refusal()), read};
-    return {held, read};
+    if (m_JobListPanel1)
+        m_JobListPanel1->ReadForNewJob();
 }
 
 void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
@@ -354,7 +332,8 @@ FailureMessage::Told FormJobList::Release(Order& order)
     order.StrProductionRelease()->SetValue(releaseText);
     order.ProductionReleaseByID()->SetValue(releaseBy);
 
-    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, order, steps);
+    ReleaseSequence::Outcome outcome =
+        ReleaseSequence::Run(*service, *service, order, steps, SellerMail::LetterOf(order, *base, false));
     if (!outcome.released) {
         // The job is still new (or not known to be released): the list shows what the service
         // holds, a date it kept included.
@@ -367,13 +346,5 @@ FailureMessage::Told FormJobList::Release(Order& order)
                                         reading ? std::nullopt : std::optional(reading.outcome));
     }
 
-    const SellerMail::Values mail = SellerMail::ValuesOf(order, *base);
-    const auto users = WebServices::UserService();
-    CallOutcome mailed = CallOutcome::Refusal();
-    if (users)
-        mailed = users->SendMail(base->SallerID()->Text(), base->Mail()->Text(), base->NewMailToSeller()->Text(),
-                                 SellerMail::Subject(mail), SellerMail::Body(mail, false))
-                     ? CallOutcome()
-                     : users->LastOutcome();
-    return ReleaseSequence::Message(outcome, mailed);
+    return ReleaseSequence::Message(outcome, outcome.mail.value_or(CallOutcome::Refusal()));
 }

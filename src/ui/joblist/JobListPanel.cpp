@@ -14,6 +14,7 @@
 #include "model/User.h"
 #include "orders/JobListRules.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderHeld.h"
 #include "platform/EventPump.h"
 #include "services/WebPages.h"
@@ -299,9 +300,9 @@ void JobListPanel::GetOrdersFromServer()
             load == Load::Kept ? FailureMessage::Step::OrderList : FailureMessage::Step::CustomerOrderList));
 }
 
-bool JobListPanel::ReadForNewJob()
+void JobListPanel::ReadForNewJob()
 {
-    return LoadFromServer(true) == Load::Loaded;
+    LoadFromServer(true);
 }
 
 JobListPanel::Load JobListPanel::LoadFromServer(bool forNewJob)
@@ -439,6 +440,9 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
 {
     if (!order)
         return;
+    const QPointer<JobListPanel> self(this);
+    if (!ChangeAllowedAfterRead(order) || !self)
+        return;
     const auto service = WebServices::OrderService();
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     // Without the service's time there is no fair default date: the window stays shut.
@@ -447,7 +451,6 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
                                                     FailureMessage::Step::DeliveryChange));
         return;
     }
-    const QPointer<JobListPanel> self(this);
     // The window changes the order itself; what it changed is put back when nothing was sent.
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
     const QVariant expressBefore = order->StrExpress()->Value();
@@ -487,6 +490,20 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
         notReadAgain
             ? FailureMessage::TellUnknown(update, FailureMessage::Step::DeliveryUnknown, *notReadAgain, {})
             : FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
+}
+
+bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order)
+{
+    const QPointer<JobListPanel> self(this);
+    const bool open = OrderDoubts::Open(order->OrderID()->Text());
+    FailureMessage::Told told;
+    const bool allowed = OrderDoubts::EditAllowed(*order, told);
+    if (!self)
+        return false;
+    if (open)
+        m_OrderListBox1->Order_Update(order);
+    FailureMessage::Inform(told);
+    return allowed && self;
 }
 
 void JobListPanel::bbShowDetails_Action()

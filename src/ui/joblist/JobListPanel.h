@@ -36,9 +36,8 @@ class JobListPanel : public QWidget {
     // Does nothing but repaint while an order load or a new-job start is running.
     void GetOrdersFromServer();
     // The same load for the new job that is running, whose busy flags keep every other load out;
-    // nothing is told. False when the list could not be read (its rows stay, or go when they are
-    // another customer's).
-    bool ReadForNewJob();
+    // nothing is told.
+    void ReadForNewJob();
     // Fills the detail area for the order, or clears it for nullptr; then reports the
     // list's row count with SetCountInfo.
     void SetInfo(const OrderPtr& order);
@@ -96,6 +95,9 @@ class JobListPanel : public QWidget {
     // flags, which do not keep it out.
     Load LoadFromServer(bool forNewJob = false);
     void OrderListBox1_Order_Selected(const OrderPtr& order);
+    // Before a change of the order from the list: an earlier change whose end is not known is read
+    // first and the row follows what the service holds; false when the change must not be sent.
+    bool ChangeAllowedAfterRead(const OrderPtr& order);
     // The delivery line with the releasing user; for a row chosen by a mouse press whose user
     // needs a call, the user is asked for a double-click interval later (AskReleaser).
     void ShowDelivery(const OrderPtr& order);

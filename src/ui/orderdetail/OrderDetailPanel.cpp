@@ -9,7 +9,9 @@
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
 #include "orders/OrderCaptions.h"
+#include "orders/NewOrderSending.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "orders/ReleaseSequence.h"
@@ -506,10 +508,30 @@ void OrderDetailPanel::OrderSave()
         SetCaptionColours(errors);
         return;
     }
-    if (mOrder->IsPersistend())
-        SaveChanged();
-    else
+    if (!mOrder->IsPersistend())
         SaveNew();
+    else if (ChangeAllowedAfterRead())
+        SaveChanged();
+}
+
+bool OrderDetailPanel::ChangeAllowedAfterRead()
+{
+    const OrderPtr order = mOrder;
+    const QPointer<OrderDetailPanel> self(this);
+    FailureMessage::Told told;
+    if (OrderDoubts::EditAllowed(*order, told)) {
+        FailureMessage::Inform(told);
+        return self && mOrder == order;
+    }
+    // Not read: the input stays for a later try. Released after all: the page shows it in
+    // production, where nothing of it can be changed.
+    if (self && mOrder == order && ::Order::IsSetReference(order->ProductionReleaseByID()->Text())) {
+        emit OrderUpdated(order);
+        if (self && mOrder == order)
+            INIT(order, mParentForm);
+    }
+    FailureMessage::Inform(told);
+    return false;
 }
 
 void OrderDetailPanel::SaveChanged()
@@ -620,10 +642,9 @@ void OrderDetailPanel::SaveNew()
     const OrderPtr order = mOrder;
     const auto service = WebServices::OrderService();
     const QPointer<OrderDetailPanel> self(this);
-    const NewOrderSending::Read read = [order, service] { return OrderHeld::Read(*order, *service); };
     // An earlier save whose answer was lost may have made the order: the service is asked for it
     // before it is sent again.
-    NewOrderSending::Known held = service ? mSending.BeforeSending(*order, read) : NewOrderSending::Known{};
+    NewOrderSending::Known held = service ? NewOrderSending::BeforeSending(*order) : NewOrderSending::Known{};
     if (!self)
         return;
     CallOutcome sent; // how the call that sent the order ended; done when none was sent now
@@ -636,7 +657,7 @@ void OrderDetailPanel::SaveNew()
         } else {
             sent = service->LastOutcome();
             if (sent.Failed())
-                held = mSending.Failed(*order, sent, read);
+                held = NewOrderSending::Failed(*order, sent);
             if (!self)
                 return;
             if (held.held == NewOrderSending::Held::None) {
@@ -726,23 +747,22 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
     const auto service = WebServices::OrderService();
-    // An earlier release whose end is not known is asked of the service first: nothing is sent
+    // An earlier change whose end is not known is asked of the service first: nothing is sent
     // again before it is known.
-    if (order->HeldUnknown()) {
-        const OrderHeld::Reading reading = OrderHeld::Known(*order);
+    if (const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*order)) {
         if (!self)
             return ReleaseEnd::Stopped;
-        if (!reading) {
-            message = FailureMessage::Tell(reading.outcome, FailureMessage::Step::OrderUnknown);
+        if (settled->Unknown()) {
+            message = FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown);
             return ReleaseEnd::Stopped;
         }
-        // The service holds it released: that release went through, and its mail goes out now.
-        if (::Order::IsSetReference(order->ProductionReleaseByID()->Text())) {
-            ReleaseSequence::Outcome released;
-            released.released = true;
-            message = ReleaseSequence::Message(released, MailSeller(*order));
+        // The service holds it released: that release went through, and what followed it (the
+        // steps after it, the seller mail) went out with the read.
+        message = settled->Told();
+        if (::Order::IsSetReference(order->ProductionReleaseByID()->Text()))
             return ReleaseEnd::Released;
-        }
+        if (!message.text.isEmpty())
+            return ReleaseEnd::Stopped;
     }
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
@@ -826,7 +846,10 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
 
     // Once sent, the release is the order's: it runs to its end (and its mail) also when the
     // window goes while a call waits.
-    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, *order, steps);
+    const CustomerPtr base = Globals::Customers()->BaseCustomer();
+    const std::optional<SellerMail::Letter> mail =
+        base ? std::optional(SellerMail::LetterOf(*order, *base, true)) : std::nullopt;
+    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, *order, steps, mail);
     if (!outcome.released) {
         order->Quantity()->SetValue(quantityBefore);
         order->StrExpress()->SetValue(expressBefore);
@@ -842,22 +865,8 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
                                            reading ? std::nullopt : std::optional(reading.outcome));
         return ReleaseEnd::NotTaken;
     }
-    message = ReleaseSequence::Message(outcome, MailSeller(*order));
+    message = ReleaseSequence::Message(outcome, outcome.mail.value_or(CallOutcome::Refusal()));
     return ReleaseEnd::Released;
-}
-
-CallOutcome OrderDetailPanel::MailSeller(const ::Order& order)
-{
-    const CustomerPtr base = Globals::Customers()->BaseCustomer();
-    const SellerMail::Values mail = base ? SellerMail::ValuesOf(order, *base) : SellerMail::Values();
-    const auto users = WebServices::UserService();
-    if (!users)
-        return CallOutcome::Refusal();
-    if (users->SendMail(BaseText(&Customer::SallerID), BaseText(&Customer::Mail),
-                        BaseText(&Customer::NewMailToSeller), SellerMail::Subject(mail),
-                        SellerMail::Body(mail, true)))
-        return {};
-    return users->LastOutcome();
 }
 
 void OrderDetailPanel::ActOnFinishButton(bool proofAllowed)

@@ -3,7 +3,6 @@
 #include "common/FailureMessage.h"
 
 #include "model/ModelTypes.h"
-#include "orders/NewOrderSending.h"
 #include "orders/Order.h"
 
 #include <QHash>
@@ -90,6 +89,9 @@ class OrderDetailPanel : public QWidget {
     void ApplyStateTable(qint64 column);
     void SetCaptionColours(const QStringList& errorLabels = {});
     void SaveChanged();
+    // Before a change of a saved order: an earlier change whose end is not known is read first and
+    // the page follows what the service holds; false when the change must not be sent.
+    bool ChangeAllowedAfterRead();
     void SaveNew();
     // Writes the page's fields into the new order and sends it (number: what the service
     // answered); false, told, when the service's time could not be had and nothing was sent.
@@ -99,8 +101,6 @@ class OrderDetailPanel : public QWidget {
     enum class ReleaseEnd { Stopped, NotTaken, Released };
     // The release's steps; message is what the user is to be told (empty: nothing).
     ReleaseEnd Release(FailureMessage::Told& message);
-    // Sends the mail to the seller of a released order; how its call ended.
-    static CallOutcome MailSeller(const ::Order& order);
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);
@@ -111,7 +111,6 @@ class OrderDetailPanel : public QWidget {
     QWidget* mParentForm = nullptr;
     qint64 mOrderStatus = 0;
     bool mBusy = false;
-    NewOrderSending mSending; // a new order's sendings whose end is not known
 
     QHash<QString, QWidget*> mControls;
     FileBrowserPanel* m_FileBrowserPanel1 = nullptr;

@@ -417,8 +417,14 @@ void FormJobWizzard::bbCancel_Action()
 {
     if (mBusy || mClosing)
         return;
+    // A job whose sending may have made it stays asked for by the job list's next read.
+    const OrderPtr order = mHost.WizzardOrder();
+    const bool mayExist = order && NewOrderSending::Open(*order);
     mHost.WizzardOrder(nullptr);
     mHost.JobWizzardResume();
+    if (mayExist)
+        FailureMessage::Inform({Text("MessageBox_JobMayExist"),
+                                MessageBoxRequest::Icon::Information});
 }
 
 void FormJobWizzard::SetInputsEnabled(bool enabled)
@@ -460,12 +466,14 @@ bool FormJobWizzard::CreateOrder()
 
     // An earlier "Fertig" whose answer was lost may have made the job: the service is asked for it
     // before it is sent again.
-    bool listRead = false;
-    const NewOrderSending::Known before = mSending.BeforeSending(*order, ReadBack(listRead));
+    // The list behind the wizard shows what the service holds before the user decides.
+    JobWizzardHost& host = mHost;
+    const NewOrderSending::ShowList showList = [&host] { host.ReadJobListAgain(); };
+    const NewOrderSending::Known before = NewOrderSending::BeforeSending(*order, showList);
     if (!self)
         return true;
     if (before.held != NewOrderSending::Held::None)
-        return HeldAfterSending(before, {}, listRead);
+        return HeldAfterSending(before, {});
 
     NewJobOrder::Input input;
     input.name = mJobName->text();
@@ -503,10 +511,10 @@ bool FormJobWizzard::CreateOrder()
         }
         // A call that failed, the service's fault included, ends nothing: what the user chose stays
         // for another try, unless the service made the order all the same.
-        const NewOrderSending::Known known = mSending.Failed(*order, outcome, ReadBack(listRead));
+        const NewOrderSending::Known known = NewOrderSending::Failed(*order, outcome, showList);
         if (!self)
             return true;
-        return HeldAfterSending(known, outcome, listRead);
+        return HeldAfterSending(known, outcome);
     }
     NewJobOrder::Created(*order, number, m_ReleaseDate);
 
@@ -537,21 +545,7 @@ bool FormJobWizzard::CreateOrder()
     return true;
 }
 
-NewOrderSending::Read FormJobWizzard::ReadBack(bool& listRead)
-{
-    const OrderPtr sent = mHost.WizzardOrder();
-    const QString id = sent ? sent->OrderID()->Text() : QString();
-    JobWizzardHost& host = mHost;
-    return [&host, &listRead, id] {
-        // The list behind the wizard shows what the service holds before the user decides.
-        const JobWizzardHost::JobListReading reading = host.ReadJobListAgain(id);
-        listRead = reading.listRead;
-        return reading.job;
-    };
-}
-
-bool FormJobWizzard::HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent,
-                                      bool listRead)
+bool FormJobWizzard::HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent)
 {
     using FailureMessage::Step;
     switch (known.held) {
@@ -560,8 +554,8 @@ bool FormJobWizzard::HeldAfterSending(const NewOrderSending::Known& known, const
         return false;
     case NewOrderSending::Held::Unknown:
         // Nothing is sent again before the service has said whether it holds the order.
-        FailureMessage::Inform(FailureMessage::TellUnknown(
-            sent, listRead ? Step::CreateOrderSent : Step::CreateOrderSentUnlisted, known.read, {}));
+        // The customer's whole job list could not be read.
+        FailureMessage::Inform(FailureMessage::TellUnknown(sent, Step::CreateOrderSentUnlisted, known.read, {}));
         return false;
     case NewOrderSending::Held::Made:
         break;

@@ -117,9 +117,7 @@ class FormJobWizzard : public QDialog {
     // What the service holds of the order after a sending failed (sent: how the call ended; done
     // when none was sent now), read back from the job list or by its ID: told, and true when it
     // holds the order: the job goes on with the service's copy, nothing to upload.
-    bool HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent, bool listRead);
-    // Reads back what the service holds of the order; listRead: whether the job list was read.
-    NewOrderSending::Read ReadBack(bool& listRead);
+    bool HeldAfterSending(const NewOrderSending::Known& known, const CallOutcome& sent);
     void BuildUploadList(const QString& folder);
     void SetInputsEnabled(bool enabled);
 
@@ -137,7 +135,6 @@ class FormJobWizzard : public QDialog {
 
     QList<FileClassPtr> mFiles;
     FailureMessage::Told mNothingToUpload;
-    NewOrderSending mSending;
     CustomDateTime m_NowDate;
     CustomDateTime m_ReleaseDate;
     bool m_RealeaseDateValidate = false;

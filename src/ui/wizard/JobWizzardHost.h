@@ -25,18 +25,10 @@ class JobWizzardHost {
     virtual const QList<QFileInfo>& WizzardFis() const = 0;
     // Takes the wizard's upload list, closes the wizard and goes on with the job.
     virtual void JobWizzardResume() = 0;
-    // What the service holds of the wizard's order, read back after its sending failed.
-    struct JobListReading {
-        // The order with that ID as the service holds it, a null one when the service holds none,
-        // or the failure when that could not be read.
-        LookupAnswer<OrderPtr> job;
-        bool listRead = false; // the job list was read again (and shows what the service holds)
-    };
-    // Reads the job list from the service again while the wizard stays open: its order may have
-    // been made though the call that made it failed. A list read whole answers whether the
-    // service holds the order; where a search or a failed read may hide it, the service is asked
-    // for it by its ID.
-    virtual JobListReading ReadJobListAgain(const QString& orderID) = 0;
+    // Reads the job list from the service again while the wizard stays open, so that it shows
+    // what the service holds before the user decides: the order may have been made though the
+    // call that made it failed.
+    virtual void ReadJobListAgain() = 0;
     // The window the wizard is placed over and belongs to.
     virtual QWidget* HostWindow() = 0;
 };

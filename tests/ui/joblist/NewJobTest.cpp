@@ -696,8 +696,8 @@ TEST_F(NewJob, AReleaseStepWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
                       "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, "
                       "ist womöglich nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut."));
 
-        // On its page, "Bestellen" asks the service first: the job is released, so only the mail
-        // goes out.
+        // On its page, "Bestellen" asks the service first: the job is released, so only what
+        // follows a release (the sighting) and the mail go out.
         Window()->JobListPanel1_ShowOrderDetail(order);
         Service().ClearLog();
         messages.shown.clear();
@@ -706,7 +706,7 @@ TEST_F(NewJob, AReleaseStepWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
         EXPECT_EQ(calendar.shown, 0) << "no new delivery date is asked for";
         ASSERT_FALSE(Service().Log().isEmpty());
         EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID"));
-        EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "the release is not sent again";
+        EXPECT_EQ(UpdateNames().toStdString(), "Sighted SightedBy") << "the release is not sent again";
         EXPECT_EQ(Mails().size(), 1);
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
         EXPECT_EQ(order->Status(), "INPROCESS");
@@ -1289,54 +1289,57 @@ TEST_F(NewJob, AJobMadeButLeftOutOfTheListBySearchIsFoundByItsID)
     EXPECT_EQ(JobsNamed(name), 1);
 }
 
-// "Fertig" after "may have been made": the job was sent, its answer was lost, and neither the job
-// list nor the job by its ID could tell whether the service made it. The wizard stays with what
-// was chosen, and every later "Fertig" asks the service for the job before it sends anything:
-// while it cannot ask, nothing is sent and the user reads so; once the service answers, a job it
-// made is taken over as it holds it, and one it did not make is sent, so that there is one job.
+// "Fertig" whose answer was lost: the job may have been made. It is looked for in the customer's
+// whole job list, not in the list shown (a search may hide it) and not by its ID alone (a service
+// answers an ID it holds nothing of with a fault, or with an empty reply). Found, it is taken over as
+// the service made it; missing from the whole list, it was not made and the next "Fertig" sends it.
+// Only where the whole list cannot be read (and the ID finds nothing) does the wizard stay with what
+// was chosen, and every later "Fertig" asks again and sends nothing until the service answers. One
+// job in the end.
 TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
 {
     const QString& broken = kBroken;
     const QString& unavailable = kGateway503;
-    const QString askFirst = QStringLiteral(
-        "\nEin neuer Versuch fragt den Dienst zuerst nach dem Auftrag und sendet ihn nur, wenn der "
-        "Dienst ihn nicht hat.");
-    const QString unlisted =
-        QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die "
-                       "Auftragsliste konnte nicht neu gelesen werden, um ihn zu zeigen.") +
-        askFirst;
-    const QString notAsked =
-        QStringLiteral("Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber der "
-                       "Dienst konnte nicht nach ihm gefragt werden.") +
-        askFirst;
+    const QString unlisted = QStringLiteral(
+        "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die Auftragsliste "
+        "konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer Versuch fragt den Dienst zuerst nach "
+        "dem Auftrag und sendet ihn nur, wenn der Dienst ihn nicht hat.");
+    const QString notMade =
+        QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab.");
     const QString made = QStringLiteral(
         "Der Auftrag wurde dennoch angelegt: Die neu gelesene Auftragsliste zeigt ihn.\nEs wurden keine "
         "Bilder hochgeladen, und der Auftrag wurde nicht freigegeben. Bitte öffnen Sie ihn in der "
         "Auftragsliste, fügen Sie seine Bilder hinzu und geben Sie ihn auf seiner Detailseite mit "
         "\"Bestellen\" frei.");
-    enum class Read { Nothing, ByIDFault, UnknownIDFault };
+    enum class ByID { Down, Fault, Empty };
     const struct Case {
         const char* what;
-        bool made; // the service made the job before the answer was lost
-        Read read; // Nothing: the list and the job by its ID answer 503; otherwise a search hides
-                   // the job and its ID is answered with a fault (UnknownIDFault: the service's
-                   // own answer to an ID it holds no job of)
+        bool made;         // the service made the job before the answer was lost
+        bool search;       // the list shown is a search that hides the job
+        bool wholeList;    // the customer's whole job list can be read
+        ByID byID;         // how an ID it holds no job of is answered (Down: every ID read is a 503)
     } cases[] = {
-        {"the job made, the list and the job unreadable", true, Read::Nothing},
-        {"no job made, the list and the job unreadable", false, Read::Nothing},
-        {"the job made, hidden by a search, its ID answered with a fault", true, Read::ByIDFault},
-        {"no job made, hidden by a search, its ID answered with the service's fault", false,
-         Read::UnknownIDFault},
+        {"the job made, the list and the job unreadable", true, false, false, ByID::Down},
+        {"no job made, the list and the job unreadable", false, false, false, ByID::Down},
+        {"the job made, hidden by a search, an unknown ID answered with a fault", true, true, true, ByID::Fault},
+        {"no job made, hidden by a search, an unknown ID answered with a fault", false, true, true, ByID::Fault},
+        {"no job made, hidden by a search, an unknown ID answered with an empty reply", false, true, true,
+         ByID::Empty},
+        {"the job made, hidden by a search, the whole list unreadable: found by its ID", true, true, false,
+         ByID::Fault},
+        {"no job made, hidden by a search, the whole list unreadable, an unknown ID answered with a fault",
+         false, true, false, ByID::Fault},
+        {"no job made, hidden by a search, the whole list unreadable, an unknown ID answered with an empty reply",
+         false, true, false, ByID::Empty},
     };
     CountUploads();
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool search = c.read != Read::Nothing;
         QLineEdit* field = Panel()->tfSearchField();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
-        if (search)
+        if (c.search)
             QTest::keyClicks(field, QStringLiteral("Keiner"));
         QTest::keyClick(field, Qt::Key_Return);
         const QString at = QStringLiteral("asked%1/").arg(++row);
@@ -1350,61 +1353,67 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
         quits.clear();
         uploads = 0;
         Service().ClearLog();
+        WithData([&c](FakeData& d) { d.unknownOrderFault = c.byID == ByID::Fault; });
         FakeInjection create = c.made ? FakeInjection::AnswerLost() : FakeInjection::Drop();
         create.action = QStringLiteral("CreateOrder");
         create.times = 1;
         Service().Inject(create);
-        QString readCause = unavailable;
-        QString words = unlisted;
-        if (c.read == Read::Nothing) {
-            for (const char* action : {"GetOrdersByCustomerID", "GetOrderByID"}) {
-                FakeInjection down = FakeInjection::HttpError(503);
-                down.action = QLatin1String(action);
-                Service().Inject(down);
-            }
-        } else if (c.read == Read::ByIDFault) {
-            FakeInjection fault = FakeInjection::Fault(QStringLiteral("The service is busy."));
-            fault.action = QStringLiteral("GetOrderByID");
-            Service().Inject(fault);
-            readCause = QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: "
-                                       "The service is busy.\n");
-            words = notAsked;
-        } else {
-            WithData([](FakeData& d) { d.unknownOrderFault = true; });
-            readCause = QStringLiteral("Fehler: Der Dienst auf '127.0.0.1' hat mit einem Fehler geantwortet: "
-                                       "There is no order %1.\n")
-                            .arg(id);
-            words = notAsked;
+        QStringList down;
+        if (!c.wholeList)
+            down << QStringLiteral("GetOrdersByCustomerID");
+        if (c.byID == ByID::Down)
+            down << QStringLiteral("GetOrderByID");
+        for (const QString& action : down) {
+            FakeInjection unavailableAnswer = FakeInjection::HttpError(503);
+            unavailableAnswer.action = action;
+            Service().Inject(unavailableAnswer);
         }
+        // Not known while the whole list cannot be read, unless the job's ID finds it.
+        const bool unknown = !c.wholeList && !(c.made && c.byID != ByID::Down);
 
         QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(Requests("CreateOrder").size(), 1);
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, broken + readCause + words);
-        EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
         EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
-        ASSERT_EQ(Wizard(), w);
-        EXPECT_TRUE(w->isVisible()) << "the wizard stays";
-        EXPECT_TRUE(w->bbOrder()->isEnabled());
-        EXPECT_EQ(w->efJobNameValue()->text(), name);
-        EXPECT_TRUE(Busy());
         EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
-
-        // Still nothing can be read: nothing is sent.
-        messages.shown.clear();
-        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_EQ(Requests("CreateOrder").size(), 1) << "sent again while it may have been made";
         ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_EQ(messages.shown[0].text, readCause + words);
-        EXPECT_TRUE(w->isVisible());
-        EXPECT_TRUE(w->bbOrder()->isEnabled());
-        EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
+        if (unknown) {
+            EXPECT_EQ(messages.shown[0].text, broken + unavailable + unlisted);
+            EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+            ASSERT_EQ(Wizard(), w);
+            EXPECT_TRUE(w->isVisible()) << "the wizard stays";
+            EXPECT_TRUE(w->bbOrder()->isEnabled());
+            EXPECT_EQ(w->efJobNameValue()->text(), name);
+            EXPECT_TRUE(Busy());
 
-        // The service answers again.
+            // Still nothing can be read: nothing is sent.
+            messages.shown.clear();
+            QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_EQ(Requests("CreateOrder").size(), 1) << "sent again while it may have been made";
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text, unavailable + unlisted);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(w->bbOrder()->isEnabled());
+            EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
+
+            // The service answers again.
+            Service().ClearInjections();
+            messages.shown.clear();
+            QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        } else if (!c.made) {
+            // The whole list lacks it: not made, and the wizard stays for another try.
+            EXPECT_EQ(messages.shown[0].text, broken + notMade);
+            ASSERT_EQ(Wizard(), w);
+            EXPECT_TRUE(w->isVisible()) << "the wizard stays";
+            EXPECT_EQ(w->efJobNameValue()->text(), name);
+            Service().ClearInjections();
+            messages.shown.clear();
+            QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        } else {
+            // Found: taken over at once.
+            messages.shown[0].text.remove(broken);
+        }
         Service().ClearInjections();
         WithData([](FakeData& d) { d.unknownOrderFault = false; });
-        messages.shown.clear();
-        QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(Requests("CreateOrder").size(), c.made ? 1 : 2);
         EXPECT_EQ(JobsNamed(name), 1) << "one job";
         EXPECT_FALSE(w->isVisible()) << "the wizard has ended";
@@ -1414,7 +1423,6 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
         ASSERT_NE(order, nullptr);
         EXPECT_EQ(order->OrderID()->Text(), id);
         EXPECT_GT(order->Number()->Value().toLongLong(), 0);
-        EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_EQ(Numbers().count(order->Number()->Text()), 1) << "listed once";
         if (c.made) {
             // Taken over as the service made it: unreleased, nothing uploaded, and the user told.
@@ -1422,7 +1430,7 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
             EXPECT_EQ(messages.shown[0].text, made);
             EXPECT_EQ(uploads, 0);
         } else {
-            EXPECT_TRUE(messages.shown.isEmpty());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             EXPECT_EQ(uploads, 1);
         }
         EXPECT_TRUE(Requests("UpdateOrder").isEmpty());

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -316,10 +317,12 @@ TEST_F(FailureTable, TheFirstSaveOfANewOrderBlamesTheInputOnlyForTheServicesRefu
     }
 }
 
-// A new order's first save whose answer was lost: the service may have made it. The order is
-// asked for by its ID before anything is told: made, the page shows it saved as the service holds
-// it; where it cannot be asked, the user reads that it may have been made, the input stays, and
-// every later save asks first and sends nothing until the service has answered. One job either way.
+// A first save whose answer was lost may have made the order: before anything is told it is
+// looked for in the customer's whole job list, which answers either way (a service may answer an ID
+// it holds nothing of with a fault, or with an empty reply). Made, the page shows it saved as the
+// service holds it; not made, the user reads so and the next save sends it; where the list cannot
+// be read, the user reads that it may have been made, the input stays, and every later save reads
+// first and sends nothing until the service has answered. One job either way.
 TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -328,19 +331,32 @@ TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
         "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber der Dienst konnte "
         "nicht nach ihm gefragt werden.\nEin neuer Versuch fragt den Dienst zuerst nach dem Auftrag und "
         "sendet ihn nur, wenn der Dienst ihn nicht hat.");
+    const QString notMade = QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder "
+                                           "brechen Sie ab.");
     const struct {
         const char* what;
         FakeInjection create;
-        bool made;     // the service made the order before the answer was lost
-        bool readable; // the order can be read by its ID at once
+        bool made;        // the service made the order before the answer was lost
+        bool readable;    // the job list can be read at once
+        bool faultForID;  // an ID the service holds no order of is answered with a fault (else empty)
     } cases[] = {
-        {"made, read back at once", FakeInjection::AnswerLost(), true, true},
-        {"made, not readable for a while", FakeInjection::AnswerLost(true), true, false},
-        {"not made, not readable for a while", FakeInjection::Drop(), false, false},
+        {"made, the list read at once", FakeInjection::AnswerLost(), true, true, true},
+        {"made, nothing readable for a while, a fault for an unknown ID", FakeInjection::AnswerLost(true), true,
+         false, true},
+        {"made, nothing readable for a while, an empty reply for an unknown ID", FakeInjection::AnswerLost(),
+         true, false, false},
+        {"not made, the list read at once, a fault for an unknown ID", FakeInjection::Drop(), false, true, true},
+        {"not made, the list read at once, an empty reply for an unknown ID", FakeInjection::Drop(), false, true,
+         false},
+        {"not made, nothing readable for a while, a fault for an unknown ID", FakeInjection::Drop(), false, false,
+         true},
+        {"not made, nothing readable for a while, an empty reply for an unknown ID", FakeInjection::Drop(), false,
+         false, false},
     };
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        WithData([&c](FakeData& d) { d.unknownOrderFault = c.faultForID; });
         const QString name = QStringLiteral("Winter shoes %1").arg(++row);
         const auto jobs = [&] {
             int count = 0;
@@ -360,11 +376,13 @@ TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
         create.action = QStringLiteral("CreateOrder");
         create.times = 1;
         Service().Inject(create);
-        if (!c.readable)
+        if (!c.readable) {
+            AnswerWith(Answer::Gateway503, "GetOrdersByCustomerID");
             AnswerWith(Answer::Gateway503, "GetOrderByID");
+        }
         Click(Detail()->pbSave());
         EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1);
-        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "asked for by its ID";
+        EXPECT_EQ(Requests(QStringLiteral("GetOrdersByCustomerID")).size(), 1) << "the whole list was read";
         EXPECT_EQ(jobs(), c.made ? 1 : 0);
         if (!c.readable) {
             ExpectTold(messages, Cause(Answer::Dropped) + '\n' + unavailable + mayBeMade);
@@ -375,21 +393,30 @@ TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
 
             // Still not readable: nothing is sent.
             messages.shown.clear();
+            Service().ClearLog();
             Click(Detail()->pbSave());
-            EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), 1)
-                << "sent again while it may have been made";
+            EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty()) << "sent again while it may have been made";
+            EXPECT_EQ(Requests(QStringLiteral("GetOrdersByCustomerID")).size(), 1) << "read again first";
             ExpectTold(messages, unavailable + mayBeMade);
             EXPECT_EQ(Detail()->OrderStatus(), 1);
+            EXPECT_EQ(Detail()->efName()->text(), name) << "the input stays";
             EXPECT_EQ(jobs(), c.made ? 1 : 0);
-
-            // The service answers again.
             Restore();
+        } else if (!c.made) {
+            // The whole list lacks it: not made, whatever an ID lookup would answer.
+            ExpectTold(messages, Cause(Answer::Dropped) + '\n' + notMade);
+            EXPECT_TRUE(Requests(QStringLiteral("GetOrderByID")).isEmpty());
+            EXPECT_EQ(Detail()->OrderStatus(), 1);
+            EXPECT_EQ(Detail()->efName()->text(), name) << "the input stays";
+        }
+        if (!c.readable || !c.made) {
+            // The service answers: the next save sends only what it does not hold.
             messages.shown.clear();
+            Service().ClearLog();
             Click(Detail()->pbSave());
         }
         Restore();
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
-        EXPECT_EQ(Requests(QStringLiteral("CreateOrder")).size(), c.made ? 1 : 2);
         EXPECT_EQ(jobs(), 1) << "one job";
         EXPECT_TRUE(order->IsPersistend());
         const QString number = order->Number()->Text();
@@ -823,8 +850,8 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             if (atTime)
-                EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.timeName), QLatin1String(site.userName)}))
-                    << "only the time was held: the action is sent anew";
+                EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.userName)}))
+                    << "the time the service holds is kept: only the user it owed is sent";
             else
                 EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "held whole: not sent again";
             EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
@@ -960,13 +987,131 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
         EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
         EXPECT_FALSE(OnDetailPage()) << "released: the list, as after any release";
         if (last) {
-            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "the release is not sent again";
+            EXPECT_EQ(UpdateNames(), QStringList({"Sighted", "SightedBy"}))
+                << "the release is not sent again; the steps that follow it go out once";
             EXPECT_EQ(calendar.shown, 1);
         } else {
             EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease",
                                                   "ProductionReleaseBy", "Sighted", "SightedBy"}));
             EXPECT_EQ(calendar.shown, 2);
         }
+    }
+}
+
+// A release whose last step's answer was lost and whose order could not be read after it is kept
+// open by the order's ID, not by the page or the list row: whatever reads the order next settles
+// it. The service holds it released, so the steps that follow a release (the sighting of a customer
+// whose jobs are sighted at once) and the seller mail go out once, and the row or page follows the
+// state read; a later change is not sent on the state the page showed before. A second read sends
+// nothing more.
+TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString bergmann = Globals::Customers()->BaseCustomer()->CustomerID()->Text();
+    enum class Way { Refresh, Search, CustomerSwitch, Delete, Save };
+    const struct {
+        const char* what;
+        Way way;
+        QString told; // what the user reads after the read
+    } ways[] = {
+        {"Aktualisieren", Way::Refresh, {}},
+        {"a search", Way::Search, {}},
+        {"another customer and back", Way::CustomerSwitch, {}},
+        {"Löschen on the list's row", Way::Delete,
+         QStringLiteral("Der Auftrag wurde neu gelesen: Der Dienst hält ihn als in Bearbeitung, daher kann er "
+                        "nicht mehr gelöscht werden. Es wurde nichts gesendet.")},
+        {"Ändern and Speichern on the page", Way::Save,
+         QStringLiteral("Der Auftrag wurde neu gelesen: Der Dienst hält ihn als freigegeben, daher kann er nicht "
+                        "mehr geändert werden. Es wurde nichts gesendet.")},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        const QString shownNumber = order->Number()->Text();
+        FakeMessageDialog messages;
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
+                                    [](FormCalendar& c) { QTest::keyClick(c.Calendar1(), Qt::Key_Right); });
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QStringLiteral("ProductionReleaseBy");
+        Service().Inject(lost);
+        AnswerWith(Answer::Gateway503, "GetOrderByID");
+        Click(Detail()->pbOrder());
+        Restore();
+        ASSERT_EQ(messages.shown.size(), 1) << "not known whether released";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_EQ(order->Status(), QStringLiteral("NEW")) << "shown as before";
+        messages.shown.clear();
+        Service().ClearLog();
+
+        switch (w.way) {
+        case Way::Refresh:
+            Click(Detail()->pbBack());
+            Click(Panel()->pbRefresh());
+            break;
+        case Way::Search:
+            Click(Detail()->pbBack());
+            Panel()->tfSearchField()->setText(order->Name()->Text());
+            QTest::keyClick(Panel()->tfSearchField(), Qt::Key_Return);
+            break;
+        case Way::CustomerSwitch:
+            Click(Detail()->pbBack());
+            Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
+            EXPECT_EQ(RowOf(shownNumber), -1) << "another customer's list";
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "a list without it settles nothing";
+            Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(bergmann));
+            break;
+        case Way::Delete: {
+            Click(Detail()->pbBack());
+            const int row = RowOf(shownNumber);
+            ASSERT_GE(row, 0);
+            const QModelIndex cell = List()->model()->index(row, 1);
+            List()->scrollTo(cell);
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(cell).center());
+            ASSERT_TRUE(Panel()->pbDelete()->isEnabled());
+            Click(Panel()->pbDelete());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            break;
+        }
+        case Way::Save:
+            Click(Detail()->pbChange());
+            Detail()->efInfo()->setPlainText(QStringLiteral("Bitte freistellen"));
+            Click(Detail()->pbSave());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            EXPECT_NE(Detail()->OrderStatus(), 1) << "the page no longer offers the edit";
+            EXPECT_TRUE(Detail()->pbChange()->isHidden() || !Detail()->pbChange()->isEnabled());
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(UpdateNames(), QStringList({"Sighted", "SightedBy"}))
+            << "what follows the release goes out once, the release and the change are not sent";
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
+        EXPECT_TRUE(Order::IsSetReference(Stored(order, "SightedByID")));
+        EXPECT_TRUE(Stored(order, "StrStorno").isEmpty()) << "nothing cancelled";
+        EXPECT_NE(Stored(order, "Info"), QStringLiteral("Bitte freistellen")) << "nothing changed";
+        if (w.told.isEmpty())
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        else
+            ExpectTold(messages, w.told);
+        if (w.way != Way::Save) {
+            const int row = RowOf(shownNumber);
+            ASSERT_GE(row, 0) << "listed";
+            EXPECT_EQ(List()->RowOrder(row)->Status(), QStringLiteral("INPROCESS")) << "the row follows the state";
+        }
+
+        // Read again: settled, nothing more goes out.
+        if (w.way == Way::Save)
+            Click(Detail()->pbBack());
+        Panel()->tfSearchField()->clear();
+        Service().ClearLog();
+        messages.shown.clear();
+        Click(Panel()->pbRefresh());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_TRUE(messages.shown.isEmpty());
     }
 }
 

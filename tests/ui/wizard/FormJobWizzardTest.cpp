@@ -71,15 +71,8 @@ class TestHost final : public JobWizzardHost {
             FailureMessage::Inform(wizard->WhyNothingToUpload());
         }
     }
-    // A list read whole that holds none of the wizard's orders, or one that could not be read,
-    // nor the order by its ID.
-    JobListReading ReadJobListAgain(const QString&) override
-    {
-        ++listReads;
-        return {listRead ? LookupAnswer<OrderPtr>::Answered(nullptr)
-                         : LookupAnswer<OrderPtr>::Failure(CallOutcome::Refusal()),
-                listRead};
-    }
+    // No list is shown behind this wizard.
+    void ReadJobListAgain() override {}
     QWidget* HostWindow() override { return &window; }
 
     OrderPtr order;
@@ -88,8 +81,6 @@ class TestHost final : public JobWizzardHost {
     qint64 size = 5 * 1024 * 1024;
     QList<QFileInfo> fis;
     int resumes = 0;
-    int listReads = 0;
-    bool listRead = true;
     QList<FileClassPtr> files;
     QPointer<FormJobWizzard> wizard;
     QWidget window;
@@ -696,10 +687,12 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
         "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die Auftragsliste "
         "konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer Versuch fragt den Dienst zuerst nach "
         "dem Auftrag und sendet ihn nur, wenn der Dienst ihn nicht hat.");
+    const QString listUnavailable =
+        QStringLiteral("Fehler: '127.0.0.1' hat mit einem Fehler geantwortet (HTTP-Status 503).\n");
     const struct {
         const char* what;
         std::optional<FakeInjection> answer; // none: the service is not reached
-        bool listRead;                       // whether the job list can be read again
+        bool listRead;                       // whether the customer's job list can be read again
         QString says;
         int listReads;
     } cases[] = {
@@ -728,14 +721,17 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
          FakeInjection::Raw(FakeService::ResultEnvelope("CreateOrder", "kein Auftrag")), true,
          unread + notCreated, 1},
         {"a dropped connection, and the job list not read again", FakeInjection::Drop(), false,
-         broken + unlisted, 1},
+         broken + listUnavailable + unlisted, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages.shown.clear();
-        host.listReads = 0;
-        host.listRead = c.listRead;
         Service().ClearLog();
+        if (!c.listRead) {
+            FakeInjection list = FakeInjection::HttpError(503);
+            list.action = QStringLiteral("GetOrdersByCustomerID");
+            Service().Inject(list);
+        }
         std::optional<DuringNextCall> away;
         if (c.answer) {
             FakeInjection answer = *c.answer;
@@ -756,7 +752,7 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text, c.says);
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
-        EXPECT_EQ(host.listReads, c.listReads);
+        EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), c.listReads) << "the whole job list read";
         EXPECT_TRUE(quits.isEmpty()) << "the program goes on";
         EXPECT_EQ(host.resumes, 0) << "the job goes on in the wizard";
         EXPECT_TRUE(w->isVisible());
@@ -777,18 +773,17 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
     // Whether the last one made the order is not known: another try asks first and, while nothing
     // can be read, sends nothing.
     messages.shown.clear();
-    host.listReads = 0;
     Service().ClearLog();
     Click(w->bbOrder());
     EXPECT_TRUE(Requests("CreateOrder").isEmpty()) << "sent again while it may have been made";
-    EXPECT_EQ(host.listReads, 1);
+    EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), 1);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, unlisted);
+    EXPECT_EQ(messages.shown[0].text, listUnavailable + unlisted);
     EXPECT_EQ(host.resumes, 0);
     EXPECT_TRUE(w->bbOrder()->isEnabled());
 
-    host.listRead = true; // the service holds none of it
-    Click(w->bbOrder()); // another try makes the order
+    Service().ClearInjections(); // the service holds none of it
+    Click(w->bbOrder());          // another try makes the order
     EXPECT_EQ(Requests("CreateOrder").size(), 1);
     EXPECT_EQ(host.resumes, 1);
     EXPECT_TRUE(quits.isEmpty());

@@ -1,0 +1,301 @@
+#include "orders/OrderDoubts.h"
+
+#include "model/OrderLookup.h"
+#include "model/Property_.h"
+#include "orders/Order.h"
+#include "orders/OrderCaptions.h"
+#include "orders/OrderHeld.h"
+#include "orders/OrderUpdates.h"
+#include "orders/ReleaseSequence.h"
+#include "platform/EventPump.h"
+#include "texts/TextDictionary.h"
+#include "texts/TextGlobals.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTimer>
+#include <algorithm>
+
+namespace OrderDoubts {
+
+namespace {
+
+QHash<QString, Doubt>& Doubts()
+{
+    static QHash<QString, Doubt> doubts;
+    return doubts;
+}
+
+// How the doubts of new orders that a read settled ended, until the sending that left them open
+// asks (Settle).
+QHash<QString, Settlement>& SettledCreations()
+{
+    static QHash<QString, Settlement> settled;
+    return settled;
+}
+
+QString KeyOf(const QString& orderID)
+{
+    return orderID.trimmed().toLower();
+}
+
+// Takes the doubt out while it is settled: the calls that settle it let events run, and a read
+// meanwhile must not settle it a second time.
+std::optional<Doubt> Take(const QString& key)
+{
+    const auto it = Doubts().find(key);
+    if (it == Doubts().end())
+        return std::nullopt;
+    Doubt doubt = *it;
+    Doubts().erase(it);
+    return doubt;
+}
+
+// Puts back a doubt whose read failed, unless a newer change of the order left one meanwhile.
+void PutBack(const Doubt& doubt)
+{
+    const QString key = KeyOf(doubt.orderID);
+    if (!Doubts().contains(key))
+        Doubts().insert(key, doubt);
+}
+
+bool IsCopyOf(const OrderPtr& copy, const QString& key)
+{
+    return copy && KeyOf(copy->OrderID()->Text()) == key;
+}
+
+// Settles a doubt with what the service holds: copy is its copy of the order (null: a new order
+// it does not hold). Sends what the change owed where the service holds it.
+Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& read)
+{
+    Settlement settlement;
+    settlement.kind = doubt.kind;
+    settlement.copy = copy;
+    settlement.read = read;
+    if (doubt.kind == Kind::Creation) {
+        const bool made = copy && copy->Number()->Value().toLongLong() > 0;
+        settlement.end = made ? Settlement::End::Held : Settlement::End::NotHeld;
+        if (!made)
+            settlement.copy = nullptr;
+        return settlement;
+    }
+    const bool held = copy && std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
+                                          [&](const Update& u) { return Holds(*copy, u); });
+    settlement.end = held ? Settlement::End::Held : Settlement::End::NotHeld;
+    if (!held)
+        return settlement;
+    if (doubt.kind == Kind::StageAction && !doubt.owed.isEmpty())
+        settlement.stageTime = doubt.decisive.value(0);
+    if (!doubt.owed.isEmpty()) {
+        const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
+        const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+        if (service && lookup) {
+            const Sent sent = SendUpdates(*service, *lookup, *copy, doubt.owed, copy.get());
+            settlement.refused = sent.refused;
+            settlement.cause = sent.cause;
+        } else {
+            for (const Update& update : doubt.owed)
+                settlement.refused.append(update.name);
+            settlement.cause = CallOutcome::Refusal();
+        }
+    }
+    if (doubt.mail)
+        settlement.mail = SellerMail::Send(*doubt.mail);
+    return settlement;
+}
+
+// Tells what a settlement that no change asked for left undone, once the current wait has ended.
+void TellLater(const FailureMessage::Told& told)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (told.text.isEmpty() || !app)
+        return;
+    QTimer::singleShot(0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
+}
+
+} // namespace
+
+bool Holds(const Order& copy, const Update& update)
+{
+    const Property_* there = copy.FieldSentAs(update.name);
+    return there && there->Text().compare(update.value, Qt::CaseInsensitive) == 0;
+}
+
+FailureMessage::Told Settlement::Told() const
+{
+    if (end != End::Held)
+        return {};
+    if (kind == Kind::Release) {
+        ReleaseSequence::Outcome released;
+        released.released = true;
+        released.refused = refused;
+        released.cause = cause;
+        return ReleaseSequence::Message(released, mail.value_or(CallOutcome()));
+    }
+    if (kind == Kind::StageAction && !refused.isEmpty() && stageTime)
+        return FailureMessage::Tell(cause, FailureMessage::Step::StageAction, OrderCaptions::Of(QStringList{stageTime->name}));
+    return {};
+}
+
+void Add(Doubt doubt)
+{
+    if (!doubt.since.isValid())
+        doubt.since = QDateTime::currentDateTimeUtc();
+    const QString key = KeyOf(doubt.orderID);
+    SettledCreations().remove(key);
+    Doubts().insert(key, std::move(doubt));
+}
+
+bool Open(const QString& orderID)
+{
+    return Doubts().contains(KeyOf(orderID));
+}
+
+void Reset()
+{
+    Doubts().clear();
+    SettledCreations().clear();
+}
+
+Settlement Settle(const QString& orderID)
+{
+    const QString key = KeyOf(orderID);
+    const std::optional<Doubt> doubt = Take(key);
+    if (!doubt)
+        return SettledCreations().take(key);
+    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+    Settlement unknown;
+    unknown.kind = doubt->kind;
+    unknown.end = Settlement::End::Unknown;
+    unknown.read = CallOutcome::Refusal();
+    if (!lookup) {
+        PutBack(*doubt);
+        return unknown;
+    }
+    if (doubt->kind == Kind::Creation) {
+        // The whole list answers either way; a service may answer an ID it holds nothing of with
+        // a fault, so the order by its ID only adds what a list that cannot be read leaves open.
+        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(doubt->customerID);
+        if (!list.Failed()) {
+            for (const OrderPtr& listed : list.Value())
+                if (IsCopyOf(listed, key))
+                    return Carry(*doubt, listed, list.Outcome());
+            return Carry(*doubt, nullptr, list.Outcome());
+        }
+        const LookupAnswer<OrderPtr> byID = lookup->GetOrderByID(doubt->orderID);
+        if (!byID.Failed() && IsCopyOf(byID.Value(), key) && byID.Value()->Number()->Value().toLongLong() > 0)
+            return Carry(*doubt, byID.Value(), byID.Outcome());
+        PutBack(*doubt);
+        unknown.read = list.Outcome();
+        return unknown;
+    }
+    const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(doubt->orderID);
+    if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
+        PutBack(*doubt);
+        unknown.read = answer.Outcome();
+        return unknown;
+    }
+    return Carry(*doubt, answer.Value(), answer.Outcome());
+}
+
+std::optional<Settlement> BeforeChange(Order& order)
+{
+    if (!Open(order.OrderID()->Text()))
+        return std::nullopt;
+    // The order may be dropped from its list while the read waits.
+    const OrderPtr self = order.weak_from_this().lock();
+    Settlement settlement = Settle(order.OrderID()->Text());
+    if (!settlement.Unknown() && settlement.copy && settlement.copy.get() != &order)
+        for (Property_* field : order.ChangedFields())
+            if (const Property_* there = settlement.copy->FindProperty(field->Name()))
+                field->SetValue(there->Value());
+    return settlement;
+}
+
+bool EditAllowed(Order& order, FailureMessage::Told& told)
+{
+    told = {};
+    const std::optional<Settlement> settled = BeforeChange(order);
+    if (!settled)
+        return true;
+    if (settled->Unknown()) {
+        told = FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown);
+        return false;
+    }
+    told = settled->Told();
+    if (!Order::IsSetReference(order.ProductionReleaseByID()->Text()))
+        return true;
+    // Released after all: nothing of it can be changed now.
+    const QString noLonger = TextDictionary::ForDisplay(Globals::Text("MessageBox_NoLongerChangeable"));
+    told.text = told.text.isEmpty() ? noLonger : noLonger + QLatin1Char('\n') + told.text;
+    told.icon = MessageBoxRequest::Icon::Warning;
+    return false;
+}
+
+void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
+{
+    if (Doubts().isEmpty())
+        return;
+    QList<std::pair<Doubt, OrderPtr>> settled;
+    for (const OrderPtr& order : orders) {
+        if (!order)
+            continue;
+        if (std::optional<Doubt> doubt = Take(KeyOf(order->OrderID()->Text())))
+            settled.append({std::move(*doubt), order});
+    }
+    if (whole) {
+        // A whole list of the customer is the service's answer: a new order it lacks was not made.
+        QStringList missing;
+        for (auto it = Doubts().cbegin(); it != Doubts().cend(); ++it)
+            if (it->kind == Kind::Creation && it->customerID.compare(customerID, Qt::CaseInsensitive) == 0)
+                missing.append(it.key());
+        for (const QString& key : missing)
+            settled.append({*Take(key), nullptr});
+    }
+    for (const auto& [doubt, copy] : settled) {
+        const Settlement settlement = Carry(doubt, copy, {});
+        if (doubt.kind == Kind::Creation)
+            SettledCreations().insert(KeyOf(doubt.orderID), settlement);
+        TellLater(settlement.Told());
+    }
+}
+
+Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
+                 const Order* held)
+{
+    const QString orderID = order.OrderID()->Text();
+    Sent sent;
+    QList<std::pair<const Update*, CallOutcome>> failed;
+    for (const Update& update : updates) {
+        if (held && Holds(*held, update))
+            continue;
+        if (service.UpdateOrder(orderID, update.name, update.value)) {
+            if (Property_* field = order.FieldSentAs(update.name))
+                field->SetValue(update.value);
+            continue;
+        }
+        failed.append({&update, service.LastOutcome()});
+    }
+    // A value whose answer was lost is read again: one the service holds was saved.
+    const bool open = std::any_of(failed.cbegin(), failed.cend(),
+                                  [](const auto& f) { return f.second.MayHaveArrived(); });
+    OrderPtr copy;
+    if (open) {
+        sent.read = OrderHeld::Read(order, lookup);
+        if (!sent.read->Failed())
+            copy = sent.read->Value();
+    }
+    for (const auto& [update, cause] : failed) {
+        if (copy && cause.MayHaveArrived() && Holds(*copy, *update)) {
+            if (Property_* field = order.FieldSentAs(update->name))
+                field->SetValue(update->value);
+            continue;
+        }
+        if (sent.refused.isEmpty())
+            sent.cause = cause;
+        sent.refused.append(update->name);
+    }
+    return sent;
+}
+
+} // namespace OrderDoubts

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "common/CallOutcome.h"
+#include "common/FailureMessage.h"
+#include "common/LookupAnswer.h"
+#include "model/ModelTypes.h"
+#include "orders/SellerMail.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Order;
+class OrderLookup;
+class OrderUpdates;
+
+// The changes of orders that may have reached the order service without an answer saying so,
+// kept by the order's ID for as long as the program runs, apart from every page, list and wizard
+// that shows the order (they are replaced by a reload, a search, another customer): what was sent,
+// what the change still owes once the service is seen to hold it, and since when.
+//
+// Every change of an order asks here before it sends anything (BeforeChange): an open doubt is
+// settled by a read first, and nothing that could act twice goes out while that read fails. Every
+// read of the order service that shows an order settles its doubt (Seen): where the service holds
+// the change, what it still owes is done once; where it does not, nothing is sent and the order
+// shows as the service holds it.
+namespace OrderDoubts {
+
+// One property sent to the service (UpdateOrder's name and value).
+struct Update {
+    QString name;
+    QString value;
+};
+
+enum class Kind {
+    Creation,    // a new order sent to be made: held when the service lists it
+    Release,     // a release: owes the steps after it and the seller mail
+    StageAction, // a finish, proof or cancel: owes its user when only its time was sent
+};
+
+struct Doubt {
+    Kind kind = Kind::Release;
+    QString orderID;
+    QString customerID; // whose whole job list shows the order
+    // The change is held when the service holds each of these values.
+    QList<Update> decisive;
+    // Sent once the change is held, each unless the service holds it already.
+    QList<Update> owed;
+    std::optional<SellerMail::Letter> mail; // sent once, after the owed updates
+    QDateTime since;
+};
+
+// How a doubt was settled, and what was done of what it owed.
+struct Settlement {
+    enum class End {
+        Unknown, // the read failed: the doubt stays and nothing was sent
+        NotHeld, // the service does not hold the change: nothing was sent
+        Held,    // the service holds it: what it owed was sent
+    };
+    End end = End::NotHeld;
+    Kind kind = Kind::Release;
+    OrderPtr copy;       // the service's copy of the order; null for a creation it does not hold
+    CallOutcome read;    // how the read ended; its failure for Unknown
+    QStringList refused; // names of the owed updates that were not saved
+    CallOutcome cause;   // how the first of them failed
+    std::optional<CallOutcome> mail; // how the owed mail's call ended, when one was sent
+    std::optional<Update> stageTime; // a stage action's time, when its user was owed
+
+    bool Held() const { return end == End::Held; }
+    bool Unknown() const { return end == End::Unknown; }
+    // What the user reads of what the settled change owed: empty when all of it went through.
+    FailureMessage::Told Told() const;
+};
+
+// Keeps a doubt; one of the same order before it is replaced.
+void Add(Doubt doubt);
+// Whether a change of the order is open.
+bool Open(const QString& orderID);
+// Forgets every doubt (tests).
+void Reset();
+
+// Asks the service what it holds of the order's open doubt and settles it: a new order by its
+// customer's whole job list (the order asked for by its ID only where the list cannot be read), any
+// other change by the order read by its ID. Unknown, with the doubt kept, where that fails. A new
+// order whose doubt a read has settled already gets that read's settlement, once.
+Settlement Settle(const QString& orderID);
+
+// Before a change of the order: nothing when no change of it is open; otherwise the settlement,
+// with the order's fields of its own changes showing what the service holds afterwards (what was
+// owed included). Unknown, with nothing sent or changed, when the read fails.
+std::optional<Settlement> BeforeChange(Order& order);
+
+// Before an edit of a saved order (its fields, its delivery date): BeforeChange, and whether the
+// edit may still be sent: not while the read fails, nor once the service holds the order released.
+// told: what the user reads of it (empty where nothing was open and nothing failed).
+bool EditAllowed(Order& order, FailureMessage::Told& told);
+
+// A read of the order service showed these orders: customerID's whole job list (whole) or a
+// narrower read (a search, one order by its ID). Settles the doubt of each order shown, and a new
+// order of that customer that a whole list lacks as not made. What a settled change owed is sent;
+// where any of it fails, the user is told once the current wait has ended.
+void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole);
+
+// Sends updates of order in turn: each one that the held copy (when given) shows as held already
+// is skipped; the order takes the value of each one saved. A failed update that may have reached
+// the service is read back once at the end: a value the service holds was saved.
+struct Sent {
+    QStringList refused; // names of the updates not saved, in order
+    CallOutcome cause;   // how the first of them failed
+    std::optional<LookupAnswer<OrderPtr>> read; // the read back, when one was made
+};
+Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
+                 const Order* held = nullptr);
+
+// Whether the copy holds the value sent.
+bool Holds(const Order& copy, const Update& update);
+
+} // namespace OrderDoubts
