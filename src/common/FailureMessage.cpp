@@ -64,6 +64,8 @@ StepTexts TextsOf(Step step, bool withFields)
                        : StepTexts{"MessageBox_StagePartlyTaken", "MessageBox_StagePartlySaved"};
         return {"MessageBox_UpdateFailed", "MessageBox_ChangeNotSaved"};
     case Step::SaveNotTaken:
+        if (withFields)
+            return {"MessageBox_ChangePartlyTakenInputKept", "MessageBox_ChangePartlySavedInputKept"};
         return {"MessageBox_ChangeNotTakenInputKept", "MessageBox_ChangeNotSavedInputKept"};
     case Step::ServerTime:
         return {"MessageBox_NoServerTime", "MessageBox_NothingSent"};

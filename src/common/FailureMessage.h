@@ -16,7 +16,7 @@ enum class Step {
     Login,             // the Login call itself (a refusal is told by the red fields: no text)
     LoginCustomers,    // the customer lookups after a correct Login
     OrderChange,       // a changed field of a saved order; fields: those the service took before
-    SaveNotTaken,      // a save of the order page of which the service took nothing: the input stays
+    SaveNotTaken,      // a save of the order page not taken (fields: the values not saved): the input stays
     StageAction,       // a finish, proof or cancel whose time was stored, not its user; fields: its caption
     ServerTime,        // the time call before a new order's first save or a release
     CreateOrder,       // a new order's first save

@@ -87,6 +87,12 @@ const QStringList& ExpectedKeys()
         "MessageBox_Error214",
         "MessageBox_ChangePartlySaved",
         "MessageBox_ChangePartlyTaken",
+        "MessageBox_ChangePartlySavedInputKept",
+        "MessageBox_ChangePartlyTakenInputKept",
+        "MessageBox_NoLongerCancellable",
+        "MessageBox_NoLongerPossible",
+        "MessageBox_NoLongerChangeable",
+        "MessageBox_JobMayExist",
         "MessageBox_StagePartlySaved",
         "MessageBox_StagePartlyTaken",
         "MessageBox_NewJobNotReleased",
@@ -352,8 +358,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 278);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 278);
+    ASSERT_EQ(ExpectedKeys().size(), 284);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 280);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -363,7 +369,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 278 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 280 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -373,7 +379,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 282);
+    ASSERT_EQ(entries.size(), 284);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -448,6 +454,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_ReleasePartlyNotSaved", "{fields}"},
         {"MessageBox_ChangePartlySaved", "{fields}"},
         {"MessageBox_ChangePartlyTaken", "{fields}"},
+        {"MessageBox_ChangePartlySavedInputKept", "{fields}"},
+        {"MessageBox_ChangePartlyTakenInputKept", "{fields}"},
         {"MessageBox_StagePartlySaved", "{fields}"},
         {"MessageBox_StagePartlyTaken", "{fields}"},
         {"MessageBox_NewJobNotReleasedKept", "{fields}"},
@@ -517,6 +525,8 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
         {"MessageBox_NotReleasedKept", {1, 0, 0}},
         {"MessageBox_ChangePartlySaved", {1, 0, 0}},
         {"MessageBox_ChangePartlyTaken", {1, 0, 0}},
+        {"MessageBox_ChangePartlySavedInputKept", {1, 0, 0}},
+        {"MessageBox_ChangePartlyTakenInputKept", {1, 0, 0}},
         {"MessageBox_StagePartlySaved", {1, 0, 0}},
         {"MessageBox_StagePartlyTaken", {1, 0, 0}},
         {"MessageBox_NewJobNotReleased", {1, 0, 0}},

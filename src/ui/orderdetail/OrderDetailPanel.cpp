@@ -594,41 +594,37 @@ void OrderDetailPanel::SaveChanged()
             ShowNotTaken(service.get());
             return;
         }
-        // Part of the change is (or may be) on the service: the page shows what it holds now,
-        // read again.
+        // Part of the change is (or may be) on the service: the order is read again.
         const QPointer<OrderDetailPanel> self(this);
         const OrderHeld::Reading reading = OrderHeld::Show(*order, changed);
         if (!self)
             return;
         // The call that broke off may have been done before its answer was lost: a value the
-        // service holds as sent, it took.
-        if (reading && property->Text() == sentText)
+        // service holds as sent, it took, and the save goes on with the rest.
+        if (reading && property->Text() == sentText) {
             taken.append(updates[i].propertyName);
-        if (taken.isEmpty()) {
-            // Nothing of it is known to be on the service: the panel stays in the edit with the
-            // user's input.
-            emit OrderUpdated(order);
-            if (!self)
-                return;
-            FailureMessage::Inform(reading
-                                       ? FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken)
-                                       : FailureMessage::TellNotReadAgain(
-                                             cause, FailureMessage::Step::OrderChange, {}, reading.outcome));
-            return;
+            continue;
         }
-        if (taken.size() < updates.size()) {
-            emit OrderUpdated(order);
-            if (mOrder == order)
-                SwitchStatus();
-            const QStringList captions = OrderCaptions::Of(taken);
+        emit OrderUpdated(order);
+        if (!self)
+            return;
+        if (reading) {
+            // The service holds the rest as before: the panel stays in the edit with the user's
+            // input, and the words name what was not saved.
+            QStringList unsaved;
+            for (const OrderDetailRules::FieldUpdate& update : updates.mid(i))
+                unsaved.append(update.propertyName);
             FailureMessage::Inform(
-                reading ? FailureMessage::Tell(cause, FailureMessage::Step::OrderChange, captions)
-                        : FailureMessage::TellNotReadAgain(cause, FailureMessage::Step::OrderChange, captions,
-                                                           reading.outcome));
+                FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken,
+                                     taken.isEmpty() ? QStringList() : OrderCaptions::Of(unsaved)));
             return;
         }
-        // Only the last answer was lost: the service holds the whole change.
-        break;
+        // What the service holds is not known: nothing more is sent.
+        if (!taken.isEmpty() && mOrder == order)
+            SwitchStatus();
+        FailureMessage::Inform(FailureMessage::TellNotReadAgain(cause, FailureMessage::Step::OrderChange,
+                                                                OrderCaptions::Of(taken), reading.outcome));
+        return;
     }
     emit OrderUpdated(order);
     if (mOrder != order)

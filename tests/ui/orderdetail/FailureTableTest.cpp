@@ -25,14 +25,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -57,10 +61,15 @@ class FailureTable : public WithFileService<JobListFixture> {
     static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     bool OnDetailPage() { return Window()->ppOrderView()->currentIndex() == 1; }
 
-    // A new copy of a sample order (the new order 4701), opened from the list.
-    OrderPtr OpenCopy(const char* from = "4701")
+    // A new copy of a sample order (the new order 4701), opened from the list; with: values the
+    // copy holds in place of the sample's.
+    OrderPtr OpenCopy(const char* from = "4701", const QList<std::pair<const char*, const char*>>& with = {})
     {
-        AddOrder(QLatin1String(from), ++number);
+        const QString id = AddOrder(QLatin1String(from), ++number);
+        WithData([&](FakeData& d) {
+            for (const auto& [field, value] : with)
+                d.Order(id)->Set(QLatin1String(field), QLatin1String(value));
+        });
         Click(Panel()->pbRefresh());
         const OrderPtr order = List()->RowOrder(RowOf(QString::number(number)));
         EXPECT_NE(order, nullptr);
@@ -83,6 +92,76 @@ class FailureTable : public WithFileService<JobListFixture> {
         for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
             out << re.match(QString::fromUtf8(e.body)).captured(1);
         return out;
+    }
+
+    // A field of the order page's edit by the name it is sent under, and what the page shows of it:
+    // its text, or "t" or "f" for a box.
+    QWidget* FieldOnPage(const QString& name)
+    {
+        const QHash<QString, QWidget*> fields{{"Name", Detail()->efName()},
+                                              {"Info", Detail()->efInfo()},
+                                              {"Quantity", Detail()->efCount()},
+                                              {"Clipping", Detail()->cbClipping()},
+                                              {"Masking", Detail()->cbMasking()}};
+        return fields.value(name);
+    }
+    QString OnPage(const QString& name)
+    {
+        QWidget* field = FieldOnPage(name);
+        if (auto* box = qobject_cast<QCheckBox*>(field))
+            return QLatin1String(box->isChecked() ? "t" : "f");
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        if (auto* text = qobject_cast<QTextEdit*>(field))
+            return text->toPlainText();
+        ADD_FAILURE() << "no field " << name.toStdString();
+        return {};
+    }
+    // The user changes the field: a new text typed over the old one, or a click on the box. What
+    // the page then shows of it.
+    QString ChangeOnPage(const QString& name)
+    {
+        QWidget* field = FieldOnPage(name);
+        if (auto* box = qobject_cast<QCheckBox*>(field)) {
+            Click(box);
+        } else {
+            const QString typed = name == QLatin1String("Quantity")
+                                      ? QString::number(OnPage(name).toInt() + 5)
+                                  : name == QLatin1String("Info") ? QStringLiteral("Bitte eilig")
+                                                                  : QStringLiteral("Renamed");
+            auto* text = qobject_cast<QTextEdit*>(field);
+            QTest::mouseClick(text ? text->viewport() : field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, typed);
+        }
+        return OnPage(name);
+    }
+    // What the service stores of the field, as the page shows it.
+    QString StoredAsShown(const OrderPtr& order, const QString& name)
+    {
+        const bool flag = qobject_cast<QCheckBox*>(FieldOnPage(name)) != nullptr;
+        QString value;
+        WithData([&](FakeData& d) {
+            value = d.Order(order->OrderID()->Text())->Get(flag ? QStringLiteral("Str") + name : name);
+        });
+        return flag ? value.toLower() : value;
+    }
+    // Whether the box is drawn ticked: its picture as it is shown, against its pictures ticked and
+    // not ticked with all else as it is.
+    static bool DrawnTicked(QCheckBox* box)
+    {
+        EXPECT_TRUE(box->isVisible());
+        const QImage shown = box->grab().toImage();
+        const bool checked = box->isChecked();
+        const QSignalBlocker quiet(box);
+        box->setChecked(true);
+        const QImage ticked = box->grab().toImage();
+        box->setChecked(false);
+        const QImage unticked = box->grab().toImage();
+        box->setChecked(checked);
+        EXPECT_NE(ticked, unticked);
+        EXPECT_TRUE(shown == ticked || shown == unticked);
+        return shown == ticked;
     }
 
     // The chosen call answers so: from its (skip + 1)-th request on, each time (times -1), or once.
@@ -242,8 +321,8 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
 }
 
 // A save of several changed fields, one call each, cut off after the first: the service keeps
-// the first, the message names it by its caption on the page, and the page shows what the
-// service holds (the new name, the old count), not what was typed.
+// the first; the message names the one not saved by its caption on the page, and the edit keeps
+// what was typed for it.
 TEST_F(FailureTable, ASaveOfSeveralFieldsCutOffAfterItsFirstCall)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -263,20 +342,22 @@ TEST_F(FailureTable, ASaveOfSeveralFieldsCutOffAfterItsFirstCall)
         Click(Detail()->pbSave());
         Restore();
         EXPECT_EQ(UpdateNames(), QStringList({"Name", "Quantity"}));
-        ExpectTold(messages,
-                   Cause(way.answer) + '\n' +
-                       (IsFault(way.answer)
-                            ? QStringLiteral("Der Dienst hat die Änderung nur zum Teil angenommen und behält "
-                                             "diese Werte daraus: Job.\n")
-                            : QStringLiteral("Die Änderung wurde nur zum Teil gespeichert: Der Dienst behält "
-                                             "nun diese Werte daraus: Job.\n")) +
-                       kStandAsHeld + QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
+        ExpectTold(
+            messages,
+            Cause(way.answer) + '\n' +
+                (IsFault(way.answer)
+                     ? QStringLiteral("Der Dienst hat die Änderung nur zum Teil angenommen; diese Werte "
+                                      "wurden nicht gespeichert: Anzahl.\n")
+                     : QStringLiteral("Die Änderung wurde nur zum Teil gespeichert; diese Werte wurden "
+                                      "nicht gespeichert: Anzahl.\n")) +
+                kInputKept);
         EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Renamed"));
         EXPECT_EQ(Stored(order, "Quantity"), count);
         EXPECT_EQ(order->Name()->Text(), QStringLiteral("Renamed"));
-        EXPECT_EQ(order->Quantity()->Text(), count);
+        EXPECT_EQ(order->Quantity()->Text(), count) << "the order holds what the service holds";
+        EXPECT_EQ(Detail()->OrderStatus(), 3) << "the page stays in the edit";
         EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
-        EXPECT_EQ(Detail()->efCount()->text(), count) << "not the count typed: the service does not hold it";
+        EXPECT_EQ(Detail()->efCount()->text(), typedCount) << "the input stays";
         Click(Detail()->pbCancel());
     }
 }
@@ -657,82 +738,108 @@ TEST_F(FailureTable, TheJobList)
 namespace {
 
 // The service stores a change and the connection breaks before its answer: the page reads the
-// order again and shows what the service stored, not what the program believed. A save whose
-// last call was so cut off is a save that went through; one cut off in the middle names every
-// value the service holds.
+// order again, and a field the service holds as sent counts as saved: the save goes on with the
+// rest, each field sent once, and ends as a whole save with nothing told. Where a field after it
+// is then not taken, the words name what was not saved, by its caption on the page, and the edit
+// keeps the user's input, which the next "Speichern" sends and nothing else.
 TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
 {
     LogInAs(QStringLiteral("bergmann"));
     const struct Cut {
         const char* what;
-        const char* lostAt; // the field whose answer is lost
-        bool clippingToo;   // a field after the count is changed as well
+        QStringList changed; // the fields changed on the page, in the order they are sent
+        const char* lostAt;  // the field whose answer is lost
+        const char* failsAt; // a later field whose own call fails, each way; none: it goes through
+        const char* unsaved; // then the words name these
     } cuts[] = {
-        {"cut off at its last field", "Quantity", false},
-        {"cut off before its last field", "Quantity", true},
-        {"cut off at its first field", "Name", false},
+        {"cut off at its last field", {"Name", "Quantity"}, "Quantity", nullptr, nullptr},
+        {"cut off before its last field", {"Name", "Quantity", "Clipping"}, "Quantity", nullptr, nullptr},
+        {"cut off at its first field", {"Name", "Quantity"}, "Name", nullptr, nullptr},
+        {"the info cut off, the masking ticked", {"Info", "Masking"}, "Info", nullptr, nullptr},
+        {"the info cut off, the masking ticked and not taken",
+         {"Info", "Masking"},
+         "Info",
+         "Masking",
+         "Maskieren"},
+        {"the name cut off, the count and the clipping not taken",
+         {"Name", "Quantity", "Clipping"},
+         "Name",
+         "Quantity",
+         "Anzahl, Freistellen"},
     };
     for (const Cut& cut : cuts) {
-        const bool clippingToo = cut.clippingToo;
-        for (const bool closed : {false, true}) {
-            SCOPED_TRACE(std::string(cut.what) + (closed ? ", closed with no answer" : ", dropped"));
-            const OrderPtr order = OpenCopy();
-            ASSERT_NE(order, nullptr);
-            const QString count = order->Quantity()->Text();
-            const QString typedCount = QString::number(count.toInt() + 5);
-            const bool clipping = Detail()->cbClipping()->isChecked();
-            FakeMessageDialog messages;
-            Click(Detail()->pbChange());
-            Detail()->efName()->setText(QStringLiteral("Renamed"));
-            Detail()->efCount()->setText(typedCount);
-            if (clippingToo)
-                Click(Detail()->cbClipping());
-            FakeInjection lost = FakeInjection::AnswerLost(closed);
-            lost.action = QStringLiteral("UpdateOrder");
-            lost.paramName = QStringLiteral("propertyName");
-            lost.paramValue = QLatin1String(cut.lostAt);
-            Service().Inject(lost);
-            Click(Detail()->pbSave());
-            Restore();
-            if (QLatin1String(cut.lostAt) == QLatin1String("Name")) {
-                // The name is stored, the count never sent: the page says so and shows it.
-                EXPECT_EQ(UpdateNames(), QStringList({"Name"}));
-                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
-                    << "the page read the order again";
-                EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Renamed"));
-                EXPECT_EQ(order->Name()->Text(), QStringLiteral("Renamed"));
-                EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
-                EXPECT_EQ(Stored(order, "Quantity"), count);
-                EXPECT_EQ(Detail()->efCount()->text(), count)
-                    << "not the count typed: the service does not hold it";
-                ExpectTold(messages,
-                           Cause(Answer::Dropped) +
-                               QStringLiteral("\nDie Änderung wurde nur zum Teil gespeichert: Der "
-                                              "Dienst behält nun diese Werte daraus: Job.\n") +
-                               kStandAsHeld +
-                               QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
-                EXPECT_FALSE(messages.shown.value(0).text.contains(QStringLiteral("nicht gespeichert")));
-                Click(Detail()->pbCancel());
-                continue;
-            }
-            EXPECT_EQ(UpdateNames(), QStringList({"Name", "Quantity"}));
-            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
-            EXPECT_EQ(Stored(order, "Quantity"), typedCount);
-            EXPECT_EQ(order->Quantity()->Text(), typedCount);
-            EXPECT_EQ(Detail()->efCount()->text(), typedCount) << "the count the service stored";
-            EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed"));
-            EXPECT_EQ(Detail()->cbClipping()->isChecked(), clipping) << "never sent";
-            if (clippingToo) {
-                ExpectTold(messages,
-                           Cause(Answer::Dropped) +
-                               QStringLiteral("\nDie Änderung wurde nur zum Teil gespeichert: Der "
-                                              "Dienst behält nun diese Werte daraus: Job, Anzahl.\n") +
-                               kStandAsHeld +
-                               QStringLiteral(" Bitte prüfen Sie ihn und versuchen Sie es erneut."));
-                Click(Detail()->pbCancel());
-            } else {
-                EXPECT_TRUE(messages.shown.isEmpty()) << "the service holds the whole change";
-                EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved: the page has left the edit";
+        QList<std::optional<Answer>> ends{std::nullopt};
+        if (cut.failsAt) {
+            ends.clear();
+            for (const CallFailureWay& way : kCallFailureWays)
+                if (way.answer != Answer::NoService) // the calls before it must go through
+                    ends.append(way.answer);
+        }
+        for (const std::optional<Answer>& fails : ends) {
+            for (const bool closed : {false, true}) {
+                SCOPED_TRACE(std::string(cut.what) + (closed ? ", closed with no answer" : ", dropped") +
+                             (fails ? std::string(", then ") + kCallFailureWays[int(*fails)].what : ""));
+                // A sample job that is not masked yet.
+                const OrderPtr order = OpenCopy("4701", {{"StrMasking", "f"}});
+                ASSERT_NE(order, nullptr);
+                FakeMessageDialog messages;
+                Click(Detail()->pbChange());
+                QHash<QString, QString> before;
+                QHash<QString, QString> typed;
+                for (const QString& name : cut.changed) {
+                    before[name] = StoredAsShown(order, name);
+                    typed[name] = ChangeOnPage(name);
+                    ASSERT_NE(typed[name], before[name]) << name.toStdString();
+                }
+                FakeInjection lost = FakeInjection::AnswerLost(closed);
+                lost.action = QStringLiteral("UpdateOrder");
+                lost.paramName = QStringLiteral("propertyName");
+                lost.paramValue = QLatin1String(cut.lostAt);
+                Service().Inject(lost);
+                if (fails)
+                    AnswerWith(*fails, "UpdateOrder", cut.failsAt);
+                Click(Detail()->pbSave());
+                Restore();
+                const qsizetype failing =
+                    fails ? cut.changed.indexOf(QLatin1String(cut.failsAt)) : cut.changed.size();
+                EXPECT_EQ(UpdateNames(), cut.changed.mid(0, failing + 1))
+                    << "every field up to the one not taken sent once, in its order";
+                // Whatever the save's end, the input is on the page, the box drawn as clicked.
+                for (const QString& name : cut.changed) {
+                    SCOPED_TRACE(name.toStdString());
+                    EXPECT_EQ(OnPage(name), typed[name]);
+                    if (auto* box = qobject_cast<QCheckBox*>(FieldOnPage(name))) {
+                        EXPECT_EQ(DrawnTicked(box), typed[name] == QLatin1String("t"));
+                    }
+                    EXPECT_EQ(StoredAsShown(order, name),
+                              cut.changed.indexOf(name) < failing ? typed[name] : before[name]);
+                }
+                if (!fails) {
+                    EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
+                        << "the page read the order again";
+                    EXPECT_TRUE(messages.shown.isEmpty()) << "the service holds the whole change";
+                    EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved: the page has left the edit";
+                    continue;
+                }
+                ExpectTold(messages, Cause(*fails) + '\n' +
+                                         (IsFault(*fails)
+                                              ? QStringLiteral("Der Dienst hat die Änderung nur zum Teil "
+                                                               "angenommen; diese Werte wurden nicht "
+                                                               "gespeichert: ")
+                                              : QStringLiteral("Die Änderung wurde nur zum Teil gespeichert; "
+                                                               "diese Werte wurden nicht gespeichert: ")) +
+                                         QString::fromUtf8(cut.unsaved) + QStringLiteral(".\n") + kInputKept);
+                EXPECT_EQ(Detail()->OrderStatus(), 3) << "the page stays in the edit";
+                EXPECT_TRUE(Detail()->pbSave()->isEnabled());
+                // The next press sends what is not saved yet, and only that.
+                Service().ClearLog();
+                messages.shown.clear();
+                Click(Detail()->pbSave());
+                EXPECT_EQ(UpdateNames(), cut.changed.mid(failing));
+                EXPECT_TRUE(messages.shown.isEmpty());
+                EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved";
+                for (const QString& name : cut.changed)
+                    EXPECT_EQ(StoredAsShown(order, name), typed[name]) << name.toStdString();
             }
         }
     }
