@@ -1437,6 +1437,68 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
     }
 }
 
+// Cancel after "may have been made": the job's doubt is kept by its ID, not by the wizard. The user
+// reads that the job may exist and will show in the list; the next readable list shows it (one
+// job), and a new wizard makes a job of its own.
+TEST_F(NewJob, AJobThatMayHaveBeenMadeAndIsCancelledShowsInTheNextReadableList)
+{
+    const QString mayExist = QStringLiteral(
+        "Der Auftrag ist vielleicht doch angelegt worden. Beim nächsten Lesen der Auftragsliste wird nach ihm "
+        "gefragt; die Liste zeigt ihn, wenn der Dienst ihn hat.");
+    Drop({Write("cancelled/Shoot/a.jpg", "0123456789")});
+    FormJobWizzard* w = Wizard();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w->efJobNameValue(), QStringLiteral(" vielleicht"));
+    const QString name = w->efJobNameValue()->text();
+    FakeInjection create = FakeInjection::AnswerLost();
+    create.action = QStringLiteral("CreateOrder");
+    create.times = 1;
+    Service().Inject(create);
+    for (const char* action : {"GetOrdersByCustomerID", "GetOrderByID"}) {
+        FakeInjection down = FakeInjection::HttpError(503);
+        down.action = QLatin1String(action);
+        Service().Inject(down);
+    }
+    QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(messages.shown.size(), 1) << "may have been made";
+    EXPECT_EQ(JobsNamed(name), 1) << "the service made it";
+    const QString made = [&] {
+        QString number;
+        WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                if (o.Get("Name") == name)
+                    number = o.Get("Number");
+        });
+        return number;
+    }();
+    messages.shown.clear();
+    QTest::mouseClick(w->bbCancel(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->isVisible()) << "cancelled";
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, mayExist);
+    EXPECT_EQ(Numbers().count(made), 0) << "not listed while the list cannot be read";
+
+    // The service answers again: the next list shows the job, once.
+    Service().ClearInjections();
+    Service().ClearLog();
+    QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
+    EXPECT_EQ(Numbers().count(made), 1) << "listed";
+    EXPECT_TRUE(Requests("CreateOrder").isEmpty());
+    EXPECT_EQ(JobsNamed(name), 1);
+
+    // A new wizard for the same files makes a job of its own; the first one stays one job.
+    messages.shown.clear();
+    Drop({Write("cancelled2/Shoot/b.jpg", "0123456789")});
+    FormJobWizzard* again = Wizard();
+    ASSERT_NE(again, nullptr);
+    QTest::keyClicks(again->efJobNameValue(), QStringLiteral(" neu"));
+    const QString second = again->efJobNameValue()->text();
+    QTest::mouseClick(again->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Requests("CreateOrder").size(), 1);
+    EXPECT_EQ(JobsNamed(name), 1);
+    EXPECT_EQ(JobsNamed(second), 1);
+}
+
 // Once, at a timer's tick while a service call of the opening wizard waits.
 class WhileTheWizardOpens {
   public:
