@@ -33,18 +33,53 @@ class ButtonKeys : public QObject {
     }
 };
 
-// On the application: gives each push button the key filter as it is polished before it is
-// first shown. Sees no input.
+// On one push button: while it holds the keyboard it is drawn as the style draws it once the
+// keyboard has moved the focus in the window, also when the focus came by a click (where the
+// style shows none): the button that a typed blank or Return would press is seen.
+class ButtonFocusMark : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (mPainting || event->type() != QEvent::Paint || !button || !button->hasFocus())
+            return QObject::eventFilter(watched, event);
+        QWidget* window = button->window();
+        if (window->testAttribute(Qt::WA_KeyboardFocusChange))
+            return QObject::eventFilter(watched, event);
+        // The style reads the window's state as the button paints; it is put back at once, so
+        // nothing else (a list's framed row) sees it.
+        mPainting = true;
+        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        QCoreApplication::sendEvent(button, event);
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        mPainting = false;
+        return true;
+    }
+
+  private:
+    bool mPainting = false;
+};
+
+// On the application: gives each push button the key filter and the focus mark as it is
+// polished before it is first shown. Sees no input.
 class ButtonWatch : public QObject {
   public:
-    explicit ButtonWatch(QObject* parent) : QObject(parent), mKeys(new ButtonKeys(this)) {}
+    explicit ButtonWatch(QObject* parent)
+        : QObject(parent), mKeys(new ButtonKeys(this)), mMark(new ButtonFocusMark(this))
+    {
+    }
 
     void Watch(QObject* object)
     {
         if (qobject_cast<QPushButton*>(object)) {
             // Installing again moves the filter to the front; it is still there once.
-            object->removeEventFilter(mKeys);
-            object->installEventFilter(mKeys);
+            for (QObject* filter : {static_cast<QObject*>(mMark), static_cast<QObject*>(mKeys)}) {
+                object->removeEventFilter(filter);
+                object->installEventFilter(filter);
+            }
         }
     }
 
@@ -58,6 +93,7 @@ class ButtonWatch : public QObject {
 
   private:
     ButtonKeys* mKeys;
+    ButtonFocusMark* mMark;
 };
 
 } // namespace

@@ -6,6 +6,9 @@
 // text field; the program's windows name their default button themselves (the login's), or
 // none.
 //
+// The button that holds the keyboard shows it, also when the focus came by a click (where the
+// style shows no focus until a key has moved it): a blank or Return typed then presses it.
+//
 // Each push button gets its own key filter when it is first shown, so that the refusal of
 // input during a call (EventPump), which filters for the whole application, comes first.
 namespace ReturnPressesButton {

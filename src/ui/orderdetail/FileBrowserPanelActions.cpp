@@ -243,6 +243,11 @@ void FileBrowserPanel::ActionCreateNewFolder()
     const TreeView_NodePtr node = m_fileBrowser->GetNodeByFilePath(path);
     m_fileBrowser->ScrollToNode(node);
     m_fileBrowser->SelectNode(node);
+    // The keyboard follows to the new folder's row, where F2 renames it: left on the button, a
+    // name typed at once would press it again with the blank and with Return.
+    if (node && m_fileBrowser->GetNodeRow(node) >= 0 && m_fileBrowser->isEnabled() &&
+        m_fileBrowser->isVisible())
+        m_fileBrowser->setFocus(Qt::OtherFocusReason);
 }
 
 void FileBrowserPanel::ActionDeleteFileFolder()

@@ -13,6 +13,7 @@
 #include "support/FakeTrash.h"
 #include "support/FocusKeys.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/HeldCalls.h"
 #include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
 #include "support/SlowDisk.h"
@@ -42,6 +43,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <qpa/qwindowsysteminterface.h>
 #include <thread>
 
@@ -564,6 +566,144 @@ TEST_F(FileBrowser, F2RenamesTheFramedRow)
     EXPECT_EQ(Panel()->RenameEditor(), nullptr);
     EXPECT_TRUE(OnServer(kNew + "\\Sub"));
     EXPECT_EQ(Requests("Rename").size(), 1);
+}
+
+// "Ordner erstellen" leaves the keyboard on the new folder's row, as a file manager does: a name
+// typed at once (the blank and Return included) presses the button no more, and F2 renames the
+// new folder. Keys typed while the folder is being made are refused and land nowhere later.
+TEST_F(FileBrowser, TheKeyboardFollowsToTheNewFolder)
+{
+    // Every folder below the order's folder, on the service.
+    const auto folders = [&] {
+        QStringList out;
+        WithData([&](FakeData& d) {
+            const std::function<void(const QString&)> walk = [&](const QString& at) {
+                for (const FakeFile& f : d.List(kBergmann, at))
+                    if (f.directory) {
+                        out << f.path.mid(kNew.size() + 1);
+                        walk(f.path);
+                    }
+            };
+            walk(kNew);
+        });
+        out.sort();
+        return out;
+    };
+    for (const bool typedDuringTheCall : {false, true}) {
+        SCOPED_TRACE(typedDuringTheCall ? "keys typed while the folder is made" : "keys typed after");
+        WithData([](FakeData& d) { d.Remove(kBergmann, kNew); });
+        SampleNewFolder();
+        Open("4701");
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active";
+        const QString made = Text("Label_NewFolder"); // in the customer's language
+        QPushButton* create = Panel()->pbControl(2);
+        ASSERT_EQ(Caption(create), QStringLiteral("Ordner erstellen"));
+
+        HeldCalls held;
+        std::optional<DuringNextCall> typing;
+        if (typedDuringTheCall) {
+            const auto gate = held.Next(Service(), QStringLiteral("CreateFolder"));
+            typing.emplace([&, gate] {
+                for (const QChar c : QStringLiteral("Ordner eins")) {
+                    const Qt::Key key = c == ' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode());
+                    vt::test::QueueKey(Window(), key, c);
+                }
+                vt::test::QueueKey(Window(), Qt::Key_Return, QStringLiteral("\r"));
+                vt::test::QueueKey(Window(), Qt::Key_F2);
+                HeldCalls::OpenAfterATurn(Window(), gate);
+            });
+        }
+        QTest::mouseClick(create, Qt::LeftButton);
+        vt::test::DeliverQueuedInput();
+        if (typing) {
+            ASSERT_TRUE(typing->RanDuringCall());
+        }
+        ASSERT_EQ(folders(), QStringList({made, "Sub"}));
+        ASSERT_EQ(Selected(), QStringList{made});
+        const QWidget* keyboard = vt::test::FocusIn(Window());
+        EXPECT_EQ(keyboard, Tree()) << "the keyboard is on "
+                                    << (keyboard ? keyboard->objectName().toStdString() : "nothing");
+        EXPECT_EQ(Panel()->RenameEditor(), nullptr) << "the name is not put into editing";
+
+        // The name typed at once, as in a file manager.
+        Service().ClearLog();
+        if (!typedDuringTheCall) {
+            for (const QChar c : QStringLiteral("Ordner eins"))
+                QTest::keyClicks(vt::test::FocusIn(Window()), QString(c));
+            vt::test::PressIn(Window(), Qt::Key_Return);
+        }
+        EXPECT_EQ(folders(), QStringList({made, "Sub"})) << "one folder made";
+        EXPECT_TRUE(Service().Log().isEmpty()) << "sent: " << Service().Log().first().action.toStdString();
+        EXPECT_EQ(Selected(), QStringList{made});
+        EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+
+        // F2 renames the new folder in place.
+        vt::test::PressIn(Window(), Qt::Key_F2);
+        QLineEdit* editor = Panel()->RenameEditor();
+        ASSERT_NE(editor, nullptr) << "F2 starts no rename";
+        EXPECT_EQ(editor->text(), made);
+        EXPECT_EQ(editor->geometry(), Tree()->NameCellRect(Row(made)))
+            << "the editor is on the new folder's row";
+        editor->clear();
+        QTest::keyClicks(editor, "Ordner eins");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(Panel()->RenameEditor(), nullptr);
+        EXPECT_EQ(folders(), QStringList({"Ordner eins", "Sub"}));
+        EXPECT_EQ(Requests("Rename").size(), 1);
+        EXPECT_TRUE(Requests("CreateFolder").isEmpty());
+        QTest::mouseClick(Window()->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+    }
+}
+
+// A button of the file browser that holds the keyboard shows it, however the keyboard came
+// there: by Tab, or by a click (after which the blank and Return press it again).
+TEST_F(FileBrowser, AButtonThatHoldsTheKeyboardShowsIt)
+{
+    const struct Case {
+        const char* way;
+        int button;
+        bool byTab;
+        bool createFails;
+    } cases[] = {
+        {"Ordner erstellen clicked, the folder not made", 2, false, true},
+        {"Aktualisieren clicked", 0, false, false},
+        {"Ordner erstellen reached by Tab", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        WithData([](FakeData& d) { d.Remove(kBergmann, kNew); });
+        SampleNewFolder();
+        Open("4701");
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window())) << "the main window never became active";
+        ClickRow("Sub");
+        QPushButton* button = Panel()->pbControl(c.button);
+        ASSERT_TRUE(button->isEnabled());
+        const QImage before = button->grab().toImage();
+        if (c.byTab) {
+            ASSERT_TRUE(vt::test::TabTo(button));
+        } else {
+            if (c.createFails) {
+                FakeInjection down = FakeInjection::Fault(QStringLiteral("down"));
+                down.action = QStringLiteral("CreateFolder");
+                Service().Inject(down);
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            Service().ClearInjections();
+        }
+        ASSERT_EQ(vt::test::FocusIn(Window()), button) << "the keyboard is on the button";
+        ASSERT_TRUE(button->isEnabled());
+        const QImage focused = button->grab().toImage();
+        EXPECT_NE(focused, before) << "no focus mark on the button";
+
+        // The keyboard leaves it by a click on the tree: the mark goes with it.
+        ClickRow("Sub");
+        ASSERT_NE(vt::test::FocusIn(Window()), button);
+        EXPECT_NE(button->grab().toImage(), focused) << "the mark stays without the keyboard";
+        dialogs.shown.clear();
+        QTest::mouseClick(Window()->OrderDetailPanel1()->pbBack(), Qt::LeftButton);
+    }
 }
 
 // After a rename the tree is listed anew and sorted: the renamed entry is the selected row,
