@@ -275,6 +275,36 @@ class FailureTable : public WithFileService<JobListFixture> {
             Click(change.site == Site::Save ? Detail()->pbSave() : Detail()->pbOrder());
     }
 
+    // "Bestellen" on the page whose last step's answer is lost and whose order cannot be read
+    // after it: whether it is released is not known (the calendar answers with a release).
+    void LeaveReleaseUnknown(FakeMessageDialog& messages)
+    {
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QStringLiteral("ProductionReleaseBy");
+        Service().Inject(lost);
+        AnswerWith(Answer::Gateway503, "GetOrderByID");
+        Click(Detail()->pbOrder());
+        Restore();
+        ASSERT_EQ(messages.shown.size(), 1) << "not known whether released";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        messages.shown.clear();
+        Service().ClearLog();
+    }
+    // Back to the list, read again by Aktualisieren or by a search for the order's name.
+    enum class ListRead { Refresh, Search };
+    void ReadListAgain(ListRead read, const OrderPtr& order)
+    {
+        Click(Detail()->pbBack());
+        if (read == ListRead::Refresh) {
+            Click(Panel()->pbRefresh());
+            return;
+        }
+        Panel()->tfSearchField()->setText(order->Name()->Text());
+        QTest::keyClick(Panel()->tfSearchField(), Qt::Key_Return);
+    }
+
     int closedPort = 0;
     QString base;
     int number = 4790;
@@ -1139,29 +1169,15 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
         FakeMessageDialog messages;
         FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release,
                                     [](FormCalendar& c) { QTest::keyClick(c.Calendar1(), Qt::Key_Right); });
-        FakeInjection lost = FakeInjection::AnswerLost();
-        lost.action = QStringLiteral("UpdateOrder");
-        lost.paramName = QStringLiteral("propertyName");
-        lost.paramValue = QStringLiteral("ProductionReleaseBy");
-        Service().Inject(lost);
-        AnswerWith(Answer::Gateway503, "GetOrderByID");
-        Click(Detail()->pbOrder());
-        Restore();
-        ASSERT_EQ(messages.shown.size(), 1) << "not known whether released";
-        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        LeaveReleaseUnknown(messages);
         EXPECT_EQ(order->Status(), QStringLiteral("NEW")) << "shown as before";
-        messages.shown.clear();
-        Service().ClearLog();
 
         switch (w.way) {
         case Way::Refresh:
-            Click(Detail()->pbBack());
-            Click(Panel()->pbRefresh());
+            ReadListAgain(ListRead::Refresh, order);
             break;
         case Way::Search:
-            Click(Detail()->pbBack());
-            Panel()->tfSearchField()->setText(order->Name()->Text());
-            QTest::keyClick(Panel()->tfSearchField(), Qt::Key_Return);
+            ReadListAgain(ListRead::Search, order);
             break;
         case Way::CustomerSwitch:
             Click(Detail()->pbBack());
@@ -1218,6 +1234,98 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
         QCoreApplication::processEvents();
         EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        EXPECT_TRUE(messages.shown.isEmpty());
+    }
+}
+
+// What a release left unknown still owes depends on the customer: the sighting where its jobs are
+// sighted at once, the list of new files for the in-house seller, nothing but the mail otherwise.
+// Settled by "Bestellen", by "Aktualisieren" or by a search, each of these goes out once, after the
+// service was seen to hold the release, and the seller is mailed once.
+TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCustomer)
+{
+    enum class Way { Order, Refresh, Search };
+    const struct {
+        const char* what;
+        const char* user;
+        const char* from;    // the sample order copied
+        bool sightedAtOnce;  // the copy's jobs are sighted at once
+        QStringList follows; // what follows the release, in order
+    } kinds[] = {
+        {"a customer whose jobs are sighted at once", "bergmann", "4701", true, {"Sighted", "SightedBy"}},
+        {"a customer whose jobs are not sighted at once", "bergmann", "4701", false, {}},
+        {"the in-house seller's customer", "harbor", "4710", true, {"Sighted", "SightedBy", "NewFiles"}},
+    };
+    for (const auto& kind : kinds) {
+        LogInAs(QLatin1String(kind.user));
+        for (const Way way : {Way::Order, Way::Refresh, Way::Search}) {
+            SCOPED_TRACE(std::string(kind.what) +
+                         (way == Way::Order ? ", Bestellen" : way == Way::Refresh ? ", Aktualisieren" : ", a search"));
+            AddOrder(QLatin1String(kind.from), ++number);
+            WithData([&](FakeData& d) {
+                d.Find(d.orders, "Number", QString::number(number))
+                    ->Set("StrAutoSighted", kind.sightedAtOnce ? "t" : "f");
+            });
+            Click(Panel()->pbRefresh());
+            const QString shownNumber = QString::number(number);
+            const OrderPtr order = List()->RowOrder(RowOf(shownNumber));
+            ASSERT_NE(order, nullptr);
+            Window()->JobListPanel1_ShowOrderDetail(order);
+            FakeMessageDialog messages;
+            FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+            LeaveReleaseUnknown(messages);
+            if (way == Way::Order)
+                Click(Detail()->bbOrder());
+            else
+                ReadListAgain(way == Way::Refresh ? ListRead::Refresh : ListRead::Search, order);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(UpdateNames(), kind.follows) << "each once, nothing of the release sent again";
+            EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
+            EXPECT_EQ(calendar.shown, 1);
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_EQ(Order::IsSetReference(Stored(order, "SightedByID")), kind.sightedAtOnce);
+            EXPECT_FALSE(OnDetailPage());
+            const int row = RowOf(shownNumber);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(List()->RowOrder(row)->Status(), QStringLiteral("INPROCESS"));
+
+            // Read again: nothing more goes out.
+            Panel()->tfSearchField()->clear();
+            Service().ClearLog();
+            Click(Panel()->pbRefresh());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+        }
+    }
+}
+
+// A release settled by a list read whose seller mail then fails: the user is told once the read has
+// ended, as after a release whose mail failed; nothing is sent again at the next read.
+TEST_F(FailureTable, AnOwedMailThatFailsAfterAListReadIsTold)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    for (const ListRead read : {ListRead::Refresh, ListRead::Search}) {
+        SCOPED_TRACE(read == ListRead::Refresh ? "Aktualisieren" : "a search");
+        const OrderPtr order = OpenCopy();
+        ASSERT_NE(order, nullptr);
+        FakeMessageDialog messages;
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+        LeaveReleaseUnknown(messages);
+        AnswerWith(Answer::Gateway503, "SendMail");
+        ReadListAgain(read, order);
+        EXPECT_TRUE(messages.shown.isEmpty()) << "not told inside the read";
+        QCoreApplication::processEvents();
+        Restore();
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1);
+        ExpectTold(messages, QStringLiteral("Der Auftrag wurde freigegeben, aber die Mail an den Verkäufer "
+                                            "konnte nicht gesendet werden."));
+        Service().ClearLog();
+        messages.shown.clear();
+        Panel()->tfSearchField()->clear();
+        Click(Panel()->pbRefresh());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty()) << "the mail is owed once";
         EXPECT_TRUE(messages.shown.isEmpty());
     }
 }
