@@ -692,7 +692,7 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         // The order read again is no longer in a state for it: nothing is sent, and the user reads why.
         if (settled)
             result.noLonger = timeName == QLatin1String("Storno") ? "MessageBox_NoLongerCancellable"
-                                                                   : "MessageBox_NoLongerPossible";
+                                                                  : "MessageBox_NoLongerPossible";
         return result;
     }
     const CustomerPtr customer = Globals::Customers()->BaseCustomer();
@@ -708,8 +708,13 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     const QString sentTime = time->Text();
     // A call whose end is not known: kept until a read shows what the service holds.
     const auto leaveOpen = [&](QList<OrderDoubts::Update> decisive, QList<OrderDoubts::Update> owed) {
-        OrderDoubts::Add({OrderDoubts::Kind::StageAction, orderID, Text(OrderField::CustomerID), std::move(decisive),
-                          std::move(owed), std::nullopt, {}});
+        OrderDoubts::Add({OrderDoubts::Kind::StageAction,
+                          orderID,
+                          Text(OrderField::CustomerID),
+                          std::move(decisive),
+                          std::move(owed),
+                          std::nullopt,
+                          {}});
     };
 
     // A successful call is all we learn: the local order shows what was sent by calls

@@ -110,7 +110,8 @@ void TellLater(const FailureMessage::Told& told)
     QCoreApplication* app = QCoreApplication::instance();
     if (told.text.isEmpty() || !app)
         return;
-    QTimer::singleShot(0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
+    QTimer::singleShot(
+        0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
 }
 
 } // namespace
@@ -133,7 +134,8 @@ FailureMessage::Told Settlement::Told() const
         return ReleaseSequence::Message(released, mail.value_or(CallOutcome()));
     }
     if (kind == Kind::StageAction && !refused.isEmpty() && stageTime)
-        return FailureMessage::Tell(cause, FailureMessage::Step::StageAction, OrderCaptions::Of(QStringList{stageTime->name}));
+        return FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
+                                    OrderCaptions::Of(QStringList{stageTime->name}));
     return {};
 }
 
@@ -277,8 +279,8 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
         failed.append({&update, service.LastOutcome()});
     }
     // A value whose answer was lost is read again: one the service holds was saved.
-    const bool open = std::any_of(failed.cbegin(), failed.cend(),
-                                  [](const auto& f) { return f.second.MayHaveArrived(); });
+    const bool open =
+        std::any_of(failed.cbegin(), failed.cend(), [](const auto& f) { return f.second.MayHaveArrived(); });
     OrderPtr copy;
     if (open) {
         sent.read = OrderHeld::Read(order, lookup);

@@ -61,10 +61,10 @@ struct Settlement {
     };
     End end = End::NotHeld;
     Kind kind = Kind::Release;
-    OrderPtr copy;       // the service's copy of the order; null for a creation it does not hold
-    CallOutcome read;    // how the read ended; its failure for Unknown
-    QStringList refused; // names of the owed updates that were not saved
-    CallOutcome cause;   // how the first of them failed
+    OrderPtr copy;                   // the service's copy of the order; null for a creation it does not hold
+    CallOutcome read;                // how the read ended; its failure for Unknown
+    QStringList refused;             // names of the owed updates that were not saved
+    CallOutcome cause;               // how the first of them failed
     std::optional<CallOutcome> mail; // how the owed mail's call ended, when one was sent
     std::optional<Update> stageTime; // a stage action's time, when its user was owed
 
@@ -107,8 +107,8 @@ void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole);
 // is skipped; the order takes the value of each one saved. A failed update that may have reached
 // the service is read back once at the end: a value the service holds was saved.
 struct Sent {
-    QStringList refused; // names of the updates not saved, in order
-    CallOutcome cause;   // how the first of them failed
+    QStringList refused;                        // names of the updates not saved, in order
+    CallOutcome cause;                          // how the first of them failed
     std::optional<LookupAnswer<OrderPtr>> read; // the read back, when one was made
 };
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,

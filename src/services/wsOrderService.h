@@ -12,8 +12,8 @@
 
 // Client of the order service (OrderServices.asmx). Holds no data but how far its last call
 // got: every operation is one SOAP call. Every read that shows orders settles their changes
-// whose end was not known (OrderDoubts::Seen). Failures never throw and show nothing. Operations are virtual so
-// that tests of the orders can put an in-memory fake in place through WebServices::SetOrderService.
+// whose end was not known (OrderDoubts::Seen). Failures never throw and show nothing. Operations are virtual
+// so that tests of the orders can put an in-memory fake in place through WebServices::SetOrderService.
 class wsOrderService : public OrderLookup, public OrderUpdates {
   public:
     // The new order's number; 0 when the call fails, -1 for a null order (no request).

@@ -418,13 +418,15 @@ void FormJobWizzard::bbCancel_Action()
     if (mBusy || mClosing)
         return;
     // A job whose sending may have made it stays asked for by the job list's next read.
+    // Taken before the wizard closes, which may end it.
     const OrderPtr order = mHost.WizzardOrder();
-    const bool mayExist = order && NewOrderSending::Open(*order);
+    const FailureMessage::Told mayExist =
+        order && NewOrderSending::Open(*order)
+            ? FailureMessage::Told{Text("MessageBox_JobMayExist"), MessageBoxRequest::Icon::Information}
+            : FailureMessage::Told{};
     mHost.WizzardOrder(nullptr);
     mHost.JobWizzardResume();
-    if (mayExist)
-        FailureMessage::Inform({Text("MessageBox_JobMayExist"),
-                                MessageBoxRequest::Icon::Information});
+    FailureMessage::Inform(mayExist);
 }
 
 void FormJobWizzard::SetInputsEnabled(bool enabled)
@@ -555,7 +557,8 @@ bool FormJobWizzard::HeldAfterSending(const NewOrderSending::Known& known, const
     case NewOrderSending::Held::Unknown:
         // Nothing is sent again before the service has said whether it holds the order.
         // The customer's whole job list could not be read.
-        FailureMessage::Inform(FailureMessage::TellUnknown(sent, Step::CreateOrderSentUnlisted, known.read, {}));
+        FailureMessage::Inform(
+            FailureMessage::TellUnknown(sent, Step::CreateOrderSentUnlisted, known.read, {}));
         return false;
     case NewOrderSending::Held::Made:
         break;

@@ -1304,8 +1304,8 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
         "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber die Auftragsliste "
         "konnte nicht neu gelesen werden, um ihn zu zeigen.\nEin neuer Versuch fragt den Dienst zuerst nach "
         "dem Auftrag und sendet ihn nur, wenn der Dienst ihn nicht hat.");
-    const QString notMade =
-        QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab.");
+    const QString notMade = QStringLiteral(
+        "Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder brechen Sie ab.");
     const QString made = QStringLiteral(
         "Der Auftrag wurde dennoch angelegt: Die neu gelesene Auftragsliste zeigt ihn.\nEs wurden keine "
         "Bilder hochgeladen, und der Auftrag wurde nicht freigegeben. Bitte öffnen Sie ihn in der "
@@ -1314,22 +1314,25 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
     enum class ByID { Down, Fault, Empty };
     const struct Case {
         const char* what;
-        bool made;         // the service made the job before the answer was lost
-        bool search;       // the list shown is a search that hides the job
-        bool wholeList;    // the customer's whole job list can be read
-        ByID byID;         // how an ID it holds no job of is answered (Down: every ID read is a 503)
+        bool made;      // the service made the job before the answer was lost
+        bool search;    // the list shown is a search that hides the job
+        bool wholeList; // the customer's whole job list can be read
+        ByID byID;      // how an ID it holds no job of is answered (Down: every ID read is a 503)
     } cases[] = {
         {"the job made, the list and the job unreadable", true, false, false, ByID::Down},
         {"no job made, the list and the job unreadable", false, false, false, ByID::Down},
-        {"the job made, hidden by a search, an unknown ID answered with a fault", true, true, true, ByID::Fault},
-        {"no job made, hidden by a search, an unknown ID answered with a fault", false, true, true, ByID::Fault},
+        {"the job made, hidden by a search, an unknown ID answered with a fault", true, true, true,
+         ByID::Fault},
+        {"no job made, hidden by a search, an unknown ID answered with a fault", false, true, true,
+         ByID::Fault},
         {"no job made, hidden by a search, an unknown ID answered with an empty reply", false, true, true,
          ByID::Empty},
         {"the job made, hidden by a search, the whole list unreadable: found by its ID", true, true, false,
          ByID::Fault},
         {"no job made, hidden by a search, the whole list unreadable, an unknown ID answered with a fault",
          false, true, false, ByID::Fault},
-        {"no job made, hidden by a search, the whole list unreadable, an unknown ID answered with an empty reply",
+        {"no job made, hidden by a search, the whole list unreadable, an unknown ID answered with an empty "
+         "reply",
          false, true, false, ByID::Empty},
     };
     CountUploads();
@@ -1442,9 +1445,9 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
 // job), and a new wizard makes a job of its own.
 TEST_F(NewJob, AJobThatMayHaveBeenMadeAndIsCancelledShowsInTheNextReadableList)
 {
-    const QString mayExist = QStringLiteral(
-        "Der Auftrag ist vielleicht doch angelegt worden. Beim nächsten Lesen der Auftragsliste wird nach ihm "
-        "gefragt; die Liste zeigt ihn, wenn der Dienst ihn hat.");
+    const QString mayExist = QStringLiteral("Der Auftrag ist vielleicht doch angelegt worden. Beim nächsten "
+                                            "Lesen der Auftragsliste wird nach ihm "
+                                            "gefragt; die Liste zeigt ihn, wenn der Dienst ihn hat.");
     Drop({Write("cancelled/Shoot/a.jpg", "0123456789")});
     FormJobWizzard* w = Wizard();
     ASSERT_NE(w, nullptr);

@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <functional>
@@ -442,27 +441,29 @@ TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
         "Der Auftrag wurde gesendet und ist daher vielleicht doch angelegt worden, aber der Dienst konnte "
         "nicht nach ihm gefragt werden.\nEin neuer Versuch fragt den Dienst zuerst nach dem Auftrag und "
         "sendet ihn nur, wenn der Dienst ihn nicht hat.");
-    const QString notMade = QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder "
-                                           "brechen Sie ab.");
+    const QString notMade =
+        QStringLiteral("Der Auftrag wurde nicht angelegt. Bitte versuchen Sie es erneut oder "
+                       "brechen Sie ab.");
     const struct {
         const char* what;
         FakeInjection create;
-        bool made;        // the service made the order before the answer was lost
-        bool readable;    // the job list can be read at once
-        bool faultForID;  // an ID the service holds no order of is answered with a fault (else empty)
+        bool made;       // the service made the order before the answer was lost
+        bool readable;   // the job list can be read at once
+        bool faultForID; // an ID the service holds no order of is answered with a fault (else empty)
     } cases[] = {
         {"made, the list read at once", FakeInjection::AnswerLost(), true, true, true},
-        {"made, nothing readable for a while, a fault for an unknown ID", FakeInjection::AnswerLost(true), true,
-         false, true},
+        {"made, nothing readable for a while, a fault for an unknown ID", FakeInjection::AnswerLost(true),
+         true, false, true},
         {"made, nothing readable for a while, an empty reply for an unknown ID", FakeInjection::AnswerLost(),
          true, false, false},
-        {"not made, the list read at once, a fault for an unknown ID", FakeInjection::Drop(), false, true, true},
-        {"not made, the list read at once, an empty reply for an unknown ID", FakeInjection::Drop(), false, true,
-         false},
-        {"not made, nothing readable for a while, a fault for an unknown ID", FakeInjection::Drop(), false, false,
+        {"not made, the list read at once, a fault for an unknown ID", FakeInjection::Drop(), false, true,
          true},
-        {"not made, nothing readable for a while, an empty reply for an unknown ID", FakeInjection::Drop(), false,
-         false, false},
+        {"not made, the list read at once, an empty reply for an unknown ID", FakeInjection::Drop(), false,
+         true, false},
+        {"not made, nothing readable for a while, a fault for an unknown ID", FakeInjection::Drop(), false,
+         false, true},
+        {"not made, nothing readable for a while, an empty reply for an unknown ID", FakeInjection::Drop(),
+         false, false, false},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -506,7 +507,8 @@ TEST_F(FailureTable, AFirstSaveWhoseAnswerWasLostIsAskedForBeforeItIsSentAgain)
             messages.shown.clear();
             Service().ClearLog();
             Click(Detail()->pbSave());
-            EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty()) << "sent again while it may have been made";
+            EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty())
+                << "sent again while it may have been made";
             EXPECT_EQ(Requests(QStringLiteral("GetOrdersByCustomerID")).size(), 1) << "read again first";
             ExpectTold(messages, unavailable + mayBeMade);
             EXPECT_EQ(Detail()->OrderStatus(), 1);
@@ -1155,11 +1157,13 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
         {"a search", Way::Search, {}},
         {"another customer and back", Way::CustomerSwitch, {}},
         {"Löschen on the list's row", Way::Delete,
-         QStringLiteral("Der Auftrag wurde neu gelesen: Der Dienst hält ihn als in Bearbeitung, daher kann er "
-                        "nicht mehr gelöscht werden. Es wurde nichts gesendet.")},
+         QStringLiteral(
+             "Der Auftrag wurde neu gelesen: Der Dienst hält ihn als in Bearbeitung, daher kann er "
+             "nicht mehr gelöscht werden. Es wurde nichts gesendet.")},
         {"Ändern and Speichern on the page", Way::Save,
-         QStringLiteral("Der Auftrag wurde neu gelesen: Der Dienst hält ihn als freigegeben, daher kann er nicht "
-                        "mehr geändert werden. Es wurde nichts gesendet.")},
+         QStringLiteral(
+             "Der Auftrag wurde neu gelesen: Der Dienst hält ihn als freigegeben, daher kann er nicht "
+             "mehr geändert werden. Es wurde nichts gesendet.")},
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.what);
@@ -1183,7 +1187,8 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
             Click(Detail()->pbBack());
             Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(kNord));
             EXPECT_EQ(RowOf(shownNumber), -1) << "another customer's list";
-            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "a list without it settles nothing";
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty())
+                << "a list without it settles nothing";
             Globals::Customers()->SetBaseCustomer(Globals::Customers()->Value(bergmann));
             break;
         case Way::Delete: {
@@ -1221,7 +1226,8 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
         if (w.way != Way::Save) {
             const int row = RowOf(shownNumber);
             ASSERT_GE(row, 0) << "listed";
-            EXPECT_EQ(List()->RowOrder(row)->Status(), QStringLiteral("INPROCESS")) << "the row follows the state";
+            EXPECT_EQ(List()->RowOrder(row)->Status(), QStringLiteral("INPROCESS"))
+                << "the row follows the state";
         }
 
         // Read again: settled, nothing more goes out.
@@ -1259,8 +1265,9 @@ TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCus
     for (const auto& kind : kinds) {
         LogInAs(QLatin1String(kind.user));
         for (const Way way : {Way::Order, Way::Refresh, Way::Search}) {
-            SCOPED_TRACE(std::string(kind.what) +
-                         (way == Way::Order ? ", Bestellen" : way == Way::Refresh ? ", Aktualisieren" : ", a search"));
+            SCOPED_TRACE(std::string(kind.what) + (way == Way::Order     ? ", Bestellen"
+                                                   : way == Way::Refresh ? ", Aktualisieren"
+                                                                         : ", a search"));
             AddOrder(QLatin1String(kind.from), ++number);
             WithData([&](FakeData& d) {
                 d.Find(d.orders, "Number", QString::number(number))

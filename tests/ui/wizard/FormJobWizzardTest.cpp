@@ -783,7 +783,7 @@ TEST_F(JobWizzard, AFailedCreationIsToldByItsCauseAndTheWizardKeepsWhatWasChosen
     EXPECT_TRUE(w->bbOrder()->isEnabled());
 
     Service().ClearInjections(); // the service holds none of it
-    Click(w->bbOrder());          // another try makes the order
+    Click(w->bbOrder());         // another try makes the order
     EXPECT_EQ(Requests("CreateOrder").size(), 1);
     EXPECT_EQ(host.resumes, 1);
     EXPECT_TRUE(quits.isEmpty());
