@@ -359,7 +359,7 @@ LineEnds CountLineEnds(const QString& text)
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
     ASSERT_EQ(ExpectedKeys().size(), 284);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 280);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 284);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
