@@ -215,7 +215,10 @@ TEST_F(CrashReport, EachCrashSignalWritesTheReportAndEndsTheProgramByThatSignal)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        // Whole seconds: the report's clock is the system's coarse one, which may lag the precise
+        // clock by a tick.
+        QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        before = before.addMSecs(-before.time().msec());
         EXPECT_EXIT(
             {
                 ErrorReport::InstallCrashReport(QStringLiteral("Version 2.3.6"), build);
