@@ -315,6 +315,65 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
         << "the proxy window kept its address";
 }
 
+// The user opens the proxy window from the login and asks for an update from its menu; the offer
+// answers while the user types a name, Tab, a password and Return for the proxy window at a slow
+// typist's steady pace (1.8 s a key). No key of that typing installs, however long the offer has
+// been on the screen; after a pause of more than twice the typing's gap, Return does.
+TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTyping)
+{
+    constexpr int kSlowKeyMs = 1800;
+    StartProgram();
+    const Window login = WaitForLogin("unasked-wm-proxy-01-login");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    auto slowFeed = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(slowFeed);
+    held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
+    held.times = 1;
+    local.Service().Inject(held);
+    heldAtGates << slowFeed;
+    // The installer cannot be had: nothing runs when it is asked for.
+    FakeInjection unavailable = FakeInjection::HttpError(503);
+    unavailable.page = QString::fromLatin1(FakeUpdateService::InstallerPath).mid(1);
+    local.Service().Inject(unavailable);
+
+    Click(login, 223, 308); // settings picture
+    Window proxy;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (IsProxyWindow(w))
+                    proxy = w;
+            return !proxy.id.isEmpty();
+        },
+        kHangMs))
+        << "no proxy window; " << Describe();
+    Settle();
+    OpenMenu(proxy, 20, (proxy.geometry.height() - 220) / 2);
+    Keys({"Up", "Up", "Up", "Return"}); // check for updates, above the settings and quit
+    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
+        << "the feed was never asked; " << Describe();
+    Settle();
+
+    const int mark = LogSize();
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"a", "n", "n", "a", "Tab", "p", "w", "Return"}, kSlowKeyMs));
+    slowFeed->Open();
+    const Window offer = WaitForWindowInBurst([](const Window& w) { return w.geometry.size() == kOffer; },
+                                              "offer that answers the user's check");
+    ASSERT_FALSE(offer.id.isEmpty());
+    WaitForBurstEnd();
+    Settle();
+    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), mark), 0)
+        << "a key typed for the proxy window installed";
+    ASSERT_TRUE(Windows().contains(offer))
+        << "a key typed for the proxy window closed the offer; " << Describe();
+    Grab(offer, "unasked-wm-proxy-02-offer-after-the-typing");
+
+    QTest::qWait(vt::test::ReadingPauseMs(kSlowKeyMs));
+    Keys({"Return"});
+    EXPECT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark))
+        << "Return after a pause did not install; " << Describe();
+}
+
 // The offer opens by itself over the main window, where a search is typed but not sent, and the
 // user clicks into it at once. The click is the user's move to it, whichever the program reads
 // first, the activation that the click brings or the press: the offer keeps the keyboard, and
