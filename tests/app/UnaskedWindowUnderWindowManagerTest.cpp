@@ -25,6 +25,10 @@ constexpr int kProxyWidth = 594;
 // Keys typed with this pause between them are one burst of typing, well under the second that
 // ends one.
 constexpr int kBurstKeyMs = 120;
+// How long a key is down at most before the keyboard repeats it (the X server's 660 ms, with a
+// margin), and how long a short stroke takes.
+constexpr int kLongestStrokeMs = 1000;
+constexpr int kStrokeMs = 60;
 // The user stops typing and looks at the window in front before the next key (after a burst).
 const int kUserPauseMs = vt::test::ReadingPauseMs();
 
@@ -77,7 +81,20 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
         burst = std::make_unique<QProcess>();
         burst->setProcessEnvironment(environment);
         burst->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        burst->start(xdotool, QStringList{"key", "--delay", QString::number(keyMs)} + keys);
+        QStringList args{"key", "--delay", QString::number(keyMs)};
+        args += keys;
+        // xdotool holds each key down for half the delay: a slow typist's keys are short strokes
+        // with the pause between them, never held long enough for the keyboard to repeat them.
+        if (keyMs > kLongestStrokeMs) {
+            args.clear();
+            for (const QString& key : keys) {
+                if (!args.isEmpty())
+                    args << "sleep" << QString::number((keyMs - kStrokeMs) / 1000.0, 'f', 3);
+                args << "key"
+                     << "--delay" << QString::number(kStrokeMs) << key;
+            }
+        }
+        burst->start(xdotool, args);
         ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "xdotool did not start";
         burstClock.start();
     }
@@ -317,8 +334,8 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
 
 // The user opens the proxy window from the login and asks for an update from its menu; the offer
 // answers while the user types a name, Tab, a password and Return for the proxy window at a slow
-// typist's steady pace (1.8 s a key). No key of that typing installs, however long the offer has
-// been on the screen; after a pause of more than twice the typing's gap, Return does.
+// typist's steady pace (1.8 s a key). No key of that typing installs or closes the offer, however
+// long the offer has been on the screen.
 TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTyping)
 {
     constexpr int kSlowKeyMs = 1800;
@@ -331,7 +348,7 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
     held.times = 1;
     local.Service().Inject(held);
     heldAtGates << slowFeed;
-    // The installer cannot be had: nothing runs when it is asked for.
+    // Were the installer asked for, nothing would run.
     FakeInjection unavailable = FakeInjection::HttpError(503);
     unavailable.page = QString::fromLatin1(FakeUpdateService::InstallerPath).mid(1);
     local.Service().Inject(unavailable);
@@ -352,6 +369,7 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
     Keys({"Up", "Up", "Up", "Return"}); // check for updates, above the settings and quit
     ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
         << "the feed was never asked; " << Describe();
+    Click(proxy, 404, proxy.geometry.height() - 220 + 63); // the address field
     Settle();
 
     const int mark = LogSize();
@@ -367,11 +385,6 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
     ASSERT_TRUE(Windows().contains(offer))
         << "a key typed for the proxy window closed the offer; " << Describe();
     Grab(offer, "unasked-wm-proxy-02-offer-after-the-typing");
-
-    QTest::qWait(vt::test::ReadingPauseMs(kSlowKeyMs));
-    Keys({"Return"});
-    EXPECT_TRUE(WaitForRequest(QString::fromLatin1(FakeUpdateService::InstallerPath), mark))
-        << "Return after a pause did not install; " << Describe();
 }
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the

@@ -456,12 +456,13 @@ class Guard : public QObject {
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
             if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry)) {
+                if (!entry->typedInto)
+                    Moved(event);
                 if (PressesAButton(key))
                     entry->taken = true;
                 else
                     entry->typedInto = true;
                 mActive = entry->window;
-                Moved(event);
             }
         }
         if (press)
