@@ -1,6 +1,7 @@
 #include "app/RunningProgram.h"
 #include "fakeservice/FakeUpdateService.h"
 #include "support/LoopbackPort.h"
+#include "support/UserSteps.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,8 +25,12 @@ constexpr int kProxyWidth = 594;
 // Keys typed with this pause between them are one burst of typing, well under the second that
 // ends one.
 constexpr int kBurstKeyMs = 120;
-// The user stops typing and looks at the window in front before the next key.
-constexpr int kUserPauseMs = 2000;
+// How long a key is down at most before the keyboard repeats it (the X server's 660 ms, with a
+// margin), and how long a short stroke takes.
+constexpr int kLongestStrokeMs = 1000;
+constexpr int kStrokeMs = 60;
+// The user stops typing and looks at the window in front before the next key (after a burst).
+const int kUserPauseMs = vt::test::ReadingPauseMs();
 
 class UnaskedWindowUnderWindowManager : public RunningProgram {
   protected:
@@ -76,7 +81,20 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
         burst = std::make_unique<QProcess>();
         burst->setProcessEnvironment(environment);
         burst->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        burst->start(xdotool, QStringList{"key", "--delay", QString::number(keyMs)} + keys);
+        QStringList args{"key", "--delay", QString::number(keyMs)};
+        args += keys;
+        // xdotool holds each key down for half the delay: a slow typist's keys are short strokes
+        // with the pause between them, never held long enough for the keyboard to repeat them.
+        if (keyMs > kLongestStrokeMs) {
+            args.clear();
+            for (const QString& key : keys) {
+                if (!args.isEmpty())
+                    args << "sleep" << QString::number((keyMs - kStrokeMs) / 1000.0, 'f', 3);
+                args << "key"
+                     << "--delay" << QString::number(kStrokeMs) << key;
+            }
+        }
+        burst->start(xdotool, args);
         ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "xdotool did not start";
         burstClock.start();
     }
@@ -109,10 +127,11 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
     }
 
     // The user stops typing and looks at the window in front: it is still there, it is the
-    // active one (it holds the keyboard) and the program still runs.
-    void PauseBefore(const Window& window, const char* what)
+    // active one (it holds the keyboard) and the program still runs. The pause is clearly longer
+    // than the typing's own rhythm (keyMs between its keys).
+    void PauseBefore(const Window& window, const char* what, int keyMs = kBurstKeyMs)
     {
-        QTest::qWait(kUserPauseMs);
+        QTest::qWait(vt::test::ReadingPauseMs(keyMs));
         ASSERT_TRUE(Windows().contains(window))
             << "a key typed for another window reached the " << what << " (it closed); " << Describe();
         ASSERT_TRUE(WaitForFocus(window))
@@ -138,14 +157,18 @@ QStringList LoginTypedAgainAndAgain(int times)
     return keys;
 }
 
+// A short login, name, Tab, password and Return, for the slowest typing.
+const QStringList kShortLogin{"a", "n", "n", "a", "Tab", "d", "e", "m", "o", "Return"};
+
 // The start-up check's pings fail so that the host answered: the message names it, and OK ends
 // the program (no proxy setting mends that).
 struct StartupFailure {
     const char* name;
     FakeInjection answer;
-    const char* said; // the message's words (in English: no login has chosen a language yet)
+    const char* said;        // the message's words (in English: no login has chosen a language yet)
     int keyMs = kBurstKeyMs; // between the keys typed
     int times = 2;           // the login typed so often
+    QStringList keys = {};   // typed instead, where given
 
     friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 };
@@ -211,12 +234,13 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitFor([&] { return slowPing->Held() == 1; }, kHangMs)) << "the start-up check never pinged";
     ASSERT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
-    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(failure.times), failure.keyMs));
+    ASSERT_NO_FATAL_FAILURE(StartBurst(
+        failure.keys.isEmpty() ? LoginTypedAgainAndAgain(failure.times) : failure.keys, failure.keyMs));
     slowPing->Open();
     const Window box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
     ASSERT_FALSE(box.id.isEmpty());
     WaitForBurstEnd();
-    ASSERT_NO_FATAL_FAILURE(PauseBefore(box, "message"));
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(box, "message", failure.keyMs));
     EXPECT_EQ(CountRequests("Login", 0), 0) << "a Return typed for the login logged in";
     Grab(box, QStringLiteral("unasked-wm-%1-message-after-typing").arg(failure.name));
     Keys({"Return"});
@@ -234,14 +258,22 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     UnaskedWindowUnderWindowManager, StartupCheckFailsWhileTheLoginIsTyped,
-    ::testing::Values(StartupFailure{"Http503", FakeInjection::HttpError(503),
-                                     "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
-                      StartupFailure{
-                          "Dropped", FakeInjection::Drop(),
-                          "Error: the connection to '127.0.0.1' broke off before its answer came."},
-                      // A slow typist who looks at the keyboard: a key every 1.1 s.
-                      StartupFailure{"Http503TypedASecondApart", FakeInjection::HttpError(503),
-                                     "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1100, 1}),
+    ::testing::Values(
+        StartupFailure{"Http503", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503)."},
+        StartupFailure{"Dropped", FakeInjection::Drop(),
+                       "Error: the connection to '127.0.0.1' broke off before its answer came."},
+        // A slow typist who looks at the keyboard: a key every 1.1 s.
+        StartupFailure{"Http503TypedASecondApart", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1100, 1},
+        // Slower still, at a steady pace: the keys long after the message came on the screen
+        // press nothing either.
+        StartupFailure{"Http503TypedOneAndSixTenthsSecondsApart", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1600, 1, kShortLogin},
+        StartupFailure{"Http503TypedOneAndEightTenthsSecondsApart", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1800, 1, kShortLogin},
+        StartupFailure{"Http503TypedTwoAndAHalfSecondsApart", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2500, 1, kShortLogin}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
 // Nothing listens at the service's address, and the user types the login from before its window
@@ -298,6 +330,61 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
     ASSERT_FALSE(proxies.isEmpty());
     EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "abc")
         << "the proxy window kept its address";
+}
+
+// The user opens the proxy window from the login and asks for an update from its menu; the offer
+// answers while the user types a name, Tab, a password and Return for the proxy window at a slow
+// typist's steady pace (1.8 s a key). No key of that typing installs or closes the offer, however
+// long the offer has been on the screen.
+TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTyping)
+{
+    constexpr int kSlowKeyMs = 1800;
+    StartProgram();
+    const Window login = WaitForLogin("unasked-wm-proxy-01-login");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    auto slowFeed = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(slowFeed);
+    held.page = QString::fromLatin1(FakeUpdateService::FeedPage);
+    held.times = 1;
+    local.Service().Inject(held);
+    heldAtGates << slowFeed;
+    // Were the installer asked for, nothing would run.
+    FakeInjection unavailable = FakeInjection::HttpError(503);
+    unavailable.page = QString::fromLatin1(FakeUpdateService::InstallerPath).mid(1);
+    local.Service().Inject(unavailable);
+
+    Click(login, 223, 308); // settings picture
+    Window proxy;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const Window& w : Windows())
+                if (IsProxyWindow(w))
+                    proxy = w;
+            return !proxy.id.isEmpty();
+        },
+        kHangMs))
+        << "no proxy window; " << Describe();
+    Settle();
+    OpenMenu(proxy, 20, (proxy.geometry.height() - 220) / 2);
+    Keys({"Up", "Up", "Up", "Return"}); // check for updates, above the settings and quit
+    ASSERT_TRUE(WaitFor([&] { return slowFeed->Held() == 1; }, kHangMs))
+        << "the feed was never asked; " << Describe();
+    Click(proxy, 404, proxy.geometry.height() - 220 + 63); // the address field
+    Settle();
+
+    const int mark = LogSize();
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"a", "n", "n", "a", "Tab", "p", "w", "Return"}, kSlowKeyMs));
+    slowFeed->Open();
+    const Window offer = WaitForWindowInBurst([](const Window& w) { return w.geometry.size() == kOffer; },
+                                              "offer that answers the user's check");
+    ASSERT_FALSE(offer.id.isEmpty());
+    WaitForBurstEnd();
+    Settle();
+    EXPECT_EQ(CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), mark), 0)
+        << "a key typed for the proxy window installed";
+    ASSERT_TRUE(Windows().contains(offer))
+        << "a key typed for the proxy window closed the offer; " << Describe();
+    Grab(offer, "unasked-wm-proxy-02-offer-after-the-typing");
 }
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the
@@ -362,7 +449,8 @@ TEST_F(UnaskedWindowUnderWindowManager, AMessageOverTheOfferHoldingTheKeyboardTa
     EXPECT_TRUE(WaitForFocus(offer)) << "the offer under the message lost the keyboard; " << Describe();
     Grab(message, "unasked-wm-download-02-message-over-the-offer");
     Keys({"Return"});
-    EXPECT_TRUE(WaitForGone(message)) << "Return after a pause did not reach the message in front; " << Describe();
+    EXPECT_TRUE(WaitForGone(message))
+        << "Return after a pause did not reach the message in front; " << Describe();
     Settle();
     EXPECT_TRUE(Windows().contains(offer)) << "the offer went with the message; " << Describe();
 }

@@ -11,6 +11,7 @@
 #include "support/UserSteps.h"
 #include "ui/common/PictureCanvas.h"
 #include "ui/common/QtMessageDialog.h"
+#include "ui/common/UnaskedWindow.h"
 #include "ui/joblist/FormJobList.h"
 #include "ui/joblist/JobListPanel.h"
 #include "ui/login/FormLogin.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <gtest/gtest-spi.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
@@ -594,7 +596,7 @@ const Move kMoves[] = {
     // window manager, which activates the offer. The Alt alone is no typing.
     {"AltTabAfterAPause",
      [](QWidget* offer) {
-         QTest::qWait(2000); // the user stops typing and reads the offer
+         QTest::qWait(vt::test::ReadingPauseMs()); // the user stops typing and reads the offer
          QTest::keyPress(QGuiApplication::focusWindow(), Qt::Key_Alt, Qt::AltModifier);
          WindowManagerActivates(offer);
          QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Alt);
@@ -768,9 +770,9 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 }
 
 // The user stops typing and reads the window in front for a moment.
-void PauseToRead()
+void PauseToRead(int paceMs = 0)
 {
-    QTest::qWait(2000);
+    QTest::qWait(vt::test::ReadingPauseMs(paceMs));
 }
 
 // The start-up check's ping fails as the user types in the login: its message opens in front. The
@@ -982,20 +984,27 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
 }
 
 // The start-up check's ping fails while the user types the login: a key already on its way as the
-// message opens, or keys typed at a slow typist's pace (about a second apart), never press its
-// OK, wherever the typing goes; the Return typed after a pause of two seconds does, and the
-// program ends.
+// message opens, or keys typed at a steady pace, however slow (from a second to two and a half
+// seconds apart), never press its OK, wherever the typing goes; the Return typed after a pause
+// longer than twice the typing's gap and than two seconds does, and the program ends.
 struct KeysAcrossTheOpening {
     const char* name;
     const char* typed; // by a hand at its own pace, from before the message opens
     int paceMs;
-    // A Return this long after the message's first drawing (and at least a slow typist's pace
-    // after the hand's last key); -1: none.
+    // A Return this long after the message came on the screen, drawn (and at least a slow
+    // typist's pace after the hand's last key); -1: none.
     int returnAfterTheDrawingMs;
     int paintHeldBackMs; // the message's first drawing comes this late (a busy machine)
     // A letter this long after the first drawing, well after a pause, and a Return one pace after
     // it; -1: none.
     int letterAfterTheDrawingMs = -1;
+    // The window system shows the message on the screen this long after the program has drawn it.
+    int exposureHeldBackMs = 0;
+    // The user presses Return again this long after the first (which may have come too soon); the
+    // message takes the second at the latest. -1: none.
+    int returnAgainAfterMs = -1;
+    // The hand's gaps between its keys, where not each the pace.
+    std::vector<int> gapsMs = {};
 };
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
@@ -1009,12 +1018,34 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     {"ReturnUnderASecondAfterTheDrawingAndALetter", "d", 1200, 950, 0},
     // Name, Tab, password and Return, each 1.1 s after the one before.
     {"LoginTypedASecondApart", "bergmann\tdemo\n", 1100, -1, 0},
+    // The same at a slow typist's steady pace: each key well over a second and a half after the
+    // one before, the last ones long after the message came on the screen.
+    {"LoginTypedOneAndSixTenthsSecondsApart", "anna\tdemo\n", 1600, -1, 0},
+    {"LoginTypedOneAndEightTenthsSecondsApart", "anna\tdemo\n", 1800, -1, 0},
+    {"LoginTypedTwoAndAHalfSecondsApart", "anna\tdemo\n", 2500, -1, 0},
+    // About 1.8 s apart, with one quick key (d right after the Tab) and the next 2.1 s after it:
+    // still the typing's rhythm, not a pause.
+    {"LoginTypedWithAQuickKeyThenASlowerOne",
+     "anna\tdemo\n",
+     1800,
+     -1,
+     0,
+     -1,
+     0,
+     -1,
+     {1800, 1800, 1800, 1800, 300, 2100, 1800, 1800, 1800}},
     // The message is drawn long after it opened; the Return a second after the drawing, long
     // after the last key.
     {"ReturnASecondAfterALateDrawing", "d", 1200, 1000, 2500},
     // The letter goes into the message in front, and presses nothing; nor does the Return typed
     // on at the same pace.
     {"ALetterAfterAPauseThenReturnASecondLater", "d", 1100, -1, 0, 2200},
+    // The window system shows the message 1.5 s after the program drew it: a Return long after
+    // the last key, 1.2 s after it came on the screen, is too soon.
+    {"ReturnSoonAfterTheMessageCameOnTheScreenLongAfterItWasDrawn", "d", 1200, 1200, 0, -1, 1500},
+    // Typed 1.8 s apart up to the message's opening; the user reads it and presses Return 2.5 s
+    // after it came on the screen (too soon after the typing's last key), then again 2 s later.
+    {"AReaderWhosePressCameTooSoonPressesAgain", "ann", 1800, 2500, 0, -1, 0, 2000},
 };
 
 // A key as the keyboard sends it, through the window system's queue to the window that has the
@@ -1028,26 +1059,42 @@ void KeyOnItsWay(Qt::Key key, const QString& text)
     }
 }
 
-// Watches the first drawing of a message box, and holds it back as long as asked: every paint of
-// the box is dropped until then.
+QWidget* WidgetOfEvent(QObject* watched)
+{
+    if (auto* handle = qobject_cast<QWindow*>(watched)) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w;
+        return nullptr;
+    }
+    return qobject_cast<QWidget*>(watched);
+}
+
+// Watches when a message box comes on the screen, drawn: its first drawing, which it holds back as
+// long as asked (every paint of the box is dropped until then), and the window system's showing
+// it on the screen, which it holds back as long as asked after the box has been drawn (as a
+// window system that maps the window a moment after the program painted it).
 class MessageDrawing : public QObject {
   public:
-    explicit MessageDrawing(int holdBackMs) : mHoldBackMs(holdBackMs) { qApp->installEventFilter(this); }
+    explicit MessageDrawing(int holdBackMs, int exposureHeldBackMs = 0)
+        : mHoldBackMs(holdBackMs), mExposureHeldBackMs(exposureHeldBackMs)
+    {
+        qApp->installEventFilter(this);
+    }
     ~MessageDrawing() override { qApp->removeEventFilter(this); }
-    bool Drawn() const { return mDrawn.isValid(); }
-    qint64 SinceDrawn() const { return mDrawn.elapsed(); }
+    // On the screen and drawn.
+    bool Drawn() const { return mDrawn.isValid() && mExposed.isValid(); }
+    qint64 SinceDrawn() const { return std::min(mDrawn.elapsed(), mExposed.elapsed()); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Expose)
+            return Exposed(watched);
         if (event->type() != QEvent::Paint || mDrawn.isValid())
             return false;
         // The window system's side too: a paint of the window's handle.
-        QWidget* widget = qobject_cast<QWidget*>(watched);
-        if (auto* handle = qobject_cast<QWindow*>(watched))
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->windowHandle() == handle)
-                    widget = w;
+        QWidget* widget = WidgetOfEvent(watched);
         QPointer<QMessageBox> box = widget ? qobject_cast<QMessageBox*>(widget->window()) : nullptr;
         if (!box)
             return false;
@@ -1068,16 +1115,48 @@ class MessageDrawing : public QObject {
     }
 
   private:
+    bool Exposed(QObject* watched)
+    {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        QWidget* widget = WidgetOfEvent(watched);
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(widget);
+        if (!handle || !box || !handle->isExposed() || mExposed.isValid())
+            return false;
+        if (!mExposureAsked) {
+            mExposureAsked = true;
+            if (mExposureHeldBackMs > 0) {
+                mExposureHeld = true;
+                // The program draws the box before the window system shows it.
+                box->grab();
+                QTimer::singleShot(mExposureHeldBackMs, Qt::PreciseTimer, box, [this, box] {
+                    mExposureHeld = false;
+                    if (QWindow* window = box->windowHandle())
+                        QWindowSystemInterface::handleExposeEvent<
+                            QWindowSystemInterface::SynchronousDelivery>(window,
+                                                                         QRect(QPoint(), box->size()));
+                });
+            }
+        }
+        if (mExposureHeld)
+            return true;
+        mExposed.start();
+        return false;
+    }
+
     int mHoldBackMs;
+    int mExposureHeldBackMs;
     bool mAsked = false; // the first paint was asked for
     bool mHeld = false;
+    bool mExposureAsked = false;
+    bool mExposureHeld = false;
     QElapsedTimer mDrawn;
+    QElapsedTimer mExposed;
 };
 
 class AStartupCheckMessage : public UnaskedWindows,
                              public ::testing::WithParamInterface<KeysAcrossTheOpening> {};
 
-TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtASlowTypistsPaceButReturnAfterAPause)
+TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnAfterAPause)
 {
     const KeysAcrossTheOpening& row = GetParam();
     QtMessageDialog real;
@@ -1089,22 +1168,30 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtASlowTypistsPaceButReturnAft
     answer.gate = gate;
     local->Service().Inject(answer);
 
-    vt::test::TypingHand hand(QString::fromLatin1(row.typed), row.paceMs);
-    MessageDrawing drawing(row.paintHeldBackMs);
+    const QString typed = QString::fromLatin1(row.typed);
+    vt::test::TypingHand hand(typed, row.gapsMs.empty() ? QList<int>(typed.size() - 1, row.paceMs)
+                                                        : QList<int>(row.gapsMs.begin(), row.gapsMs.end()));
+    MessageDrawing drawing(row.paintHeldBackMs, row.exposureHeldBackMs);
     QPointer<QMessageBox> box;
     bool returnTyped = row.returnAfterTheDrawingMs < 0 && row.letterAfterTheDrawingMs < 0;
     bool stayedThroughTheTyping = false;
     bool closedAfterThePause = false;
+    QElapsedTimer firstReturn;
     UserSteps user({
-        {"the login during the check", [&] { return gate->Held() == 1; }, [&] { hand.Start(); }},
+        {"the login during the check",
+         [&] {
+             return gate->Held() == 1 && FormLogin::Instance() && FormLogin::Instance()->isActiveWindow();
+         },
+         [&] { hand.Start(); }},
         // The first keys go out before the message opens.
-        {"the keys before the opening", [&] { return hand.Typed() >= std::min<int>(3, int(qstrlen(row.typed))); },
+        {"the keys before the opening", [&] { return hand.Typed() >= std::min<int>(3, int(typed.size())); },
          [&] { gate->Open(); }},
-        {"the message drawn", [&] { return AnyMessage() && drawing.Drawn(); },
+        {"the message on the screen", [&] { return AnyMessage() && drawing.Drawn(); },
          [&] {
              box = AnyMessage();
              const auto typeReturn = [&] {
                  KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
+                 firstReturn.start();
                  returnTyped = true;
              };
              if (row.letterAfterTheDrawingMs >= 0) {
@@ -1116,14 +1203,24 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtASlowTypistsPaceButReturnAft
              } else if (!returnTyped) {
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
                                                       row.paceMs - hand.SinceLastKey());
-                 QTimer::singleShot(std::max<qint64>(wait, 0), typeReturn);
+                 QTimer::singleShot(std::max<qint64>(wait, 0), Qt::PreciseTimer, typeReturn);
              }
          }},
         {"the keys typed", [&] { return hand.Done() && returnTyped; },
          [&] {
              vt::test::DeliverQueuedInput();
+             if (row.returnAgainAfterMs >= 0) {
+                 // The first press may have come too soon; the second acts.
+                 stayedThroughTheTyping = true;
+                 if (box && box->isVisible()) {
+                     QTest::qWait(int(std::max<qint64>(row.returnAgainAfterMs - firstReturn.elapsed(), 0)));
+                     KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
+                 }
+                 closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
+                 return;
+             }
              stayedThroughTheTyping = box && box->isVisible();
-             PauseToRead();
+             PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
              closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
          }},
@@ -1145,6 +1242,135 @@ INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKey
                          [](const ::testing::TestParamInfo<KeysAcrossTheOpening>& info) {
                              return std::string(info.param.name);
                          });
+
+// The user's own Check for Updates, from the proxy window's menu, answers while the user types a
+// name, Tab, a password and Return for the proxy window at a slow typist's steady pace: the offer
+// opens in front, and no key of that typing installs, however long the offer has been on the
+// screen. The Return after a pause longer than twice the typing's gap does.
+TEST_F(UnaskedWindows, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTypingIntoTheProxyWindow)
+{
+    constexpr int kPaceMs = 1800;
+    ByTheProgram(&App::Event_Open);
+    FormLogin* login = FormLogin::Instance();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
+    HoldTheFeed();
+    vt::test::TypingHand hand(QStringLiteral("anna\tpw\n"), kPaceMs);
+    QPointer<FormProxySettings> proxy;
+    int typedBeforeTheOffer = -1;
+    bool installedByTheTyping = true;
+    UserSteps user({
+        {"the proxy window", [&] { return ProxyWindow() && QApplication::activeWindow() == ProxyWindow(); },
+         [&] {
+             proxy = ProxyWindow();
+             proxy->tfAdress()->setFocus();
+             App::miCheckForUpdates_Action(); // the menu entry's click
+             ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, 5000))
+                 << "the feed was never asked";
+             hand.Start();
+         }},
+        {"the keys before the offer", [&] { return hand.Typed() >= 2; }, [&] { gate->Open(); }},
+        {"the offer", [&] { return Offer() != nullptr; }, [&] { typedBeforeTheOffer = hand.Typed(); }},
+        {"the typing's end", [&] { return hand.Done(); },
+         [&] {
+             vt::test::DeliverQueuedInput();
+             installedByTheTyping = InstallerRequests() != 0 || !Offer();
+             PauseToRead(kPaceMs);
+             Key(Qt::Key_Return);
+         }},
+        {"the installer's request", [&] { return InstallerRequests() == 1; },
+         [&] { CloseTheOfferAndTheProxyWindow(proxy); }},
+    });
+    FromTheProxyWindow(login, user);
+    EXPECT_TRUE(typedBeforeTheOffer > 0 && typedBeforeTheOffer < 8)
+        << typedBeforeTheOffer << " keys typed before the offer opened: not typed across its opening";
+    EXPECT_FALSE(installedByTheTyping) << "a key typed on in the proxy window installed or closed the offer";
+}
+
+// The user clicks Install Update in the offer that opened after the login and stops typing for a
+// long while; the download fails, and its message opens over the offer, which holds the keyboard.
+// A Return typed a few tenths of a second after the message came on the screen, however long the
+// pause before it, reaches neither window: the user cannot have read the message yet. Once the
+// message has been on the screen a moment, the Return after a pause is its own, and the offer
+// stays.
+TEST_F(UnaskedWindows, AReturnAfterALongPauseUnderAMessageJustOpenedOverTheOfferIsHeld)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    FormJobList* main = StartAndLogIn();
+    ASSERT_NE(main, nullptr);
+    const QString md5 = FakeUpdateService::InstallerMd5();
+    ByTheProgram([&] {
+        UpdateWindow::OfferUnasked(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
+              QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a")},
+             "Vantorel"});
+    });
+    QPointer<UpdateWindow> offer = static_cast<UpdateWindow*>(Offer());
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
+    QTest::mousePress(offer->Info1(), Qt::LeftButton);
+    WindowManagerActivates(offer);
+    QTest::mouseRelease(offer->Info1(), Qt::LeftButton);
+    vt::test::DeliverQueuedInput();
+    ASSERT_EQ(QApplication::activeWindow(), offer);
+
+    const char* words = "Failed to download file. The file does not match the checksum.";
+    MessageDrawing drawing(0);
+    PauseToRead();
+    QTest::mouseClick(offer->InstallButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Message(words) && drawing.Drawn(); }, kHangMs))
+        << "the download's end was never told (hung)";
+    QPointer<QWidget> box = Message(words);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == offer; }, kHangMs))
+        << "the offer under the message lost the keyboard";
+    QTest::qWait(300);
+    Key(Qt::Key_Return);
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(box && box->isVisible()) << "the Return reached the message before it could be read";
+    EXPECT_TRUE(offer && offer->isVisible()) << "the Return reached the offer under the message";
+
+    PauseToRead();
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000))
+        << "the message in front ignored the Return after a pause";
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(offer && offer->isVisible())
+        << "the Return after the pause closed the offer under the message";
+    EXPECT_EQ(InstallerRequests(), 1);
+}
+
+// The window check that every window test runs under judges a key with the same rhythm: a key
+// typed at a slow typist's steady pace is still typing, not the user's move, so a window that
+// opened by itself and takes it (here one of a program without the rule) fails the test, naming
+// the window.
+TEST_F(UnaskedWindows, TheWindowCheckFailsAWindowThatTakesAKeyOfASteadySlowTyping)
+{
+    QWidget typedIn;
+    auto* field = new QLineEdit(&typedIn);
+    typedIn.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typedIn));
+    field->setFocus();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Vantorel update check"),
+                    QStringLiteral("You have the current version of Vantorel."));
+    box.setWindowModality(Qt::NonModal);
+    vt::test::TypingHand hand(QStringLiteral("abc\n"), 1800);
+    hand.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hand.Typed() >= 2; }, kHangMs));
+    ByTheProgram([&] { box.show(); });
+    // The program forgets the window: it takes the keys that reach it.
+    UnaskedWindow::Reset();
+    WindowManagerActivates(&box);
+    ASSERT_EQ(QApplication::activeWindow(), &box);
+    const auto typeOn = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hand.Done(); }, kHangMs));
+        vt::test::DeliverQueuedInput();
+    };
+    EXPECT_NONFATAL_FAILURE(typeOn(), "the window \"Vantorel update check\" opened by itself and took a key "
+                                      "typed for another window, before the user moved to it");
+    EXPECT_FALSE(box.isVisible()) << "the Return typed on did not press its OK";
+    EXPECT_EQ(field->text().toStdString(), "ab");
+}
 
 // The installer's start fails, as with no handler for it on the desktop.
 class FailingLauncher final : public InstallerLauncher {
@@ -1176,9 +1402,12 @@ const OwnDownloadEnd kOwnDownloadEnds[] = {
      "Failed to download file. The file does not match the checksum."},
     {"GatesOfferChecksumThenEscape", false, true, Qt::Key_Escape,
      "Failed to download file. The file does not match the checksum."},
-    {"GatesOfferLaunchFailsThenReturn", false, false, Qt::Key_Return, "Failed to launch the updater. Error 1"},
-    {"UsersOwnCheckLaunchFailsThenReturn", true, false, Qt::Key_Return, "Failed to launch the updater. Error 1"},
-    {"UsersOwnCheckLaunchFailsThenEscape", true, false, Qt::Key_Escape, "Failed to launch the updater. Error 1"},
+    {"GatesOfferLaunchFailsThenReturn", false, false, Qt::Key_Return,
+     "Failed to launch the updater. Error 1"},
+    {"UsersOwnCheckLaunchFailsThenReturn", true, false, Qt::Key_Return,
+     "Failed to launch the updater. Error 1"},
+    {"UsersOwnCheckLaunchFailsThenEscape", true, false, Qt::Key_Escape,
+     "Failed to launch the updater. Error 1"},
 };
 
 class AMessageOverTheOfferHoldingTheActivation : public UnaskedWindows,
@@ -1197,7 +1426,8 @@ class AMessageOverTheOfferHoldingTheActivation : public UnaskedWindows,
         Seen seen;
         QPointer<QWidget> box = Message(words);
         QPointer<QWidget> under = offer;
-        seen.heldTheActivation = QTest::qWaitFor([&] { return QApplication::activeWindow() == under; }, kHangMs);
+        seen.heldTheActivation =
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == under; }, kHangMs);
         if (!box || !seen.heldTheActivation)
             return seen;
         Key(Qt::Key_Return);
@@ -1225,7 +1455,8 @@ TEST_P(AMessageOverTheOfferHoldingTheActivation, TakesReturnOrEscapeAfterAPauseA
         FormJobList* main = StartAndLogIn();
         ASSERT_NE(main, nullptr);
         const QString md5 = FakeUpdateService::InstallerMd5();
-        const QString checksum = row.wrongChecksum ? QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a") : md5;
+        const QString checksum =
+            row.wrongChecksum ? QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a") : md5;
         ByTheProgram([&] {
             UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
                                          local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe",
@@ -1251,11 +1482,13 @@ TEST_P(AMessageOverTheOfferHoldingTheActivation, TakesReturnOrEscapeAfterAPauseA
         ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
         QPointer<FormProxySettings> proxy;
         UserSteps user({
-            {"the proxy window", [&] { return ProxyWindow() && QApplication::activeWindow() == ProxyWindow(); },
+            {"the proxy window",
+             [&] { return ProxyWindow() && QApplication::activeWindow() == ProxyWindow(); },
              [&] {
                  proxy = ProxyWindow();
                  App::miCheckForUpdates_Action(); // the menu entry's click
-                 ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs)) << "nothing was offered";
+                 ASSERT_TRUE(QTest::qWaitFor([] { return Offer() != nullptr; }, kHangMs))
+                     << "nothing was offered";
                  PauseToRead();
                  Key(Qt::Key_Return); // Install Update
              }},
@@ -1274,7 +1507,8 @@ TEST_P(AMessageOverTheOfferHoldingTheActivation, TakesReturnOrEscapeAfterAPauseA
     EXPECT_TRUE(seen.offerStayed) << "the key after the pause closed the offer under the message";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachOffer, AMessageOverTheOfferHoldingTheActivation, ::testing::ValuesIn(kOwnDownloadEnds),
+INSTANTIATE_TEST_SUITE_P(EachOffer, AMessageOverTheOfferHoldingTheActivation,
+                         ::testing::ValuesIn(kOwnDownloadEnds),
                          [](const ::testing::TestParamInfo<OwnDownloadEnd>& info) {
                              return std::string(info.param.name);
                          });

@@ -17,10 +17,19 @@
 namespace vt::test {
 namespace {
 
-// How long a user has stopped typing, and how long a window has been drawn, before a key typed
-// into the window in front is meant for it. In between the check says nothing either way.
-constexpr qint64 kPauseMs = 1500;
-constexpr qint64 kDrawnMs = 1500;
+// How long a user has stopped typing, and how long a window has been on the screen, before a key
+// typed into the window in front is meant for it: a pause of at least twice the usual gap of the
+// typing before it (the median of its last gaps), and at least 2 s; the window shown and drawn for
+// 1.5 s. Keys typed at a steady pace, however slow, are one run. In between the check says nothing
+// either way.
+constexpr qint64 kLeastPauseMs = 2000;
+constexpr qint64 kPauseTimesTheUsualGap = 2;
+constexpr qsizetype kRhythmGaps = 8;
+constexpr qint64 kSlowestPaceMs = 3000; // a longer gap counts as this long
+constexpr qint64 kSeenMs = 1500;
+// A key that reached no window, a quarter slower than the usual gap and at least this late, is a
+// reader's press that came too soon, not a key of the run.
+constexpr qint64 kHesitationMs = 1000;
 // Beyond this margin a key is clearly on the user's side of both.
 constexpr qint64 kMarginMs = 200;
 
@@ -98,7 +107,7 @@ QWidget* WindowOf(QObject* receiver)
 
 class Check : public QObject {
   public:
-    using QObject::QObject;
+    explicit Check(QObject* parent) : QObject(parent) { mClock.start(); }
 
     void MovesTo(const QWidget* window)
     {
@@ -107,7 +116,9 @@ class Check : public QObject {
     void Reset()
     {
         mUnasked.clear();
-        mLastKey.invalidate();
+        mLastKeyAt = -1;
+        mGaps.clear();
+        mKey = {};
         mExpected = {};
         mFrontKey = nullptr;
         mFront.clear();
@@ -122,29 +133,37 @@ class Check : public QObject {
         const int key = static_cast<const QKeyEvent*>(event)->key();
         if (Modifier(key))
             return;
-        const qint64 pause = mLastKey.isValid() ? mLastKey.elapsed() : std::numeric_limits<qint64>::max();
-        mLastKey.start();
+        // A key typed while another is still delivered (inside a modal loop it opened): that one
+        // has reached its window or not by now.
+        if (mKey.event) {
+            Typed(mKey);
+            mKey = {};
+        }
+        const qint64 pause = SinceLastKey();
+        const qint64 pauseMs = std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
+        mKey = {event, pause >= pauseMs, false, false};
         QWidget* window = WindowOf(receiver);
-        if (!window || QApplication::activeWindow() != window || pause < kPauseMs)
+        if (!window || QApplication::activeWindow() != window || pause < pauseMs)
             return; // still typed on: the key is not a window's in front
-        const bool clearly = pause >= kPauseMs + kMarginMs;
+        const bool clearly = pause >= pauseMs + kMarginMs;
         if (const Opened* opened = Find(window)) {
-            if (!opened->drawn.isValid() || opened->drawn.elapsed() < kDrawnMs)
+            if (opened->Seen() < kSeenMs)
                 return; // not yet seen: the key is not the window's
             // After the pause the key is the user's move to the window in front.
-            if (clearly && opened->drawn.elapsed() >= kDrawnMs + kMarginMs)
+            if (clearly && opened->Seen() >= kSeenMs + kMarginMs)
                 mExpected = {event, window, false, nullptr};
             MovesTo(window);
+            mKey.moved = true;
             return;
         }
         // The program's own windows that stand in front of the window holding the activation,
         // seen: the key after a pause reaches that window or one of them, never neither.
         QPointer<QWidget> seen;
         for (const Opened& o : mUnasked) {
-            if (!o.window || !o.window->isVisible() || !o.drawn.isValid() || o.drawn.elapsed() < kDrawnMs)
+            if (!o.window || !o.window->isVisible() || o.Seen() < kSeenMs)
                 continue;
             mFront << o.window;
-            if (o.drawn.elapsed() >= kDrawnMs + kMarginMs)
+            if (o.Seen() >= kSeenMs + kMarginMs)
                 seen = o.window;
         }
         if (mFront.isEmpty())
@@ -164,6 +183,10 @@ class Check : public QObject {
             mFrontKey = nullptr;
             mFront.clear();
         }
+        if (mKey.event == event) {
+            Typed(mKey);
+            mKey = {};
+        }
         if (mExpected.event != event)
             return;
         const Expected expected = mExpected;
@@ -172,7 +195,8 @@ class Check : public QObject {
             return;
         if (expected.front)
             ADD_FAILURE() << "the window \"" << expected.front->windowTitle().toStdString()
-                          << "\" stands in front of the window \"" << expected.window->windowTitle().toStdString()
+                          << "\" stands in front of the window \""
+                          << expected.window->windowTitle().toStdString()
                           << "\" that holds the activation, and a key typed after a pause in the typing "
                              "reached neither";
         else
@@ -189,13 +213,19 @@ class Check : public QObject {
             if (!event->spontaneous() && TopLevel(widget)) {
                 MovesTo(widget);
                 if (!OpenedByTheTest(widget))
-                    mUnasked.append(Opened{widget, {}});
+                    mUnasked.append(Opened{widget, {}, {}});
             }
             break;
         case QEvent::Paint:
             if (widget)
                 if (Opened* opened = Find(widget->window()); opened && !opened->drawn.isValid())
                     opened->drawn.start();
+            break;
+        case QEvent::Expose:
+            // The window system shows the window on the screen.
+            if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
+                if (Opened* opened = Find(WindowOf(watched)); opened && !opened->exposed.isValid())
+                    opened->exposed.start();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -208,6 +238,10 @@ class Check : public QObject {
         case QEvent::KeyRelease:
         case QEvent::InputMethod: {
             QWidget* window = WindowOf(watched);
+            // The test's key reached a window (where it was typed, or passed on).
+            if (mKey.event && event->type() == QEvent::KeyPress &&
+                std::find(mDelivering.begin(), mDelivering.end(), mKey.event) != mDelivering.end())
+                mKey.delivered = true;
             if (event == mExpected.event && window == mExpected.window)
                 mExpected.delivered = true;
             // The key after a pause, passed on to a window in front that has been seen.
@@ -215,6 +249,8 @@ class Check : public QObject {
                 std::find(mDelivering.begin(), mDelivering.end(), mFrontKey) != mDelivering.end()) {
                 if (mExpected.event == mFrontKey)
                     mExpected.delivered = true;
+                if (mKey.event == mFrontKey)
+                    mKey.moved = true;
                 MovesTo(window);
                 break;
             }
@@ -235,8 +271,65 @@ class Check : public QObject {
   private:
     struct Opened {
         QPointer<QWidget> window;
-        QElapsedTimer drawn; // since the window was first drawn
+        QElapsedTimer drawn;   // since the window was first drawn
+        QElapsedTimer exposed; // since the window system first showed it
+        // How long it has been on the screen, drawn; -1: not yet.
+        qint64 Seen() const
+        {
+            return drawn.isValid() && exposed.isValid() ? std::min(drawn.elapsed(), exposed.elapsed()) : -1;
+        }
     };
+    // The test's key being delivered: whether it came after a pause, and whether a window got it.
+    struct TypedKey {
+        const QEvent* event = nullptr;
+        bool paused = false;
+        bool delivered = false;
+        bool moved = false; // the user's move to a window in front
+    };
+
+    // The key reached no window while one of the program's own stood open: the program held it
+    // back for that window (a wait that refuses every key is no window's).
+    bool HeldBack(const TypedKey& key) const
+    {
+        if (key.delivered)
+            return false;
+        for (const Opened& o : mUnasked)
+            if (o.window && o.window->isVisible())
+                return true;
+        return false;
+    }
+
+    qint64 UsualGap() const
+    {
+        if (mGaps.isEmpty())
+            return 0;
+        QList<qint64> sorted = mGaps;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(sorted.size() / 2);
+    }
+    qint64 SinceLastKey() const
+    {
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+    }
+    // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it reached no window
+    // after a pause or out of the run's rhythm (a reader's early press): the pause goes on from
+    // the run's last key. The user's move to a window in front begins a new run.
+    void Typed(const TypedKey& key)
+    {
+        const qint64 gap = SinceLastKey();
+        if (HeldBack(key) &&
+            (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * 5)))
+            return;
+        if (key.moved) {
+            mGaps.clear();
+        } else if (mLastKeyAt >= 0) {
+            mGaps.append(std::min(gap, kSlowestPaceMs));
+            if (mGaps.size() > kRhythmGaps)
+                mGaps.removeFirst();
+        }
+        mLastKeyAt = mClock.elapsed();
+    }
+
     struct Expected {
         const QEvent* event = nullptr;
         QPointer<QWidget> window; // the window holding the activation
@@ -278,8 +371,12 @@ class Check : public QObject {
 
     std::vector<const QEvent*> mDelivering; // innermost last
     QList<Opened> mUnasked;
-    QElapsedTimer mLastKey; // the test's last key that types
-    Expected mExpected;     // a key after a pause, on its way to the window in front
+    // The run of the test's keys that type: when its last key came, on mClock, and its last gaps.
+    QElapsedTimer mClock;
+    qint64 mLastKeyAt = -1;
+    QList<qint64> mGaps;
+    TypedKey mKey;
+    Expected mExpected; // a key after a pause, on its way to the window in front
     // A key after a pause typed into a window that the program's own windows in front (mFront)
     // may take instead, while it is delivered.
     const QEvent* mFrontKey = nullptr;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QList>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -37,6 +39,13 @@ inline void KeyboardType(const QString& text)
         ASSERT_NO_FATAL_FAILURE(KeyboardKey(Qt::Key_unknown, c.toLatin1()));
 }
 
+// How long a user who typed at this pace (ms between keys; 0: a burst) stops before the next key
+// is the user's move to a window in front: clearly longer than twice the typing's gap and than 2 s.
+inline int ReadingPauseMs(int paceMs = 0)
+{
+    return std::max(2000, 2 * paceMs) + 500;
+}
+
 // A hand that types at its own pace whatever the program is doing, as a slow typist who looks at
 // the keyboard: each key goes out `paceMs` after the one before, through the window system's queue
 // to the window that has the keyboard at that moment. Driven by a timer, it types on inside the
@@ -44,17 +53,19 @@ inline void KeyboardType(const QString& text)
 // Escape.
 class TypingHand {
   public:
-    TypingHand(const QString& keys, int paceMs) : mKeys(keys)
+    TypingHand(const QString& keys, int paceMs)
+        : TypingHand(keys, QList<int>(std::max<qsizetype>(keys.size() - 1, 0), paceMs))
     {
-        mTimer.setInterval(paceMs);
+    }
+    // Each key after the first its own gap after the one before (gapsMs[i] before the key i + 1).
+    TypingHand(const QString& keys, const QList<int>& gapsMs) : mKeys(keys), mGapsMs(gapsMs)
+    {
+        mTimer.setSingleShot(true);
+        mTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
     }
     // The first key at once.
-    void Start()
-    {
-        mTimer.start();
-        Next();
-    }
+    void Start() { Next(); }
     // Keys sent so far.
     int Typed() const { return mTyped; }
     bool Done() const { return mTyped >= mKeys.size(); }
@@ -64,12 +75,12 @@ class TypingHand {
   private:
     void Next()
     {
-        if (Done()) {
-            mTimer.stop();
+        if (Done())
             return;
-        }
         const QChar c = mKeys.at(mTyped++);
         mLast.start();
+        if (!Done())
+            mTimer.start(mGapsMs.value(mTyped - 1, mGapsMs.isEmpty() ? 0 : mGapsMs.last()));
         QWindow* window = QGuiApplication::focusWindow();
         if (!window)
             return; // no window has the keyboard: the key goes nowhere
@@ -99,6 +110,7 @@ class TypingHand {
     }
 
     QString mKeys;
+    QList<int> mGapsMs;
     int mTyped = 0;
     QTimer mTimer;
     QElapsedTimer mLast;

@@ -1,5 +1,7 @@
 #include "ui/common/ProgramApplication.h"
 
+#include "ui/common/UnaskedWindow.h"
+
 #include <QEvent>
 #include <vector>
 
@@ -88,5 +90,11 @@ bool ProgramApplication::UserInputBeingDelivered()
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
 {
     const DeliveringScope scope(event);
+    // Every key the user types is part of the typing's rhythm, also one that a wait refuses.
+    UnaskedWindow::KeyComes(event);
+    struct Delivered {
+        const QEvent* event;
+        ~Delivered() { UnaskedWindow::KeyDelivered(event); }
+    } delivered{event};
     return QApplication::notify(receiver, event);
 }

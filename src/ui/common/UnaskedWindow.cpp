@@ -13,15 +13,30 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // An activation this soon after the opening, with no key since, is the window system's answer
 // to the opening (some activate every window they show), not the user's move to it.
 constexpr qint64 kOpeningMs = 3000;
-// Keys typed with pauses shorter than this are still meant for the window they began in: a slow
-// typist who looks at the keyboard types about a key a second.
-constexpr qint64 kTypingPauseMs = 1500;
-// A key typed this soon after the window was first drawn cannot have been meant for it: the
+// The typing has paused when the next key comes after at least this many times the usual gap
+// between the keys of its run, and at least kLeastPauseMs: a steady pace, however slow, says
+// nothing of the user having looked up.
+constexpr qint64 kPauseTimesTheUsualGap = 2;
+constexpr qint64 kLeastPauseMs = 2000;
+// The usual gap is the median of the run's last gaps, so that one quick or slow key moves it
+// little.
+constexpr qsizetype kRhythmGaps = 8;
+// A longer gap counts in the rhythm as this long, so that a window in front is deaf for no longer
+// than twice this after the typing's last key.
+constexpr qint64 kSlowestPaceMs = 3000;
+// A key held back from every window that comes this much slower than the usual gap (in
+// quarters), and at least kHesitationMs later, is a reader's press, not a key of the run.
+constexpr qint64 kHesitationQuarters = 5;
+constexpr qint64 kHesitationMs = 1000;
+// A key typed this soon after the window came on the screen cannot have been meant for it: the
 // user has not noticed a window that appeared by itself yet.
 constexpr qint64 kSeenMs = 1500;
 // How often a window that waits for a modal one looks again.
@@ -92,8 +107,9 @@ bool PressesAButton(int key)
 // The key as the window system would deliver it to the window.
 void SendCopy(QWidget* to, const QKeyEvent& event)
 {
-    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
-                   event.nativeModifiers(), event.text(), event.isAutoRepeat(), event.count());
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+                   event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+                   event.count());
     QCoreApplication::sendEvent(to->windowHandle(), &copy);
 }
 
@@ -112,6 +128,7 @@ class Guard : public QObject {
   public:
     explicit Guard(QObject* parent) : QObject(parent)
     {
+        mClock.start();
         mModalLook.setInterval(kModalLookMs);
         connect(&mModalLook, &QTimer::timeout, this, [this] { ShowWaiting(); });
     }
@@ -138,7 +155,10 @@ class Guard : public QObject {
         mWaiting.clear();
         mModalLook.stop();
         mEntries.clear();
-        mLastTyping.invalidate();
+        mLastKeyAt = -1;
+        mGaps.clear();
+        mKey = {};
+        mMovedByTheNextKey = false;
         mForwardedTo = nullptr;
     }
 
@@ -182,6 +202,12 @@ class Guard : public QObject {
             if (Entry* entry = EntryOf(watched); entry && !entry->drawn.isValid())
                 entry->drawn.start();
             break;
+        case QEvent::Expose:
+            // The window system says that the window is on the screen now.
+            if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
+                if (Entry* entry = EntryOf(watched); entry && !entry->exposed.isValid())
+                    entry->exposed.start();
+            break;
         case QEvent::WindowActivate:
             // Sent before the deactivation of the window that had the keyboard.
             if (auto* window = qobject_cast<QWidget*>(watched); UnaskedWindow::Covers(window)) {
@@ -215,7 +241,8 @@ class Guard : public QObject {
         QPointer<QWidget> window;
         QPointer<QWidget> over; // the window the user was in when it opened
         QElapsedTimer opened;
-        QElapsedTimer drawn; // since it was first drawn after its opening
+        QElapsedTimer drawn;   // since it was first drawn after its opening
+        QElapsedTimer exposed; // since the window system first showed it on the screen after its opening
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
@@ -226,6 +253,13 @@ class Guard : public QObject {
         bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
     };
 
+    const Entry* Find(const QWidget* window) const
+    {
+        for (const Entry& e : mEntries)
+            if (e.window && e.window == window)
+                return &e;
+        return nullptr;
+    }
     Entry* Find(const QWidget* window)
     {
         for (Entry& e : mEntries)
@@ -277,12 +311,13 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, {}, false, false, false, false, false, false});
+            mEntries.append(Entry{window, {}, {}, {}, {}, false, false, false, false, false, false});
             entry = &mEntries.last();
         }
         entry->over = mActive;
         entry->opened.start();
         entry->drawn.invalidate();
+        entry->exposed.invalidate();
         entry->keySinceOpening = false;
         entry->taken = false;
         entry->typedInto = false;
@@ -298,14 +333,110 @@ class Guard : public QObject {
         });
     }
 
-    // The user has stopped typing: the key being typed now comes after a pause.
-    bool Paused() const { return !mLastTyping.isValid() || mLastTyping.elapsed() >= kTypingPauseMs; }
+    // The usual gap between the keys of the run: the median of its last gaps (none yet: 0).
+    qint64 UsualGap() const
+    {
+        if (mGaps.isEmpty())
+            return 0;
+        QList<qint64> sorted = mGaps;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(sorted.size() / 2);
+    }
 
-    // The window has been on the screen long enough to be noticed. Where nothing has been drawn
-    // yet (no paint came), the opening time stands in.
+    qint64 SinceLastKey() const
+    {
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+    }
+
+    // The user has stopped typing: the key being typed now comes after a pause clearly longer than
+    // the rhythm of the keys before it.
+    bool Paused() const
+    {
+        return SinceLastKey() >= std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
+    }
+
+    // A key being delivered: whether it came after a pause, whether the rule kept it from every
+    // window, whether it moved the typing to a window in front; its deliveries under way.
+    struct Coming {
+        const QEvent* event = nullptr;
+        bool paused = false;
+        bool heldBack = false;
+        bool moved = false;
+        int depth = 0;
+    };
+
+  public:
+    // A key that types comes: it counts in the rhythm once it has been delivered (or refused), as
+    // it came after a pause or not. Its copy to the focus widget is the same key; a key typed
+    // while another is still delivered (in a modal loop that one opened) ends that one.
+    void KeyComes(const QEvent* event)
+    {
+        if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
+            IsModifier(static_cast<const QKeyEvent*>(event)->key()))
+            return;
+        if (mKey.event == event) {
+            ++mKey.depth;
+            return;
+        }
+        if (mKey.event)
+            Typed(mKey);
+        mKey = {event, Paused(), false, mMovedByTheNextKey, 1};
+        mMovedByTheNextKey = false;
+    }
+    void KeyDelivered(const QEvent* event)
+    {
+        if (mKey.event != event || --mKey.depth > 0)
+            return;
+        Typed(mKey);
+        mKey = {};
+    }
+
+  private:
+    // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
+    // override comes before the press is delivered.
+    void Moved(const QEvent* event)
+    {
+        if (mKey.event == event)
+            mKey.moved = true;
+        else
+            mMovedByTheNextKey = true;
+    }
+
+    // The rule kept the key from every window: it was typed for one that cannot have it, or it
+    // waits for a pause or for the window in front to be seen.
+    void HeldBack(const QEvent* event)
+    {
+        if (mKey.event == event)
+            mKey.heldBack = true;
+    }
+
+    // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A key held
+    // back is no typing where it comes after a pause or out of the run's rhythm (a reader's press
+    // that came too soon): the pause goes on from the run's last key. A key that moved the typing
+    // to a window in front begins a new run.
+    void Typed(const Coming& key)
+    {
+        const qint64 gap = SinceLastKey();
+        if (key.heldBack && (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs &&
+                                            gap * 4 > UsualGap() * kHesitationQuarters)))
+            return;
+        if (key.moved) {
+            mGaps.clear();
+        } else if (mLastKeyAt >= 0) {
+            mGaps.append(std::min(gap, kSlowestPaceMs));
+            if (mGaps.size() > kRhythmGaps)
+                mGaps.removeFirst();
+        }
+        mLastKeyAt = mClock.elapsed();
+    }
+
+    // The window has been on the screen, drawn, long enough to be noticed. Where the window system
+    // has not shown it or nothing has been drawn yet, the opening time stands in.
     static bool Seen(const Entry& entry)
     {
-        return entry.drawn.isValid() ? entry.drawn.elapsed() >= kSeenMs : entry.opened.elapsed() >= kOpeningMs;
+        if (!entry.drawn.isValid() || !entry.exposed.isValid())
+            return entry.opened.elapsed() >= kOpeningMs;
+        return std::min(entry.drawn.elapsed(), entry.exposed.elapsed()) >= kSeenMs;
     }
 
     // A key typed now into the window, which holds the activation, after a pause in the typing,
@@ -320,11 +451,13 @@ class Guard : public QObject {
         const int key = event->key();
         const bool press = event->type() == QEvent::KeyPress && event->spontaneous();
         // Read before the key itself counts as typing.
-        const bool paused = Paused();
+        const bool paused = mKey.event == event ? mKey.paused : Paused();
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
             if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry)) {
+                if (!entry->typedInto)
+                    Moved(event);
                 if (PressesAButton(key))
                     entry->taken = true;
                 else
@@ -332,16 +465,15 @@ class Guard : public QObject {
                 mActive = entry->window;
             }
         }
-        if (press) {
-            if (!IsModifier(key))
-                mLastTyping.start();
+        if (press)
             for (Entry& e : mEntries)
                 e.keySinceOpening = true;
-        }
-        if (event->type() == QEvent::KeyRelease && event->spontaneous() && ReleaseForwarded(watched, *event)) {
+        if (event->type() == QEvent::KeyRelease && event->spontaneous() &&
+            ReleaseForwarded(watched, *event)) {
             event->accept();
             return true;
         }
+        const bool types = press && !IsModifier(key);
         if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
             // Typed into it after a pause: the keys that press no button go in.
             if (entry->typedInto && !PressesAButton(key))
@@ -349,20 +481,30 @@ class Guard : public QObject {
             // Typed for the window the user was in: it goes on there. Neither this window nor a
             // shortcut acts on it. Once the typing has moved here, a button key typed on at the
             // letters' pace is dropped: the window left no longer has the typing.
+            QWidget* to = nullptr;
             if (!entry->typedInto) {
                 if (event->type() == QEvent::KeyPress && !IsModifier(key))
                     entry->typedIntoSinceActivation = true;
                 if (event->type() != QEvent::ShortcutOverride)
-                    PassOn(*event);
+                    to = PassesOnTo();
             }
+            if (types && !to)
+                HeldBack(event);
+            if (to)
+                SendCopy(to, *event);
             event->accept();
             return true;
         }
         if (ClosesAWindow(key)) {
             if (Entry* front = Withheld(WidgetOf(watched), key)) {
                 // After a pause, once the window in front has been seen, the key is meant for it.
-                if (press && paused && Seen(*front) && !Blocked(front->window))
+                const bool forward = press && paused && Seen(*front) && !Blocked(front->window);
+                if (types && !forward)
+                    HeldBack(event);
+                if (forward) {
+                    Moved(event);
                     GoesInFront(*front, *event);
+                }
                 event->accept();
                 return true;
             }
@@ -370,13 +512,14 @@ class Guard : public QObject {
         return false;
     }
 
-    // The key reaches the window the user was in, as the window system would deliver it there.
-    void PassOn(const QKeyEvent& event)
+    // The window the user was in, where a key typed on reaches it as the window system would
+    // deliver it there; none where it cannot have the key.
+    QWidget* PassesOnTo() const
     {
         QWidget* to = mActive;
         if (!to || Find(to) || !to->isVisible() || !to->windowHandle() || Blocked(to))
-            return;
-        SendCopy(to, event);
+            return nullptr;
+        return to;
     }
 
     // A key withheld from the window holding the activation goes to the window in front of it,
@@ -443,8 +586,7 @@ class Guard : public QObject {
         const bool opening = !entry->keySinceOpening && entry->opened.elapsed() < kOpeningMs;
         // Keys typed into it since it was activated were typed on for the window the user was in,
         // however slowly the program came to this.
-        const bool typing = entry->typedIntoSinceActivation ||
-                            (mLastTyping.isValid() && mLastTyping.elapsed() < kTypingPauseMs);
+        const bool typing = entry->typedIntoSinceActivation || !Paused();
         if (QGuiApplication::mouseButtons() != Qt::NoButton || (!opening && !typing)) {
             entry->taken = true; // the user moved to it
             mActive = window;
@@ -486,8 +628,14 @@ class Guard : public QObject {
     QList<Entry> mEntries;
     QList<QPointer<QWidget>> mWaiting;
     QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
-    QElapsedTimer mLastTyping; // the last key that types, a modifier alone not
-    int mForwardedKey = 0;     // the key whose press went to the window in front, with its release
+    // The run of keys being typed (a modifier alone types nothing): when its last key came, on
+    // mClock, and its last gaps.
+    QElapsedTimer mClock;
+    qint64 mLastKeyAt = -1;
+    QList<qint64> mGaps;
+    Coming mKey; // the key being delivered
+    bool mMovedByTheNextKey = false;
+    int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
     QTimer mModalLook;
     bool mHiding = false;
@@ -536,6 +684,18 @@ void Reset()
 {
     if (Instance())
         Instance()->Reset();
+}
+
+void KeyComes(const QEvent* event)
+{
+    if (Guard* guard = Instance())
+        guard->KeyComes(event);
+}
+
+void KeyDelivered(const QEvent* event)
+{
+    if (Guard* guard = Instance())
+        guard->KeyDelivered(event);
 }
 
 } // namespace UnaskedWindow

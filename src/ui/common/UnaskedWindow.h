@@ -1,5 +1,6 @@
 #pragma once
 
+class QEvent;
 class QWidget;
 
 // A window that the program opens by itself, not at the user's word at that moment (an update
@@ -15,11 +16,15 @@ class QWidget;
 // - it takes no key until the user moves to it: a click into it (whether the press comes before
 //   or after the activation it brings), its activation (the window manager's switcher) once the
 //   user has paused typing, or a key typed into it while it holds the activation once the user
-//   has paused typing and it has been on the screen for a moment; a modifier key alone is not
-//   typing. A letter typed so goes in, but presses no button and is no sign that the user reads
-//   the window: a key that presses a button (Return, Escape, Space) needs a pause of its own. Keys
-//   that reach it before that go on to the window the user was in, or are dropped where that
-//   window cannot have them (this one blocks it, or it is gone);
+//   has paused typing and it has been on the screen (as the window system says) for a moment; a
+//   modifier key alone is not typing. A pause is measured against the typing's own rhythm: at
+//   least twice the usual gap between the keys of the run before it, and at least 2 s, so that
+//   keys typed at a steady pace, however slow, never count as one. A letter typed so goes in and
+//   belongs to the run, but presses no button and is no sign that the user reads the window: a
+//   key that presses a button (Return, Escape, Space) needs a pause of its own. Keys that reach it
+//   before that go on to the window the user was in, or are dropped where that window cannot have
+//   them (this one blocks it, or it is gone); a key that reaches no window after a pause or out of
+//   the run's rhythm is no typing, so the pause goes on from the run's last key;
 // - Return and Escape typed in the window under it never close it through its parent, and an
 //   Escape meant for it never cancels the window it opened over: typed after a pause, once it has
 //   been on the screen for a moment, they go to it instead, and it is the user's;
@@ -35,7 +40,11 @@ void Install();
 bool Covers(const QWidget* widget);
 // Whether the window, shown now, opens as the user's.
 bool OpensAsked(const QWidget* window);
-// Forgets the windows it watches and the last key typed (every test starts clean).
+// Forgets the windows it watches and the keys typed (every test starts clean).
 void Reset();
+// Told by the application object before and after it delivers an event, so that every key the
+// user types counts in the typing's rhythm, whatever takes or refuses it.
+void KeyComes(const QEvent* event);
+void KeyDelivered(const QEvent* event);
 
 } // namespace UnaskedWindow

@@ -51,8 +51,6 @@ constexpr qint64 kNotThere = -1;
 constexpr int kDeferredHangMs = 15000;
 // Keys typed with these pauses are one burst.
 constexpr int kWithinABurstMs = 100;
-// The user stops typing and reads the answer.
-constexpr int kReadingMs = 2000;
 
 // The program handles what came before the next key (a real key comes tens of milliseconds
 // after the one before).
@@ -98,6 +96,7 @@ struct DeferredAnswerRow {
     // Typed at a slow typist's pace, a key this long after the one before, from the drop on
     // across the answer's opening; 0: a burst of keys.
     int slowPaceMs = 0;
+    const char* slowlyTyped = "anna\tdemo\n";
 };
 
 void PrintTo(const DeferredAnswerRow& row, std::ostream* os)
@@ -125,8 +124,11 @@ const DeferredAnswerRow kDeferredAnswerRows[] = {
     {"ReplaceQuestionSpacePressesTheFocusedButton", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Space,
      "Ersetzen", kDroppedSize},
     // A name, Tab, a password and Return, 1.1 s apart: neither a letter nor the Return answers it.
-    {"ReplaceQuestionTypedOnASecondApartThenReturnReplaces", nullptr, "a.jpg", kReplaceQuestion, Qt::Key_Return,
-     "Ersetzen", kDroppedSize, 1100},
+    {"ReplaceQuestionTypedOnASecondApartThenReturnReplaces", nullptr, "a.jpg", kReplaceQuestion,
+     Qt::Key_Return, "Ersetzen", kDroppedSize, 1100},
+    // A name and Return, 1.8 s apart: a steady pace, however slow, answers nothing.
+    {"ReplaceQuestionNameAndReturnTypedOnAtOneAndEightTenthsSecondsThenReturnReplaces", nullptr, "a.jpg",
+     kReplaceQuestion, Qt::Key_Return, "Ersetzen", kDroppedSize, 1800, "anna\n"},
     {"FailedExistsCheckReturn", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Return, "OK", kOnTheServer},
     {"FailedExistsCheckEscape", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Escape, "OK", kOnTheServer},
     {"FailedExistsCheckSpace", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Space, "OK", kOnTheServer},
@@ -202,7 +204,8 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
             QTest::mouseClick(w.btnTransferAction(), Qt::LeftButton);
     });
 
-    vt::test::TypingHand hand(QStringLiteral("anna\tdemo\n"), row.slowPaceMs);
+    const QString slowlyTyped = QString::fromLatin1(row.slowlyTyped);
+    vt::test::TypingHand hand(slowlyTyped, row.slowPaceMs);
     int typedBeforeTheOpening = -1;
     QPointer<QMessageBox> answer;
     QString words;
@@ -242,7 +245,7 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
              }},
             {"the pause", [&] { return true; },
              [&] {
-                 QTest::qWait(kReadingMs);
+                 QTest::qWait(vt::test::ReadingPauseMs(row.slowPaceMs));
                  if (!answer)
                      return;
                  inFront = QGuiApplication::focusWindow() == answer->windowHandle();
@@ -281,7 +284,7 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
 
     EXPECT_EQ(words, row.words);
     if (row.slowPaceMs) {
-        EXPECT_TRUE(typedBeforeTheOpening > 0 && typedBeforeTheOpening < 10)
+        EXPECT_TRUE(typedBeforeTheOpening > 0 && typedBeforeTheOpening < slowlyTyped.size())
             << typedBeforeTheOpening << " keys typed before the answer opened: not typed across its opening";
     }
     EXPECT_TRUE(stayedThroughTheBurst) << "a key typed on across its opening answered it";
