@@ -334,8 +334,9 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
 
 // The user opens the proxy window from the login and asks for an update from its menu; the offer
 // answers while the user types a name, Tab, a password and Return for the proxy window at a slow
-// typist's steady pace (1.8 s a key). No key of that typing installs or closes the offer, however
-// long the offer has been on the screen.
+// typist's steady pace (1.8 s a key). No key of that typing installs, closes the offer or opens
+// its release notes' link, however long the offer has been on the screen; the Return after a pause
+// longer than the typing's rhythm installs.
 TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTyping)
 {
     constexpr int kSlowKeyMs = 1800;
@@ -384,7 +385,19 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
         << "a key typed for the proxy window installed";
     ASSERT_TRUE(Windows().contains(offer))
         << "a key typed for the proxy window closed the offer; " << Describe();
+    for (const Window& w : Windows())
+        EXPECT_TRUE(w == offer || IsLogin(w) || IsProxyWindow(w))
+            << "a key typed for the proxy window opened a window of the offer's; " << Describe();
+
     Grab(offer, "unasked-wm-proxy-02-offer-after-the-typing");
+
+    // The user stops, reads the offer and presses Return: it installs (the download is refused).
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(offer, "offer", kSlowKeyMs));
+    Keys({"Return"});
+    EXPECT_TRUE(WaitFor(
+        [&] { return CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), mark) > 0; }, kHangMs))
+        << "the Return after the pause did not install; " << Describe();
+    Grab(offer, "unasked-wm-proxy-03-return-after-the-pause");
 }
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the

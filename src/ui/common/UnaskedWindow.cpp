@@ -32,8 +32,9 @@ constexpr qsizetype kRhythmGaps = 8;
 // A longer gap counts in the rhythm as this long, so that a window in front is deaf for no longer
 // than twice this after the typing's last key.
 constexpr qint64 kSlowestPaceMs = 3000;
-// A key held back from every window that comes this much slower than the usual gap (in
-// quarters), and at least kHesitationMs later, is a reader's press, not a key of the run.
+// A button key (Return, Escape, the blank) held back from every window that comes this much slower
+// than the usual gap (in quarters), and at least kHesitationMs later, is a reader's press, not a
+// key of the run. A letter or Tab held back is typing, whatever its pace.
 constexpr qint64 kHesitationQuarters = 5;
 constexpr qint64 kHesitationMs = 1000;
 // A key typed this soon after the window came on the screen cannot have been meant for it: the
@@ -359,6 +360,7 @@ class Guard : public QObject {
     // window, whether it moved the typing to a window in front; its deliveries under way.
     struct Coming {
         const QEvent* event = nullptr;
+        int key = 0;
         bool paused = false;
         bool heldBack = false;
         bool moved = false;
@@ -380,7 +382,7 @@ class Guard : public QObject {
         }
         if (mKey.event)
             Typed(mKey);
-        mKey = {event, Paused(), false, mMovedByTheNextKey, 1};
+        mKey = {event, static_cast<const QKeyEvent*>(event)->key(), Paused(), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
     }
     void KeyDelivered(const QEvent* event)
@@ -411,14 +413,16 @@ class Guard : public QObject {
     }
 
     // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A key held
-    // back is no typing where it comes after a pause or out of the run's rhythm (a reader's press
-    // that came too soon): the pause goes on from the run's last key. A key that moved the typing
-    // to a window in front begins a new run.
+    // back is no typing where it comes after a pause, or where it is a button key out of the run's
+    // rhythm (a reader's press that came too soon): the pause goes on from the run's last key. A
+    // letter held back is typing: a typist who slows down from a quick run of keys is still typing.
+    // A key that moved the typing to a window in front begins a new run.
     void Typed(const Coming& key)
     {
         const qint64 gap = SinceLastKey();
-        if (key.heldBack && (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs &&
-                                            gap * 4 > UsualGap() * kHesitationQuarters)))
+        const bool hesitation = PressesAButton(key.key) && !mGaps.isEmpty() && gap >= kHesitationMs &&
+                                gap * 4 > UsualGap() * kHesitationQuarters;
+        if (key.heldBack && (key.paused || hesitation))
             return;
         if (key.moved) {
             mGaps.clear();
