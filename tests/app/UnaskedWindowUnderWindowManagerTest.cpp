@@ -1,4 +1,5 @@
 #include "app/RunningProgram.h"
+#include "fakeservice/FakeFileContents.h"
 #include "fakeservice/FakeUpdateService.h"
 #include "support/LoopbackPort.h"
 #include "support/UserSteps.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 // The real program under a desktop's window manager (openbox): a window that the program opens by
@@ -398,6 +400,115 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
         [&] { return CountRequests(QString::fromLatin1(FakeUpdateService::InstallerPath), mark) > 0; }, kHangMs))
         << "the Return after the pause did not install; " << Describe();
     Grab(offer, "unasked-wm-proxy-03-return-after-the-pause");
+}
+
+// The user drops a picture onto a new order's folder that holds a file of its name, and types
+// "anna" and Return at a slow typist's steady pace (1.8 s a key) from the moment the program
+// checks the service. The replace question opens in the middle of that typing: no key of it
+// answers the question, and the service's file stays as it was. The Return after a pause longer
+// than the typing's rhythm presses its default button, "Ersetzen": the dropped file replaces it.
+TEST_F(UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADropTakesNoKeyOfASteadySlowTyping)
+{
+    constexpr int kSlowKeyMs = 1800;
+    const QString customer = OrderNumbered(4701).Get("CustomerID");
+    const QString folder = QStringLiteral("NEW\\4701\\4701_BFG");
+    const QString onTheService = folder + "\\a.jpg";
+    local.WithData([&](FakeData& d) {
+        d.Remove(customer, folder);
+        d.MakeFolder(customer, folder);
+        d.AddFile(customer, onTheService, 1500);
+    });
+    // The bytes the service holds for the file (a file never uploaded reads as the pattern).
+    const auto bytesOnTheService = [&] {
+        std::optional<FakeFile> entry;
+        local.WithData([&](FakeData& d) { entry = d.Entry(customer, onTheService); });
+        if (!entry)
+            return QByteArray();
+        const QString stored = local.Contents().StoredFile(entry->fileID);
+        if (stored.isEmpty())
+            return FakeFileContents::Pattern(0, entry->size);
+        QFile kept(stored);
+        return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOnTheService();
+    ASSERT_EQ(before.size(), 1500);
+    const QString dropped = files.filePath("a.jpg");
+    QByteArray droppedBytes(3000, Qt::Uninitialized);
+    for (int i = 0; i < droppedBytes.size(); ++i)
+        droppedBytes[i] = char(i * 13 % 241);
+    {
+        QFile f(dropped);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(droppedBytes) == droppedBytes.size());
+    }
+
+    StartProgram();
+    const Window login = WaitForLogin("unasked-wm-replace-01-login");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    Click(login, 150, 211);
+    Type("bergmann");
+    Click(login, 150, 241);
+    Type("run-password");
+    Keys({"Return"});
+    const Window main = WaitForWindow(kMain, "Vantorel");
+    ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+    Settle();
+    int mark = LogSize();
+    Click(main, 620, 15);
+    Type("Schuhe");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark)) << Describe();
+    Settle();
+    const int firstRow = FirstRow(Grab(main, "unasked-wm-replace-02-order-found"), 372, 32, 270, 15);
+    ASSERT_GT(firstRow, 0) << "no rows in the list";
+    ClickRow(main, 200, firstRow);
+    mark = LogSize();
+    Click(main, 87, 15); // open
+    ASSERT_TRUE(WaitForRequest("GetFilesList", mark)) << "the order's folder is listed";
+    Settle();
+    Grab(main, "unasked-wm-replace-03-order-open");
+
+    // The service holds the drop's check whether a.jpg is there until the typing has begun.
+    const auto slowCheck = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(slowCheck);
+    held.action = QStringLiteral("FileExists");
+    held.times = 1;
+    local.Service().Inject(held);
+    heldAtGates << slowCheck;
+    mark = LogSize();
+    // Below the tree's rows: the order's folder itself.
+    ASSERT_TRUE(DragFiles({dropped}, main, 150, 400)) << "the tree took no drop; " << Describe();
+    ASSERT_TRUE(WaitFor([&] { return slowCheck->Held() == 1; }, kHangMs))
+        << "the drop never asked whether the file is there; " << Describe();
+
+    const quint32 beforeTheTyping = InputTime(main);
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"a", "n", "n", "a", "Return"}, kSlowKeyMs));
+    ASSERT_TRUE(WaitFor([&] { return InputTime(main) != beforeTheTyping; }, kHangMs))
+        << "the program never read the first key typed; " << Describe();
+    slowCheck->Open();
+    const Window question =
+        WaitForWindowInBurst([](const Window& w) { return w.geometry.size() != kMain; }, "replace question");
+    ASSERT_FALSE(question.id.isEmpty());
+    WaitForBurstEnd();
+    Settle();
+    ASSERT_TRUE(Windows().contains(question))
+        << "a key typed at a steady pace answered the replace question; " << Describe();
+    ExpectOnly({kMain, question.geometry.size()});
+    EXPECT_EQ(CountRequests("/Upload.aspx", mark), 0) << "a key typed at a steady pace uploaded";
+    EXPECT_TRUE(bytesOnTheService() == before) << "a key typed at a steady pace replaced the service's file";
+    Grab(question, "unasked-wm-replace-04-question-after-the-typing");
+
+    // The user stops, reads the question and presses Return: its default button, "Ersetzen".
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(question, "replace question", kSlowKeyMs));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForGone(question)) << "the Return after the pause did not answer; " << Describe();
+    ASSERT_TRUE(WaitForRequest("/Upload.aspx", mark))
+        << "the Return after the pause did not replace; " << Describe();
+    ASSERT_TRUE(WaitFor([&] { return bytesOnTheService() == droppedBytes; }, kHangMs))
+        << "the service's file was not replaced by the dropped one (" << bytesOnTheService().size()
+        << " bytes); " << Describe();
+    ASSERT_TRUE(WaitForOnly({kMain})) << Describe();
+    Settle();
+    Grab(main, "unasked-wm-replace-05-replaced");
 }
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the
