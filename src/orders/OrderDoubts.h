@@ -92,8 +92,8 @@ Settlement Settle(const QString& orderID);
 // owed included). Unknown, with nothing sent or changed, when the read fails.
 std::optional<Settlement> BeforeChange(Order& order);
 
-// Before an edit of a saved order (its fields, its delivery date): BeforeChange, and whether the
-// edit may still be sent: not while the read fails, nor once the service holds the order released.
+// Before an edit of a saved, unreleased order's fields: BeforeChange, and whether the edit may
+// still be sent: not while the read fails, nor once the service holds the order released.
 // told: what the user reads of it (empty where nothing was open and nothing failed).
 bool EditAllowed(Order& order, FailureMessage::Told& told);
 

@@ -495,15 +495,19 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
 bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order)
 {
     const QPointer<JobListPanel> self(this);
-    const bool open = OrderDoubts::Open(order->OrderID()->Text());
-    FailureMessage::Told told;
-    const bool allowed = OrderDoubts::EditAllowed(*order, told);
+    const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*order);
+    if (!settled)
+        return true;
     if (!self)
         return false;
-    if (open)
-        m_OrderListBox1->Order_Update(order);
-    FailureMessage::Inform(told);
-    return allowed && self;
+    m_OrderListBox1->Order_Update(order);
+    if (settled->Unknown()) {
+        FailureMessage::Inform(FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown));
+        return false;
+    }
+    // What the settled change owed and could not do; the date may still be chosen.
+    FailureMessage::Inform(settled->Told());
+    return self;
 }
 
 void JobListPanel::bbShowDetails_Action()

@@ -96,7 +96,7 @@ class JobListPanel : public QWidget {
     Load LoadFromServer(bool forNewJob = false);
     void OrderListBox1_Order_Selected(const OrderPtr& order);
     // Before a change of the order from the list: an earlier change whose end is not known is read
-    // first and the row follows what the service holds; false when the change must not be sent.
+    // first and the row follows what the service holds; false while that read fails.
     bool ChangeAllowedAfterRead(const OrderPtr& order);
     // The delivery line with the releasing user; for a row chosen by a mouse press whose user
     // needs a call, the user is asked for a double-click interval later (AskReleaser).
