@@ -92,6 +92,13 @@ const QStringList& ExpectedKeys()
         "MessageBox_NoLongerCancellable",
         "MessageBox_NoLongerPossible",
         "MessageBox_NoLongerChangeable",
+        "MessageBox_NoLongerCancelled",
+        "MessageBox_NoLongerFinished",
+        "MessageBox_NothingSentNow",
+        "MessageBox_OnlyOwedSent",
+        "Label_SellerMail",
+        "MessageBox_OwedMailNotSent",
+        "MessageBox_ReleasePartlyUnknown",
         "MessageBox_JobMayExist",
         "MessageBox_StagePartlySaved",
         "MessageBox_StagePartlyTaken",
@@ -358,8 +365,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 284);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 284);
+    ASSERT_EQ(ExpectedKeys().size(), 291);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 291);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -369,7 +376,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 284 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 291 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -379,7 +386,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 284);
+    ASSERT_EQ(entries.size(), 291);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -466,6 +473,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_ChangeKeptNotReread", "{fields}"},
         {"MessageBox_StageKeptNotReread", "{fields}"},
         {"MessageBox_NotReleasedKeptNotReread", "{fields}"},
+        {"MessageBox_OnlyOwedSent", "{fields}"},
+        {"MessageBox_ReleasePartlyUnknown", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
