@@ -75,6 +75,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_ReleaseUnknown",
         "MessageBox_NewJobReleaseUnknown",
         "MessageBox_OrderStillUnknown",
+        "MessageBox_DoubtsNotRead",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -358,8 +359,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 284);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 284);
+    ASSERT_EQ(ExpectedKeys().size(), 285);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 285);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -369,7 +370,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 284 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 285 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -379,7 +380,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 284);
+    ASSERT_EQ(entries.size(), 285);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -725,6 +726,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_ReleaseUnknown",
                                    "MessageBox_NewJobReleaseUnknown",
                                    "MessageBox_OrderStillUnknown",
+                                   "MessageBox_DoubtsNotRead",
                                    "MessageBox_MailUnknown",
                                    "MessageBox_SellerMailUnknown",
                                    "MessageBox_DeliveryUnknown",
