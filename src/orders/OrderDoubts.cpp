@@ -7,6 +7,7 @@
 #include "orders/Order.h"
 #include "orders/OrderCaptions.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/OrderDoubtsFile.h"
 #include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
 #include "orders/ReleaseSequence.h"
@@ -42,6 +43,13 @@ QString KeyOf(const QString& orderID)
     return orderID.trimmed().toLower();
 }
 
+// Every change of the doubts goes to the user's profile at once, so that a new start finds
+// what is still open and nothing settled.
+void KeepInProfile()
+{
+    OrderDoubtsFile::Write(Doubts().values());
+}
+
 // Takes the doubt out while it is settled: the calls that settle it let events run, and a read
 // meanwhile must not settle it a second time.
 std::optional<Doubt> Take(const QString& key)
@@ -51,6 +59,7 @@ std::optional<Doubt> Take(const QString& key)
         return std::nullopt;
     Doubt doubt = *it;
     Doubts().erase(it);
+    KeepInProfile();
     return doubt;
 }
 
@@ -58,8 +67,10 @@ std::optional<Doubt> Take(const QString& key)
 void PutBack(const Doubt& doubt)
 {
     const QString key = KeyOf(doubt.orderID);
-    if (!Doubts().contains(key))
-        Doubts().insert(key, doubt);
+    if (Doubts().contains(key))
+        return;
+    Doubts().insert(key, doubt);
+    KeepInProfile();
 }
 
 bool IsCopyOf(const OrderPtr& copy, const QString& key)
@@ -174,6 +185,7 @@ void Add(Doubt doubt)
     const QString key = KeyOf(doubt.orderID);
     SettledCreations().remove(key);
     Doubts().insert(key, std::move(doubt));
+    KeepInProfile();
 }
 
 void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail)
@@ -220,6 +232,29 @@ void Reset()
 {
     Doubts().clear();
     SettledCreations().clear();
+    OrderDoubtsFile::Close();
+}
+
+void Resume(const QString& service, const QString& user)
+{
+    // The same user again: memory holds what the file holds.
+    if (OrderDoubtsFile::IsOpen(service, user))
+        return;
+    const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, user);
+    Doubts().clear();
+    SettledCreations().clear();
+    for (const Doubt& doubt : opened.doubts)
+        Doubts().insert(KeyOf(doubt.orderID), doubt);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!opened.setAside || !app)
+        return;
+    // Told once the login's waits are over, in the language of the customer it chose.
+    QTimer::singleShot(0, app, [app] {
+        EventPump::OutsideWaits(app, [] {
+            FailureMessage::Inform({TextDictionary::ForDisplay(Globals::Text("MessageBox_DoubtsNotRead")),
+                                    MessageBoxRequest::Icon::Warning});
+        });
+    });
 }
 
 Settlement Settle(const QString& orderID)

@@ -92,8 +92,12 @@ void Owe(const Order& order, const QList<Update>& owed, const std::optional<Sell
 void KeepUnknown(const Order& order, const Update& update);
 // Whether a change of the order is open.
 bool Open(const QString& orderID);
-// Forgets every doubt (tests).
+// Forgets every doubt, and which user's they were (tests); the file stays as it is.
 void Reset();
+// After a login: the doubts that the user left open with that service in an earlier run, kept
+// in the user's profile, so that the reads from now on settle them; from now on every doubt
+// is kept there until it is settled. A file that cannot be read is set aside and the user told.
+void Resume(const QString& service, const QString& user);
 
 // Asks the service what it holds of the order's open doubt and settles it: a new order by its
 // customer's whole job list (the order asked for by its ID only where the list cannot be read), any

@@ -75,6 +75,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_ReleaseUnknown",
         "MessageBox_NewJobReleaseUnknown",
         "MessageBox_OrderStillUnknown",
+        "MessageBox_DoubtsNotRead",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -365,8 +366,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 291);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 291);
+    ASSERT_EQ(ExpectedKeys().size(), 292);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 292);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -376,7 +377,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 291 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 292 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -386,7 +387,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 291);
+    ASSERT_EQ(entries.size(), 292);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -734,6 +735,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_ReleaseUnknown",
                                    "MessageBox_NewJobReleaseUnknown",
                                    "MessageBox_OrderStillUnknown",
+                                   "MessageBox_DoubtsNotRead",
                                    "MessageBox_MailUnknown",
                                    "MessageBox_SellerMailUnknown",
                                    "MessageBox_DeliveryUnknown",

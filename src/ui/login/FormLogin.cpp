@@ -9,6 +9,7 @@
 #include "model/Customers.h"
 #include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
+#include "orders/OrderDoubts.h"
 #include "platform/DarkMode.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
@@ -248,12 +249,16 @@ void FormLogin::button_login_Action()
             SayFailed(reach, false);
         return;
     }
+    const bool accepted = ModelConstants::IsGuidText(userID) && !ModelConstants::IsUnsetID(userID);
+    // What this user left open with this service in an earlier run is settled by the reads from
+    // now on, the main window's list first.
+    if (accepted)
+        OrderDoubts::Resume(WebServices::WebServiceBaseURL(), m_textbox_UserName->text());
     // Setting the base customer brings up the main window before this returns.
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)
         return;
     // The service took the name and password: a lookup after it that failed blames neither.
-    const bool accepted = ModelConstants::IsGuidText(userID) && !ModelConstants::IsUnsetID(userID);
     if (!loggedIn && accepted && service && service->LastOutcome().Failed()) {
         SayFailed(service->LastOutcome(), true);
         return;
