@@ -1404,8 +1404,9 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
             messages.shown.clear();
             const qsizetype lists = Requests("GetOrdersByCustomerID").size();
             QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
-            if (!c.search)
+            if (!c.search) {
                 EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), lists + 1) << "the whole list, once";
+            }
         } else if (!c.made) {
             // The whole list lacks it: not made, and the wizard stays for another try.
             EXPECT_EQ(messages.shown[0].text, broken + notMade);

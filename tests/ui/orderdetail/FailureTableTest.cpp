@@ -1491,8 +1491,9 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1)
                 << "the seller is mailed with the release";
             EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
-            if (kind.field)
+            if (kind.field) {
                 EXPECT_EQ(!Stored(order, kind.field).isEmpty(), stored);
+            }
 
             // The next read of the list sends what the service lacks, once: a value the job as read
             // does not show is sent again, as setting it twice leaves it as once.
@@ -1506,8 +1507,9 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
                       stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)}));
             EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
-            if (kind.field)
+            if (kind.field) {
                 EXPECT_FALSE(Stored(order, kind.field).isEmpty()) << "the service holds it";
+            }
 
             // And no more.
             Service().ClearLog();
