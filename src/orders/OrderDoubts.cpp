@@ -152,21 +152,19 @@ FailureMessage::Told Settlement::Told() const
     if (end != End::Held)
         return {};
     FailureMessage::Told told;
-    if (kind == Kind::Release && (!open.isEmpty() || !refused.isEmpty() || mail)) {
+    if (kind == Kind::StageAction) {
+        if (!refused.isEmpty() && stageTime)
+            told = FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
+                                        OrderCaptions::Of(QStringList{stageTime->name}));
+    } else if (kind != Kind::Creation) {
+        // What a release still owed (its later steps, the seller mail), or what an update of its
+        // own left open.
         ReleaseSequence::Outcome released;
         released.released = true;
         released.refused = refused;
         released.open = open;
         released.cause = cause;
         told = ReleaseSequence::Message(released, mailOwed ? CallOutcome() : mail.value_or(CallOutcome()));
-    } else if (!open.isEmpty()) {
-        told =
-            FailureMessage::Tell(cause, FailureMessage::Step::AfterReleaseUnknown, OrderCaptions::Of(open));
-    } else if (kind == Kind::StageAction && !refused.isEmpty() && stageTime) {
-        told = FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
-                                    OrderCaptions::Of(QStringList{stageTime->name}));
-    } else if (!refused.isEmpty()) {
-        told = FailureMessage::Tell(cause, FailureMessage::Step::AfterRelease, OrderCaptions::Of(refused));
     }
     if (mailOwed && copy) {
         // Told apart from the page the user looks at: the job is named.

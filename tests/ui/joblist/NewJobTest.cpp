@@ -6,7 +6,11 @@
 #include "common/ServiceCalls.h"
 #include "common/WorkingFlags.h"
 #include "orders/NewJobOrder.h"
+#include "orders/OrderDoubts.h"
+#include "orders/OrderDoubtsFile.h"
 #include "orders/SellerMail.h"
+#include "platform/SavingFile.h"
+#include "services/WebServices.h"
 #include "services/wsFileTransferService.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakeMessageDialog.h"
@@ -1453,9 +1457,19 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeAndIsCancelledShowsInTheNextReadableList)
     const QString mayExist = QStringLiteral("Der Auftrag ist vielleicht doch angelegt worden. Beim nächsten "
                                             "Lesen der Auftragsliste wird nach ihm "
                                             "gefragt; die Liste zeigt ihn, wenn der Dienst ihn hat.");
+    // As the login does: what this user leaves open is kept in the profile for the next start.
+    OrderDoubts::Resume(WebServices::WebServiceBaseURL(), QStringLiteral("bergmann"));
+    const auto inProfile = [](const QString& orderID) {
+        const QString path = OrderDoubtsFile::DefaultPath();
+        EXPECT_TRUE(SavingFile::Wait(path, 30000)) << "the profile's write hung";
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().toLower().contains(orderID.toLower().toUtf8());
+    };
     Drop({Write("cancelled/Shoot/a.jpg", "0123456789")});
     FormJobWizzard* w = Wizard();
     ASSERT_NE(w, nullptr);
+    const QString id = Window()->WizzardOrder()->OrderID()->Text();
     QTest::keyClicks(w->efJobNameValue(), QStringLiteral(" vielleicht"));
     const QString name = w->efJobNameValue()->text();
     FakeInjection create = FakeInjection::AnswerLost();
@@ -1485,12 +1499,14 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeAndIsCancelledShowsInTheNextReadableList)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text, mayExist);
     EXPECT_EQ(Numbers().count(made), 0) << "not listed while the list cannot be read";
+    EXPECT_TRUE(inProfile(id)) << "still asked for after the wizard has gone, also at the next start";
 
     // The service answers again: the next list shows the job, once.
     Service().ClearInjections();
     Service().ClearLog();
     QTest::mouseClick(Panel()->pbRefresh(), Qt::LeftButton);
     EXPECT_EQ(Numbers().count(made), 1) << "listed";
+    EXPECT_FALSE(inProfile(id)) << "settled by the list";
     EXPECT_TRUE(Requests("CreateOrder").isEmpty());
     EXPECT_EQ(JobsNamed(name), 1);
 
