@@ -91,6 +91,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_OrderStillUnknown", "MessageBox_OrderStillUnknown"};
     case Step::AfterRelease:
         return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
+    case Step::AfterReleaseUnknown:
+        return {"MessageBox_ReleasePartlyUnknown", "MessageBox_ReleasePartlyUnknown"};
     case Step::OrderList:
         return {"MessageBox_OrdersNotLoaded", "MessageBox_OrdersNotLoaded"};
     case Step::CustomerOrderList:

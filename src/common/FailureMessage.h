@@ -13,16 +13,16 @@ namespace FailureMessage {
 
 // Where the call failed; each step says what the failure means there.
 enum class Step {
-    Login,             // the Login call itself (a refusal is told by the red fields: no text)
-    LoginCustomers,    // the customer lookups after a correct Login
-    OrderChange,       // a changed field of a saved order; fields: those the service took before
-    SaveNotTaken,      // a save of the order page not taken (fields: the values not saved): the input stays
-    StageAction,       // a finish, proof or cancel whose time was stored, not its user; fields: its caption
-    ServerTime,        // the time call before a new order's first save or a release
-    CreateOrder,       // a new order's first save
-    WizardServerTime,  // the time call of the job wizard's "Fertig"
-    NewJobServerTime,  // the time call before a new job's release
-    Release,           // the release itself; fields: what the service now keeps of it
+    Login,            // the Login call itself (a refusal is told by the red fields: no text)
+    LoginCustomers,   // the customer lookups after a correct Login
+    OrderChange,      // a changed field of a saved order; fields: those the service took before
+    SaveNotTaken,     // a save of the order page not taken (fields: the values not saved): the input stays
+    StageAction,      // a finish, proof or cancel whose time was stored, not its user; fields: its caption
+    ServerTime,       // the time call before a new order's first save or a release
+    CreateOrder,      // a new order's first save
+    WizardServerTime, // the time call of the job wizard's "Fertig"
+    NewJobServerTime, // the time call before a new job's release
+    Release,          // the release itself; fields: what the service now keeps of it
     // the release's last step may have reached the service and the job could not be read after
     // it: whether the job is released is not known
     ReleaseUnknown,
@@ -30,24 +30,27 @@ enum class Step {
     // a change of a job whose last change left open what the service holds, and the read before it
     // failed: nothing was sent
     OrderUnknown,
-    NewJobRelease,     // a new job's release after its upload; fields: what the service now keeps of it
-    AfterRelease,      // the steps after a release; fields: the values not saved
+    NewJobRelease, // a new job's release after its upload; fields: what the service now keeps of it
+    AfterRelease,  // the steps after a release; fields: the values not saved
+    // the same whose answer was lost and that could not be read back: whether they were saved is
+    // not known, and a later read sends what the service lacks; fields: those values
+    AfterReleaseUnknown,
     OrderList,         // the job list, which keeps the rows it showed
     CustomerOrderList, // the job list of another customer, which stays empty
     DeliveryChange,    // a new delivery date from the job list
     // the same whose answer was lost and whose order could not be read again: whether the date
     // was stored is not known
     DeliveryUnknown,
-    TemplateOrder,     // the template of a new job
-    FolderRead,        // the job's folder
-    SaveFolderRead,    // a folder to be saved; name: the folder
-    SubfolderRead,     // a folder opened in the tree; name: the folder
-    UploadCheck,       // whether an upload's file or folder is on the server; name: the item
-    UploadFolder,      // the server folder of an uploaded folder; name: the folder
-    NewFolder,         // a new folder in the file browser, its name's check included
-    NewFolderRead,     // a new folder's entry, read after it was made; name: the folder
-    Rename,            // a rename in the file browser, its name's check included; name: the entry
-    Delete,            // a delete in the file browser; name: the entry
+    TemplateOrder,  // the template of a new job
+    FolderRead,     // the job's folder
+    SaveFolderRead, // a folder to be saved; name: the folder
+    SubfolderRead,  // a folder opened in the tree; name: the folder
+    UploadCheck,    // whether an upload's file or folder is on the server; name: the item
+    UploadFolder,   // the server folder of an uploaded folder; name: the folder
+    NewFolder,      // a new folder in the file browser, its name's check included
+    NewFolderRead,  // a new folder's entry, read after it was made; name: the folder
+    Rename,         // a rename in the file browser, its name's check included; name: the entry
+    Delete,         // a delete in the file browser; name: the entry
     // a change in the file browser whose answer was lost and whose folder could not be read
     // again: whether it was done is not known; name: the new folder, the entry renamed or deleted
     NewFolderUnknown,
@@ -65,8 +68,8 @@ enum class Step {
     CreateOrderSentUnlisted,
     // the same, and the job list read again holds the job: it was made, nothing was uploaded
     CreateOrderSentMade,
-    VersionCheck,      // whether this build is the current version, at start-up
-    MinVersionCheck,   // whether this build meets the minimum version, at start-up
+    VersionCheck,    // whether this build is the current version, at start-up
+    MinVersionCheck, // whether this build meets the minimum version, at start-up
 };
 
 // The host as the user knows it: its name, without scheme, port or path.

@@ -72,16 +72,6 @@ bool IsStatus(const QString& status, const char* word)
     return status.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-bool FinishAllowed(const QString& status)
-{
-    return IsStatus(status, "READY") || IsStatus(status, "PROOFED");
-}
-
-bool StornoAllowed(const QString& status)
-{
-    return IsStatus(status, "NEW");
-}
-
 // Numbers from the service can be anything: a sum is taken exactly and then held to the
 // 64-bit range instead of wrapping round. `turns` counts how often the running sum went
 // past an end of the range (the true sum is sum + turns * 2^64).
@@ -632,24 +622,26 @@ QList<Property_*> Order::ChangedFields() const
 Order::ActionResult Order::ProductionFinish()
 {
     return RunStageAction(OrderField::StrProductionFinish, OrderField::ProductionFinishByID,
-                          QStringLiteral("ProductionFinish"), QStringLiteral("ProductionFinishBy"),
-                          FinishAllowed);
+                          OrderDoubts::Action::Finish, QStringLiteral("ProductionFinish"),
+                          QStringLiteral("ProductionFinishBy"));
 }
 
 Order::ActionResult Order::ProofFinish()
 {
     return RunStageAction(OrderField::StrSellerChecked, OrderField::SellerCheckedByID,
-                          QStringLiteral("SellerChecked"), QStringLiteral("SellerCheckedBy"), FinishAllowed);
+                          OrderDoubts::Action::Proof, QStringLiteral("SellerChecked"),
+                          QStringLiteral("SellerCheckedBy"));
 }
 
 Order::ActionResult Order::Storno()
 {
-    return RunStageAction(OrderField::StrStorno, OrderField::StornoByID, QStringLiteral("Storno"),
-                          QStringLiteral("StornoBy"), StornoAllowed);
+    return RunStageAction(OrderField::StrStorno, OrderField::StornoByID, OrderDoubts::Action::Cancel,
+                          QStringLiteral("Storno"), QStringLiteral("StornoBy"));
 }
 
-Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
-                                          const QString& userName, bool (*allowed)(const QString& status))
+Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userField,
+                                          OrderDoubts::Action action, const QString& timeName,
+                                          const QString& userName)
 {
     ActionResult result;
     // Service calls pump events, so a second click could start the same action again.
@@ -668,16 +660,16 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     Property_* user = Field(userField);
     // An earlier change whose end is not known is asked of the service first: nothing is sent
     // again before it is known.
-    const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*this);
-    if (settled) {
-        if (settled->Unknown()) {
-            result.cause = settled->read;
-            result.unknown = true;
-            return result;
-        }
-        result.settled = settled->Told();
-        // The service holds this action's user: the earlier press went through.
-        if (IsSetReference(user->Text())) {
+    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*this, action);
+    if (decision.Unknown()) {
+        result.cause = decision.settled->read;
+        result.unknown = true;
+        return result;
+    }
+    if (decision.settled) {
+        result.settled = decision.told;
+        // The service holds this action done: the earlier press went through.
+        if (decision.done) {
             result.done = result.settled.text.isEmpty();
             return result;
         }
@@ -688,11 +680,9 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         result.cause = service->LastOutcome();
         return result;
     }
-    if (!allowed(Status())) {
+    if (!decision.go || !OrderDoubts::Allows(*this, action)) {
         // The order read again is no longer in a state for it: nothing is sent, and the user reads why.
-        if (settled)
-            result.noLonger = timeName == QLatin1String("Storno") ? "MessageBox_NoLongerCancellable"
-                                                                  : "MessageBox_NoLongerPossible";
+        result.noLonger = decision.settled.has_value();
         return result;
     }
     const CustomerPtr customer = Globals::Customers()->BaseCustomer();
@@ -765,8 +755,6 @@ FailureMessage::Told Order::ActionResult::Message() const
         return {};
     if (!settled.text.isEmpty() || done)
         return settled;
-    if (noLonger)
-        return {TextDictionary::ForDisplay(GetText(noLonger)), MessageBoxRequest::Icon::Warning};
     if (unknown)
         return FailureMessage::Tell(cause, Step::OrderUnknown);
     if (kept.isEmpty() && !notReadAgain)

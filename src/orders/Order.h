@@ -5,6 +5,7 @@
 #include "model/AbstractObject.h"
 #include "model/CustomDateTime.h"
 #include "model/ModelTypes.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderFields.h"
 
 #include "model/Property_.h"
@@ -192,9 +193,10 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
         // failed: nothing was sent.
         bool unknown = false;
         // The read of an earlier change left open shows the order in a state that no longer
-        // allows the action: nothing was sent. The key of the words that say so.
-        const char* noLonger = nullptr;
-        // What that read's settled change owed and could not do (a seller mail, a step).
+        // allows the action: nothing was sent.
+        bool noLonger = false;
+        // What that read's settled change owed and could not do (a seller mail, a step), and why
+        // the state read no longer allows the action.
         FailureMessage::Told settled;
         explicit operator bool() const { return done; }
         // What the user is told: the cause, and what the service kept; empty when done or busy.
@@ -225,8 +227,8 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     // Waiting for production, in production (with progress) or in the check, once the
     // images are on the production side.
     QString ProductionStageText() const;
-    ActionResult RunStageAction(OrderField timeField, OrderField userField, const QString& timeName,
-                                const QString& userName, bool (*allowed)(const QString& status));
+    ActionResult RunStageAction(OrderField timeField, OrderField userField, OrderDoubts::Action action,
+                                const QString& timeName, const QString& userName);
 
     // The properties in registration order; OrderField names the place of each.
     Property_ m_Fields[OrderFieldCount];

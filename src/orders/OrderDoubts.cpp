@@ -1,9 +1,12 @@
 #include "orders/OrderDoubts.h"
 
+#include "model/BaseCustomerRules.h"
 #include "model/OrderLookup.h"
 #include "model/Property_.h"
+#include "orders/JobListRules.h"
 #include "orders/Order.h"
 #include "orders/OrderCaptions.h"
+#include "orders/OrderDetailRules.h"
 #include "orders/OrderDoubtsFile.h"
 #include "orders/OrderHeld.h"
 #include "orders/OrderUpdates.h"
@@ -83,6 +86,9 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
     settlement.kind = doubt.kind;
     settlement.copy = copy;
     settlement.read = read;
+    for (const QList<Update>* updates : {&doubt.decisive, &doubt.owed})
+        for (const Update& update : *updates)
+            settlement.fields.append(update.name);
     if (doubt.kind == Kind::Creation) {
         const bool made = copy && copy->Number()->Value().toLongLong() > 0;
         settlement.end = made ? Settlement::End::Held : Settlement::End::NotHeld;
@@ -102,7 +108,9 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
         const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
         if (service && lookup) {
             const Sent sent = SendUpdates(*service, *lookup, *copy, doubt.owed, copy.get());
+            settlement.sent = sent.saved;
             settlement.refused = sent.refused;
+            settlement.open = sent.open;
             settlement.cause = sent.cause;
         } else {
             for (const Update& update : doubt.owed)
@@ -110,8 +118,14 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
             settlement.cause = CallOutcome::Refusal();
         }
     }
-    if (doubt.mail)
+    if (doubt.mail) {
         settlement.mail = SellerMail::Send(*doubt.mail);
+        // A mail the service did not take has not gone out: it stays owed for the next read.
+        if (settlement.mail->Failed() && !settlement.mail->MayHaveArrived()) {
+            settlement.mailOwed = true;
+            Owe(*copy, {}, doubt.mail);
+        }
+    }
     return settlement;
 }
 
@@ -137,17 +151,31 @@ FailureMessage::Told Settlement::Told() const
 {
     if (end != End::Held)
         return {};
-    if (kind == Kind::Release) {
+    FailureMessage::Told told;
+    if (kind == Kind::Release && (!open.isEmpty() || !refused.isEmpty() || mail)) {
         ReleaseSequence::Outcome released;
         released.released = true;
         released.refused = refused;
+        released.open = open;
         released.cause = cause;
-        return ReleaseSequence::Message(released, mail.value_or(CallOutcome()));
-    }
-    if (kind == Kind::StageAction && !refused.isEmpty() && stageTime)
-        return FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
+        told = ReleaseSequence::Message(released, mailOwed ? CallOutcome() : mail.value_or(CallOutcome()));
+    } else if (!open.isEmpty()) {
+        told =
+            FailureMessage::Tell(cause, FailureMessage::Step::AfterReleaseUnknown, OrderCaptions::Of(open));
+    } else if (kind == Kind::StageAction && !refused.isEmpty() && stageTime) {
+        told = FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
                                     OrderCaptions::Of(QStringList{stageTime->name}));
-    return {};
+    } else if (!refused.isEmpty()) {
+        told = FailureMessage::Tell(cause, FailureMessage::Step::AfterRelease, OrderCaptions::Of(refused));
+    }
+    if (mailOwed && copy) {
+        // Told apart from the page the user looks at: the job is named.
+        const QString text = TextDictionary::ForDisplay(Globals::Text("MessageBox_OwedMailNotSent"))
+                                 .arg(copy->Number()->Text(), copy->Name()->Text());
+        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
+        told.icon = MessageBoxRequest::Icon::Warning;
+    }
+    return told;
 }
 
 void Add(Doubt doubt)
@@ -158,6 +186,41 @@ void Add(Doubt doubt)
     SettledCreations().remove(key);
     Doubts().insert(key, std::move(doubt));
     KeepInProfile();
+}
+
+void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail)
+{
+    const QString key = KeyOf(order.OrderID()->Text());
+    Doubt doubt;
+    if (const auto it = Doubts().constFind(key); it != Doubts().cend()) {
+        doubt = *it;
+    } else {
+        // Nothing left to find out: what it owes goes out at the next read that shows the order.
+        doubt.kind = Kind::Update;
+        doubt.orderID = order.OrderID()->Text();
+        doubt.customerID = order.CustomerID()->Text();
+    }
+    for (const Update& update : owed) {
+        const auto same = std::find_if(doubt.owed.begin(), doubt.owed.end(),
+                                       [&](const Update& u) { return u.name == update.name; });
+        if (same != doubt.owed.end())
+            same->value = update.value;
+        else
+            doubt.owed.append(update);
+    }
+    if (mail)
+        doubt.mail = mail;
+    Add(std::move(doubt));
+}
+
+void KeepUnknown(const Order& order, const Update& update)
+{
+    Doubt doubt;
+    doubt.kind = Kind::Update;
+    doubt.orderID = order.OrderID()->Text();
+    doubt.customerID = order.CustomerID()->Text();
+    doubt.decisive = {update};
+    Add(std::move(doubt));
 }
 
 bool Open(const QString& orderID)
@@ -242,31 +305,126 @@ std::optional<Settlement> BeforeChange(Order& order)
     // The order may be dropped from its list while the read waits.
     const OrderPtr self = order.weak_from_this().lock();
     Settlement settlement = Settle(order.OrderID()->Text());
-    if (!settlement.Unknown() && settlement.copy && settlement.copy.get() != &order)
+    if (!settlement.Unknown() && settlement.copy && settlement.copy.get() != &order) {
         for (Property_* field : order.ChangedFields())
             if (const Property_* there = settlement.copy->FindProperty(field->Name()))
                 field->SetValue(there->Value());
+        for (const QString& name : settlement.fields)
+            if (Property_* field = order.FieldSentAs(name))
+                if (const Property_* there = settlement.copy->FieldSentAs(name))
+                    field->SetValue(there->Value());
+    }
     return settlement;
 }
 
-bool EditAllowed(Order& order, FailureMessage::Told& told)
+bool Allows(const Order& order, Action action)
 {
-    told = {};
-    const std::optional<Settlement> settled = BeforeChange(order);
-    if (!settled)
-        return true;
-    if (settled->Unknown()) {
-        told = FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown);
+    const QString status = order.Status();
+    const bool persisted = order.IsPersistend();
+    switch (action) {
+    case Action::Release:
+    case Action::Edit: {
+        // The order page's buttons: "Bestellen" and "Ändern" of a saved new order.
+        const qint64 state = OrderDetailRules::StateForStatusWord(status, persisted, 0);
+        const QString button = QLatin1String(action == Action::Release ? "pbOrder" : "pbChange");
+        const QList<OrderDetailRules::StateRow>& table = OrderDetailRules::StateTable();
+        return std::any_of(table.cbegin(), table.cend(), [&](const OrderDetailRules::StateRow& row) {
+            return row.setting == OrderDetailRules::Setting::Enabled && row.controls.contains(button) &&
+                   OrderDetailRules::IsOn(row, state);
+        });
+    }
+    case Action::Cancel:
+        return JobListRules::ForSelection(true, status, 1).remove;
+    case Action::Finish:
+    case Action::Proof:
+        return JobListRules::ForSelection(true, status, 1).finish;
+    case Action::DeliveryDate:
+        return JobListRules::DoubleClick(false, true, Globals::IsOrvenwaldSaller(), 50, status, persisted) ==
+               JobListRules::DoubleClickOutcome::ChangeDeliveryDate;
+    }
+    return false;
+}
+
+bool Shows(const Order& order, Action action)
+{
+    const auto setBy = [&](const char* name) {
+        const Property_* field = order.FieldSentAs(QLatin1String(name));
+        return field && Order::IsSetReference(field->Text());
+    };
+    switch (action) {
+    case Action::Release:
+        return setBy("ProductionReleaseBy");
+    case Action::Cancel:
+        return setBy("StornoBy");
+    case Action::Finish:
+        return setBy("ProductionFinishBy");
+    case Action::Proof:
+        return setBy("SellerCheckedBy");
+    case Action::Edit:
+    case Action::DeliveryDate:
         return false;
     }
-    told = settled->Told();
-    if (!Order::IsSetReference(order.ProductionReleaseByID()->Text()))
-        return true;
-    // Released after all: nothing of it can be changed now.
-    const QString noLonger = TextDictionary::ForDisplay(Globals::Text("MessageBox_NoLongerChangeable"));
-    told.text = told.text.isEmpty() ? noLonger : noLonger + QLatin1Char('\n') + told.text;
-    told.icon = MessageBoxRequest::Icon::Warning;
     return false;
+}
+
+namespace {
+
+// Why the state read no longer takes the action, and what the read sent of what was owed.
+FailureMessage::Told NoLonger(const Order& order, Action action, const Settlement& settled)
+{
+    const QString status = order.Status();
+    const char* key = "MessageBox_NoLongerPossible";
+    if (JobListRules::StatusIn(status, {"STORNO"}))
+        key = "MessageBox_NoLongerCancelled";
+    else if (JobListRules::StatusIn(status, {"FINISH"}))
+        key = "MessageBox_NoLongerFinished";
+    else if (action == Action::Cancel && Order::IsSetReference(order.ProductionReleaseByID()->Text()))
+        key = "MessageBox_NoLongerCancellable";
+    else if ((action == Action::Edit || action == Action::Release) &&
+             Order::IsSetReference(order.ProductionReleaseByID()->Text()))
+        key = "MessageBox_NoLongerChangeable";
+    QStringList sent = OrderCaptions::Of(settled.sent);
+    if (settled.mail && !settled.mail->Failed())
+        sent.append(TextDictionary::ForDisplay(Globals::Text("Label_SellerMail")));
+    const QString what = sent.isEmpty()
+                             ? TextDictionary::ForDisplay(Globals::Text("MessageBox_NothingSentNow"))
+                             : TextDictionary::ForDisplay(Globals::Text("MessageBox_OnlyOwedSent"))
+                                   .replace(QLatin1String("{fields}"), sent.join(QStringLiteral(", ")));
+    QStringList lines{TextDictionary::ForDisplay(Globals::Text(key)) + QLatin1Char(' ') + what};
+    const FailureMessage::Told owed = settled.Told();
+    if (!owed.text.isEmpty())
+        lines.append(owed.text);
+    return {lines.join(QLatin1Char('\n')), MessageBoxRequest::Icon::Warning};
+}
+
+} // namespace
+
+Decision BeforeAction(Order& order, Action action)
+{
+    Decision decision;
+    decision.settled = BeforeChange(order);
+    if (!decision.settled)
+        return decision;
+    const Settlement& settled = *decision.settled;
+    if (settled.Unknown()) {
+        decision.go = false;
+        decision.told = FailureMessage::Tell(settled.read, FailureMessage::Step::OrderUnknown);
+        return decision;
+    }
+    if (Shows(order, action)) {
+        // The earlier press went through: what it owed went out with the read.
+        decision.go = false;
+        decision.done = true;
+        decision.told = settled.Told();
+        return decision;
+    }
+    if (!Allows(order, action)) {
+        decision.go = false;
+        decision.told = NoLonger(order, action, settled);
+        return decision;
+    }
+    decision.told = settled.Told();
+    return decision;
 }
 
 void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
@@ -309,6 +467,7 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
         if (service.UpdateOrder(orderID, update.name, update.value)) {
             if (Property_* field = order.FieldSentAs(update.name))
                 field->SetValue(update.value);
+            sent.saved.append(update.name);
             continue;
         }
         failed.append({&update, service.LastOutcome()});
@@ -322,16 +481,26 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
         if (!sent.read->Failed())
             copy = sent.read->Value();
     }
+    QList<Update> owed;
     for (const auto& [update, cause] : failed) {
         if (copy && cause.MayHaveArrived() && Holds(*copy, *update)) {
             if (Property_* field = order.FieldSentAs(update->name))
                 field->SetValue(update->value);
+            sent.saved.append(update->name);
             continue;
         }
-        if (sent.refused.isEmpty())
+        if (sent.refused.isEmpty() && sent.open.isEmpty())
             sent.cause = cause;
+        if (!copy && cause.MayHaveArrived()) {
+            // Neither saved nor refused for all we know: owed until a read shows the service holding it.
+            sent.open.append(update->name);
+            owed.append(*update);
+            continue;
+        }
         sent.refused.append(update->name);
     }
+    if (!owed.isEmpty())
+        Owe(order, owed);
     return sent;
 }
 

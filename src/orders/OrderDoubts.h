@@ -38,7 +38,11 @@ enum class Kind {
     Creation,    // a new order sent to be made: held when the service lists it
     Release,     // a release: owes the steps after it and the seller mail
     StageAction, // a finish, proof or cancel: owes its user when only its time was sent
+    Update,      // a field sent on its own (an edit, a delivery date, a step after a release)
 };
+
+// What the user asks of an order once its open change is settled.
+enum class Action { Release, Edit, Cancel, Finish, Proof, DeliveryDate };
 
 struct Doubt {
     Kind kind = Kind::Release;
@@ -63,9 +67,13 @@ struct Settlement {
     Kind kind = Kind::Release;
     OrderPtr copy;                   // the service's copy of the order; null for a creation it does not hold
     CallOutcome read;                // how the read ended; its failure for Unknown
+    QStringList fields;              // names of the fields the change sent or owed
+    QStringList sent;                // names of the owed updates saved now
     QStringList refused;             // names of the owed updates that were not saved
+    QStringList open;                // names of the owed updates whose end is not known again (kept)
     CallOutcome cause;               // how the first of them failed
     std::optional<CallOutcome> mail; // how the owed mail's call ended, when one was sent
+    bool mailOwed = false;           // the service refused the owed mail: it stays owed
     std::optional<Update> stageTime; // a stage action's time, when its user was owed
 
     bool Held() const { return end == End::Held; }
@@ -76,6 +84,12 @@ struct Settlement {
 
 // Keeps a doubt; one of the same order before it is replaced.
 void Add(Doubt doubt);
+// Keeps what a change of the order still owes once its end is known (updates whose answer was
+// lost, a mail the service refused), beside what an open doubt of the order owes already.
+void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail = {});
+// Keeps a field sent on its own whose answer was lost and that could not be read back: held when the
+// service holds the value, and nothing is owed.
+void KeepUnknown(const Order& order, const Update& update);
 // Whether a change of the order is open.
 bool Open(const QString& orderID);
 // Forgets every doubt, and which user's they were (tests); the file stays as it is.
@@ -96,10 +110,24 @@ Settlement Settle(const QString& orderID);
 // owed included). Unknown, with nothing sent or changed, when the read fails.
 std::optional<Settlement> BeforeChange(Order& order);
 
-// Before an edit of a saved, unreleased order's fields: BeforeChange, and whether the edit may
-// still be sent: not while the read fails, nor once the service holds the order released.
-// told: what the user reads of it (empty where nothing was open and nothing failed).
-bool EditAllowed(Order& order, FailureMessage::Told& told);
+// Whether the order, in the state it is in, takes the action: the rules that enable the order
+// page's and the job list's buttons.
+bool Allows(const Order& order, Action action);
+// Whether the order's state shows the action itself done (a release, a cancel, a finish, a proof).
+bool Shows(const Order& order, Action action);
+
+// Before an action of the user on the order: an open change of it is settled first, and the action
+// is decided again from the state read.
+struct Decision {
+    std::optional<Settlement> settled; // nothing when no change of the order was open
+    bool go = true;                    // the action may be sent
+    bool done = false;                 // the service holds the action done already: nothing is sent
+    // What the user reads: that the order could not be read, that the state read no longer takes
+    // the action (and what the settlement sent), or what the settled change owed and could not do.
+    FailureMessage::Told told;
+    bool Unknown() const { return settled && settled->Unknown(); }
+};
+Decision BeforeAction(Order& order, Action action);
 
 // A read of the order service showed these orders: customerID's whole job list (whole) or a
 // narrower read (a search, one order by its ID). Settles the doubt of each order shown, and a new
@@ -111,7 +139,9 @@ void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole);
 // is skipped; the order takes the value of each one saved. A failed update that may have reached
 // the service is read back once at the end: a value the service holds was saved.
 struct Sent {
+    QStringList saved;                          // names of the updates sent now and saved, in order
     QStringList refused;                        // names of the updates not saved, in order
+    QStringList open;                           // names of those that may have been saved (not read back)
     CallOutcome cause;                          // how the first of them failed
     std::optional<LookupAnswer<OrderPtr>> read; // the read back, when one was made
 };

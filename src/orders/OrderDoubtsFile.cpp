@@ -53,6 +53,8 @@ QString KindName(OrderDoubts::Kind kind)
         return QStringLiteral("Release");
     case OrderDoubts::Kind::StageAction:
         return QStringLiteral("StageAction");
+    case OrderDoubts::Kind::Update:
+        return QStringLiteral("Update");
     }
     return {};
 }
@@ -60,7 +62,8 @@ QString KindName(OrderDoubts::Kind kind)
 std::optional<OrderDoubts::Kind> KindNamed(const QString& name)
 {
     for (const OrderDoubts::Kind kind :
-         {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release, OrderDoubts::Kind::StageAction})
+         {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release, OrderDoubts::Kind::StageAction,
+          OrderDoubts::Kind::Update})
         if (KindName(kind) == name)
             return kind;
     return std::nullopt;

@@ -115,6 +115,7 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
     outcome.released = true;
     const OrderDoubts::Sent after = OrderDoubts::SendUpdates(service, lookup, order, After(steps));
     outcome.refused = after.refused;
+    outcome.open = after.open;
     outcome.cause = after.cause;
     if (after.read)
         outcome.read = after.read;
@@ -183,6 +184,15 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail, Fa
     FailureMessage::Told told;
     if (!outcome.refused.isEmpty())
         told = FailureMessage::Tell(outcome.cause, Step::AfterRelease, OrderCaptions::Of(outcome.refused));
+    if (!outcome.open.isEmpty()) {
+        // Not known whether they were saved: they are not told as unsaved, and a later read sends
+        // what the service lacks.
+        const FailureMessage::Told open =
+            FailureMessage::Tell(outcome.refused.isEmpty() ? outcome.cause : CallOutcome(),
+                                 Step::AfterReleaseUnknown, OrderCaptions::Of(outcome.open));
+        told.text = told.text.isEmpty() ? open.text : told.text + QLatin1Char('\n') + open.text;
+        told.icon = MessageBoxRequest::Icon::Warning;
+    }
     if (mail.Failed()) {
         // A mail whose answer was lost may have gone out: it is not told as unsent.
         const char* key = mail.MayHaveArrived()

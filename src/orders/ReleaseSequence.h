@@ -39,6 +39,9 @@ struct Step {
 struct Outcome {
     bool released = false; // the service took (or holds, read again) every step of the release itself
     QStringList refused;   // names of the steps that failed, in order
+    // Released: names of the steps after it whose answer was lost and that could not be read back;
+    // kept by the order's ID (OrderDoubts) until a read shows whether the service holds them.
+    QStringList open;
     // Not released: names of the steps the service took and still holds, because their
     // send-back was refused or they had no value before that can be sent, in step order.
     QStringList kept;

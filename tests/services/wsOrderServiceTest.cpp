@@ -2,6 +2,8 @@
 #include "model/CustomDateTime.h"
 #include "model/OrderOperationResponse.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
+#include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
 #include "settings/SharedPreferences.h"
 #include "support/LoopbackPort.h"
@@ -147,6 +149,55 @@ TEST_F(wsOrderServiceTest, SingleOrderReadsTheTemplate)
     ASSERT_TRUE(failed.Failed());
     EXPECT_THROW((void)failed.Value(), std::logic_error);
     EXPECT_EQ(failed.Outcome().fault, QStringLiteral("gone"));
+}
+
+// Every read that shows an order settles what a change of it still owes: the order by its ID, the
+// customer's whole list and a search each send an owed value once, where the service lacks it, and
+// a second read sends nothing.
+TEST_F(wsOrderServiceTest, EveryReadThatShowsAnOrderSendsWhatItsChangeStillOwes)
+{
+    // The program's one order service, which sends what is owed.
+    const auto service = std::make_shared<wsOrderService>();
+    WebServices::SetOrderService(service);
+    enum class Way { ByID, WholeList, Search };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {
+        {"the order by its ID", Way::ByID}, {"the whole list", Way::WholeList}, {"a search", Way::Search}};
+    const auto read = [&](Way way, const QString& orderID) {
+        switch (way) {
+        case Way::ByID:
+            (void)service->GetOrderByID(orderID);
+            break;
+        case Way::WholeList:
+            (void)service->GetOrdersByCustomerID(kBergmann);
+            break;
+        case Way::Search:
+            (void)service->GetOrdersBySearchStringCustomerID("%möbel%", kBergmann);
+            break;
+        }
+    };
+    int round = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        const QList<OrderPtr> orders = service->GetOrdersBySearchStringCustomerID("%möbel%", kBergmann);
+        ASSERT_EQ(orders.size(), 1);
+        const OrderPtr order = orders[0];
+        const QString orderID = order->OrderID()->Text();
+        const QString info = QStringLiteral("Owed %1").arg(++round);
+        OrderDoubts::Owe(*order, {{QStringLiteral("Info"), info}});
+        Service().ClearLog();
+        read(w.way, orderID);
+        const auto updates = Requests("UpdateOrder");
+        ASSERT_EQ(updates.size(), 1) << "the owed value, once";
+        EXPECT_TRUE(updates[0].body.contains(info.toUtf8()));
+        EXPECT_EQ(Read<QString>([&](FakeData& d) { return d.Order(orderID)->Get("Info"); }), info);
+
+        Service().ClearLog();
+        read(w.way, orderID);
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "settled: nothing more";
+    }
 }
 
 TEST_F(wsOrderServiceTest, CreateOrderNumbersTheOrderAndMakesItsFolder)

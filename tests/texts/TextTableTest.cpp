@@ -93,6 +93,13 @@ const QStringList& ExpectedKeys()
         "MessageBox_NoLongerCancellable",
         "MessageBox_NoLongerPossible",
         "MessageBox_NoLongerChangeable",
+        "MessageBox_NoLongerCancelled",
+        "MessageBox_NoLongerFinished",
+        "MessageBox_NothingSentNow",
+        "MessageBox_OnlyOwedSent",
+        "Label_SellerMail",
+        "MessageBox_OwedMailNotSent",
+        "MessageBox_ReleasePartlyUnknown",
         "MessageBox_JobMayExist",
         "MessageBox_StagePartlySaved",
         "MessageBox_StagePartlyTaken",
@@ -359,8 +366,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 285);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 285);
+    ASSERT_EQ(ExpectedKeys().size(), 292);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 292);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -370,7 +377,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 285 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 292 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -380,7 +387,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 285);
+    ASSERT_EQ(entries.size(), 292);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -467,6 +474,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_ChangeKeptNotReread", "{fields}"},
         {"MessageBox_StageKeptNotReread", "{fields}"},
         {"MessageBox_NotReleasedKeptNotReread", "{fields}"},
+        {"MessageBox_OnlyOwedSent", "{fields}"},
+        {"MessageBox_ReleasePartlyUnknown", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};

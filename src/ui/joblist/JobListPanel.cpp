@@ -472,6 +472,8 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
             const OrderHeld::Reading reading = OrderHeld::Show(*order, {order->StrRequestedDeliver()});
             if (!reading)
                 notReadAgain = reading.outcome;
+            if (!reading)
+                OrderDoubts::KeepUnknown(*order, {QStringLiteral("RequestedDeliver"), date});
             else
                 sent = order->StrRequestedDeliver()->Text() == date;
         }
@@ -495,19 +497,17 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
 bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order)
 {
     const QPointer<JobListPanel> self(this);
-    const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*order);
-    if (!settled)
+    const OrderDoubts::Decision decision =
+        OrderDoubts::BeforeAction(*order, OrderDoubts::Action::DeliveryDate);
+    if (!decision.settled)
         return true;
     if (!self)
         return false;
     m_OrderListBox1->Order_Update(order);
-    if (settled->Unknown()) {
-        FailureMessage::Inform(FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown));
-        return false;
-    }
-    // What the settled change owed and could not do; the date may still be chosen.
-    FailureMessage::Inform(settled->Told());
-    return self;
+    // Unknown, or no longer in production: nothing is sent. Otherwise what the settled change owed
+    // and could not do, and the date may still be chosen.
+    FailureMessage::Inform(decision.told);
+    return self && decision.go;
 }
 
 void JobListPanel::bbShowDetails_Action()

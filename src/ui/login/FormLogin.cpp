@@ -238,9 +238,10 @@ void FormLogin::button_login_Action()
     Customers* customers = Globals::Customers();
     const auto service = WebServices::UserService();
     CallOutcome reach;
-    // Exactly as typed: blanks belong to the credentials.
-    const QString userID =
-        service ? service->Login(m_textbox_UserName->text(), m_textbox_Password->text(), &reach) : QString();
+    // Exactly as typed: blanks belong to the credentials. The name is kept here, as the window may
+    // go while the call waits.
+    const QString userName = m_textbox_UserName->text();
+    const QString userID = service ? service->Login(userName, m_textbox_Password->text(), &reach) : QString();
     // Only the service's own "no" blames the name and password: a Login that failed however far
     // it got (no answer, an HTTP error, a fault, a page that is not SOAP) is told by its cause.
     // One that went unsent (a text the service cannot carry) cannot be right: the red fields say it.
@@ -253,7 +254,7 @@ void FormLogin::button_login_Action()
     // What this user left open with this service in an earlier run is settled by the reads from
     // now on, the main window's list first.
     if (accepted)
-        OrderDoubts::Resume(WebServices::WebServiceBaseURL(), m_textbox_UserName->text());
+        OrderDoubts::Resume(WebServices::WebServiceBaseURL(), userName);
     // Setting the base customer brings up the main window before this returns.
     const bool loggedIn = customers->LoadCustomersByUserID(userID);
     if (!self)

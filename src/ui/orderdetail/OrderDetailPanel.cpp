@@ -518,19 +518,19 @@ bool OrderDetailPanel::ChangeAllowedAfterRead()
 {
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this);
-    FailureMessage::Told told;
-    if (OrderDoubts::EditAllowed(*order, told)) {
-        FailureMessage::Inform(told);
+    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Edit);
+    if (decision.go) {
+        FailureMessage::Inform(decision.told);
         return self && mOrder == order;
     }
-    // Not read: the input stays for a later try. Released after all: the page shows it in
-    // production, where nothing of it can be changed.
-    if (self && mOrder == order && ::Order::IsSetReference(order->ProductionReleaseByID()->Text())) {
+    // Not read: the input stays for a later try. Released, cancelled or finished after all: the
+    // page shows the state read, where nothing of it can be changed.
+    if (self && mOrder == order && !decision.Unknown()) {
         emit OrderUpdated(order);
         if (self && mOrder == order)
             INIT(order, mParentForm);
     }
-    FailureMessage::Inform(told);
+    FailureMessage::Inform(decision.told);
     return false;
 }
 
@@ -619,7 +619,10 @@ void OrderDetailPanel::SaveChanged()
                                      taken.isEmpty() ? QStringList() : OrderCaptions::Of(unsaved)));
             return;
         }
-        // What the service holds is not known: nothing more is sent.
+        // What the service holds is not known: nothing more is sent, and the field is kept until a
+        // read shows whether the service holds it.
+        if (cause.MayHaveArrived())
+            OrderDoubts::KeepUnknown(*order, {updates[i].propertyName, sentText});
         if (!taken.isEmpty() && mOrder == order)
             SwitchStatus();
         FailureMessage::Inform(FailureMessage::TellNotReadAgain(cause, FailureMessage::Step::OrderChange,
@@ -669,7 +672,7 @@ void OrderDetailPanel::SaveNew()
         return;
     }
     if (held.copy) {
-        // Made by a sending whose answer was lost: the page shows it as the service holds it.
+        // Made by a sending whose answer was lost: the order is as the service holds it.
         order->CloneFrom(*held.copy);
         order->Quantity()->SetValue(held.copy->Quantity()->Value());
     }
@@ -677,6 +680,12 @@ void OrderDetailPanel::SaveNew()
     emit OrderCreated(order);
     if (!self || mOrder != order)
         return;
+    if (held.copy) {
+        // What the user changed on the page meanwhile is saved onto it as any edit is.
+        mOrderStatus = Number(Rules::Change);
+        SaveChanged();
+        return;
+    }
     mOrderStatus = Number(Rules::NewSaved);
     SwitchStatus();
 }
@@ -730,8 +739,8 @@ void OrderDetailPanel::OrderProductionRelease()
         return;
     }
     if (mOrder == order) {
-        if (end == ReleaseEnd::Released)
-            INIT(order, mParentForm); // in production now: set up as when it is opened
+        if (end != ReleaseEnd::NotTaken)
+            INIT(order, mParentForm); // in the state read now: set up as when it is opened
         else
             SwitchStatus(); // still new, with the values the service holds
     }
@@ -745,21 +754,19 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const auto service = WebServices::OrderService();
     // An earlier change whose end is not known is asked of the service first: nothing is sent
     // again before it is known.
-    if (const std::optional<OrderDoubts::Settlement> settled = OrderDoubts::BeforeChange(*order)) {
-        if (!self)
-            return ReleaseEnd::Stopped;
-        if (settled->Unknown()) {
-            message = FailureMessage::Tell(settled->read, FailureMessage::Step::OrderUnknown);
-            return ReleaseEnd::Stopped;
-        }
-        // The service holds it released: that release went through, and what followed it (the
-        // steps after it, the seller mail) went out with the read.
-        message = settled->Told();
-        if (::Order::IsSetReference(order->ProductionReleaseByID()->Text()))
-            return ReleaseEnd::Released;
-        if (!message.text.isEmpty())
-            return ReleaseEnd::Stopped;
-    }
+    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Release);
+    if (!self)
+        return ReleaseEnd::Stopped;
+    message = decision.told;
+    // The service holds it released: that release went through, and what followed it (the steps
+    // after it, the seller mail) went out with the read.
+    if (decision.done)
+        return ReleaseEnd::Released;
+    // Cancelled or finished meanwhile: nothing is sent, and the page shows the state read.
+    if (decision.settled && !decision.Unknown() && !decision.go)
+        return ReleaseEnd::NoLonger;
+    if (!decision.go || !message.text.isEmpty())
+        return ReleaseEnd::Stopped;
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
         return ReleaseEnd::Stopped;

@@ -98,7 +98,7 @@ class OrderDetailPanel : public QWidget {
     bool SendNew(int& number);
     // How a release ended: stopped before anything was sent (no service time, the window
     // cancelled), refused before the order was in production, or released.
-    enum class ReleaseEnd { Stopped, NotTaken, Released };
+    enum class ReleaseEnd { Stopped, NotTaken, Released, NoLonger };
     // The release's steps; message is what the user is to be told (empty: nothing).
     ReleaseEnd Release(FailureMessage::Told& message);
     void ActOnFinishButton(bool proofAllowed);

@@ -405,6 +405,41 @@ TEST_F(DeliveryChange, ADateWhoseAnswerIsLostIsReadBack)
     }
 }
 
+// A date whose answer was lost while neither the order nor the list could be read: the next date
+// chosen reads the order first, and sends only once the service has said what it holds.
+TEST_F(DeliveryChange, ADateLeftUnknownIsReadBeforeTheNextDateIsSent)
+{
+    const OrderPtr order = List()->RowOrder(RowOf("4711"));
+    const QString orderID = order->OrderID()->Text();
+    FormCalendarAnswer answer(FormCalendarAnswer::Answer::Release, [&](FormCalendar& w) {
+        QTest::keyClick(w.Calendar1(), Qt::Key_Right);
+        if (answer.shown > 1)
+            return;
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = "UpdateOrder";
+        Service().Inject(lost);
+        for (const char* action : {"GetOrderByID", "GetOrdersByCustomerID"}) {
+            FakeInjection read = FakeInjection::HttpError(503);
+            read.action = action;
+            Service().Inject(read);
+        }
+    });
+    DoubleClickInProcess();
+    Service().ClearInjections();
+    ASSERT_EQ(answer.shown, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1) << "not known whether the date was stored";
+    ASSERT_GE(RowOf("4711"), 0) << "the list keeps its rows";
+
+    dialogs.shown.clear();
+    Service().ClearLog();
+    DoubleClickInProcess();
+    ASSERT_FALSE(Service().Log().isEmpty());
+    EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "the order is read first";
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(Requests("UpdateOrder").size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+}
+
 TEST_F(DeliveryChange, CancelSendsNothingEvenAfterAnEarlierRelease)
 {
     FormCalendarAnswer answer(FormCalendarAnswer::Answer::Cancel);

@@ -1398,10 +1398,15 @@ TEST_F(NewJob, AJobThatMayHaveBeenMadeIsAskedForBeforeItIsSentAgain)
             EXPECT_TRUE(w->bbOrder()->isEnabled());
             EXPECT_EQ(JobsNamed(name), c.made ? 1 : 0);
 
-            // The service answers again.
+            // The service answers again. The list shown is reloaded; where it is the whole list, it
+            // settles the job and nothing more is read.
             Service().ClearInjections();
             messages.shown.clear();
+            const qsizetype lists = Requests("GetOrdersByCustomerID").size();
             QTest::mouseClick(w->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+            if (!c.search) {
+                EXPECT_EQ(Requests("GetOrdersByCustomerID").size(), lists + 1) << "the whole list, once";
+            }
         } else if (!c.made) {
             // The whole list lacks it: not made, and the wizard stays for another try.
             EXPECT_EQ(messages.shown[0].text, broken + notMade);

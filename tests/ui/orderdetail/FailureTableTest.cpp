@@ -1159,11 +1159,13 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
         {"Löschen on the list's row", Way::Delete,
          QStringLiteral(
              "Der Auftrag wurde neu gelesen: Der Dienst hält ihn als in Bearbeitung, daher kann er "
-             "nicht mehr gelöscht werden. Es wurde nichts gesendet.")},
+             "nicht mehr gelöscht werden. Gesendet wurde nur, was seine letzte Änderung noch schuldete: "
+             "Status, die Mail an den Verkäufer.")},
         {"Ändern and Speichern on the page", Way::Save,
          QStringLiteral(
              "Der Auftrag wurde neu gelesen: Der Dienst hält ihn als freigegeben, daher kann er nicht "
-             "mehr geändert werden. Es wurde nichts gesendet.")},
+             "mehr geändert werden. Gesendet wurde nur, was seine letzte Änderung noch schuldete: "
+             "Status, die Mail an den Verkäufer.")},
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.what);
@@ -1307,8 +1309,9 @@ TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCus
     }
 }
 
-// A release settled by a list read whose seller mail then fails: the user is told once the read has
-// ended, as after a release whose mail failed; nothing is sent again at the next read.
+// A release settled by a list read whose seller mail the service then refuses: the mail has not
+// gone out, so it stays owed. The user is told once the read has ended, with the job named, as the
+// list shows no page of it; the next read sends the mail once, and a read after that sends nothing.
 TEST_F(FailureTable, AnOwedMailThatFailsAfterAListReadIsTold)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -1325,16 +1328,249 @@ TEST_F(FailureTable, AnOwedMailThatFailsAfterAListReadIsTold)
         QCoreApplication::processEvents();
         Restore();
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1);
-        ExpectTold(messages, QStringLiteral("Der Auftrag wurde freigegeben, aber die Mail an den Verkäufer "
-                                            "konnte nicht gesendet werden."));
+        int mails = 0;
+        WithData([&](FakeData& d) { mails = int(d.mails.size()); });
+        ExpectTold(messages,
+                   QStringLiteral("Der Auftrag %1 „%2“ wurde freigegeben, aber die Mail an den "
+                                  "Verkäufer konnte noch nicht gesendet werden. Sie wird beim nächsten "
+                                  "Lesen des Auftrags erneut gesendet.")
+                       .arg(order->Number()->Text(), order->Name()->Text()));
+
+        // The next read: the mail it still owes, once.
         Service().ClearLog();
         messages.shown.clear();
         Panel()->tfSearchField()->clear();
         Click(Panel()->pbRefresh());
         QCoreApplication::processEvents();
+        EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the refused mail is sent again";
+        EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "nothing of the release again";
+        int mailsNow = 0;
+        WithData([&](FakeData& d) { mailsNow = int(d.mails.size()); });
+        EXPECT_EQ(mailsNow, mails + 1) << "the service sent it";
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+
+        // And no more.
+        Service().ClearLog();
+        Click(Panel()->pbRefresh());
+        QCoreApplication::processEvents();
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty()) << "the mail is owed once";
         EXPECT_TRUE(messages.shown.isEmpty());
     }
+}
+
+// A delete whose answer was lost after the service stored it, and whose order could not be read
+// again: the row still shows the job as new. What the user asks of it next is decided again from
+// what the service is read to hold: "Bestellen", and "Ändern" with "Speichern", send nothing of a
+// release or an edit to the deleted job. The user reads that it was deleted meanwhile and what the
+// read sent (the user its delete still owed); the page shows it as held, with nothing to order or
+// change, and the list no longer lists it.
+TEST_F(FailureTable, ADeleteLeftUnknownStopsWhatTheJobReadAgainNoLongerTakes)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString told =
+        QStringLiteral("Der Auftrag wurde neu gelesen: Er ist inzwischen gelöscht worden, daher ist dies "
+                       "nicht mehr möglich. "
+                       "Gesendet wurde nur, was seine letzte Änderung noch schuldete: Löschen.");
+    const StageSite& remove = kStageSites[2];
+    ASSERT_EQ(QLatin1String(remove.userName), QLatin1String("StornoBy"));
+    for (const bool order : {true, false}) {
+        SCOPED_TRACE(order ? "Bestellen" : "Ändern and Speichern");
+        const OrderPtr job = PrepareStage(remove);
+        ASSERT_NE(job, nullptr);
+        const QString shownNumber = job->Number()->Text();
+        const QString info = Stored(job, "Info");
+        FakeMessageDialog messages;
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+        FakeInjection lost = FakeInjection::AnswerLost();
+        lost.action = QStringLiteral("UpdateOrder");
+        lost.paramName = QStringLiteral("propertyName");
+        lost.paramValue = QStringLiteral("Storno");
+        Service().Inject(lost);
+        AnswerWith(Answer::Gateway503, "GetOrderByID");
+        PressStage(remove);
+        Restore();
+        ASSERT_EQ(messages.shown.size(), 1) << "not known whether deleted";
+        ASSERT_FALSE(Stored(job, "StrStorno").isEmpty()) << "the service stored the delete";
+        ASSERT_GE(RowOf(shownNumber), 0);
+        EXPECT_EQ(List()->RowOrder(RowOf(shownNumber))->Status(), QStringLiteral("NEW")) << "shown as before";
+
+        // Opened with the service readable again.
+        Window()->JobListPanel1_ShowOrderDetail(job);
+        ASSERT_TRUE(OnDetailPage());
+        messages.shown.clear();
+        Service().ClearLog();
+        if (order) {
+            ASSERT_TRUE(Detail()->pbOrder()->isEnabled()) << "the page offers Bestellen as it showed the job";
+            Click(Detail()->pbOrder());
+        } else {
+            Click(Detail()->pbChange());
+            ChangeOnPage(QStringLiteral("Info"));
+            Click(Detail()->pbSave());
+        }
+        ASSERT_FALSE(Service().Log().isEmpty());
+        EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+        EXPECT_EQ(UpdateNames(), QStringList({"StornoBy"})) << "only the user its delete still owed";
+        EXPECT_EQ(calendar.shown, 0) << "no delivery date for a deleted job";
+        EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty()) << "no seller mailed";
+        EXPECT_TRUE(Requests(QStringLiteral("GetServerUTCTime")).isEmpty());
+        EXPECT_EQ(Stored(job, "Info"), info) << "nothing of the edit sent";
+        EXPECT_TRUE(Order::IsSetReference(Stored(job, "StornoByID")));
+        ExpectTold(messages, told);
+
+        // The page shows the job as the service holds it: nothing to order or change.
+        EXPECT_TRUE(OnDetailPage());
+        for (QPushButton* button :
+             {Detail()->pbOrder(), Detail()->bbOrder(), Detail()->pbChange(), Detail()->pbSave()})
+            EXPECT_FALSE(!button->isHidden() && button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_TRUE(Detail()->pbBack()->isEnabled());
+        Click(Detail()->pbBack());
+        EXPECT_EQ(RowOf(shownNumber), -1) << "a deleted job leaves the list";
+    }
+}
+
+// A step after a release whose answer was lost and whose order could not be read back: the job is
+// released, and whether the service holds the step is not known. The user reads so, never that it
+// was not saved. The next read of the list sends the step once where the service lacks it (the
+// connection dropped before it got there) and nothing where the service holds it; the seller was
+// mailed once, with the release.
+TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheServiceLacksIt)
+{
+    const QString german = QStringLiteral(
+        "Fehler: Die Verbindung zu '127.0.0.1' ist abgebrochen, bevor die Antwort kam.\nDer Auftrag wurde "
+        "freigegeben, aber ob der Dienst diese Werte gespeichert hat, ist nicht bekannt: %1. Sie werden beim "
+        "nächsten Lesen des Auftrags gesendet, sofern der Dienst sie nicht hält.");
+    const QString english = QStringLiteral(
+        "Error: the connection to '127.0.0.1' broke off before its answer came.\nThe job was released, but "
+        "whether the service stored these values is not known: %1. They are sent when the job is next read, "
+        "unless the service holds them.");
+    const struct {
+        const char* what;
+        const char* user;
+        const char* from;  // the sample order copied
+        const char* cutAt; // the step whose answer is lost
+        const char* field; // where the service keeps it; null where the job as read does not show it
+        QString told;
+    } kinds[] = {
+        {"sighted at once, cut at the sighting", "bergmann", "4701", "Sighted", "StrSighted",
+         german.arg("Status")},
+        {"sighted at once, cut at its user", "bergmann", "4701", "SightedBy", "SightedByID",
+         german.arg("Status")},
+        {"the in-house seller, cut at the new files", "harbor", "4710", "NewFiles", nullptr,
+         english.arg("New files")},
+    };
+    for (const auto& kind : kinds) {
+        LogInAs(QLatin1String(kind.user));
+        for (const bool stored : {true, false}) {
+            SCOPED_TRACE(std::string(kind.what) +
+                         (stored ? ", stored before the answer was lost" : ", dropped"));
+            AddOrder(QLatin1String(kind.from), ++number);
+            WithData([&](FakeData& d) {
+                FakeRecord* copy = d.Find(d.orders, "Number", QString::number(number));
+                copy->Set("StrAutoSighted", "t");
+                for (const char* field : {"StrSighted", "SightedByID", "NewFiles"})
+                    copy->Set(field, "");
+            });
+            Click(Panel()->pbRefresh());
+            const QString shownNumber = QString::number(number);
+            const OrderPtr order = List()->RowOrder(RowOf(shownNumber));
+            ASSERT_NE(order, nullptr);
+            Window()->JobListPanel1_ShowOrderDetail(order);
+            Service().ClearLog();
+            FakeMessageDialog messages;
+            FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release);
+            FakeInjection cut = stored ? FakeInjection::AnswerLost() : FakeInjection::Drop();
+            cut.action = QStringLiteral("UpdateOrder");
+            cut.paramName = QStringLiteral("propertyName");
+            cut.paramValue = QLatin1String(kind.cutAt);
+            cut.times = 1;
+            Service().Inject(cut);
+            AnswerWith(Answer::Gateway503, "GetOrderByID");
+            Click(Detail()->bbOrder());
+            Restore();
+            ExpectTold(messages, kind.told);
+            EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1)
+                << "the seller is mailed with the release";
+            EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
+            if (kind.field) {
+                EXPECT_EQ(!Stored(order, kind.field).isEmpty(), stored);
+            }
+
+            // The next read of the list sends what the service lacks, once: a value the job as read
+            // does not show is sent again, as setting it twice leaves it as once.
+            if (OnDetailPage())
+                Click(Detail()->pbBack());
+            Service().ClearLog();
+            messages.shown.clear();
+            Click(Panel()->pbRefresh());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(UpdateNames(),
+                      stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)}));
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            if (kind.field) {
+                EXPECT_FALSE(Stored(order, kind.field).isEmpty()) << "the service holds it";
+            }
+
+            // And no more.
+            Service().ClearLog();
+            Click(Panel()->pbRefresh());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
+        }
+    }
+}
+
+// A first save left unknown (the job made, its answer lost, nothing readable for a while) keeps the
+// page's fields open. What the user changes meanwhile is saved onto the job once the service is
+// found to hold it, as any edit is, and read as the service holds it: one job, with the edit.
+TEST_F(FailureTable, AnEditMadeWhileAFirstSaveIsUnknownIsSavedOntoTheJobFound)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString first = QStringLiteral("Sommerkleider");
+    const auto jobs = [&](const QString& name) {
+        int count = 0;
+        WithData([&](FakeData& d) {
+            for (const FakeRecord& o : d.orders)
+                count += o.Get("Name") == name ? 1 : 0;
+        });
+        return count;
+    };
+    FakeMessageDialog messages;
+    const OrderPtr order = Order::Create();
+    ASSERT_NE(order, nullptr);
+    Window()->JobListPanel1_ShowOrderDetail(order);
+    Detail()->efName()->setText(first);
+    FakeInjection create = FakeInjection::AnswerLost();
+    create.action = QStringLiteral("CreateOrder");
+    create.times = 1;
+    Service().Inject(create);
+    AnswerWith(Answer::Gateway503, "GetOrdersByCustomerID");
+    AnswerWith(Answer::Gateway503, "GetOrderByID");
+    Click(Detail()->pbSave());
+    Restore();
+    ASSERT_EQ(messages.shown.size(), 1) << "may have been made";
+    ASSERT_EQ(jobs(first), 1) << "the service made it";
+    ASSERT_EQ(Detail()->OrderStatus(), 1) << "the fields stay open";
+
+    // Changed meanwhile, then saved with the service readable.
+    const QString renamed = ChangeOnPage(QStringLiteral("Name"));
+    const QString info = ChangeOnPage(QStringLiteral("Info"));
+    ASSERT_NE(renamed, first);
+    messages.shown.clear();
+    Service().ClearLog();
+    Click(Detail()->pbSave());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+    EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty()) << "not made twice";
+    EXPECT_EQ(UpdateNames(), QStringList({"Name", "Info"})) << "the edit, as any edit";
+    EXPECT_EQ(jobs(renamed), 1) << "one job, with the edit";
+    EXPECT_EQ(jobs(first), 0);
+    EXPECT_EQ(Stored(order, "Info"), info);
+    EXPECT_TRUE(order->IsPersistend());
+    EXPECT_EQ(order->Name()->Text(), renamed);
+    EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved";
+    EXPECT_TRUE(Detail()->findChild<QLabel*>(QStringLiteral("stNameValue"))->text().endsWith(renamed))
+        << "the page shows the edit";
+    EXPECT_EQ(Numbers().count(order->Number()->Text()), 1) << "listed once";
 }
 
 // The seller mail of a release whose answer was lost may have gone out: it is not told as unsent,
