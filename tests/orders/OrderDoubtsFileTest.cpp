@@ -149,35 +149,48 @@ class OrderDoubtsFileTest : public wsServiceFixture {
 };
 
 // One run leaves a doubt of each kind open; a new run of the same user settles each at its first
-// read as the run that left it would have: a release and a stage action held by the service send
-// what they owe and the mail, once; a new order the list shows is simply made. A run after that
+// read as the run that left it would have: a release, a stage action and an edit's field held by
+// the service send what they owe and the mail, once; a new order the list shows is simply made. A run after that
 // finds nothing more to do.
 TEST_F(OrderDoubtsFileTest, EachKindLeftOpenIsSettledOnceByTheFirstReadOfTheNextRun)
 {
     NewProgram("bergmann");
+    using Updates = QList<OrderDoubts::Update>;
+    const Updates sighted{{"Sighted", "20261216071000"}, {"SightedBy", kBergmannUser}};
     const struct {
         const char* what;
         OrderDoubts::Kind kind;
+        Updates decisive; // what the service holds
+        Updates owed;
         QStringList owedSent; // what the next run sends for it
         bool mailed;
     } kinds[] = {
         {"a release",
          OrderDoubts::Kind::Release,
+         {{"ProductionReleaseBy", kBergmannUser}},
+         sighted,
          {"Sighted=20261216071000", "SightedBy=" + kBergmannUser},
          true},
-        {"a cancel", OrderDoubts::Kind::StageAction, {"StornoBy=" + kBergmannUser}, true},
-        {"a new order", OrderDoubts::Kind::Creation, {}, false},
+        {"a cancel",
+         OrderDoubts::Kind::StageAction,
+         {{"Storno", "20261216070500"}},
+         {{"StornoBy", kBergmannUser}},
+         {"StornoBy=" + kBergmannUser},
+         true},
+        {"an edit's field",
+         OrderDoubts::Kind::Update,
+         {{"Name", "Umbenannt"}},
+         {{"Info", "Bitte eilig"}},
+         {"Info=Bitte eilig"},
+         true},
+        {"a new order", OrderDoubts::Kind::Creation, {}, sighted, {}, false},
     };
     QStringList ids;
     for (const auto& kind : kinds) {
         OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
         doubt.kind = kind.kind;
-        if (kind.kind == OrderDoubts::Kind::StageAction) {
-            doubt.decisive = {{"Storno", "20261216070500"}};
-            doubt.owed = {{"StornoBy", kBergmannUser}};
-        }
-        if (kind.kind == OrderDoubts::Kind::Creation)
-            doubt.decisive.clear();
+        doubt.decisive = kind.decisive;
+        doubt.owed = kind.owed;
         ASSERT_NO_FATAL_FAILURE(LeaveOpen(doubt));
         ids << doubt.orderID;
     }
