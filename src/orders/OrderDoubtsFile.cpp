@@ -61,9 +61,8 @@ QString KindName(OrderDoubts::Kind kind)
 
 std::optional<OrderDoubts::Kind> KindNamed(const QString& name)
 {
-    for (const OrderDoubts::Kind kind :
-         {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release, OrderDoubts::Kind::StageAction,
-          OrderDoubts::Kind::Update})
+    for (const OrderDoubts::Kind kind : {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release,
+                                         OrderDoubts::Kind::StageAction, OrderDoubts::Kind::Update})
         if (KindName(kind) == name)
             return kind;
     return std::nullopt;

@@ -150,8 +150,8 @@ class OrderDoubtsFileTest : public wsServiceFixture {
 
 // One run leaves a doubt of each kind open; a new run of the same user settles each at its first
 // read as the run that left it would have: a release, a stage action and an edit's field held by
-// the service send what they owe and the mail, once; a new order the list shows is simply made. A run after that
-// finds nothing more to do.
+// the service send what they owe and the mail, once; a new order the list shows is simply made.
+// A run after that finds nothing more to do.
 TEST_F(OrderDoubtsFileTest, EachKindLeftOpenIsSettledOnceByTheFirstReadOfTheNextRun)
 {
     NewProgram("bergmann");
