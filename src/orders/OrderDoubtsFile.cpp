@@ -61,9 +61,8 @@ QString KindName(OrderDoubts::Kind kind)
 
 std::optional<OrderDoubts::Kind> KindNamed(const QString& name)
 {
-    for (const OrderDoubts::Kind kind :
-         {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release, OrderDoubts::Kind::StageAction,
-          OrderDoubts::Kind::Update})
+    for (const OrderDoubts::Kind kind : {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release,
+                                         OrderDoubts::Kind::StageAction, OrderDoubts::Kind::Update})
         if (KindName(kind) == name)
             return kind;
     return std::nullopt;
@@ -240,21 +239,23 @@ bool IsOpen(const QString& service, const QString& user)
 
 void Write(const QList<OrderDoubts::Doubt>& doubts)
 {
-    const Scope& scope = OpenScope();
+    Scope& scope = OpenScope();
     if (!scope.open || !scope.writable)
         return;
     QSet<QString> written;
     for (const OrderDoubts::Doubt& doubt : doubts)
         written.insert(KeyOfID(doubt.orderID));
     QJsonArray entries;
-    for (const QJsonValue& value : scope.kept) {
+    for (qsizetype i = 0; i < scope.kept.size();) {
         // An entry of the scope that this program could not read gives way to a newer change of
-        // its order.
-        const QJsonObject entry = value.toObject();
-        if (value.isObject() && OfScope(entry, scope) &&
-            written.contains(KeyOfID(entry.value(kOrderID).toString())))
+        // its order, for good.
+        const QJsonObject entry = scope.kept.at(i).toObject();
+        if (scope.kept.at(i).isObject() && OfScope(entry, scope) &&
+            written.contains(KeyOfID(entry.value(kOrderID).toString()))) {
+            scope.kept.removeAt(i);
             continue;
-        entries.append(value);
+        }
+        entries.append(scope.kept.at(i++));
     }
     QList<OrderDoubts::Doubt> ordered = doubts;
     std::sort(ordered.begin(), ordered.end(), [](const OrderDoubts::Doubt& a, const OrderDoubts::Doubt& b) {

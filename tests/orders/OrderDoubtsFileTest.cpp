@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
@@ -146,35 +149,48 @@ class OrderDoubtsFileTest : public wsServiceFixture {
 };
 
 // One run leaves a doubt of each kind open; a new run of the same user settles each at its first
-// read as the run that left it would have: a release and a stage action held by the service send
-// what they owe and the mail, once; a new order the list shows is simply made. A run after that
-// finds nothing more to do.
+// read as the run that left it would have: a release, a stage action and an edit's field held by
+// the service send what they owe and the mail, once; a new order the list shows is simply made.
+// A run after that finds nothing more to do.
 TEST_F(OrderDoubtsFileTest, EachKindLeftOpenIsSettledOnceByTheFirstReadOfTheNextRun)
 {
     NewProgram("bergmann");
+    using Updates = QList<OrderDoubts::Update>;
+    const Updates sighted{{"Sighted", "20261216071000"}, {"SightedBy", kBergmannUser}};
     const struct {
         const char* what;
         OrderDoubts::Kind kind;
+        Updates decisive; // what the service holds
+        Updates owed;
         QStringList owedSent; // what the next run sends for it
         bool mailed;
     } kinds[] = {
         {"a release",
          OrderDoubts::Kind::Release,
+         {{"ProductionReleaseBy", kBergmannUser}},
+         sighted,
          {"Sighted=20261216071000", "SightedBy=" + kBergmannUser},
          true},
-        {"a cancel", OrderDoubts::Kind::StageAction, {"StornoBy=" + kBergmannUser}, true},
-        {"a new order", OrderDoubts::Kind::Creation, {}, false},
+        {"a cancel",
+         OrderDoubts::Kind::StageAction,
+         {{"Storno", "20261216070500"}},
+         {{"StornoBy", kBergmannUser}},
+         {"StornoBy=" + kBergmannUser},
+         true},
+        {"an edit's field",
+         OrderDoubts::Kind::Update,
+         {{"Name", "Umbenannt"}},
+         {{"Info", "Bitte eilig"}},
+         {"Info=Bitte eilig"},
+         true},
+        {"a new order", OrderDoubts::Kind::Creation, {}, sighted, {}, false},
     };
     QStringList ids;
     for (const auto& kind : kinds) {
         OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
         doubt.kind = kind.kind;
-        if (kind.kind == OrderDoubts::Kind::StageAction) {
-            doubt.decisive = {{"Storno", "20261216070500"}};
-            doubt.owed = {{"StornoBy", kBergmannUser}};
-        }
-        if (kind.kind == OrderDoubts::Kind::Creation)
-            doubt.decisive.clear();
+        doubt.decisive = kind.decisive;
+        doubt.owed = kind.owed;
         ASSERT_NO_FATAL_FAILURE(LeaveOpen(doubt));
         ids << doubt.orderID;
     }
@@ -286,6 +302,52 @@ TEST_F(OrderDoubtsFileTest, AnotherUsersAndAnotherServicesDoubtsWaitForTheirOwnR
     EXPECT_TRUE(OrderDoubts::Open(elsewhere.orderID));
     EXPECT_FALSE(OrderDoubts::Open(nord.orderID));
     EXPECT_FALSE(OrderDoubts::Open(own.orderID));
+}
+
+// What a run does not read of the file (another user's entries, an entry of a kind that a newer
+// version keeps) goes back into it as it was at every write; an unread entry of the user's own gives
+// way for good to a newer change of its order.
+TEST_F(OrderDoubtsFileTest, EntriesARunDoesNotReadAreWrittenBackAsTheyWere)
+{
+    const QString newer = CopyOrder();
+    const QJsonArray unread{
+        QJsonObject{{"Service", service},
+                    {"User", "bergmann.nord"},
+                    {"Kind", "Release"},
+                    {"OrderID", CopyOrder(kNord)},
+                    {"Note", "kept as it is"}},
+        QJsonObject{
+            {"Service", service}, {"User", "bergmann"}, {"Kind", "Reprint"}, {"OrderID", CopyOrder()}},
+        QJsonObject{{"Service", service}, {"User", "bergmann"}, {"Kind", "Reprint"}, {"OrderID", newer}},
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"Doubts", unread}}).toJson());
+    }
+    const auto entries = [&] {
+        return QJsonDocument::fromJson(FileBytes()).object().value("Doubts").toArray();
+    };
+
+    NewProgram("bergmann");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown.isEmpty()) << "the file is readable";
+    for (const QJsonValue& entry : unread)
+        EXPECT_FALSE(OrderDoubts::Open(entry.toObject().value("OrderID").toString()));
+    const OrderDoubts::Doubt own = ReleaseOf(CopyOrder());
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(own));
+    for (const QJsonValue& entry : unread)
+        EXPECT_TRUE(entries().contains(entry)) << QJsonDocument(entry.toObject()).toJson().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(MailsSent(), QStringList{own.mail->subject});
+    EXPECT_EQ(entries(), unread) << "the settled doubt gone, the rest as it was";
+
+    // A change of the order that the unread entry names, settled: both are gone.
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(ReleaseOf(newer)));
+    EXPECT_FALSE(entries().contains(unread[2]));
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(entries(), QJsonArray({unread[0], unread[1]}));
 }
 
 // A doubts file that cannot be read keeps no run from starting: it is moved aside as it is, the
