@@ -4,6 +4,7 @@
 #include "fakeservice/FakeUpdateService.h"
 #include "platform/InstallerLauncher.h"
 #include "settings/SharedPreferences.h"
+#include "support/DrivenClock.h"
 #include "support/LoopbackPort.h"
 #include "support/MessageOnScreen.h"
 #include "support/QueuedInput.h"
@@ -772,7 +773,7 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 // The user stops typing and reads the window in front for a moment.
 void PauseToRead(int paceMs = 0)
 {
-    QTest::qWait(vt::test::ReadingPauseMs(paceMs));
+    vt::test::ClockWait(vt::test::ReadingPauseMs(paceMs));
 }
 
 // The start-up check's ping fails as the user types in the login: its message opens in front. The
@@ -1070,10 +1071,10 @@ QWidget* WidgetOfEvent(QObject* watched)
     return qobject_cast<QWidget*>(watched);
 }
 
-// Watches when a message box comes on the screen, drawn: its first drawing, which it holds back as
-// long as asked (every paint of the box is dropped until then), and the window system's showing
-// it on the screen, which it holds back as long as asked after the box has been drawn (as a
-// window system that maps the window a moment after the program painted it).
+// Watches when a message box comes on the screen, drawn (on the program's clock): its first
+// drawing, which it holds back as long as asked (every paint of the box is dropped until then), and
+// the window system's showing it on the screen, which it holds back as long as asked after the box
+// has been drawn (as a window system that maps the window a moment after the program painted it).
 class MessageDrawing : public QObject {
   public:
     explicit MessageDrawing(int holdBackMs, int exposureHeldBackMs = 0)
@@ -1083,15 +1084,15 @@ class MessageDrawing : public QObject {
     }
     ~MessageDrawing() override { qApp->removeEventFilter(this); }
     // On the screen and drawn.
-    bool Drawn() const { return mDrawn.isValid() && mExposed.isValid(); }
-    qint64 SinceDrawn() const { return std::min(mDrawn.elapsed(), mExposed.elapsed()); }
+    bool Drawn() const { return mDrawnAt >= 0 && mExposedAt >= 0; }
+    qint64 SinceDrawn() const { return vt::test::ClockNow() - std::max(mDrawnAt, mExposedAt); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Expose)
             return Exposed(watched);
-        if (event->type() != QEvent::Paint || mDrawn.isValid())
+        if (event->type() != QEvent::Paint || mDrawnAt >= 0)
             return false;
         // The window system's side too: a paint of the window's handle.
         QWidget* widget = WidgetOfEvent(watched);
@@ -1102,7 +1103,7 @@ class MessageDrawing : public QObject {
             mAsked = true;
             if (mHoldBackMs > 0) {
                 mHeld = true;
-                QTimer::singleShot(mHoldBackMs, Qt::PreciseTimer, box, [this, box] {
+                vt::test::ClockAfter(mHoldBackMs, box, [this, box] {
                     mHeld = false;
                     box->repaint();
                 });
@@ -1110,7 +1111,7 @@ class MessageDrawing : public QObject {
         }
         if (mHeld)
             return true;
-        mDrawn.start();
+        mDrawnAt = vt::test::ClockNow();
         return false;
     }
 
@@ -1120,7 +1121,7 @@ class MessageDrawing : public QObject {
         auto* handle = qobject_cast<QWindow*>(watched);
         QWidget* widget = WidgetOfEvent(watched);
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(widget);
-        if (!handle || !box || !handle->isExposed() || mExposed.isValid())
+        if (!handle || !box || !handle->isExposed() || mExposedAt >= 0)
             return false;
         if (!mExposureAsked) {
             mExposureAsked = true;
@@ -1128,7 +1129,7 @@ class MessageDrawing : public QObject {
                 mExposureHeld = true;
                 // The program draws the box before the window system shows it.
                 box->grab();
-                QTimer::singleShot(mExposureHeldBackMs, Qt::PreciseTimer, box, [this, box] {
+                vt::test::ClockAfter(mExposureHeldBackMs, box, [this, box] {
                     mExposureHeld = false;
                     if (QWindow* window = box->windowHandle())
                         QWindowSystemInterface::handleExposeEvent<
@@ -1139,7 +1140,7 @@ class MessageDrawing : public QObject {
         }
         if (mExposureHeld)
             return true;
-        mExposed.start();
+        mExposedAt = vt::test::ClockNow();
         return false;
     }
 
@@ -1149,8 +1150,8 @@ class MessageDrawing : public QObject {
     bool mHeld = false;
     bool mExposureAsked = false;
     bool mExposureHeld = false;
-    QElapsedTimer mDrawn;
-    QElapsedTimer mExposed;
+    qint64 mDrawnAt = -1;
+    qint64 mExposedAt = -1;
 };
 
 class AStartupCheckMessage : public UnaskedWindows,
@@ -1159,6 +1160,9 @@ class AStartupCheckMessage : public UnaskedWindows,
 TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnAfterAPause)
 {
     const KeysAcrossTheOpening& row = GetParam();
+    // The user's keys and pauses, the drawing and the showing come at their times on the clock
+    // that the rule measures with, however busy the machine is.
+    vt::test::DrivenClock clock;
     QtMessageDialog real;
     MessageDialog::SetInstance(&real);
     gate = std::make_shared<FakeGate>();
@@ -1176,7 +1180,8 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
     bool returnTyped = row.returnAfterTheDrawingMs < 0 && row.letterAfterTheDrawingMs < 0;
     bool stayedThroughTheTyping = false;
     bool closedAfterThePause = false;
-    QElapsedTimer firstReturn;
+    qint64 firstReturnAt = -1;
+    QObject typing; // the keys still to come go with the test
     UserSteps user({
         {"the login during the check",
          [&] {
@@ -1191,19 +1196,19 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
              box = AnyMessage();
              const auto typeReturn = [&] {
                  KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
-                 firstReturn.start();
+                 firstReturnAt = vt::test::ClockNow();
                  returnTyped = true;
              };
              if (row.letterAfterTheDrawingMs >= 0) {
-                 QTimer::singleShot(std::max<qint64>(row.letterAfterTheDrawingMs - drawing.SinceDrawn(), 0),
-                                    [typeReturn, &row] {
-                                        KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
-                                        QTimer::singleShot(row.paceMs, typeReturn);
-                                    });
+                 vt::test::ClockAfter(row.letterAfterTheDrawingMs - drawing.SinceDrawn(), &typing,
+                                      [typeReturn, &row, &typing] {
+                                          KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
+                                          vt::test::ClockAfter(row.paceMs, &typing, typeReturn);
+                                      });
              } else if (!returnTyped) {
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
                                                       row.paceMs - hand.SinceLastKey());
-                 QTimer::singleShot(std::max<qint64>(wait, 0), Qt::PreciseTimer, typeReturn);
+                 vt::test::ClockAfter(wait, &typing, typeReturn);
              }
          }},
         {"the keys typed", [&] { return hand.Done() && returnTyped; },
@@ -1213,7 +1218,7 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                  // The first press may have come too soon; the second acts.
                  stayedThroughTheTyping = true;
                  if (box && box->isVisible()) {
-                     QTest::qWait(int(std::max<qint64>(row.returnAgainAfterMs - firstReturn.elapsed(), 0)));
+                     vt::test::ClockWait(row.returnAgainAfterMs - (vt::test::ClockNow() - firstReturnAt));
                      KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
                  }
                  closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);

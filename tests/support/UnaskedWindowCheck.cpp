@@ -1,7 +1,8 @@
 #include "support/UnaskedWindowCheck.h"
 
+#include "platform/SteadyClock.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -68,6 +69,12 @@ Origin OriginOf(const QEvent& event)
     }
 }
 
+// The clock that the program measures pauses with: a test that drives it types its pauses there.
+qint64 Now()
+{
+    return SteadyClock::Instance().NowMs();
+}
+
 bool Modifier(int key)
 {
     switch (key) {
@@ -107,7 +114,7 @@ QWidget* WindowOf(QObject* receiver)
 
 class Check : public QObject {
   public:
-    explicit Check(QObject* parent) : QObject(parent) { mClock.start(); }
+    explicit Check(QObject* parent) : QObject(parent) {}
 
     void MovesTo(const QWidget* window)
     {
@@ -213,19 +220,19 @@ class Check : public QObject {
             if (!event->spontaneous() && TopLevel(widget)) {
                 MovesTo(widget);
                 if (!OpenedByTheTest(widget))
-                    mUnasked.append(Opened{widget, {}, {}});
+                    mUnasked.append(Opened{widget});
             }
             break;
         case QEvent::Paint:
             if (widget)
-                if (Opened* opened = Find(widget->window()); opened && !opened->drawn.isValid())
-                    opened->drawn.start();
+                if (Opened* opened = Find(widget->window()); opened && opened->drawnAt < 0)
+                    opened->drawnAt = Now();
             break;
         case QEvent::Expose:
             // The window system shows the window on the screen.
             if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
-                if (Opened* opened = Find(WindowOf(watched)); opened && !opened->exposed.isValid())
-                    opened->exposed.start();
+                if (Opened* opened = Find(WindowOf(watched)); opened && opened->exposedAt < 0)
+                    opened->exposedAt = Now();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -271,12 +278,12 @@ class Check : public QObject {
   private:
     struct Opened {
         QPointer<QWidget> window;
-        QElapsedTimer drawn;   // since the window was first drawn
-        QElapsedTimer exposed; // since the window system first showed it
+        qint64 drawnAt = -1;   // when the window was first drawn
+        qint64 exposedAt = -1; // when the window system first showed it
         // How long it has been on the screen, drawn; -1: not yet.
         qint64 Seen() const
         {
-            return drawn.isValid() && exposed.isValid() ? std::min(drawn.elapsed(), exposed.elapsed()) : -1;
+            return drawnAt >= 0 && exposedAt >= 0 ? Now() - std::max(drawnAt, exposedAt) : -1;
         }
     };
     // The test's key being delivered: whether it came after a pause, and whether a window got it.
@@ -309,7 +316,7 @@ class Check : public QObject {
     }
     qint64 SinceLastKey() const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
     // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it reached no window
     // after a pause or out of the run's rhythm (a reader's early press): the pause goes on from
@@ -327,7 +334,7 @@ class Check : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = mClock.elapsed();
+        mLastKeyAt = Now();
     }
 
     struct Expected {
@@ -371,8 +378,7 @@ class Check : public QObject {
 
     std::vector<const QEvent*> mDelivering; // innermost last
     QList<Opened> mUnasked;
-    // The run of the test's keys that type: when its last key came, on mClock, and its last gaps.
-    QElapsedTimer mClock;
+    // The run of the test's keys that type: when its last key came, on Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
     QList<qint64> mGaps;
     TypedKey mKey;

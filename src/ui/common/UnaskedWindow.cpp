@@ -1,9 +1,9 @@
 #include "ui/common/UnaskedWindow.h"
 
+#include "platform/SteadyClock.h"
 #include "ui/common/ProgramApplication.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -42,6 +42,18 @@ constexpr qint64 kHesitationMs = 1000;
 constexpr qint64 kSeenMs = 1500;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
+
+// The user's pauses and a window's time on the screen are measured on this clock.
+qint64 Now()
+{
+    return SteadyClock::Instance().NowMs();
+}
+
+// Since the moment, on Now(); -1: not yet.
+qint64 Since(qint64 at)
+{
+    return at < 0 ? -1 : Now() - at;
+}
 
 // The window is the other one or one of its own (a dialog over it), at any depth.
 bool BelongsTo(const QWidget* window, const QWidget* other)
@@ -129,7 +141,6 @@ class Guard : public QObject {
   public:
     explicit Guard(QObject* parent) : QObject(parent)
     {
-        mClock.start();
         mModalLook.setInterval(kModalLookMs);
         connect(&mModalLook, &QTimer::timeout, this, [this] { ShowWaiting(); });
     }
@@ -200,14 +211,14 @@ class Guard : public QObject {
             }
             break;
         case QEvent::Paint:
-            if (Entry* entry = EntryOf(watched); entry && !entry->drawn.isValid())
-                entry->drawn.start();
+            if (Entry* entry = EntryOf(watched); entry && entry->drawnAt < 0)
+                entry->drawnAt = Now();
             break;
         case QEvent::Expose:
             // The window system says that the window is on the screen now.
             if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
-                if (Entry* entry = EntryOf(watched); entry && !entry->exposed.isValid())
-                    entry->exposed.start();
+                if (Entry* entry = EntryOf(watched); entry && entry->exposedAt < 0)
+                    entry->exposedAt = Now();
             break;
         case QEvent::WindowActivate:
             // Sent before the deactivation of the window that had the keyboard.
@@ -241,9 +252,9 @@ class Guard : public QObject {
     struct Entry {
         QPointer<QWidget> window;
         QPointer<QWidget> over; // the window the user was in when it opened
-        QElapsedTimer opened;
-        QElapsedTimer drawn;   // since it was first drawn after its opening
-        QElapsedTimer exposed; // since the window system first showed it on the screen after its opening
+        qint64 openedAt = -1;
+        qint64 drawnAt = -1;   // first drawn after its opening
+        qint64 exposedAt = -1; // first shown on the screen by the window system after its opening
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
@@ -312,13 +323,14 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, {}, {}, false, false, false, false, false, false});
+            mEntries.append(Entry{});
             entry = &mEntries.last();
+            entry->window = window;
         }
         entry->over = mActive;
-        entry->opened.start();
-        entry->drawn.invalidate();
-        entry->exposed.invalidate();
+        entry->openedAt = Now();
+        entry->drawnAt = -1;
+        entry->exposedAt = -1;
         entry->keySinceOpening = false;
         entry->taken = false;
         entry->typedInto = false;
@@ -346,7 +358,7 @@ class Guard : public QObject {
 
     qint64 SinceLastKey() const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
 
     // The user has stopped typing: the key being typed now comes after a pause clearly longer than
@@ -431,16 +443,16 @@ class Guard : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = mClock.elapsed();
+        mLastKeyAt = Now();
     }
 
     // The window has been on the screen, drawn, long enough to be noticed. Where the window system
     // has not shown it or nothing has been drawn yet, the opening time stands in.
     static bool Seen(const Entry& entry)
     {
-        if (!entry.drawn.isValid() || !entry.exposed.isValid())
-            return entry.opened.elapsed() >= kOpeningMs;
-        return std::min(entry.drawn.elapsed(), entry.exposed.elapsed()) >= kSeenMs;
+        if (entry.drawnAt < 0 || entry.exposedAt < 0)
+            return Since(entry.openedAt) >= kOpeningMs;
+        return std::min(Since(entry.drawnAt), Since(entry.exposedAt)) >= kSeenMs;
     }
 
     // A key typed now into the window, which holds the activation, after a pause in the typing,
@@ -587,7 +599,7 @@ class Guard : public QObject {
         Entry* entry = Find(window);
         if (!entry || entry->taken || !window->isActiveWindow())
             return;
-        const bool opening = !entry->keySinceOpening && entry->opened.elapsed() < kOpeningMs;
+        const bool opening = !entry->keySinceOpening && Since(entry->openedAt) < kOpeningMs;
         // Keys typed into it since it was activated were typed on for the window the user was in,
         // however slowly the program came to this.
         const bool typing = entry->typedIntoSinceActivation || !Paused();
@@ -633,8 +645,7 @@ class Guard : public QObject {
     QList<QPointer<QWidget>> mWaiting;
     QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
     // The run of keys being typed (a modifier alone types nothing): when its last key came, on
-    // mClock, and its last gaps.
-    QElapsedTimer mClock;
+    // Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
     QList<qint64> mGaps;
     Coming mKey; // the key being delivered
