@@ -985,9 +985,11 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
 }
 
 // The start-up check's ping fails while the user types the login: a key already on its way as the
-// message opens, or keys typed at a steady pace, however slow (from a second to two and a half
-// seconds apart), never press its OK, wherever the typing goes; the Return typed after a pause
-// longer than twice the typing's gap and than two seconds does, and the program ends.
+// message opens, keys typed at a steady pace, however slow (from a second to two and a half
+// seconds apart), or a Return up to three seconds after a letter never press its OK, wherever the
+// typing goes; the Return typed after a pause longer than twice the typing's gap and than three
+// seconds does, and the program ends. A reader who keeps pressing Return is heard at the latest
+// six seconds after the typing's last letter.
 struct KeysAcrossTheOpening {
     const char* name;
     const char* typed; // by a hand at its own pace, from before the message opens
@@ -1001,9 +1003,10 @@ struct KeysAcrossTheOpening {
     int letterAfterTheDrawingMs = -1;
     // The window system shows the message on the screen this long after the program has drawn it.
     int exposureHeldBackMs = 0;
-    // The user presses Return again this long after the first (which may have come too soon); the
-    // message takes the second at the latest. -1: none.
-    int returnAgainAfterMs = -1;
+    // The user presses Return again this long after the one before (which may have come too soon),
+    // until one comes six seconds after the hand's last letter: the message takes that one at the
+    // latest. -1: none.
+    int returnAgainEveryMs = -1;
     // The hand's gaps between its keys, where not each the pace.
     std::vector<int> gapsMs = {};
 };
@@ -1047,6 +1050,23 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     // Typed 1.8 s apart up to the message's opening; the user reads it and presses Return 2.5 s
     // after it came on the screen (too soon after the typing's last key), then again 2 s later.
     {"AReaderWhosePressCameTooSoonPressesAgain", "ann", 1800, 2500, 0, -1, 0, 2000},
+    // Typed 2.5 s apart; the message is drawn half a second after the last letter, and the user
+    // presses Return 2 s after that, then every 3 s: each press comes at the typing's pace, but
+    // none later than six seconds after the last letter is held back.
+    {"AReaderWhoKeepsPressingAtTheTypingsPaceIsHeard", "ann", 2500, 2000, 500, -1, 0, 3000},
+    // The program's first key, a letter, and Return 2.2, 2.5 and 3 s later, the message on the
+    // screen in between: a Return that soon after a letter ends that typing, whatever rhythm the
+    // keys before it had (none here).
+    {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
+    {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
+    {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
+    // One gap of the run over the slowest pace (4.5 s) counts as that pace: the letter 6.5 s after
+    // the run's last key is a pause and goes into the message; the Return 1.1 s after it is still
+    // typing, and the Return after a pause acts.
+    {"AGapLongerThanTheSlowestPaceInTheRun", "ann", 1100, -1, 0, 6500, 0, -1, {1800, 4500}},
+    // The letter that comes 1.9 s after keys typed a second apart goes nowhere, but it is typing:
+    // the Return 1.4 s after it (3.3 s after the last key that reached a window) presses nothing.
+    {"ALetterHeldBackSlowerThanTheRhythm", "ann", 1400, -1, 0, 1900, 0, -1, {1000, 1000}},
 };
 
 // A key as the keyboard sends it, through the window system's queue to the window that has the
@@ -1154,6 +1174,10 @@ class MessageDrawing : public QObject {
     qint64 mExposedAt = -1;
 };
 
+// A reader who keeps pressing a button key is heard at the latest this long after the typing's last
+// letter, however many presses came before.
+constexpr qint64 kReaderHeardWithinMs = 6000;
+
 class AStartupCheckMessage : public UnaskedWindows,
                              public ::testing::WithParamInterface<KeysAcrossTheOpening> {};
 
@@ -1214,12 +1238,16 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
         {"the keys typed", [&] { return hand.Done() && returnTyped; },
          [&] {
              vt::test::DeliverQueuedInput();
-             if (row.returnAgainAfterMs >= 0) {
-                 // The first press may have come too soon; the second acts.
+             if (row.returnAgainEveryMs >= 0) {
+                 // A press may have come too soon; the reader presses again.
                  stayedThroughTheTyping = true;
-                 if (box && box->isVisible()) {
-                     vt::test::ClockWait(row.returnAgainAfterMs - (vt::test::ClockNow() - firstReturnAt));
+                 const qint64 lastLetterAt = vt::test::ClockNow() - hand.SinceLastKey();
+                 for (qint64 pressedAt = firstReturnAt;
+                      box && box->isVisible() && pressedAt - lastLetterAt < kReaderHeardWithinMs;
+                      pressedAt = vt::test::ClockNow()) {
+                     vt::test::ClockWait(pressedAt + row.returnAgainEveryMs - vt::test::ClockNow());
                      KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
+                     vt::test::DeliverQueuedInput();
                  }
                  closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
                  return;
@@ -1248,18 +1276,47 @@ INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKey
                              return std::string(info.param.name);
                          });
 
-// The user's own Check for Updates, from the proxy window's menu, answers while the user types a
-// name, Tab, a password and Return for the proxy window at a slow typist's steady pace: the offer
-// opens in front, and no key of that typing installs, however long the offer has been on the
-// screen. The Return after a pause longer than twice the typing's gap does.
-TEST_F(UnaskedWindows, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTypingIntoTheProxyWindow)
+// The user's own Check for Updates, from the proxy window's menu, answers while the user types
+// for the proxy window: a name, Tab, a password and Return at a slow typist's steady pace, or a
+// letter and Return up to three seconds after it. The offer opens in front, and no key of that
+// typing installs, however long the offer has been on the screen. The Return after a pause longer
+// than twice the typing's gap and than three seconds does.
+struct TypingForTheProxyWindow {
+    const char* name;
+    const char* typed;
+    int paceMs;
+    bool lastKeyOnceOpen =
+        false; // the last key goes out once the offer is open, its pace after the one before
+};
+
+void PrintTo(const TypingForTheProxyWindow& row, std::ostream* os)
 {
-    constexpr int kPaceMs = 1800;
+    *os << row.name;
+}
+
+const TypingForTheProxyWindow kTypingsForTheProxyWindow[] = {
+    {"ASteadySlowTyping", "anna\tpw\n", 1800},
+    {"ALetterThenReturnTwoAndTwoTenthsSecondsLater", "a\n", 2200, true},
+    {"ALetterThenReturnTwoAndAHalfSecondsLater", "a\n", 2500, true},
+    {"ALetterThenReturnThreeSecondsLater", "a\n", 3000, true},
+};
+
+class TheUsersOwnChecksOffer : public UnaskedWindows,
+                               public ::testing::WithParamInterface<TypingForTheProxyWindow> {};
+
+TEST_P(TheUsersOwnChecksOffer, TakesNoKeyTypedForTheProxyWindowAcrossItsOpeningButReturnAfterAPause)
+{
+    const TypingForTheProxyWindow& row = GetParam();
+    // The user's keys and pauses come at their times on the clock that the rule measures with.
+    vt::test::DrivenClock clock;
     ByTheProgram(&App::Event_Open);
     FormLogin* login = FormLogin::Instance();
     ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
     HoldTheFeed();
-    vt::test::TypingHand hand(QStringLiteral("anna\tpw\n"), kPaceMs);
+    const QString typed = QString::fromLatin1(row.typed);
+    vt::test::TypingHand hand(row.lastKeyOnceOpen ? typed.chopped(1) : typed, row.paceMs);
+    vt::test::TypingHand lastKey(row.lastKeyOnceOpen ? typed.right(1) : QString(), 0);
+    QObject keysToCome; // the keys still to come go with the test
     QPointer<FormProxySettings> proxy;
     int typedBeforeTheOffer = -1;
     bool installedByTheTyping = true;
@@ -1273,23 +1330,35 @@ TEST_F(UnaskedWindows, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTypingIntoTh
                  << "the feed was never asked";
              hand.Start();
          }},
-        {"the keys before the offer", [&] { return hand.Typed() >= 2; }, [&] { gate->Open(); }},
-        {"the offer", [&] { return Offer() != nullptr; }, [&] { typedBeforeTheOffer = hand.Typed(); }},
-        {"the typing's end", [&] { return hand.Done(); },
+        {"the keys before the offer", [&] { return hand.Typed() >= std::min(2, int(typed.size()) - 1); },
+         [&] { gate->Open(); }},
+        {"the offer", [&] { return Offer() != nullptr; },
+         [&] {
+             typedBeforeTheOffer = hand.Typed();
+             if (row.lastKeyOnceOpen)
+                 vt::test::ClockAfter(row.paceMs - hand.SinceLastKey(), &keysToCome,
+                                      [&] { lastKey.Start(); });
+         }},
+        {"the typing's end", [&] { return hand.Done() && lastKey.Done(); },
          [&] {
              vt::test::DeliverQueuedInput();
              installedByTheTyping = InstallerRequests() != 0 || !Offer();
-             PauseToRead(kPaceMs);
+             PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
          }},
         {"the installer's request", [&] { return InstallerRequests() == 1; },
          [&] { CloseTheOfferAndTheProxyWindow(proxy); }},
     });
     FromTheProxyWindow(login, user);
-    EXPECT_TRUE(typedBeforeTheOffer > 0 && typedBeforeTheOffer < 8)
+    EXPECT_TRUE(typedBeforeTheOffer > 0 && typedBeforeTheOffer < typed.size())
         << typedBeforeTheOffer << " keys typed before the offer opened: not typed across its opening";
     EXPECT_FALSE(installedByTheTyping) << "a key typed on in the proxy window installed or closed the offer";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTyping, TheUsersOwnChecksOffer, ::testing::ValuesIn(kTypingsForTheProxyWindow),
+                         [](const ::testing::TestParamInfo<TypingForTheProxyWindow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The user clicks Install Update in the offer that opened after the login and stops typing for a
 // long while; the download fails, and its message opens over the offer, which holds the keyboard.

@@ -26,10 +26,15 @@ namespace {
 constexpr qint64 kLeastPauseMs = 2000;
 constexpr qint64 kPauseTimesTheUsualGap = 2;
 constexpr qsizetype kRhythmGaps = 8;
-constexpr qint64 kSlowestPaceMs = 3000; // a longer gap counts as this long
+// The slowest steady pace: a longer gap counts as this long, and a key that presses a button within
+// it after a letter or Tab belongs to that typing.
+constexpr qint64 kSlowestPaceMs = 3000;
+// Button keys that reached no window keep the window in front deaf for no longer than this after
+// the typing's last other key.
+constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
 constexpr qint64 kSeenMs = 1500;
-// A key that reached no window, a quarter slower than the usual gap and at least this late, is a
-// reader's press that came too soon, not a key of the run.
+// A button key that reached no window, a quarter slower than the usual gap and at least this late,
+// is a reader's press that came too soon, not a key of the run. A letter or Tab is typing.
 constexpr qint64 kHesitationMs = 1000;
 // Beyond this margin a key is clearly on the user's side of both.
 constexpr qint64 kMarginMs = 200;
@@ -93,6 +98,13 @@ bool Modifier(int key)
     }
 }
 
+// Return, Escape and the blank press a window's default, cancel or focused button.
+bool ButtonKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space ||
+           key == Qt::Key_Select;
+}
+
 bool TopLevel(const QWidget* widget)
 {
     if (!widget || !widget->isWindow())
@@ -124,6 +136,8 @@ class Check : public QObject {
     {
         mUnasked.clear();
         mLastKeyAt = -1;
+        mLastWasButton = false;
+        mTypingAt = -1;
         mGaps.clear();
         mKey = {};
         mExpected = {};
@@ -146,13 +160,18 @@ class Check : public QObject {
             Typed(mKey);
             mKey = {};
         }
+        const bool button = ButtonKey(key);
         const qint64 pause = SinceLastKey();
-        const qint64 pauseMs = std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
-        mKey = {event, pause >= pauseMs, false, false};
+        const qint64 least = button && !mLastWasButton ? kSlowestPaceMs : kLeastPauseMs;
+        const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
+        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
+        const bool paused = pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs);
+        mKey = {event, paused, false, false, button};
         QWidget* window = WindowOf(receiver);
-        if (!window || QApplication::activeWindow() != window || pause < pauseMs)
+        if (!window || QApplication::activeWindow() != window || !paused)
             return; // still typed on: the key is not a window's in front
-        const bool clearly = pause >= pauseMs + kMarginMs;
+        const bool clearly =
+            pause >= pauseMs + kMarginMs || (button && sinceTyping >= kDeafAtMostMs + kMarginMs);
         if (const Opened* opened = Find(window)) {
             if (opened->Seen() < kSeenMs)
                 return; // not yet seen: the key is not the window's
@@ -292,6 +311,7 @@ class Check : public QObject {
         bool paused = false;
         bool delivered = false;
         bool moved = false; // the user's move to a window in front
+        bool button = false;
     };
 
     // The key reached no window while one of the program's own stood open: the program held it
@@ -319,13 +339,15 @@ class Check : public QObject {
         return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
     // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it reached no window
-    // after a pause or out of the run's rhythm (a reader's early press): the pause goes on from
-    // the run's last key. The user's move to a window in front begins a new run.
+    // after a pause, or it is a button key out of the run's rhythm (a reader's early press): the
+    // pause goes on from the run's last key. The user's move to a window in front begins a new run.
+    // A button key that reached no window does not put off the window's turn to take one.
     void Typed(const TypedKey& key)
     {
         const qint64 gap = SinceLastKey();
-        if (HeldBack(key) &&
-            (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * 5)))
+        const bool heldBack = HeldBack(key);
+        if (heldBack && (key.paused || (key.button && !mGaps.isEmpty() && gap >= kHesitationMs &&
+                                        gap * 4 > UsualGap() * 5)))
             return;
         if (key.moved) {
             mGaps.clear();
@@ -335,6 +357,9 @@ class Check : public QObject {
                 mGaps.removeFirst();
         }
         mLastKeyAt = Now();
+        mLastWasButton = key.button;
+        if (!heldBack || !key.button)
+            mTypingAt = mLastKeyAt;
     }
 
     struct Expected {
@@ -380,6 +405,8 @@ class Check : public QObject {
     QList<Opened> mUnasked;
     // The run of the test's keys that type: when its last key came, on Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
+    bool mLastWasButton = false;
+    qint64 mTypingAt = -1; // the run's last key that was not a button key reaching no window
     QList<qint64> mGaps;
     TypedKey mKey;
     Expected mExpected; // a key after a pause, on its way to the window in front

@@ -42,10 +42,11 @@ inline void KeyboardType(const QString& text)
 }
 
 // How long a user who typed at this pace (ms between keys; 0: a burst) stops before the next key
-// is the user's move to a window in front: clearly longer than twice the typing's gap and than 2 s.
+// is the user's move to a window in front: clearly longer than twice the typing's gap and than 3 s
+// (a Return within that after a letter belongs to the typing).
 inline int ReadingPauseMs(int paceMs = 0)
 {
-    return std::max(2000, 2 * paceMs) + 500;
+    return std::max(3000, 2 * paceMs) + 500;
 }
 
 // A hand that types at its own pace whatever the program is doing, as a slow typist who looks at

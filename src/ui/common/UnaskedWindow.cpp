@@ -21,17 +21,22 @@ namespace {
 // An activation this soon after the opening, with no key since, is the window system's answer
 // to the opening (some activate every window they show), not the user's move to it.
 constexpr qint64 kOpeningMs = 3000;
-// The typing has paused when the next key comes after at least this many times the usual gap
-// between the keys of its run, and at least kLeastPauseMs: a steady pace, however slow, says
-// nothing of the user having looked up.
+// The typing has paused when the next key comes later than this many times the usual gap between
+// the keys of its run, and than kLeastPauseMs: a steady pace, however slow, says nothing of the
+// user having looked up.
 constexpr qint64 kPauseTimesTheUsualGap = 2;
 constexpr qint64 kLeastPauseMs = 2000;
 // The usual gap is the median of the run's last gaps, so that one quick or slow key moves it
 // little.
 constexpr qsizetype kRhythmGaps = 8;
-// A longer gap counts in the rhythm as this long, so that a window in front is deaf for no longer
-// than twice this after the typing's last key.
+// The slowest steady pace of a typist. A longer gap counts in the rhythm as this long, so that a
+// window in front is deaf for no longer than twice this after the typing's last key. A button key
+// (Return, Escape, the blank) this soon after a letter or Tab ends that typing: a rhythm of one
+// quick or slow gap, or none yet, says too little of it.
 constexpr qint64 kSlowestPaceMs = 3000;
+// However many button keys were held back since, the window in front takes one this long after
+// the typing's last key that was not such a press: a reader who keeps pressing is heard.
+constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
 // A button key (Return, Escape, the blank) held back from every window that comes this much slower
 // than the usual gap (in quarters), and at least kHesitationMs later, is a reader's press, not a
 // key of the run. A letter or Tab held back is typing, whatever its pace.
@@ -168,6 +173,8 @@ class Guard : public QObject {
         mModalLook.stop();
         mEntries.clear();
         mLastKeyAt = -1;
+        mLastPressedAButton = false;
+        mTypedAt = -1;
         mGaps.clear();
         mKey = {};
         mMovedByTheNextKey = false;
@@ -361,11 +368,15 @@ class Guard : public QObject {
         return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
 
-    // The user has stopped typing: the key being typed now comes after a pause clearly longer than
-    // the rhythm of the keys before it.
-    bool Paused() const
+    // The user has stopped typing: the key being typed now (none: the user's move by other means)
+    // comes after a pause clearly longer than the rhythm of the keys before it.
+    bool Paused(int key = Qt::Key_unknown) const
     {
-        return SinceLastKey() >= std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
+        const bool button = PressesAButton(key);
+        const qint64 least = button && !mLastPressedAButton ? kSlowestPaceMs : kLeastPauseMs;
+        if (SinceLastKey() > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
+            return true;
+        return button && mTypedAt >= 0 && Now() - mTypedAt >= kDeafAtMostMs;
     }
 
     // A key being delivered: whether it came after a pause, whether the rule kept it from every
@@ -394,7 +405,8 @@ class Guard : public QObject {
         }
         if (mKey.event)
             Typed(mKey);
-        mKey = {event, static_cast<const QKeyEvent*>(event)->key(), Paused(), false, mMovedByTheNextKey, 1};
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        mKey = {event, key, Paused(key), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
     }
     void KeyDelivered(const QEvent* event)
@@ -428,7 +440,8 @@ class Guard : public QObject {
     // back is no typing where it comes after a pause, or where it is a button key out of the run's
     // rhythm (a reader's press that came too soon): the pause goes on from the run's last key. A
     // letter held back is typing: a typist who slows down from a quick run of keys is still typing.
-    // A key that moved the typing to a window in front begins a new run.
+    // A key that moved the typing to a window in front begins a new run. A button key held back
+    // never puts off the window's turn to take one.
     void Typed(const Coming& key)
     {
         const qint64 gap = SinceLastKey();
@@ -444,6 +457,9 @@ class Guard : public QObject {
                 mGaps.removeFirst();
         }
         mLastKeyAt = Now();
+        mLastPressedAButton = PressesAButton(key.key);
+        if (!key.heldBack || !mLastPressedAButton)
+            mTypedAt = mLastKeyAt;
     }
 
     // The window has been on the screen, drawn, long enough to be noticed. Where the window system
@@ -467,7 +483,7 @@ class Guard : public QObject {
         const int key = event->key();
         const bool press = event->type() == QEvent::KeyPress && event->spontaneous();
         // Read before the key itself counts as typing.
-        const bool paused = mKey.event == event ? mKey.paused : Paused();
+        const bool paused = mKey.event == event ? mKey.paused : Paused(key);
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
@@ -647,6 +663,8 @@ class Guard : public QObject {
     // The run of keys being typed (a modifier alone types nothing): when its last key came, on
     // Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
+    bool mLastPressedAButton = false;
+    qint64 mTypedAt = -1; // the run's last key that was not a button key held back
     QList<qint64> mGaps;
     Coming mKey; // the key being delivered
     bool mMovedByTheNextKey = false;
