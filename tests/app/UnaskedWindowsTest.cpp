@@ -1342,7 +1342,8 @@ TEST_P(TheUsersOwnChecksOffer, TakesNoKeyTypedForTheProxyWindowAcrossItsOpeningB
         {"the typing's end", [&] { return hand.Done() && lastKey.Done(); },
          [&] {
              vt::test::DeliverQueuedInput();
-             installedByTheTyping = InstallerRequests() != 0 || !Offer();
+             installedByTheTyping =
+                 InstallerRequests() != 0 || !Offer() || static_cast<UpdateWindow*>(Offer())->Downloading();
              PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
          }},
