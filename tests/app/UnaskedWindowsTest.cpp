@@ -1009,6 +1009,13 @@ struct KeysAcrossTheOpening {
     int returnAgainEveryMs = -1;
     // The hand's gaps between its keys, where not each the pace.
     std::vector<int> gapsMs = {};
+    // The hand's keys typed before the message opens (at most all); 0: the hand begins once the
+    // message is on the screen, and its keys go into it.
+    int keysBeforeTheOpening = 3;
+    // The hand's one key, once the message is on the screen, as the window system delivers it
+    // before it has moved the keyboard: its press to the login, which the message blocks (the
+    // program never sees it), its release to the message.
+    bool pressAtTheBlockedLogin = false;
 };
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
@@ -1060,6 +1067,29 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
+    // The same letter typed into the message as it comes on the screen, where it goes nowhere.
+    {"ALetterIntoTheMessageAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater",
+     "a",
+     2200,
+     0,
+     0,
+     -1,
+     0,
+     -1,
+     {},
+     0},
+    {"ALetterIntoTheMessageAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0, -1, 0, -1, {}, 0},
+    {"ALetterPressedAtTheBlockedLoginThenReturnTwoAndAHalfSecondsLater",
+     "a",
+     2500,
+     0,
+     0,
+     -1,
+     0,
+     -1,
+     {},
+     0,
+     true},
     // One gap of the run over the slowest pace (4.5 s) counts as that pace: the letter 6.5 s after
     // the run's last key is a pause and goes into the message; the Return 1.1 s after it is still
     // typing, and the Return after a pause acts.
@@ -1211,13 +1241,27 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
          [&] {
              return gate->Held() == 1 && FormLogin::Instance() && FormLogin::Instance()->isActiveWindow();
          },
-         [&] { hand.Start(); }},
+         [&] {
+             if (row.keysBeforeTheOpening > 0)
+                 hand.Start();
+         }},
         // The first keys go out before the message opens.
-        {"the keys before the opening", [&] { return hand.Typed() >= std::min<int>(3, int(typed.size())); },
+        {"the keys before the opening",
+         [&] { return hand.Typed() >= std::min<int>(row.keysBeforeTheOpening, int(typed.size())); },
          [&] { gate->Open(); }},
         {"the message on the screen", [&] { return AnyMessage() && drawing.Drawn(); },
          [&] {
              box = AnyMessage();
+             if (row.pressAtTheBlockedLogin) {
+                 using Async = QWindowSystemInterface::AsynchronousDelivery;
+                 QWindowSystemInterface::handleKeyEvent<Async>(FormLogin::Instance()->windowHandle(),
+                                                               QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                               QStringLiteral("a"));
+                 QWindowSystemInterface::handleKeyEvent<Async>(
+                     box->windowHandle(), QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+             } else if (row.keysBeforeTheOpening == 0) {
+                 hand.Start();
+             }
              const auto typeReturn = [&] {
                  KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
                  firstReturnAt = vt::test::ClockNow();
@@ -1230,12 +1274,13 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                                           vt::test::ClockAfter(row.paceMs, &typing, typeReturn);
                                       });
              } else if (!returnTyped) {
+                 const qint64 sinceTheLastKey = row.pressAtTheBlockedLogin ? 0 : hand.SinceLastKey();
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
-                                                      row.paceMs - hand.SinceLastKey());
+                                                      row.paceMs - sinceTheLastKey);
                  vt::test::ClockAfter(wait, &typing, typeReturn);
              }
          }},
-        {"the keys typed", [&] { return hand.Done() && returnTyped; },
+        {"the keys typed", [&] { return (hand.Done() || row.pressAtTheBlockedLogin) && returnTyped; },
          [&] {
              vt::test::DeliverQueuedInput();
              if (row.returnAgainEveryMs >= 0) {

@@ -140,6 +140,7 @@ class Check : public QObject {
         mTypingAt = -1;
         mGaps.clear();
         mKey = {};
+        mDown.clear();
         mExpected = {};
         mFrontKey = nullptr;
         mFront.clear();
@@ -149,14 +150,16 @@ class Check : public QObject {
     {
         const bool again = std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end();
         mDelivering.push_back(event);
-        if (again || event->type() != QEvent::KeyPress || !event->spontaneous())
+        if (again || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !event->spontaneous())
             return;
-        const int key = static_cast<const QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+        const int key = keyEvent->key();
         if (Modifier(key))
             return;
         // A key typed while another is still delivered (inside a modal loop it opened): that one
         // has reached its window or not by now.
-        if (mKey.event) {
+        if (event->type() == QEvent::KeyPress && mKey.event) {
             Typed(mKey);
             mKey = {};
         }
@@ -166,6 +169,15 @@ class Check : public QObject {
         const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
         const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
         const bool paused = pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs);
+        if (event->type() == QEvent::KeyRelease) {
+            // Its press never came (dropped at a window that a modal one blocks): typed all the
+            // same, and it reached no window.
+            if (!keyEvent->isAutoRepeat() && !mDown.removeAll(key))
+                Typed({event, paused, false, false, button});
+            return;
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
         mKey = {event, paused, false, false, button};
         QWidget* window = WindowOf(receiver);
         if (!window || QApplication::activeWindow() != window || !paused)
@@ -338,16 +350,17 @@ class Check : public QObject {
     {
         return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
-    // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it reached no window
-    // after a pause, or it is a button key out of the run's rhythm (a reader's early press): the
-    // pause goes on from the run's last key. The user's move to a window in front begins a new run.
-    // A button key that reached no window does not put off the window's turn to take one.
+    // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it is a button key that
+    // reached no window after a pause or out of the run's rhythm (a reader's early press): the
+    // pause goes on from the run's last key. A letter or Tab is typing, wherever it went. The user's move to
+    // a window in front begins a new run. A button key that reached no window does not put off the window's
+    // turn to take one.
     void Typed(const TypedKey& key)
     {
         const qint64 gap = SinceLastKey();
         const bool heldBack = HeldBack(key);
-        if (heldBack && (key.paused || (key.button && !mGaps.isEmpty() && gap >= kHesitationMs &&
-                                        gap * 4 > UsualGap() * 5)))
+        if (heldBack && key.button &&
+            (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * 5)))
             return;
         if (key.moved) {
             mGaps.clear();
@@ -409,6 +422,7 @@ class Check : public QObject {
     qint64 mTypingAt = -1; // the run's last key that was not a button key reaching no window
     QList<qint64> mGaps;
     TypedKey mKey;
+    QList<int> mDown;   // the test's keys whose press came, until their release
     Expected mExpected; // a key after a pause, on its way to the window in front
     // A key after a pause typed into a window that the program's own windows in front (mFront)
     // may take instead, while it is delivered.

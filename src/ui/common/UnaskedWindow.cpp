@@ -177,6 +177,8 @@ class Guard : public QObject {
         mTypedAt = -1;
         mGaps.clear();
         mKey = {};
+        mDown.clear();
+        mRelease = nullptr;
         mMovedByTheNextKey = false;
         mForwardedTo = nullptr;
     }
@@ -396,18 +398,26 @@ class Guard : public QObject {
     // while another is still delivered (in a modal loop that one opened) ends that one.
     void KeyComes(const QEvent* event)
     {
-        if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
-            IsModifier(static_cast<const QKeyEvent*>(event)->key()))
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !event->spontaneous() || IsModifier(static_cast<const QKeyEvent*>(event)->key()))
             return;
+        const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            Released(*keyEvent);
+            return;
+        }
         if (mKey.event == event) {
             ++mKey.depth;
             return;
         }
         if (mKey.event)
             Typed(mKey);
-        const int key = static_cast<const QKeyEvent*>(event)->key();
+        const int key = keyEvent->key();
         mKey = {event, key, Paused(key), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
+        if (!mDown.contains(key))
+            mDown.append(key);
+        mRelease = nullptr;
     }
     void KeyDelivered(const QEvent* event)
     {
@@ -418,6 +428,19 @@ class Guard : public QObject {
     }
 
   private:
+    // A release whose press never came: the window system sent the press to a window that a modal
+    // one blocks, where it was dropped unseen. The key was typed all the same, and reached no
+    // window.
+    void Released(const QKeyEvent& event)
+    {
+        if (&event == mRelease)
+            return; // its copy on the way to the focus widget
+        mRelease = &event;
+        if (event.isAutoRepeat() || mDown.removeAll(event.key()) > 0)
+            return;
+        Typed({&event, event.key(), Paused(event.key()), true, false, 0});
+    }
+
     // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
     // override comes before the press is delivered.
     void Moved(const QEvent* event)
@@ -436,18 +459,19 @@ class Guard : public QObject {
             mKey.heldBack = true;
     }
 
-    // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A key held
-    // back is no typing where it comes after a pause, or where it is a button key out of the run's
-    // rhythm (a reader's press that came too soon): the pause goes on from the run's last key. A
-    // letter held back is typing: a typist who slows down from a quick run of keys is still typing.
+    // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A button key
+    // held back is no typing where it comes after a pause or out of the run's rhythm (a reader's
+    // press that came too soon): the pause goes on from the run's last key. A letter or Tab is
+    // typing wherever it goes, whatever its pace: a typist who slows down is still typing, and the
+    // first letter after a pause, typed into a window that has no field for it, begins a typing.
     // A key that moved the typing to a window in front begins a new run. A button key held back
     // never puts off the window's turn to take one.
     void Typed(const Coming& key)
     {
         const qint64 gap = SinceLastKey();
-        const bool hesitation = PressesAButton(key.key) && !mGaps.isEmpty() && gap >= kHesitationMs &&
-                                gap * 4 > UsualGap() * kHesitationQuarters;
-        if (key.heldBack && (key.paused || hesitation))
+        const bool hesitation =
+            !mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * kHesitationQuarters;
+        if (key.heldBack && PressesAButton(key.key) && (key.paused || hesitation))
             return;
         if (key.moved) {
             mGaps.clear();
@@ -666,7 +690,9 @@ class Guard : public QObject {
     bool mLastPressedAButton = false;
     qint64 mTypedAt = -1; // the run's last key that was not a button key held back
     QList<qint64> mGaps;
-    Coming mKey; // the key being delivered
+    Coming mKey;                      // the key being delivered
+    QList<int> mDown;                 // the keys whose press came, until their release
+    const QEvent* mRelease = nullptr; // the release being delivered
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
