@@ -187,6 +187,8 @@ struct StartupFailure {
     int keyMs = kBurstKeyMs; // between the keys typed
     int times = 2;           // the login typed so often
     QStringList keys = {};   // typed instead, where given
+    // The keys begin only once the message has the keyboard, as the program's first keys.
+    bool onceTheMessageHasTheKeyboard = false;
 
     friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 };
@@ -252,11 +254,27 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitFor([&] { return slowPing->Held() == 1; }, kHangMs)) << "the start-up check never pinged";
     ASSERT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
-    ASSERT_NO_FATAL_FAILURE(StartBurst(
-        failure.keys.isEmpty() ? LoginTypedAgainAndAgain(failure.times) : failure.keys, failure.keyMs));
-    slowPing->Open();
-    const Window box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
-    ASSERT_FALSE(box.id.isEmpty());
+    const QStringList keys = failure.keys.isEmpty() ? LoginTypedAgainAndAgain(failure.times) : failure.keys;
+    Window box;
+    if (failure.onceTheMessageHasTheKeyboard) {
+        slowPing->Open();
+        WaitFor(
+            [&] {
+                for (const Window& w : Windows())
+                    if (IsMessage(w))
+                        box = w;
+                return !box.id.isEmpty();
+            },
+            kHangMs);
+        ASSERT_FALSE(box.id.isEmpty()) << "no message of the start-up check; " << Describe();
+        ASSERT_TRUE(WaitForFocus(box)) << "the message never took the keyboard; " << Describe();
+        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
+        slowPing->Open();
+        box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
+        ASSERT_FALSE(box.id.isEmpty());
+    }
     WaitForBurstEnd();
     ASSERT_NO_FATAL_FAILURE(PauseBefore(box, "message", failure.keyMs));
     EXPECT_EQ(CountRequests("Login", 0), 0) << "a Return typed for the login logged in";
@@ -292,14 +310,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1800, 1, kShortLogin},
         StartupFailure{"Http503TypedTwoAndAHalfSecondsApart", FakeInjection::HttpError(503),
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2500, 1, kShortLogin},
-        // The program's first key, a letter, and Return 2.2 or 2.5 s after it: that Return ends
-        // the typing, and presses nothing.
+        // The program's first key, a letter typed into the message that has the keyboard, and
+        // Return 2.2 or 2.5 s after it: that Return ends the typing, and presses nothing.
         StartupFailure{"Http503ALetterThenReturnTwoAndTwoTenthsSecondsLater", FakeInjection::HttpError(503),
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2200, 1,
-                       kALetterAndReturn},
+                       kALetterAndReturn, true},
         StartupFailure{"DroppedALetterThenReturnTwoAndAHalfSecondsLater", FakeInjection::Drop(),
                        "Error: the connection to '127.0.0.1' broke off before its answer came.", 2500, 1,
-                       kALetterAndReturn}),
+                       kALetterAndReturn, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
 // Nothing listens at the service's address, and the user types the login from before its window

@@ -1016,6 +1016,8 @@ struct KeysAcrossTheOpening {
     // before it has moved the keyboard: its press to the login, which the message blocks (the
     // program never sees it), its release to the message.
     bool pressAtTheBlockedLogin = false;
+    // The pause before the last Return; -1: a reading pause after the hand's pace.
+    int lastPauseMs = -1;
 };
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
@@ -1067,29 +1069,15 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
-    // The same letter typed into the message as it comes on the screen, where it goes nowhere.
-    {"ALetterIntoTheMessageAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater",
-     "a",
-     2200,
-     0,
-     0,
-     -1,
-     0,
-     -1,
-     {},
-     0},
-    {"ALetterIntoTheMessageAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0, -1, 0, -1, {}, 0},
-    {"ALetterPressedAtTheBlockedLoginThenReturnTwoAndAHalfSecondsLater",
-     "a",
-     2500,
-     0,
-     0,
-     -1,
-     0,
-     -1,
-     {},
-     0,
-     true},
+    // The same letter as the first key, typed into the message as it comes on the screen, where it
+    // goes nowhere.
+    {"ALetterIntoTheMessageThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0, -1, 0, -1, {}, 0},
+    {"ALetterIntoTheMessageThenReturnThreeSecondsLater", "a", 3000, 0, 0, -1, 0, -1, {}, 0},
+    // The same letter where its press meets the login that the message blocks.
+    {"ALetterAtTheBlockedLoginThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0, -1, 0, -1, {}, 0, true},
+    // A quick burst that ends in Return: the Return 2.5 s after it is a pause (a button key after a
+    // button key needs no more than 2 s).
+    {"ABurstEndingInReturnThenReturnTwoAndAHalfSeconds", "anna\n", 100, -1, 0, -1, 0, -1, {}, 3, false, 2500},
     // One gap of the run over the slowest pace (4.5 s) counts as that pace: the letter 6.5 s after
     // the run's last key is a pause and goes into the message; the Return 1.1 s after it is still
     // typing, and the Return after a pause acts.
@@ -1298,7 +1286,10 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                  return;
              }
              stayedThroughTheTyping = box && box->isVisible();
-             PauseToRead(row.paceMs);
+             if (row.lastPauseMs >= 0)
+                 vt::test::ClockWait(row.lastPauseMs);
+             else
+                 PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
              closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
          }},
