@@ -1018,6 +1018,8 @@ struct KeysAcrossTheOpening {
     bool pressAtTheBlockedLogin = false;
     // The pause before the last Return; -1: a reading pause after the hand's pace.
     int lastPauseMs = -1;
+    // The one key's release too goes to the login.
+    bool releaseAtTheBlockedLogin = false;
 };
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
@@ -1078,6 +1080,20 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     // A quick burst that ends in Return: the Return 2.5 s after it is a pause (a button key after a
     // button key needs no more than 2 s).
     {"ABurstEndingInReturnThenReturnTwoAndAHalfSeconds", "anna\n", 100, -1, 0, -1, 0, -1, {}, 3, false, 2500},
+    // The letter's press and release both meet the blocked login.
+    {"ALetterLostAtTheBlockedLoginThenReturnTwoAndAHalfSeconds",
+     "a",
+     2500,
+     0,
+     0,
+     -1,
+     0,
+     -1,
+     {},
+     0,
+     true,
+     -1,
+     true},
     // One gap of the run over the slowest pace (4.5 s) counts as that pace: the letter 6.5 s after
     // the run's last key is a pause and goes into the message; the Return 1.1 s after it is still
     // typing, and the Return after a pause acts.
@@ -1246,7 +1262,11 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                                                                QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
                                                                QStringLiteral("a"));
                  QWindowSystemInterface::handleKeyEvent<Async>(
-                     box->windowHandle(), QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                     row.releaseAtTheBlockedLogin ? FormLogin::Instance()->windowHandle()
+                                                  : box->windowHandle(),
+                     QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                 if (row.releaseAtTheBlockedLogin)
+                     vt::test::KeyDroppedAtABlockedWindow(Qt::Key_A);
              } else if (row.keysBeforeTheOpening == 0) {
                  hand.Start();
              }

@@ -146,6 +146,20 @@ class Check : public QObject {
         mFront.clear();
     }
 
+    void Dropped(int key)
+    {
+        if (Modifier(key))
+            return;
+        if (mKey.event) {
+            Typed(mKey);
+            mKey = {};
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
+        const bool button = ButtonKey(key);
+        Typed({nullptr, PauseBefore(button).paused, false, false, button});
+    }
+
     void Before(QObject* receiver, const QEvent* event)
     {
         const bool again = std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end();
@@ -164,11 +178,8 @@ class Check : public QObject {
             mKey = {};
         }
         const bool button = ButtonKey(key);
-        const qint64 pause = SinceLastKey();
-        const qint64 least = button && !mLastWasButton ? kSlowestPaceMs : kLeastPauseMs;
-        const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
-        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
-        const bool paused = pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs);
+        const Pause pause = PauseBefore(button);
+        const bool paused = pause.paused;
         if (event->type() == QEvent::KeyRelease) {
             // Its press never came (dropped at a window that a modal one blocks): typed all the
             // same, and it reached no window.
@@ -182,8 +193,7 @@ class Check : public QObject {
         QWidget* window = WindowOf(receiver);
         if (!window || QApplication::activeWindow() != window || !paused)
             return; // still typed on: the key is not a window's in front
-        const bool clearly =
-            pause >= pauseMs + kMarginMs || (button && sinceTyping >= kDeafAtMostMs + kMarginMs);
+        const bool clearly = pause.clearly;
         if (const Opened* opened = Find(window)) {
             if (opened->Seen() < kSeenMs)
                 return; // not yet seen: the key is not the window's
@@ -338,6 +348,21 @@ class Check : public QObject {
         return false;
     }
 
+    // Whether a key typed now comes after a pause in the typing, and clearly so.
+    struct Pause {
+        bool paused;
+        bool clearly;
+    };
+    Pause PauseBefore(bool button) const
+    {
+        const qint64 pause = SinceLastKey();
+        const qint64 least = button && !mLastWasButton ? kSlowestPaceMs : kLeastPauseMs;
+        const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
+        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
+        return {pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs),
+                pause >= pauseMs + kMarginMs || (button && sinceTyping >= kDeafAtMostMs + kMarginMs)};
+    }
+
     qint64 UsualGap() const
     {
         if (mGaps.isEmpty())
@@ -471,6 +496,12 @@ void UserMovesTo(const QWidget* window)
 {
     if (Instance() && window)
         Instance()->MovesTo(window->window());
+}
+
+void KeyDroppedAtABlockedWindow(int key)
+{
+    if (Instance())
+        Instance()->Dropped(key);
 }
 
 void ResetUnaskedWindowCheck()

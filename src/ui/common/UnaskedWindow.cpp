@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <limits>
@@ -427,6 +429,22 @@ class Guard : public QObject {
         mKey = {};
     }
 
+    // The window system sent the key's press to a window that a modal one blocks (it had not yet
+    // moved the keyboard to the modal one): the application drops it unseen. It was typed all the
+    // same, and reached no window.
+    void PressDropped(int key)
+    {
+        if (IsModifier(key))
+            return;
+        if (mKey.event) {
+            Typed(mKey);
+            mKey = {};
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
+        Typed({nullptr, key, Paused(key), true, false, 0});
+    }
+
   private:
     // A release whose press never came: the window system sent the press to a window that a modal
     // one blocks, where it was dropped unseen. The key was typed all the same, and reached no
@@ -706,6 +724,23 @@ QPointer<Guard>& Instance()
     return guard;
 }
 
+// Sees the window system's keys before the application, which drops a key sent to a window that a
+// modal one blocks.
+class DroppedKeys final : public QWindowSystemEventHandler {
+  public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Key)
+            if (const auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
+                key->keyType == QEvent::KeyPress && !key->repeat && Instance()) {
+                QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
+                if (window && QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+                    Instance()->PressDropped(key->key);
+            }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+};
+
 } // namespace
 
 namespace UnaskedWindow {
@@ -732,6 +767,8 @@ void Install()
         return;
     Instance() = new Guard(app);
     app->installEventFilter(Instance());
+    static DroppedKeys droppedKeys;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&droppedKeys);
 }
 
 bool OpensAsked(const QWidget* window)
