@@ -315,6 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartupFailure{"Http503ALetterThenReturnTwoAndTwoTenthsSecondsLater", FakeInjection::HttpError(503),
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2200, 1,
                        kALetterAndReturn, true},
+        // The same letter typed as the message opens, wherever the window system sends it.
+        StartupFailure{"Http503ALetterAcrossTheOpeningThenReturnTwoAndTwoTenthsSecondsLater",
+                       FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2200, 1,
+                       kALetterAndReturn},
         StartupFailure{"DroppedALetterThenReturnTwoAndAHalfSecondsLater", FakeInjection::Drop(),
                        "Error: the connection to '127.0.0.1' broke off before its answer came.", 2500, 1,
                        kALetterAndReturn, true}),
