@@ -161,6 +161,22 @@ QStringList LoginTypedAgainAndAgain(int times)
 
 // A short login, name, Tab, password and Return, for the slowest typing.
 const QStringList kShortLogin{"a", "n", "n", "a", "Tab", "d", "e", "m", "o", "Return"};
+// A letter and Return, a slow typist's few keys.
+const QStringList kALetterAndReturn{"a", "Return"};
+
+// Keys typed at a slow typist's pace: a name, a password, or a letter, and Return.
+struct SlowTyping {
+    const char* name;
+    QStringList keys;
+    int keyMs; // between the keys
+
+    friend void PrintTo(const SlowTyping& typing, std::ostream* os) { *os << typing.name; }
+};
+
+std::string NameOf(const ::testing::TestParamInfo<SlowTyping>& info)
+{
+    return info.param.name;
+}
 
 // The start-up check's pings fail so that the host answered: the message names it, and OK ends
 // the program (no proxy setting mends that).
@@ -171,6 +187,8 @@ struct StartupFailure {
     int keyMs = kBurstKeyMs; // between the keys typed
     int times = 2;           // the login typed so often
     QStringList keys = {};   // typed instead, where given
+    // The keys begin only once the message has the keyboard, as the program's first keys.
+    bool onceTheMessageHasTheKeyboard = false;
 
     friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 };
@@ -236,11 +254,27 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
     ASSERT_TRUE(WaitFor([&] { return slowPing->Held() == 1; }, kHangMs)) << "the start-up check never pinged";
     ASSERT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
-    ASSERT_NO_FATAL_FAILURE(StartBurst(
-        failure.keys.isEmpty() ? LoginTypedAgainAndAgain(failure.times) : failure.keys, failure.keyMs));
-    slowPing->Open();
-    const Window box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
-    ASSERT_FALSE(box.id.isEmpty());
+    const QStringList keys = failure.keys.isEmpty() ? LoginTypedAgainAndAgain(failure.times) : failure.keys;
+    Window box;
+    if (failure.onceTheMessageHasTheKeyboard) {
+        slowPing->Open();
+        WaitFor(
+            [&] {
+                for (const Window& w : Windows())
+                    if (IsMessage(w))
+                        box = w;
+                return !box.id.isEmpty();
+            },
+            kHangMs);
+        ASSERT_FALSE(box.id.isEmpty()) << "no message of the start-up check; " << Describe();
+        ASSERT_TRUE(WaitForFocus(box)) << "the message never took the keyboard; " << Describe();
+        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
+        slowPing->Open();
+        box = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
+        ASSERT_FALSE(box.id.isEmpty());
+    }
     WaitForBurstEnd();
     ASSERT_NO_FATAL_FAILURE(PauseBefore(box, "message", failure.keyMs));
     EXPECT_EQ(CountRequests("Login", 0), 0) << "a Return typed for the login logged in";
@@ -275,7 +309,20 @@ INSTANTIATE_TEST_SUITE_P(
         StartupFailure{"Http503TypedOneAndEightTenthsSecondsApart", FakeInjection::HttpError(503),
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 1800, 1, kShortLogin},
         StartupFailure{"Http503TypedTwoAndAHalfSecondsApart", FakeInjection::HttpError(503),
-                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2500, 1, kShortLogin}),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2500, 1, kShortLogin},
+        // The program's first key, a letter typed into the message that has the keyboard, and
+        // Return 2.2 or 2.5 s after it: that Return ends the typing, and presses nothing.
+        StartupFailure{"Http503ALetterThenReturnTwoAndTwoTenthsSecondsLater", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2200, 1,
+                       kALetterAndReturn, true},
+        // The same letter typed as the message opens, wherever the window system sends it.
+        StartupFailure{"Http503ALetterAcrossTheOpeningThenReturnTwoAndTwoTenthsSecondsLater",
+                       FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 2200, 1,
+                       kALetterAndReturn},
+        StartupFailure{"DroppedALetterThenReturnTwoAndAHalfSecondsLater", FakeInjection::Drop(),
+                       "Error: the connection to '127.0.0.1' broke off before its answer came.", 2500, 1,
+                       kALetterAndReturn, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
 // Nothing listens at the service's address, and the user types the login from before its window
@@ -335,13 +382,17 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
 }
 
 // The user opens the proxy window from the login and asks for an update from its menu; the offer
-// answers while the user types a name, Tab, a password and Return for the proxy window at a slow
-// typist's steady pace (1.8 s a key). No key of that typing installs, closes the offer or opens
-// its release notes' link, however long the offer has been on the screen; the offer takes the
-// Return after a pause longer than the typing's rhythm.
-TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTyping)
+// answers while the user types for the proxy window: a name, Tab, a password and Return at a slow
+// typist's steady pace (1.8 s a key), or a letter and Return 2.2 s after it. No key of that typing
+// installs, closes the offer or opens its release notes' link, however long the offer has been on
+// the screen; the offer takes the Return after a pause longer than the typing's rhythm and than
+// 3 s.
+class TheOfferOverTheProxyWindow : public UnaskedWindowUnderWindowManager,
+                                   public ::testing::WithParamInterface<SlowTyping> {};
+
+TEST_P(TheOfferOverTheProxyWindow, TakesNoKeyOfASlowTypingButReturnAfterAPause)
 {
-    constexpr int kSlowKeyMs = 1800;
+    const int kSlowKeyMs = GetParam().keyMs;
     StartProgram();
     const Window login = WaitForLogin("unasked-wm-proxy-01-login");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
@@ -376,7 +427,7 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
     Settle();
 
     const int mark = LogSize();
-    ASSERT_NO_FATAL_FAILURE(StartBurst({"a", "n", "n", "a", "Tab", "p", "w", "Return"}, kSlowKeyMs));
+    ASSERT_NO_FATAL_FAILURE(StartBurst(GetParam().keys, kSlowKeyMs));
     slowFeed->Open();
     const Window offer = WaitForWindowInBurst([](const Window& w) { return w.geometry.size() == kOffer; },
                                               "offer that answers the user's check");
@@ -409,14 +460,26 @@ TEST_F(UnaskedWindowUnderWindowManager, TheUsersOwnChecksOfferTakesNoKeyOfAStead
     Grab(offer, "unasked-wm-proxy-03-return-after-the-pause");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    UnaskedWindowUnderWindowManager, TheOfferOverTheProxyWindow,
+    ::testing::Values(SlowTyping{"NameTabPasswordAndReturnOneAndEightTenthsSecondsApart",
+                                 {"a", "n", "n", "a", "Tab", "p", "w", "Return"},
+                                 1800},
+                      SlowTyping{"ALetterThenReturnTwoAndTwoTenthsSecondsLater", {"a", "Return"}, 2200}),
+    &NameOf);
+
 // The user drops a picture onto a new order's folder that holds a file of its name, and types
-// "anna" and Return at a slow typist's steady pace (1.8 s a key) from the moment the program
-// checks the service. The replace question opens in the middle of that typing: no key of it
-// answers the question, and the service's file stays as it was. The Return after a pause longer
-// than the typing's rhythm presses its default button, "Ersetzen": the dropped file replaces it.
-TEST_F(UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADropTakesNoKeyOfASteadySlowTyping)
+// "anna" and Return at a slow typist's steady pace (1.8 s a key), or a letter and Return 2.2 s
+// after it, from the moment the program checks the service. The replace question opens in the
+// middle of that typing: no key of it answers the question, and the service's file stays as it
+// was. The Return after a pause longer than the typing's rhythm and than 3 s presses its default
+// button, "Ersetzen": the dropped file replaces it.
+class TheReplaceQuestionAfterADrop : public UnaskedWindowUnderWindowManager,
+                                     public ::testing::WithParamInterface<SlowTyping> {};
+
+TEST_P(TheReplaceQuestionAfterADrop, TakesNoKeyOfASlowTypingButReturnAfterAPause)
 {
-    constexpr int kSlowKeyMs = 1800;
+    const int kSlowKeyMs = GetParam().keyMs;
     const QString customer = OrderNumbered(4701).Get("CustomerID");
     const QString folder = QStringLiteral("NEW\\4701\\4701_BFG");
     const QString onTheService = folder + "\\a.jpg";
@@ -488,7 +551,7 @@ TEST_F(UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADropTakesNoKeyOf
         << "the drop never asked whether the file is there; " << Describe();
 
     const quint32 beforeTheTyping = InputTime(main);
-    ASSERT_NO_FATAL_FAILURE(StartBurst({"a", "n", "n", "a", "Return"}, kSlowKeyMs));
+    ASSERT_NO_FATAL_FAILURE(StartBurst(GetParam().keys, kSlowKeyMs));
     ASSERT_TRUE(WaitFor([&] { return InputTime(main) != beforeTheTyping; }, kHangMs))
         << "the program never read the first key typed; " << Describe();
     slowCheck->Open();
@@ -517,6 +580,13 @@ TEST_F(UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADropTakesNoKeyOf
     Settle();
     Grab(main, "unasked-wm-replace-05-replaced");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADrop,
+    ::testing::Values(
+        SlowTyping{"ANameAndReturnOneAndEightTenthsSecondsApart", {"a", "n", "n", "a", "Return"}, 1800},
+        SlowTyping{"ALetterThenReturnTwoAndTwoTenthsSecondsLater", {"a", "Return"}, 2200}),
+    &NameOf);
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the
 // user clicks into it at once. The click is the user's move to it, whichever the program reads

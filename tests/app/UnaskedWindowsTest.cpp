@@ -4,6 +4,7 @@
 #include "fakeservice/FakeUpdateService.h"
 #include "platform/InstallerLauncher.h"
 #include "settings/SharedPreferences.h"
+#include "support/DrivenClock.h"
 #include "support/LoopbackPort.h"
 #include "support/MessageOnScreen.h"
 #include "support/QueuedInput.h"
@@ -772,7 +773,7 @@ TEST_F(UnaskedWindows, AMessageOverAModalWindowStaysWhenTheWindowGoes)
 // The user stops typing and reads the window in front for a moment.
 void PauseToRead(int paceMs = 0)
 {
-    QTest::qWait(vt::test::ReadingPauseMs(paceMs));
+    vt::test::ClockWait(vt::test::ReadingPauseMs(paceMs));
 }
 
 // The start-up check's ping fails as the user types in the login: its message opens in front. The
@@ -984,9 +985,11 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
 }
 
 // The start-up check's ping fails while the user types the login: a key already on its way as the
-// message opens, or keys typed at a steady pace, however slow (from a second to two and a half
-// seconds apart), never press its OK, wherever the typing goes; the Return typed after a pause
-// longer than twice the typing's gap and than two seconds does, and the program ends.
+// message opens, keys typed at a steady pace, however slow (from a second to two and a half
+// seconds apart), or a Return up to three seconds after a letter never press its OK, wherever the
+// typing goes; the Return typed after a pause longer than twice the typing's gap and than three
+// seconds does, and the program ends. A reader who keeps pressing Return is heard at the latest
+// six seconds after the typing's last letter.
 struct KeysAcrossTheOpening {
     const char* name;
     const char* typed; // by a hand at its own pace, from before the message opens
@@ -1000,11 +1003,23 @@ struct KeysAcrossTheOpening {
     int letterAfterTheDrawingMs = -1;
     // The window system shows the message on the screen this long after the program has drawn it.
     int exposureHeldBackMs = 0;
-    // The user presses Return again this long after the first (which may have come too soon); the
-    // message takes the second at the latest. -1: none.
-    int returnAgainAfterMs = -1;
+    // The user presses Return again this long after the one before (which may have come too soon),
+    // until one comes six seconds after the hand's last letter: the message takes that one at the
+    // latest. -1: none.
+    int returnAgainEveryMs = -1;
     // The hand's gaps between its keys, where not each the pace.
     std::vector<int> gapsMs = {};
+    // The hand's keys typed before the message opens (at most all); 0: the hand begins once the
+    // message is on the screen, and its keys go into it.
+    int keysBeforeTheOpening = 3;
+    // The hand's one key, once the message is on the screen, as the window system delivers it
+    // before it has moved the keyboard: its press to the login, which the message blocks (the
+    // program never sees it), its release to the message.
+    bool pressAtTheBlockedLogin = false;
+    // The pause before the last Return; -1: a reading pause after the hand's pace.
+    int lastPauseMs = -1;
+    // The one key's release too goes to the login.
+    bool releaseAtTheBlockedLogin = false;
 };
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
@@ -1046,6 +1061,46 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     // Typed 1.8 s apart up to the message's opening; the user reads it and presses Return 2.5 s
     // after it came on the screen (too soon after the typing's last key), then again 2 s later.
     {"AReaderWhosePressCameTooSoonPressesAgain", "ann", 1800, 2500, 0, -1, 0, 2000},
+    // Typed 2.5 s apart; the message is drawn half a second after the last letter, and the user
+    // presses Return 2 s after that, then every 3 s: each press comes at the typing's pace, but
+    // none later than six seconds after the last letter is held back.
+    {"AReaderWhoKeepsPressingAtTheTypingsPaceIsHeard", "ann", 2500, 2000, 500, -1, 0, 3000},
+    // The program's first key, a letter, and Return 2.2, 2.5 and 3 s later, the message on the
+    // screen in between: a Return that soon after a letter ends that typing, whatever rhythm the
+    // keys before it had (none here).
+    {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
+    {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
+    {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
+    // The same letter as the first key, typed into the message as it comes on the screen, where it
+    // goes nowhere.
+    {"ALetterIntoTheMessageThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0, -1, 0, -1, {}, 0},
+    {"ALetterIntoTheMessageThenReturnThreeSecondsLater", "a", 3000, 0, 0, -1, 0, -1, {}, 0},
+    // The same letter where its press meets the login that the message blocks.
+    {"ALetterAtTheBlockedLoginThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0, -1, 0, -1, {}, 0, true},
+    // A quick burst that ends in Return: the Return 2.5 s after it is a pause (a button key after a
+    // button key needs no more than 2 s).
+    {"ABurstEndingInReturnThenReturnTwoAndAHalfSeconds", "anna\n", 100, -1, 0, -1, 0, -1, {}, 3, false, 2500},
+    // The letter's press and release both meet the blocked login.
+    {"ALetterLostAtTheBlockedLoginThenReturnTwoAndAHalfSeconds",
+     "a",
+     2500,
+     0,
+     0,
+     -1,
+     0,
+     -1,
+     {},
+     0,
+     true,
+     -1,
+     true},
+    // One gap of the run over the slowest pace (4.5 s) counts as that pace: the letter 6.5 s after
+    // the run's last key is a pause and goes into the message; the Return 1.1 s after it is still
+    // typing, and the Return after a pause acts.
+    {"AGapLongerThanTheSlowestPaceInTheRun", "ann", 1100, -1, 0, 6500, 0, -1, {1800, 4500}},
+    // The letter that comes 1.9 s after keys typed a second apart goes nowhere, but it is typing:
+    // the Return 1.4 s after it (3.3 s after the last key that reached a window) presses nothing.
+    {"ALetterHeldBackSlowerThanTheRhythm", "ann", 1400, -1, 0, 1900, 0, -1, {1000, 1000}},
 };
 
 // A key as the keyboard sends it, through the window system's queue to the window that has the
@@ -1070,10 +1125,10 @@ QWidget* WidgetOfEvent(QObject* watched)
     return qobject_cast<QWidget*>(watched);
 }
 
-// Watches when a message box comes on the screen, drawn: its first drawing, which it holds back as
-// long as asked (every paint of the box is dropped until then), and the window system's showing
-// it on the screen, which it holds back as long as asked after the box has been drawn (as a
-// window system that maps the window a moment after the program painted it).
+// Watches when a message box comes on the screen, drawn (on the program's clock): its first
+// drawing, which it holds back as long as asked (every paint of the box is dropped until then), and
+// the window system's showing it on the screen, which it holds back as long as asked after the box
+// has been drawn (as a window system that maps the window a moment after the program painted it).
 class MessageDrawing : public QObject {
   public:
     explicit MessageDrawing(int holdBackMs, int exposureHeldBackMs = 0)
@@ -1083,15 +1138,15 @@ class MessageDrawing : public QObject {
     }
     ~MessageDrawing() override { qApp->removeEventFilter(this); }
     // On the screen and drawn.
-    bool Drawn() const { return mDrawn.isValid() && mExposed.isValid(); }
-    qint64 SinceDrawn() const { return std::min(mDrawn.elapsed(), mExposed.elapsed()); }
+    bool Drawn() const { return mDrawnAt >= 0 && mExposedAt >= 0; }
+    qint64 SinceDrawn() const { return vt::test::ClockNow() - std::max(mDrawnAt, mExposedAt); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Expose)
             return Exposed(watched);
-        if (event->type() != QEvent::Paint || mDrawn.isValid())
+        if (event->type() != QEvent::Paint || mDrawnAt >= 0)
             return false;
         // The window system's side too: a paint of the window's handle.
         QWidget* widget = WidgetOfEvent(watched);
@@ -1102,7 +1157,7 @@ class MessageDrawing : public QObject {
             mAsked = true;
             if (mHoldBackMs > 0) {
                 mHeld = true;
-                QTimer::singleShot(mHoldBackMs, Qt::PreciseTimer, box, [this, box] {
+                vt::test::ClockAfter(mHoldBackMs, box, [this, box] {
                     mHeld = false;
                     box->repaint();
                 });
@@ -1110,7 +1165,7 @@ class MessageDrawing : public QObject {
         }
         if (mHeld)
             return true;
-        mDrawn.start();
+        mDrawnAt = vt::test::ClockNow();
         return false;
     }
 
@@ -1120,7 +1175,7 @@ class MessageDrawing : public QObject {
         auto* handle = qobject_cast<QWindow*>(watched);
         QWidget* widget = WidgetOfEvent(watched);
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(widget);
-        if (!handle || !box || !handle->isExposed() || mExposed.isValid())
+        if (!handle || !box || !handle->isExposed() || mExposedAt >= 0)
             return false;
         if (!mExposureAsked) {
             mExposureAsked = true;
@@ -1128,7 +1183,7 @@ class MessageDrawing : public QObject {
                 mExposureHeld = true;
                 // The program draws the box before the window system shows it.
                 box->grab();
-                QTimer::singleShot(mExposureHeldBackMs, Qt::PreciseTimer, box, [this, box] {
+                vt::test::ClockAfter(mExposureHeldBackMs, box, [this, box] {
                     mExposureHeld = false;
                     if (QWindow* window = box->windowHandle())
                         QWindowSystemInterface::handleExposeEvent<
@@ -1139,7 +1194,7 @@ class MessageDrawing : public QObject {
         }
         if (mExposureHeld)
             return true;
-        mExposed.start();
+        mExposedAt = vt::test::ClockNow();
         return false;
     }
 
@@ -1149,9 +1204,13 @@ class MessageDrawing : public QObject {
     bool mHeld = false;
     bool mExposureAsked = false;
     bool mExposureHeld = false;
-    QElapsedTimer mDrawn;
-    QElapsedTimer mExposed;
+    qint64 mDrawnAt = -1;
+    qint64 mExposedAt = -1;
 };
+
+// A reader who keeps pressing a button key is heard at the latest this long after the typing's last
+// letter, however many presses came before.
+constexpr qint64 kReaderHeardWithinMs = 6000;
 
 class AStartupCheckMessage : public UnaskedWindows,
                              public ::testing::WithParamInterface<KeysAcrossTheOpening> {};
@@ -1159,6 +1218,9 @@ class AStartupCheckMessage : public UnaskedWindows,
 TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnAfterAPause)
 {
     const KeysAcrossTheOpening& row = GetParam();
+    // The user's keys and pauses, the drawing and the showing come at their times on the clock
+    // that the rule measures with, however busy the machine is.
+    vt::test::DrivenClock clock;
     QtMessageDialog real;
     MessageDialog::SetInstance(&real);
     gate = std::make_shared<FakeGate>();
@@ -1176,51 +1238,78 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
     bool returnTyped = row.returnAfterTheDrawingMs < 0 && row.letterAfterTheDrawingMs < 0;
     bool stayedThroughTheTyping = false;
     bool closedAfterThePause = false;
-    QElapsedTimer firstReturn;
+    qint64 firstReturnAt = -1;
+    QObject typing; // the keys still to come go with the test
     UserSteps user({
         {"the login during the check",
          [&] {
              return gate->Held() == 1 && FormLogin::Instance() && FormLogin::Instance()->isActiveWindow();
          },
-         [&] { hand.Start(); }},
+         [&] {
+             if (row.keysBeforeTheOpening > 0)
+                 hand.Start();
+         }},
         // The first keys go out before the message opens.
-        {"the keys before the opening", [&] { return hand.Typed() >= std::min<int>(3, int(typed.size())); },
+        {"the keys before the opening",
+         [&] { return hand.Typed() >= std::min<int>(row.keysBeforeTheOpening, int(typed.size())); },
          [&] { gate->Open(); }},
         {"the message on the screen", [&] { return AnyMessage() && drawing.Drawn(); },
          [&] {
              box = AnyMessage();
+             if (row.pressAtTheBlockedLogin) {
+                 using Async = QWindowSystemInterface::AsynchronousDelivery;
+                 QWindowSystemInterface::handleKeyEvent<Async>(FormLogin::Instance()->windowHandle(),
+                                                               QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                               QStringLiteral("a"));
+                 QWindowSystemInterface::handleKeyEvent<Async>(
+                     row.releaseAtTheBlockedLogin ? FormLogin::Instance()->windowHandle()
+                                                  : box->windowHandle(),
+                     QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                 if (row.releaseAtTheBlockedLogin)
+                     vt::test::KeyDroppedAtABlockedWindow(Qt::Key_A);
+             } else if (row.keysBeforeTheOpening == 0) {
+                 hand.Start();
+             }
              const auto typeReturn = [&] {
                  KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
-                 firstReturn.start();
+                 firstReturnAt = vt::test::ClockNow();
                  returnTyped = true;
              };
              if (row.letterAfterTheDrawingMs >= 0) {
-                 QTimer::singleShot(std::max<qint64>(row.letterAfterTheDrawingMs - drawing.SinceDrawn(), 0),
-                                    [typeReturn, &row] {
-                                        KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
-                                        QTimer::singleShot(row.paceMs, typeReturn);
-                                    });
+                 vt::test::ClockAfter(row.letterAfterTheDrawingMs - drawing.SinceDrawn(), &typing,
+                                      [typeReturn, &row, &typing] {
+                                          KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
+                                          vt::test::ClockAfter(row.paceMs, &typing, typeReturn);
+                                      });
              } else if (!returnTyped) {
+                 const qint64 sinceTheLastKey = row.pressAtTheBlockedLogin ? 0 : hand.SinceLastKey();
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
-                                                      row.paceMs - hand.SinceLastKey());
-                 QTimer::singleShot(std::max<qint64>(wait, 0), Qt::PreciseTimer, typeReturn);
+                                                      row.paceMs - sinceTheLastKey);
+                 vt::test::ClockAfter(wait, &typing, typeReturn);
              }
          }},
-        {"the keys typed", [&] { return hand.Done() && returnTyped; },
+        {"the keys typed", [&] { return (hand.Done() || row.pressAtTheBlockedLogin) && returnTyped; },
          [&] {
              vt::test::DeliverQueuedInput();
-             if (row.returnAgainAfterMs >= 0) {
-                 // The first press may have come too soon; the second acts.
+             if (row.returnAgainEveryMs >= 0) {
+                 // A press may have come too soon; the reader presses again.
                  stayedThroughTheTyping = true;
-                 if (box && box->isVisible()) {
-                     QTest::qWait(int(std::max<qint64>(row.returnAgainAfterMs - firstReturn.elapsed(), 0)));
+                 const qint64 lastLetterAt = vt::test::ClockNow() - hand.SinceLastKey();
+                 for (qint64 pressedAt = firstReturnAt;
+                      box && box->isVisible() && pressedAt - lastLetterAt < kReaderHeardWithinMs;
+                      pressedAt = vt::test::ClockNow()) {
+                     vt::test::ClockWait(pressedAt + row.returnAgainEveryMs - vt::test::ClockNow());
                      KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"));
+                     vt::test::DeliverQueuedInput();
                  }
                  closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
                  return;
              }
              stayedThroughTheTyping = box && box->isVisible();
-             PauseToRead(row.paceMs);
+             if (row.lastPauseMs >= 0)
+                 vt::test::ClockWait(row.lastPauseMs);
+             else
+                 PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
              closedAfterThePause = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000);
          }},
@@ -1243,18 +1332,47 @@ INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKey
                              return std::string(info.param.name);
                          });
 
-// The user's own Check for Updates, from the proxy window's menu, answers while the user types a
-// name, Tab, a password and Return for the proxy window at a slow typist's steady pace: the offer
-// opens in front, and no key of that typing installs, however long the offer has been on the
-// screen. The Return after a pause longer than twice the typing's gap does.
-TEST_F(UnaskedWindows, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTypingIntoTheProxyWindow)
+// The user's own Check for Updates, from the proxy window's menu, answers while the user types
+// for the proxy window: a name, Tab, a password and Return at a slow typist's steady pace, or a
+// letter and Return up to three seconds after it. The offer opens in front, and no key of that
+// typing installs, however long the offer has been on the screen. The Return after a pause longer
+// than twice the typing's gap and than three seconds does.
+struct TypingForTheProxyWindow {
+    const char* name;
+    const char* typed;
+    int paceMs;
+    bool lastKeyOnceOpen =
+        false; // the last key goes out once the offer is open, its pace after the one before
+};
+
+void PrintTo(const TypingForTheProxyWindow& row, std::ostream* os)
 {
-    constexpr int kPaceMs = 1800;
+    *os << row.name;
+}
+
+const TypingForTheProxyWindow kTypingsForTheProxyWindow[] = {
+    {"ASteadySlowTyping", "anna\tpw\n", 1800},
+    {"ALetterThenReturnTwoAndTwoTenthsSecondsLater", "a\n", 2200, true},
+    {"ALetterThenReturnTwoAndAHalfSecondsLater", "a\n", 2500, true},
+    {"ALetterThenReturnThreeSecondsLater", "a\n", 3000, true},
+};
+
+class TheUsersOwnChecksOffer : public UnaskedWindows,
+                               public ::testing::WithParamInterface<TypingForTheProxyWindow> {};
+
+TEST_P(TheUsersOwnChecksOffer, TakesNoKeyTypedForTheProxyWindowAcrossItsOpeningButReturnAfterAPause)
+{
+    const TypingForTheProxyWindow& row = GetParam();
+    // The user's keys and pauses come at their times on the clock that the rule measures with.
+    vt::test::DrivenClock clock;
     ByTheProgram(&App::Event_Open);
     FormLogin* login = FormLogin::Instance();
     ASSERT_TRUE(QTest::qWaitForWindowActive(login)) << "the login window never took the keyboard";
     HoldTheFeed();
-    vt::test::TypingHand hand(QStringLiteral("anna\tpw\n"), kPaceMs);
+    const QString typed = QString::fromLatin1(row.typed);
+    vt::test::TypingHand hand(row.lastKeyOnceOpen ? typed.chopped(1) : typed, row.paceMs);
+    vt::test::TypingHand lastKey(row.lastKeyOnceOpen ? typed.right(1) : QString(), 0);
+    QObject keysToCome; // the keys still to come go with the test
     QPointer<FormProxySettings> proxy;
     int typedBeforeTheOffer = -1;
     bool installedByTheTyping = true;
@@ -1268,23 +1386,36 @@ TEST_F(UnaskedWindows, TheUsersOwnChecksOfferTakesNoKeyOfASteadySlowTypingIntoTh
                  << "the feed was never asked";
              hand.Start();
          }},
-        {"the keys before the offer", [&] { return hand.Typed() >= 2; }, [&] { gate->Open(); }},
-        {"the offer", [&] { return Offer() != nullptr; }, [&] { typedBeforeTheOffer = hand.Typed(); }},
-        {"the typing's end", [&] { return hand.Done(); },
+        {"the keys before the offer", [&] { return hand.Typed() >= std::min(2, int(typed.size()) - 1); },
+         [&] { gate->Open(); }},
+        {"the offer", [&] { return Offer() != nullptr; },
+         [&] {
+             typedBeforeTheOffer = hand.Typed();
+             if (row.lastKeyOnceOpen)
+                 vt::test::ClockAfter(row.paceMs - hand.SinceLastKey(), &keysToCome,
+                                      [&] { lastKey.Start(); });
+         }},
+        {"the typing's end", [&] { return hand.Done() && lastKey.Done(); },
          [&] {
              vt::test::DeliverQueuedInput();
-             installedByTheTyping = InstallerRequests() != 0 || !Offer();
-             PauseToRead(kPaceMs);
+             installedByTheTyping =
+                 InstallerRequests() != 0 || !Offer() || static_cast<UpdateWindow*>(Offer())->Downloading();
+             PauseToRead(row.paceMs);
              Key(Qt::Key_Return);
          }},
         {"the installer's request", [&] { return InstallerRequests() == 1; },
          [&] { CloseTheOfferAndTheProxyWindow(proxy); }},
     });
     FromTheProxyWindow(login, user);
-    EXPECT_TRUE(typedBeforeTheOffer > 0 && typedBeforeTheOffer < 8)
+    EXPECT_TRUE(typedBeforeTheOffer > 0 && typedBeforeTheOffer < typed.size())
         << typedBeforeTheOffer << " keys typed before the offer opened: not typed across its opening";
     EXPECT_FALSE(installedByTheTyping) << "a key typed on in the proxy window installed or closed the offer";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTyping, TheUsersOwnChecksOffer, ::testing::ValuesIn(kTypingsForTheProxyWindow),
+                         [](const ::testing::TestParamInfo<TypingForTheProxyWindow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The user clicks Install Update in the offer that opened after the login and stops typing for a
 // long while; the download fails, and its message opens over the offer, which holds the keyboard.

@@ -13,6 +13,7 @@
 #include "platform/EventPump.h"
 #include "platform/InstallerLauncher.h"
 #include "platform/ReplacingFile.h"
+#include "platform/SteadyClock.h"
 #include "platform/SystemProxy.h"
 #include "platform/UpdaterSettingsStore.h"
 #include "services/WebServices.h"
@@ -44,6 +45,7 @@ void ResetProcessState()
     CredentialStore::SetInstance(nullptr);
     SystemProxy::SetInstance(nullptr);
     InstallerLauncher::SetInstance(nullptr);
+    SteadyClock::SetInstance(nullptr);
     // A download's writing thread that a test left with work ends before the next test (and
     // before the test's disk goes).
     ReplacingFile::FinishPendingWork(30000);

@@ -1,7 +1,8 @@
 #include "support/UnaskedWindowCheck.h"
 
+#include "platform/SteadyClock.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -25,10 +26,15 @@ namespace {
 constexpr qint64 kLeastPauseMs = 2000;
 constexpr qint64 kPauseTimesTheUsualGap = 2;
 constexpr qsizetype kRhythmGaps = 8;
-constexpr qint64 kSlowestPaceMs = 3000; // a longer gap counts as this long
+// The slowest steady pace: a longer gap counts as this long, and a key that presses a button within
+// it after a letter or Tab belongs to that typing.
+constexpr qint64 kSlowestPaceMs = 3000;
+// Button keys that reached no window keep the window in front deaf for no longer than this after
+// the typing's last other key.
+constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
 constexpr qint64 kSeenMs = 1500;
-// A key that reached no window, a quarter slower than the usual gap and at least this late, is a
-// reader's press that came too soon, not a key of the run.
+// A button key that reached no window, a quarter slower than the usual gap and at least this late,
+// is a reader's press that came too soon, not a key of the run. A letter or Tab is typing.
 constexpr qint64 kHesitationMs = 1000;
 // Beyond this margin a key is clearly on the user's side of both.
 constexpr qint64 kMarginMs = 200;
@@ -68,6 +74,12 @@ Origin OriginOf(const QEvent& event)
     }
 }
 
+// The clock that the program measures pauses with: a test that drives it types its pauses there.
+qint64 Now()
+{
+    return SteadyClock::Instance().NowMs();
+}
+
 bool Modifier(int key)
 {
     switch (key) {
@@ -84,6 +96,13 @@ bool Modifier(int key)
     default:
         return false;
     }
+}
+
+// Return, Escape and the blank press a window's default, cancel or focused button.
+bool ButtonKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space ||
+           key == Qt::Key_Select;
 }
 
 bool TopLevel(const QWidget* widget)
@@ -107,7 +126,7 @@ QWidget* WindowOf(QObject* receiver)
 
 class Check : public QObject {
   public:
-    explicit Check(QObject* parent) : QObject(parent) { mClock.start(); }
+    explicit Check(QObject* parent) : QObject(parent) {}
 
     void MovesTo(const QWidget* window)
     {
@@ -117,35 +136,64 @@ class Check : public QObject {
     {
         mUnasked.clear();
         mLastKeyAt = -1;
+        mLastWasButton = false;
+        mTypingAt = -1;
         mGaps.clear();
         mKey = {};
+        mDown.clear();
         mExpected = {};
         mFrontKey = nullptr;
         mFront.clear();
+    }
+
+    void Dropped(int key)
+    {
+        if (Modifier(key))
+            return;
+        if (mKey.event) {
+            Typed(mKey);
+            mKey = {};
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
+        const bool button = ButtonKey(key);
+        Typed({nullptr, PauseBefore(button).paused, false, false, button});
     }
 
     void Before(QObject* receiver, const QEvent* event)
     {
         const bool again = std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end();
         mDelivering.push_back(event);
-        if (again || event->type() != QEvent::KeyPress || !event->spontaneous())
+        if (again || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !event->spontaneous())
             return;
-        const int key = static_cast<const QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+        const int key = keyEvent->key();
         if (Modifier(key))
             return;
         // A key typed while another is still delivered (inside a modal loop it opened): that one
         // has reached its window or not by now.
-        if (mKey.event) {
+        if (event->type() == QEvent::KeyPress && mKey.event) {
             Typed(mKey);
             mKey = {};
         }
-        const qint64 pause = SinceLastKey();
-        const qint64 pauseMs = std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
-        mKey = {event, pause >= pauseMs, false, false};
+        const bool button = ButtonKey(key);
+        const Pause pause = PauseBefore(button);
+        const bool paused = pause.paused;
+        if (event->type() == QEvent::KeyRelease) {
+            // Its press never came (dropped at a window that a modal one blocks): typed all the
+            // same, and it reached no window.
+            if (!keyEvent->isAutoRepeat() && !mDown.removeAll(key))
+                Typed({event, paused, false, false, button});
+            return;
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
+        mKey = {event, paused, false, false, button};
         QWidget* window = WindowOf(receiver);
-        if (!window || QApplication::activeWindow() != window || pause < pauseMs)
+        if (!window || QApplication::activeWindow() != window || !paused)
             return; // still typed on: the key is not a window's in front
-        const bool clearly = pause >= pauseMs + kMarginMs;
+        const bool clearly = pause.clearly;
         if (const Opened* opened = Find(window)) {
             if (opened->Seen() < kSeenMs)
                 return; // not yet seen: the key is not the window's
@@ -213,19 +261,19 @@ class Check : public QObject {
             if (!event->spontaneous() && TopLevel(widget)) {
                 MovesTo(widget);
                 if (!OpenedByTheTest(widget))
-                    mUnasked.append(Opened{widget, {}, {}});
+                    mUnasked.append(Opened{widget});
             }
             break;
         case QEvent::Paint:
             if (widget)
-                if (Opened* opened = Find(widget->window()); opened && !opened->drawn.isValid())
-                    opened->drawn.start();
+                if (Opened* opened = Find(widget->window()); opened && opened->drawnAt < 0)
+                    opened->drawnAt = Now();
             break;
         case QEvent::Expose:
             // The window system shows the window on the screen.
             if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
-                if (Opened* opened = Find(WindowOf(watched)); opened && !opened->exposed.isValid())
-                    opened->exposed.start();
+                if (Opened* opened = Find(WindowOf(watched)); opened && opened->exposedAt < 0)
+                    opened->exposedAt = Now();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -271,12 +319,12 @@ class Check : public QObject {
   private:
     struct Opened {
         QPointer<QWidget> window;
-        QElapsedTimer drawn;   // since the window was first drawn
-        QElapsedTimer exposed; // since the window system first showed it
+        qint64 drawnAt = -1;   // when the window was first drawn
+        qint64 exposedAt = -1; // when the window system first showed it
         // How long it has been on the screen, drawn; -1: not yet.
         qint64 Seen() const
         {
-            return drawn.isValid() && exposed.isValid() ? std::min(drawn.elapsed(), exposed.elapsed()) : -1;
+            return drawnAt >= 0 && exposedAt >= 0 ? Now() - std::max(drawnAt, exposedAt) : -1;
         }
     };
     // The test's key being delivered: whether it came after a pause, and whether a window got it.
@@ -285,6 +333,7 @@ class Check : public QObject {
         bool paused = false;
         bool delivered = false;
         bool moved = false; // the user's move to a window in front
+        bool button = false;
     };
 
     // The key reached no window while one of the program's own stood open: the program held it
@@ -299,6 +348,21 @@ class Check : public QObject {
         return false;
     }
 
+    // Whether a key typed now comes after a pause in the typing, and clearly so.
+    struct Pause {
+        bool paused;
+        bool clearly;
+    };
+    Pause PauseBefore(bool button) const
+    {
+        const qint64 pause = SinceLastKey();
+        const qint64 least = button && !mLastWasButton ? kSlowestPaceMs : kLeastPauseMs;
+        const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
+        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
+        return {pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs),
+                pause >= pauseMs + kMarginMs || (button && sinceTyping >= kDeafAtMostMs + kMarginMs)};
+    }
+
     qint64 UsualGap() const
     {
         if (mGaps.isEmpty())
@@ -309,15 +373,18 @@ class Check : public QObject {
     }
     qint64 SinceLastKey() const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
-    // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it reached no window
-    // after a pause or out of the run's rhythm (a reader's early press): the pause goes on from
-    // the run's last key. The user's move to a window in front begins a new run.
+    // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it is a button key that
+    // reached no window after a pause or out of the run's rhythm (a reader's early press): the
+    // pause goes on from the run's last key. A letter or Tab is typing, wherever it went. The user's move to
+    // a window in front begins a new run. A button key that reached no window does not put off the window's
+    // turn to take one.
     void Typed(const TypedKey& key)
     {
         const qint64 gap = SinceLastKey();
-        if (HeldBack(key) &&
+        const bool heldBack = HeldBack(key);
+        if (heldBack && key.button &&
             (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * 5)))
             return;
         if (key.moved) {
@@ -327,7 +394,10 @@ class Check : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = mClock.elapsed();
+        mLastKeyAt = Now();
+        mLastWasButton = key.button;
+        if (!heldBack || !key.button)
+            mTypingAt = mLastKeyAt;
     }
 
     struct Expected {
@@ -371,11 +441,13 @@ class Check : public QObject {
 
     std::vector<const QEvent*> mDelivering; // innermost last
     QList<Opened> mUnasked;
-    // The run of the test's keys that type: when its last key came, on mClock, and its last gaps.
-    QElapsedTimer mClock;
+    // The run of the test's keys that type: when its last key came, on Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
+    bool mLastWasButton = false;
+    qint64 mTypingAt = -1; // the run's last key that was not a button key reaching no window
     QList<qint64> mGaps;
     TypedKey mKey;
+    QList<int> mDown;   // the test's keys whose press came, until their release
     Expected mExpected; // a key after a pause, on its way to the window in front
     // A key after a pause typed into a window that the program's own windows in front (mFront)
     // may take instead, while it is delivered.
@@ -424,6 +496,12 @@ void UserMovesTo(const QWidget* window)
 {
     if (Instance() && window)
         Instance()->MovesTo(window->window());
+}
+
+void KeyDroppedAtABlockedWindow(int key)
+{
+    if (Instance())
+        Instance()->Dropped(key);
 }
 
 void ResetUnaskedWindowCheck()

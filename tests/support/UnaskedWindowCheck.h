@@ -28,6 +28,9 @@ class CheckedApplication : public ProgramApplication {
 void InstallUnaskedWindowCheck();
 // The user moves to the window: from here on its keys are the user's.
 void UserMovesTo(const QWidget* window);
+// The test's key went to a window that a modal one blocks, where the application drops it unseen:
+// it was typed all the same.
+void KeyDroppedAtABlockedWindow(int key);
 // Forgets the windows of the test before.
 void ResetUnaskedWindowCheck();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/DrivenClock.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -40,16 +42,18 @@ inline void KeyboardType(const QString& text)
 }
 
 // How long a user who typed at this pace (ms between keys; 0: a burst) stops before the next key
-// is the user's move to a window in front: clearly longer than twice the typing's gap and than 2 s.
+// is the user's move to a window in front: clearly longer than twice the typing's gap and than 3 s
+// (a Return within that after a letter belongs to the typing).
 inline int ReadingPauseMs(int paceMs = 0)
 {
-    return std::max(2000, 2 * paceMs) + 500;
+    return std::max(3000, 2 * paceMs) + 500;
 }
 
 // A hand that types at its own pace whatever the program is doing, as a slow typist who looks at
-// the keyboard: each key goes out `paceMs` after the one before, through the window system's queue
-// to the window that has the keyboard at that moment. Driven by a timer, it types on inside the
-// program's own loops (a modal window's). In the text, '\t' is Tab, '\n' Return and '\x1b'
+// the keyboard: each key goes out `paceMs` after the one before (on the program's clock, the
+// driven one where the test drives it), through the window system's queue to the window that has
+// the keyboard at that moment. Driven by the clock, it types on inside the program's own loops (a
+// modal window's). In the text, '\t' is Tab, '\n' Return and '\x1b'
 // Escape.
 class TypingHand {
   public:
@@ -58,19 +62,14 @@ class TypingHand {
     {
     }
     // Each key after the first its own gap after the one before (gapsMs[i] before the key i + 1).
-    TypingHand(const QString& keys, const QList<int>& gapsMs) : mKeys(keys), mGapsMs(gapsMs)
-    {
-        mTimer.setSingleShot(true);
-        mTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Next(); });
-    }
+    TypingHand(const QString& keys, const QList<int>& gapsMs) : mKeys(keys), mGapsMs(gapsMs) {}
     // The first key at once.
     void Start() { Next(); }
     // Keys sent so far.
     int Typed() const { return mTyped; }
     bool Done() const { return mTyped >= mKeys.size(); }
     // Since the last key went out.
-    qint64 SinceLastKey() const { return mLast.isValid() ? mLast.elapsed() : -1; }
+    qint64 SinceLastKey() const { return mLastAt >= 0 ? ClockNow() - mLastAt : -1; }
 
   private:
     void Next()
@@ -78,9 +77,10 @@ class TypingHand {
         if (Done())
             return;
         const QChar c = mKeys.at(mTyped++);
-        mLast.start();
+        mLastAt = ClockNow();
         if (!Done())
-            mTimer.start(mGapsMs.value(mTyped - 1, mGapsMs.isEmpty() ? 0 : mGapsMs.last()));
+            ClockAfter(mGapsMs.value(mTyped - 1, mGapsMs.isEmpty() ? 0 : mGapsMs.last()), &mAlive,
+                       [this] { Next(); });
         QWindow* window = QGuiApplication::focusWindow();
         if (!window)
             return; // no window has the keyboard: the key goes nowhere
@@ -112,8 +112,8 @@ class TypingHand {
     QString mKeys;
     QList<int> mGapsMs;
     int mTyped = 0;
-    QTimer mTimer;
-    QElapsedTimer mLast;
+    qint64 mLastAt = -1;
+    QObject mAlive; // the keys still to come go with the hand
 };
 
 // What the user does while the program is inside its own work (a modal window's loop that the

@@ -1,9 +1,9 @@
 #include "ui/common/UnaskedWindow.h"
 
+#include "platform/SteadyClock.h"
 #include "ui/common/ProgramApplication.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <limits>
@@ -21,17 +23,22 @@ namespace {
 // An activation this soon after the opening, with no key since, is the window system's answer
 // to the opening (some activate every window they show), not the user's move to it.
 constexpr qint64 kOpeningMs = 3000;
-// The typing has paused when the next key comes after at least this many times the usual gap
-// between the keys of its run, and at least kLeastPauseMs: a steady pace, however slow, says
-// nothing of the user having looked up.
+// The typing has paused when the next key comes later than this many times the usual gap between
+// the keys of its run, and than kLeastPauseMs: a steady pace, however slow, says nothing of the
+// user having looked up.
 constexpr qint64 kPauseTimesTheUsualGap = 2;
 constexpr qint64 kLeastPauseMs = 2000;
 // The usual gap is the median of the run's last gaps, so that one quick or slow key moves it
 // little.
 constexpr qsizetype kRhythmGaps = 8;
-// A longer gap counts in the rhythm as this long, so that a window in front is deaf for no longer
-// than twice this after the typing's last key.
+// The slowest steady pace of a typist. A longer gap counts in the rhythm as this long, so that a
+// window in front is deaf for no longer than twice this after the typing's last key. A button key
+// (Return, Escape, the blank) this soon after a letter or Tab ends that typing: a rhythm of one
+// quick or slow gap, or none yet, says too little of it.
 constexpr qint64 kSlowestPaceMs = 3000;
+// However many button keys were held back since, the window in front takes one this long after
+// the typing's last key that was not such a press: a reader who keeps pressing is heard.
+constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
 // A button key (Return, Escape, the blank) held back from every window that comes this much slower
 // than the usual gap (in quarters), and at least kHesitationMs later, is a reader's press, not a
 // key of the run. A letter or Tab held back is typing, whatever its pace.
@@ -42,6 +49,18 @@ constexpr qint64 kHesitationMs = 1000;
 constexpr qint64 kSeenMs = 1500;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
+
+// The user's pauses and a window's time on the screen are measured on this clock.
+qint64 Now()
+{
+    return SteadyClock::Instance().NowMs();
+}
+
+// Since the moment, on Now(); -1: not yet.
+qint64 Since(qint64 at)
+{
+    return at < 0 ? -1 : Now() - at;
+}
 
 // The window is the other one or one of its own (a dialog over it), at any depth.
 bool BelongsTo(const QWidget* window, const QWidget* other)
@@ -129,7 +148,6 @@ class Guard : public QObject {
   public:
     explicit Guard(QObject* parent) : QObject(parent)
     {
-        mClock.start();
         mModalLook.setInterval(kModalLookMs);
         connect(&mModalLook, &QTimer::timeout, this, [this] { ShowWaiting(); });
     }
@@ -157,8 +175,12 @@ class Guard : public QObject {
         mModalLook.stop();
         mEntries.clear();
         mLastKeyAt = -1;
+        mLastPressedAButton = false;
+        mTypedAt = -1;
         mGaps.clear();
         mKey = {};
+        mDown.clear();
+        mRelease = nullptr;
         mMovedByTheNextKey = false;
         mForwardedTo = nullptr;
     }
@@ -200,14 +222,14 @@ class Guard : public QObject {
             }
             break;
         case QEvent::Paint:
-            if (Entry* entry = EntryOf(watched); entry && !entry->drawn.isValid())
-                entry->drawn.start();
+            if (Entry* entry = EntryOf(watched); entry && entry->drawnAt < 0)
+                entry->drawnAt = Now();
             break;
         case QEvent::Expose:
             // The window system says that the window is on the screen now.
             if (auto* handle = qobject_cast<QWindow*>(watched); handle && handle->isExposed())
-                if (Entry* entry = EntryOf(watched); entry && !entry->exposed.isValid())
-                    entry->exposed.start();
+                if (Entry* entry = EntryOf(watched); entry && entry->exposedAt < 0)
+                    entry->exposedAt = Now();
             break;
         case QEvent::WindowActivate:
             // Sent before the deactivation of the window that had the keyboard.
@@ -241,9 +263,9 @@ class Guard : public QObject {
     struct Entry {
         QPointer<QWidget> window;
         QPointer<QWidget> over; // the window the user was in when it opened
-        QElapsedTimer opened;
-        QElapsedTimer drawn;   // since it was first drawn after its opening
-        QElapsedTimer exposed; // since the window system first showed it on the screen after its opening
+        qint64 openedAt = -1;
+        qint64 drawnAt = -1;   // first drawn after its opening
+        qint64 exposedAt = -1; // first shown on the screen by the window system after its opening
         bool keySinceOpening = false;
         bool typedIntoSinceActivation = false; // keys that reached it while it held the activation
         bool taken = false;
@@ -312,13 +334,14 @@ class Guard : public QObject {
         }
         if (!entry) {
             mEntries.removeIf([](const Entry& e) { return e.window.isNull(); });
-            mEntries.append(Entry{window, {}, {}, {}, {}, false, false, false, false, false, false});
+            mEntries.append(Entry{});
             entry = &mEntries.last();
+            entry->window = window;
         }
         entry->over = mActive;
-        entry->opened.start();
-        entry->drawn.invalidate();
-        entry->exposed.invalidate();
+        entry->openedAt = Now();
+        entry->drawnAt = -1;
+        entry->exposedAt = -1;
         entry->keySinceOpening = false;
         entry->taken = false;
         entry->typedInto = false;
@@ -346,14 +369,18 @@ class Guard : public QObject {
 
     qint64 SinceLastKey() const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : mClock.elapsed() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
     }
 
-    // The user has stopped typing: the key being typed now comes after a pause clearly longer than
-    // the rhythm of the keys before it.
-    bool Paused() const
+    // The user has stopped typing: the key being typed now (none: the user's move by other means)
+    // comes after a pause clearly longer than the rhythm of the keys before it.
+    bool Paused(int key = Qt::Key_unknown) const
     {
-        return SinceLastKey() >= std::max(kLeastPauseMs, kPauseTimesTheUsualGap * UsualGap());
+        const bool button = PressesAButton(key);
+        const qint64 least = button && !mLastPressedAButton ? kSlowestPaceMs : kLeastPauseMs;
+        if (SinceLastKey() > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
+            return true;
+        return button && mTypedAt >= 0 && Now() - mTypedAt >= kDeafAtMostMs;
     }
 
     // A key being delivered: whether it came after a pause, whether the rule kept it from every
@@ -373,17 +400,26 @@ class Guard : public QObject {
     // while another is still delivered (in a modal loop that one opened) ends that one.
     void KeyComes(const QEvent* event)
     {
-        if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
-            IsModifier(static_cast<const QKeyEvent*>(event)->key()))
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !event->spontaneous() || IsModifier(static_cast<const QKeyEvent*>(event)->key()))
             return;
+        const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            Released(*keyEvent);
+            return;
+        }
         if (mKey.event == event) {
             ++mKey.depth;
             return;
         }
         if (mKey.event)
             Typed(mKey);
-        mKey = {event, static_cast<const QKeyEvent*>(event)->key(), Paused(), false, mMovedByTheNextKey, 1};
+        const int key = keyEvent->key();
+        mKey = {event, key, Paused(key), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
+        if (!mDown.contains(key))
+            mDown.append(key);
+        mRelease = nullptr;
     }
     void KeyDelivered(const QEvent* event)
     {
@@ -393,7 +429,36 @@ class Guard : public QObject {
         mKey = {};
     }
 
+    // The window system sent the key's press to a window that a modal one blocks (it had not yet
+    // moved the keyboard to the modal one): the application drops it unseen. It was typed all the
+    // same, and reached no window.
+    void PressDropped(int key)
+    {
+        if (IsModifier(key))
+            return;
+        if (mKey.event) {
+            Typed(mKey);
+            mKey = {};
+        }
+        if (!mDown.contains(key))
+            mDown.append(key);
+        Typed({nullptr, key, Paused(key), true, false, 0});
+    }
+
   private:
+    // A release whose press never came: the window system sent the press to a window that a modal
+    // one blocks, where it was dropped unseen. The key was typed all the same, and reached no
+    // window.
+    void Released(const QKeyEvent& event)
+    {
+        if (&event == mRelease)
+            return; // its copy on the way to the focus widget
+        mRelease = &event;
+        if (event.isAutoRepeat() || mDown.removeAll(event.key()) > 0)
+            return;
+        Typed({&event, event.key(), Paused(event.key()), true, false, 0});
+    }
+
     // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
     // override comes before the press is delivered.
     void Moved(const QEvent* event)
@@ -412,17 +477,19 @@ class Guard : public QObject {
             mKey.heldBack = true;
     }
 
-    // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A key held
-    // back is no typing where it comes after a pause, or where it is a button key out of the run's
-    // rhythm (a reader's press that came too soon): the pause goes on from the run's last key. A
-    // letter held back is typing: a typist who slows down from a quick run of keys is still typing.
-    // A key that moved the typing to a window in front begins a new run.
+    // The key delivered (or refused) counts in the rhythm: its gap belongs to the run. A button key
+    // held back is no typing where it comes after a pause or out of the run's rhythm (a reader's
+    // press that came too soon): the pause goes on from the run's last key. A letter or Tab is
+    // typing wherever it goes, whatever its pace: a typist who slows down is still typing, and the
+    // first letter after a pause, typed into a window that has no field for it, begins a typing.
+    // A key that moved the typing to a window in front begins a new run. A button key held back
+    // never puts off the window's turn to take one.
     void Typed(const Coming& key)
     {
         const qint64 gap = SinceLastKey();
-        const bool hesitation = PressesAButton(key.key) && !mGaps.isEmpty() && gap >= kHesitationMs &&
-                                gap * 4 > UsualGap() * kHesitationQuarters;
-        if (key.heldBack && (key.paused || hesitation))
+        const bool hesitation =
+            !mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * kHesitationQuarters;
+        if (key.heldBack && PressesAButton(key.key) && (key.paused || hesitation))
             return;
         if (key.moved) {
             mGaps.clear();
@@ -431,16 +498,19 @@ class Guard : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = mClock.elapsed();
+        mLastKeyAt = Now();
+        mLastPressedAButton = PressesAButton(key.key);
+        if (!key.heldBack || !mLastPressedAButton)
+            mTypedAt = mLastKeyAt;
     }
 
     // The window has been on the screen, drawn, long enough to be noticed. Where the window system
     // has not shown it or nothing has been drawn yet, the opening time stands in.
     static bool Seen(const Entry& entry)
     {
-        if (!entry.drawn.isValid() || !entry.exposed.isValid())
-            return entry.opened.elapsed() >= kOpeningMs;
-        return std::min(entry.drawn.elapsed(), entry.exposed.elapsed()) >= kSeenMs;
+        if (entry.drawnAt < 0 || entry.exposedAt < 0)
+            return Since(entry.openedAt) >= kOpeningMs;
+        return std::min(Since(entry.drawnAt), Since(entry.exposedAt)) >= kSeenMs;
     }
 
     // A key typed now into the window, which holds the activation, after a pause in the typing,
@@ -455,7 +525,7 @@ class Guard : public QObject {
         const int key = event->key();
         const bool press = event->type() == QEvent::KeyPress && event->spontaneous();
         // Read before the key itself counts as typing.
-        const bool paused = mKey.event == event ? mKey.paused : Paused();
+        const bool paused = mKey.event == event ? mKey.paused : Paused(key);
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
@@ -587,7 +657,7 @@ class Guard : public QObject {
         Entry* entry = Find(window);
         if (!entry || entry->taken || !window->isActiveWindow())
             return;
-        const bool opening = !entry->keySinceOpening && entry->opened.elapsed() < kOpeningMs;
+        const bool opening = !entry->keySinceOpening && Since(entry->openedAt) < kOpeningMs;
         // Keys typed into it since it was activated were typed on for the window the user was in,
         // however slowly the program came to this.
         const bool typing = entry->typedIntoSinceActivation || !Paused();
@@ -633,11 +703,14 @@ class Guard : public QObject {
     QList<QPointer<QWidget>> mWaiting;
     QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
     // The run of keys being typed (a modifier alone types nothing): when its last key came, on
-    // mClock, and its last gaps.
-    QElapsedTimer mClock;
+    // Now(), and its last gaps.
     qint64 mLastKeyAt = -1;
+    bool mLastPressedAButton = false;
+    qint64 mTypedAt = -1; // the run's last key that was not a button key held back
     QList<qint64> mGaps;
-    Coming mKey; // the key being delivered
+    Coming mKey;                      // the key being delivered
+    QList<int> mDown;                 // the keys whose press came, until their release
+    const QEvent* mRelease = nullptr; // the release being delivered
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
@@ -650,6 +723,23 @@ QPointer<Guard>& Instance()
     static QPointer<Guard> guard;
     return guard;
 }
+
+// Sees the window system's keys before the application, which drops a key sent to a window that a
+// modal one blocks.
+class DroppedKeys final : public QWindowSystemEventHandler {
+  public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Key)
+            if (const auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
+                key->keyType == QEvent::KeyPress && !key->repeat && Instance()) {
+                QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
+                if (window && QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+                    Instance()->PressDropped(key->key);
+            }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+};
 
 } // namespace
 
@@ -677,6 +767,8 @@ void Install()
         return;
     Instance() = new Guard(app);
     app->installEventFilter(Instance());
+    static DroppedKeys droppedKeys;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&droppedKeys);
 }
 
 bool OpensAsked(const QWidget* window)

@@ -8,6 +8,7 @@
 #include "ui/joblist/JobListFixture.h"
 
 #include "common/AppFlags.h"
+#include "support/DrivenClock.h"
 #include "support/QueuedInput.h"
 #include "support/TransferWindowDriver.h"
 #include "support/UserSteps.h"
@@ -97,6 +98,8 @@ struct DeferredAnswerRow {
     // across the answer's opening; 0: a burst of keys.
     int slowPaceMs = 0;
     const char* slowlyTyped = "anna\tdemo\n";
+    // The slow typing's last key goes out once the answer is open, its pace after the key before.
+    bool lastKeyOnceOpen = false;
 };
 
 void PrintTo(const DeferredAnswerRow& row, std::ostream* os)
@@ -129,9 +132,20 @@ const DeferredAnswerRow kDeferredAnswerRows[] = {
     // A name and Return, 1.8 s apart: a steady pace, however slow, answers nothing.
     {"ReplaceQuestionNameAndReturnTypedOnAtOneAndEightTenthsSecondsThenReturnReplaces", nullptr, "a.jpg",
      kReplaceQuestion, Qt::Key_Return, "Ersetzen", kDroppedSize, 1800, "anna\n"},
+    // A letter as the question opens and Return 2.2, 2.5 and 3 s after it: a Return that soon after
+    // a letter ends the typing, and presses nothing.
+    {"ReplaceQuestionALetterThenReturnTwoAndTwoTenthsSecondsLaterThenReturnReplaces", nullptr, "a.jpg",
+     kReplaceQuestion, Qt::Key_Return, "Ersetzen", kDroppedSize, 2200, "a\n", true},
+    {"ReplaceQuestionALetterThenReturnTwoAndAHalfSecondsLaterThenReturnReplaces", nullptr, "a.jpg",
+     kReplaceQuestion, Qt::Key_Return, "Ersetzen", kDroppedSize, 2500, "a\n", true},
+    {"ReplaceQuestionALetterThenReturnThreeSecondsLaterThenReturnReplaces", nullptr, "a.jpg",
+     kReplaceQuestion, Qt::Key_Return, "Ersetzen", kDroppedSize, 3000, "a\n", true},
     {"FailedExistsCheckReturn", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Return, "OK", kOnTheServer},
     {"FailedExistsCheckEscape", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Escape, "OK", kOnTheServer},
     {"FailedExistsCheckSpace", "FileExists", "a.jpg", kCheckFailed, Qt::Key_Space, "OK", kOnTheServer},
+    // A letter as the message opens and the blank 2.5 s after it: the message stays to be read.
+    {"FailedExistsCheckALetterThenSpaceTwoAndAHalfSecondsLaterThenReturn", "FileExists", "a.jpg",
+     kCheckFailed, Qt::Key_Return, "OK", kOnTheServer, 2500, "a ", true},
     // The folder cannot be listed again before the upload: nothing goes up.
     {"FailedFolderListingReturn", "GetFilesList", "b.jpg", kListingFailed, Qt::Key_Return, "OK", kNotThere},
 };
@@ -191,6 +205,9 @@ class DeferredAnswers : public WithFileService<JobListFixture>,
 TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPause)
 {
     const DeferredAnswerRow& row = GetParam();
+    // The user's keys and pauses come at their times on the clock that the program measures
+    // pauses with, however busy the machine is.
+    vt::test::DrivenClock clock;
     const QString dropped = QLatin1String(row.dropped);
     const qint64 before = SizeOnTheServer(dropped);
     if (row.failingCall) {
@@ -205,7 +222,9 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
     });
 
     const QString slowlyTyped = QString::fromLatin1(row.slowlyTyped);
-    vt::test::TypingHand hand(slowlyTyped, row.slowPaceMs);
+    vt::test::TypingHand hand(row.lastKeyOnceOpen ? slowlyTyped.chopped(1) : slowlyTyped, row.slowPaceMs);
+    vt::test::TypingHand lastKey(row.lastKeyOnceOpen ? slowlyTyped.right(1) : QString(), 0);
+    QObject keysToCome; // the keys still to come go with the test
     int typedBeforeTheOpening = -1;
     QPointer<QMessageBox> answer;
     QString words;
@@ -224,18 +243,21 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
              [&] {
                  words = WordsOf(answer);
                  typedBeforeTheOpening = hand.Typed();
+                 if (row.lastKeyOnceOpen)
+                     vt::test::ClockAfter(row.slowPaceMs - hand.SinceLastKey(), &keysToCome,
+                                          [&] { lastKey.Start(); });
                  if (row.slowPaceMs)
                      return;
                  // The burst goes on: the keys that would answer it, typed as it opens.
                  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
-                     QTest::qWait(kWithinABurstMs);
+                     vt::test::ClockWait(kWithinABurstMs);
                      KeyboardKey(key);
                  }
-                 QTest::qWait(kWithinABurstMs);
+                 vt::test::ClockWait(kWithinABurstMs);
                  stayedThroughTheBurst = answer && answer->isVisible();
                  sizeWhileOpen = SizeOnTheServer(dropped);
              }},
-            {"the slow typing's end", [&] { return !row.slowPaceMs || hand.Done(); },
+            {"the slow typing's end", [&] { return !row.slowPaceMs || (hand.Done() && lastKey.Done()); },
              [&] {
                  if (!row.slowPaceMs)
                      return;
@@ -245,7 +267,7 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
              }},
             {"the pause", [&] { return true; },
              [&] {
-                 QTest::qWait(vt::test::ReadingPauseMs(row.slowPaceMs));
+                 vt::test::ClockWait(vt::test::ReadingPauseMs(row.slowPaceMs));
                  if (!answer)
                      return;
                  inFront = QGuiApplication::focusWindow() == answer->windowHandle();
@@ -275,6 +297,7 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
         if (user.Missing() != "the answer opens" || typing.elapsed() >= kDeferredHangMs)
             break;
         KeyNow(Qt::Key_unknown, 'q');
+        // As long as the drop's delay takes; the driven clock stands still meanwhile.
         QTest::qWait(kWithinABurstMs);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return user.Missing().empty(); }, 2 * kDeferredHangMs));
