@@ -5,6 +5,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace OrderDetailRules {
 
 qint64 StateForStatusWord(const QString& statusWord, bool isPersistend, qint64 current)
@@ -63,6 +65,14 @@ const QList<StateRow>& StateTable()
 bool IsOn(const StateRow& row, qint64 state)
 {
     return row.on.contains(state);
+}
+
+bool Enables(qint64 state, const QString& control)
+{
+    const QList<StateRow>& table = StateTable();
+    return std::any_of(table.cbegin(), table.cend(), [&](const StateRow& row) {
+        return row.setting == Setting::Enabled && row.controls.contains(control) && IsOn(row, state);
+    });
 }
 
 QString WithoutLineEnds(const QString& text)

@@ -34,6 +34,8 @@ struct StateRow {
 };
 const QList<StateRow>& StateTable();
 bool IsOn(const StateRow& row, qint64 state);
+// Whether the state's table enables the named control.
+bool Enables(qint64 state, const QString& control);
 
 // The name as a save keeps it: trimmed, line ends removed, at most 250 characters.
 QString CleanOrderName(const QString& text);

@@ -323,13 +323,8 @@ bool Allows(const Order& order, Action action)
     case Action::Release:
     case Action::Edit: {
         // The order page's buttons: "Bestellen" and "Ändern" of a saved new order.
-        const qint64 state = OrderDetailRules::StateForStatusWord(status, persisted, 0);
-        const QString button = QLatin1String(action == Action::Release ? "pbOrder" : "pbChange");
-        const QList<OrderDetailRules::StateRow>& table = OrderDetailRules::StateTable();
-        return std::any_of(table.cbegin(), table.cend(), [&](const OrderDetailRules::StateRow& row) {
-            return row.setting == OrderDetailRules::Setting::Enabled && row.controls.contains(button) &&
-                   OrderDetailRules::IsOn(row, state);
-        });
+        return OrderDetailRules::Enables(OrderDetailRules::StateForStatusWord(status, persisted, 0),
+                                         QLatin1String(action == Action::Release ? "pbOrder" : "pbChange"));
     }
     case Action::Cancel:
         return JobListRules::ForSelection(true, status, 1).remove;
