@@ -674,15 +674,16 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
             return result;
         }
     }
-    // Without the service's time nothing is stamped (never the not-set date).
-    const CustomDateTimePtr now = service->GetServerUTCTime();
-    if (!now || !now->IsSet()) {
-        result.cause = service->LastOutcome();
-        return result;
-    }
     if (!decision.go || !OrderDoubts::Allows(*this, action)) {
         // The order read again is no longer in a state for it: nothing is sent, and the user reads why.
         result.noLonger = decision.settled.has_value();
+        return result;
+    }
+    // Asked only for an action that goes on. Without the service's time nothing is stamped (never
+    // the not-set date).
+    const CustomDateTimePtr now = service->GetServerUTCTime();
+    if (!now || !now->IsSet()) {
+        result.cause = service->LastOutcome();
         return result;
     }
     const CustomerPtr customer = Globals::Customers()->BaseCustomer();

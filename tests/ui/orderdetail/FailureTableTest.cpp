@@ -1001,6 +1001,85 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
     }
 }
 
+// A field of the order page's edit whose answer was lost and whose order could not be read after
+// it: whether the service holds it is not known, and the page keeps the input. The next
+// "Speichern" reads the job first: while that fails it says so and sends nothing; once the
+// service answers, a field it holds as sent is not sent again and the rest of the edit goes out
+// once.
+TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    const QString stillUnknown = QStringLiteral(
+        "Der Auftrag ließ sich nicht vom Dienst lesen, daher ist weiterhin nicht bekannt, ob seine letzte "
+        "Änderung gespeichert wurde. Es wurde nichts gesendet. Bitte versuchen Sie es später erneut.");
+    const struct {
+        const char* what;
+        QStringList changed; // the fields changed on the page, in the order they are sent; the first is cut
+        QStringList unsent;  // what the save sends once the service answers
+    } cuts[] = {
+        {"the name cut, the info not sent yet", {"Name", "Info"}, {"Info"}},
+        {"the masking ticked and cut", {"Masking"}, {}},
+    };
+    for (const auto& cut : cuts) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(cut.what) + (closed ? ", closed with no answer" : ", dropped"));
+            // A sample job that is not masked yet.
+            const OrderPtr order = OpenCopy("4701", {{"StrMasking", "f"}});
+            ASSERT_NE(order, nullptr);
+            const QStringList& changed = cut.changed;
+            const QString lostAt = changed.first();
+            FakeMessageDialog messages;
+            Click(Detail()->pbChange());
+            QHash<QString, QString> typed;
+            for (const QString& name : changed) {
+                const QString before = StoredAsShown(order, name);
+                typed[name] = ChangeOnPage(name);
+                ASSERT_NE(typed[name], before) << name.toStdString();
+            }
+            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            lost.action = QStringLiteral("UpdateOrder");
+            lost.paramName = QStringLiteral("propertyName");
+            lost.paramValue = lostAt;
+            Service().Inject(lost);
+            FakeInjection read = FakeInjection::HttpError(503);
+            read.action = QStringLiteral("GetOrderByID");
+            Service().Inject(read);
+            Click(Detail()->pbSave());
+            ASSERT_EQ(UpdateNames(), QStringList({lostAt})) << "nothing sent after the cut";
+            ASSERT_EQ(messages.shown.size(), 1) << "not known whether saved";
+            ASSERT_EQ(StoredAsShown(order, lostAt), typed[lostAt]) << "the service stored it";
+            ASSERT_TRUE(Detail()->pbSave()->isVisible() && Detail()->pbSave()->isEnabled()) << "the edit stays";
+
+            // Pressed again while the order still cannot be read: nothing is sent.
+            Service().ClearInjections();
+            Service().Inject(read);
+            Service().ClearLog();
+            messages.shown.clear();
+            Click(Detail()->pbSave());
+            ExpectTold(messages, Cause(Answer::Gateway503) + '\n' + stillUnknown);
+            ASSERT_FALSE(Service().Log().isEmpty());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "nothing is sent again";
+            for (const QString& name : changed)
+                EXPECT_EQ(OnPage(name), typed[name]) << "the input stays";
+
+            // Pressed once the service answers.
+            Restore();
+            Service().ClearLog();
+            messages.shown.clear();
+            Click(Detail()->pbSave());
+            ASSERT_FALSE(Service().Log().isEmpty());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            EXPECT_EQ(UpdateNames(), cut.unsent) << "what the service holds is not sent again";
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved";
+            for (const QString& name : changed)
+                EXPECT_EQ(StoredAsShown(order, name), typed[name]) << name.toStdString();
+            Click(Detail()->pbBack());
+        }
+    }
+}
+
 // A release step that the service stored before the connection broke counts as taken: the page
 // reads the order again, finds the step there and goes on. Cut at a middle step or at its last
 // (the releasing user), it is a release: nothing is told, the seller is mailed once, the order is
@@ -1215,6 +1294,8 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
             break;
         }
         QCoreApplication::processEvents();
+        EXPECT_TRUE(Requests(QStringLiteral("GetServerUTCTime")).isEmpty())
+            << "the service's time is asked only for an action that goes on";
         EXPECT_EQ(UpdateNames(), QStringList({"Sighted", "SightedBy"}))
             << "what follows the release goes out once, the release and the change are not sent";
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
