@@ -119,7 +119,8 @@ TEST_F(OrderActionsTest, WrongStatusChangesAndSendsNothing)
         EXPECT_FALSE(((*order).*c.run)()) << c.what;
         EXPECT_EQ(order->ObjectToXML(QStringLiteral("order")).toString(), before) << c.what;
         EXPECT_TRUE(services.order->updates.isEmpty()) << c.what;
-        EXPECT_EQ(services.order->timeRequests, 1) << c.what;
+        EXPECT_EQ(services.order->timeRequests, 0)
+            << c.what << ": the clock is asked only for an action that goes on";
     }
 }
 

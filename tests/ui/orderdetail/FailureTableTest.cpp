@@ -1048,7 +1048,8 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             ASSERT_EQ(UpdateNames(), QStringList({lostAt})) << "nothing sent after the cut";
             ASSERT_EQ(messages.shown.size(), 1) << "not known whether saved";
             ASSERT_EQ(StoredAsShown(order, lostAt), typed[lostAt]) << "the service stored it";
-            ASSERT_TRUE(Detail()->pbSave()->isVisible() && Detail()->pbSave()->isEnabled()) << "the edit stays";
+            ASSERT_TRUE(Detail()->pbSave()->isVisible() && Detail()->pbSave()->isEnabled())
+                << "the edit stays";
 
             // Pressed again while the order still cannot be read: nothing is sent.
             Service().ClearInjections();
