@@ -23,6 +23,7 @@
 #include "update/UpdaterEngine.h"
 #include "update/UpdaterEngineExtension.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,12 +37,14 @@
 #include <QWindow>
 #include <gtest/gtest-spi.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A window that the program opens by itself (an update offer from a check that the user did not
@@ -986,10 +989,10 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
 
 // The start-up check's ping fails while the user types the login: a key already on its way as the
 // message opens, keys typed at a steady pace, however slow (from a second to two and a half
-// seconds apart), or a Return up to three seconds after a letter never press its OK, wherever the
-// typing goes; the Return typed after a pause longer than twice the typing's gap and than three
-// seconds does, and the program ends. A reader who keeps pressing Return is heard at the latest
-// six seconds after the typing's last letter.
+// seconds apart), or a Return up to three seconds after a letter (and a margin past that) never
+// press its OK, wherever the typing goes; the Return typed after a pause longer than twice the
+// typing's gap and than three seconds does, and the program ends. A reader who keeps pressing
+// Return is heard at the latest six seconds after the typing's last letter.
 struct KeysAcrossTheOpening {
     const char* name;
     const char* typed; // by a hand at its own pace, from before the message opens
@@ -1018,9 +1021,26 @@ struct KeysAcrossTheOpening {
     bool pressAtTheBlockedLogin = false;
     // The pause before the last Return; -1: a reading pause after the hand's pace.
     int lastPauseMs = -1;
-    // The one key's release too goes to the login.
+    // The one key's release too goes to the login; the platform's own events of the key are
+    // handed to the application as X11 hands them.
     bool releaseAtTheBlockedLogin = false;
 };
+
+// The X server's code of the key A.
+constexpr quint8 kCodeOfA = 38;
+
+// The X11 platform's own event of a key at the window, handed to the application's native filters
+// as that platform hands each event it reads, before the application delivers (or drops) the key.
+void X11KeyEvent(QWindow* window, QEvent::Type type, quint8 code)
+{
+    xcb_key_press_event_t event{};
+    event.response_type = type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    event.detail = code;
+    event.event = xcb_window_t(window->winId());
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event,
+                                                            &result);
+}
 
 void PrintTo(const KeysAcrossTheOpening& row, std::ostream* os)
 {
@@ -1071,16 +1091,24 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
+    // A hand at the slowest pace is late by a few milliseconds, more where the program was busy a
+    // moment: a Return 3.1 s after the letter is still that typing.
+    {"ALetterAsTheFirstKeyThenReturnThreeAndATenthSecondsLater", "a", 3100, 0, 0},
     // The same letter as the first key, typed into the message as it comes on the screen, where it
     // goes nowhere.
     {"ALetterIntoTheMessageThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0, -1, 0, -1, {}, 0},
     {"ALetterIntoTheMessageThenReturnThreeSecondsLater", "a", 3000, 0, 0, -1, 0, -1, {}, 0},
-    // The same letter where its press meets the login that the message blocks.
+    {"ALetterIntoTheMessageThenReturnThreeAndATenthSecondsLater", "a", 3100, 0, 0, -1, 0, -1, {}, 0},
+    // The same letter where its press meets the login that the message blocks: the application
+    // drops it unseen, and no platform event of it is handed over (a platform that shows none):
+    // its release, which reaches the message, shows the key.
     {"ALetterAtTheBlockedLoginThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0, -1, 0, -1, {}, 0, true},
     // A quick burst that ends in Return: the Return 2.5 s after it is a pause (a button key after a
     // button key needs no more than 2 s).
     {"ABurstEndingInReturnThenReturnTwoAndAHalfSeconds", "anna\n", 100, -1, 0, -1, 0, -1, {}, 3, false, 2500},
-    // The letter's press and release both meet the blocked login.
+    // The letter's press and release both meet the blocked login, where the application drops
+    // them: only the platform's own events show the key, as X11 hands them to the application. On
+    // a platform that hands none, such a key goes unseen, and the Return would act.
     {"ALetterLostAtTheBlockedLoginThenReturnTwoAndAHalfSeconds",
      "a",
      2500,
@@ -1257,14 +1285,16 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
          [&] {
              box = AnyMessage();
              if (row.pressAtTheBlockedLogin) {
-                 using Async = QWindowSystemInterface::AsynchronousDelivery;
-                 QWindowSystemInterface::handleKeyEvent<Async>(FormLogin::Instance()->windowHandle(),
-                                                               QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                                               QStringLiteral("a"));
-                 QWindowSystemInterface::handleKeyEvent<Async>(
-                     row.releaseAtTheBlockedLogin ? FormLogin::Instance()->windowHandle()
-                                                  : box->windowHandle(),
-                     QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                 QWindow* login = FormLogin::Instance()->windowHandle();
+                 QWindow* release = row.releaseAtTheBlockedLogin ? login : box->windowHandle();
+                 for (const auto& [type, at] :
+                      {std::pair{QEvent::KeyPress, login}, {QEvent::KeyRelease, release}}) {
+                     if (row.releaseAtTheBlockedLogin)
+                         X11KeyEvent(at, type, kCodeOfA);
+                     QWindowSystemInterface::handleExtendedKeyEvent(
+                         at, type, Qt::Key_A, Qt::NoModifier, row.releaseAtTheBlockedLogin ? kCodeOfA : 0, 0,
+                         0, QStringLiteral("a"));
+                 }
                  if (row.releaseAtTheBlockedLogin)
                      vt::test::KeyDroppedAtABlockedWindow(Qt::Key_A);
              } else if (row.keysBeforeTheOpening == 0) {
@@ -1355,6 +1385,7 @@ const TypingForTheProxyWindow kTypingsForTheProxyWindow[] = {
     {"ALetterThenReturnTwoAndTwoTenthsSecondsLater", "a\n", 2200, true},
     {"ALetterThenReturnTwoAndAHalfSecondsLater", "a\n", 2500, true},
     {"ALetterThenReturnThreeSecondsLater", "a\n", 3000, true},
+    {"ALetterThenReturnThreeAndATenthSecondsLater", "a\n", 3100, true},
 };
 
 class TheUsersOwnChecksOffer : public UnaskedWindows,

@@ -3,20 +3,27 @@
 #include "platform/SteadyClock.h"
 #include "ui/common/ProgramApplication.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <limits>
+
+// The X11 platform hands its events to the application's native filters as the X server sent them
+// (only the protocol's structures are read; nothing of the library is called).
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define VANTOREL_X11_KEYS 1
+#endif
 
 namespace {
 
@@ -32,10 +39,13 @@ constexpr qint64 kLeastPauseMs = 2000;
 // little.
 constexpr qsizetype kRhythmGaps = 8;
 // The slowest steady pace of a typist. A longer gap counts in the rhythm as this long, so that a
-// window in front is deaf for no longer than twice this after the typing's last key. A button key
-// (Return, Escape, the blank) this soon after a letter or Tab ends that typing: a rhythm of one
-// quick or slow gap, or none yet, says too little of it.
+// window in front is deaf for no longer than twice this after the typing's last key.
 constexpr qint64 kSlowestPaceMs = 3000;
+// A button key (Return, Escape, the blank) up to this long after a letter or Tab ends that typing:
+// a rhythm of one quick or slow gap, or none yet, says too little of it. The slowest pace and a
+// margin: a key is timed when the program gets to it, and a hand at that pace is a few
+// milliseconds late, or more where the program was busy a moment.
+constexpr qint64 kButtonAfterTypingMs = kSlowestPaceMs + 200;
 // However many button keys were held back since, the window in front takes one this long after
 // the typing's last key that was not such a press: a reader who keeps pressing is heard.
 constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
@@ -91,6 +101,22 @@ bool IsModifier(int key)
     default:
         return false;
     }
+}
+
+// Whether a modal window keeps the window system's window from taking a key, as the application
+// judges before it delivers one: the topmost modal window blocks every window that is not one of
+// its own, a window-modal one only the windows it opened over (and theirs).
+bool BlockedHandle(const QWindow* window)
+{
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal || !window || window == modal || modal->isAncestorOf(window, QWindow::IncludeTransients))
+        return false;
+    if (modal->modality() != Qt::WindowModal)
+        return true;
+    for (const QWindow* w = window; w; w = w->parent(QWindow::IncludeTransients))
+        if (w->isAncestorOf(modal, QWindow::IncludeTransients))
+            return true;
+    return false;
 }
 
 // Whether a modal window keeps the window from taking the keyboard or a click.
@@ -181,6 +207,8 @@ class Guard : public QObject {
         mKey = {};
         mDown.clear();
         mRelease = nullptr;
+        mKeyOfCode.clear();
+        mNativePresses.clear();
         mMovedByTheNextKey = false;
         mForwardedTo = nullptr;
     }
@@ -377,7 +405,7 @@ class Guard : public QObject {
     bool Paused(int key = Qt::Key_unknown) const
     {
         const bool button = PressesAButton(key);
-        const qint64 least = button && !mLastPressedAButton ? kSlowestPaceMs : kLeastPauseMs;
+        const qint64 least = button && !mLastPressedAButton ? kButtonAfterTypingMs : kLeastPauseMs;
         if (SinceLastKey() > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
             return true;
         return button && mTypedAt >= 0 && Now() - mTypedAt >= kDeafAtMostMs;
@@ -401,13 +429,20 @@ class Guard : public QObject {
     void KeyComes(const QEvent* event)
     {
         if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
-            !event->spontaneous() || IsModifier(static_cast<const QKeyEvent*>(event)->key()))
+            !event->spontaneous())
             return;
         const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+        if (keyEvent->nativeScanCode())
+            mKeyOfCode.insert(keyEvent->nativeScanCode(), keyEvent->key());
+        if (IsModifier(keyEvent->key()))
+            return;
         if (event->type() == QEvent::KeyRelease) {
             Released(*keyEvent);
             return;
         }
+        // The press reached a window: it counts here, not as one the application dropped.
+        if (const quint32 code = keyEvent->nativeScanCode())
+            mNativePresses.removeIf([code](const NativePress& p) { return p.code == code && !p.judged; });
         if (mKey.event == event) {
             ++mKey.depth;
             return;
@@ -429,9 +464,60 @@ class Guard : public QObject {
         mKey = {};
     }
 
-    // The window system sent the key's press to a window that a modal one blocks (it had not yet
-    // moved the keyboard to the modal one): the application drops it unseen. It was typed all the
-    // same, and reached no window.
+    // The platform's own event of a key (the X server's key code) that the window system sends to a
+    // window that a modal one blocks, before it has moved the keyboard to the modal one: the
+    // application drops such a key unseen. A press is judged once the application has delivered
+    // what the window system read with it, as the window system may still deliver it elsewhere
+    // (to the window it holds the keyboard in): one that reached no window was typed all the same.
+    void NativeKeyAtABlockedWindow(bool press, quint32 code)
+    {
+        NativePress* known = nullptr;
+        for (NativePress& p : mNativePresses)
+            if (p.code == code)
+                known = &p;
+        if (!press) {
+            if (known)
+                Release(*known);
+            return;
+        }
+        if (known && !known->released)
+            return; // the keyboard repeats the key held down
+        mNativePresses.removeIf([code](const NativePress& p) { return p.code == code; });
+        mNativePresses.append(NativePress{code});
+        QTimer::singleShot(0, this, [this, code] {
+            for (NativePress& p : mNativePresses)
+                if (p.code == code && !p.judged) {
+                    p.judged = true;
+                    if (p.released)
+                        mNativePresses.removeIf([code](const NativePress& q) { return q.code == code; });
+                    PressDropped(mKeyOfCode.value(code, Qt::Key_unknown));
+                    return;
+                }
+        });
+    }
+
+  private:
+    // A press that the window system sent to a window that a modal one blocks, seen on the
+    // platform's own events, until its release.
+    struct NativePress {
+        quint32 code = 0;
+        bool judged = false;   // counted as a key that reached no window
+        bool released = false; // before it was judged
+    };
+
+    void Release(NativePress& press)
+    {
+        if (press.judged) {
+            const quint32 code = press.code;
+            mNativePresses.removeIf([code](const NativePress& p) { return p.code == code; });
+        } else {
+            press.released = true;
+        }
+    }
+
+    // The key's press reached no window: the application dropped it at a window that a modal one
+    // blocks. It was typed all the same. A key whose kind the program has not yet seen (no key of
+    // that code reached a window) is typing.
     void PressDropped(int key)
     {
         if (IsModifier(key))
@@ -440,15 +526,12 @@ class Guard : public QObject {
             Typed(mKey);
             mKey = {};
         }
-        if (!mDown.contains(key))
-            mDown.append(key);
         Typed({nullptr, key, Paused(key), true, false, 0});
     }
 
-  private:
     // A release whose press never came: the window system sent the press to a window that a modal
     // one blocks, where it was dropped unseen. The key was typed all the same, and reached no
-    // window.
+    // window. Where the platform's own events showed the press, it is counted there.
     void Released(const QKeyEvent& event)
     {
         if (&event == mRelease)
@@ -456,6 +539,12 @@ class Guard : public QObject {
         mRelease = &event;
         if (event.isAutoRepeat() || mDown.removeAll(event.key()) > 0)
             return;
+        if (const quint32 code = event.nativeScanCode())
+            for (NativePress& p : mNativePresses)
+                if (p.code == code) {
+                    Release(p);
+                    return;
+                }
         Typed({&event, event.key(), Paused(event.key()), true, false, 0});
     }
 
@@ -708,8 +797,10 @@ class Guard : public QObject {
     bool mLastPressedAButton = false;
     qint64 mTypedAt = -1; // the run's last key that was not a button key held back
     QList<qint64> mGaps;
-    Coming mKey;                      // the key being delivered
-    QList<int> mDown;                 // the keys whose press came, until their release
+    Coming mKey;                    // the key being delivered
+    QList<int> mDown;               // the keys whose press came, until their release
+    QHash<quint32, int> mKeyOfCode; // the key of each platform key code that reached a window
+    QList<NativePress> mNativePresses;
     const QEvent* mRelease = nullptr; // the release being delivered
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
@@ -724,22 +815,35 @@ QPointer<Guard>& Instance()
     return guard;
 }
 
-// Sees the window system's keys before the application, which drops a key sent to a window that a
-// modal one blocks.
-class DroppedKeys final : public QWindowSystemEventHandler {
+#ifdef VANTOREL_X11_KEYS
+// The X11 platform's key events, as the X server sent them, before the application delivers them:
+// one sent to a window that a modal one blocks never reaches the program's event filters.
+class NativeKeys final : public QAbstractNativeEventFilter {
   public:
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (event->type == QWindowSystemInterfacePrivate::Key)
-            if (const auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
-                key->keyType == QEvent::KeyPress && !key->repeat && Instance()) {
-                QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
-                if (window && QGuiApplicationPrivate::instance()->isWindowBlocked(window))
-                    Instance()->PressDropped(key->key);
-            }
-        return QWindowSystemEventHandler::sendEvent(event);
+        if (eventType != "xcb_generic_event_t" || !Instance())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int type = event->response_type & ~0x80;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+        if (BlockedHandle(WindowWithId(key->event)))
+            Instance()->NativeKeyAtABlockedWindow(type == XCB_KEY_PRESS, key->detail);
+        return false;
+    }
+
+  private:
+    static QWindow* WindowWithId(WId id)
+    {
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->handle() && window->winId() == id)
+                return window;
+        return nullptr;
     }
 };
+#endif
 
 } // namespace
 
@@ -767,8 +871,10 @@ void Install()
         return;
     Instance() = new Guard(app);
     app->installEventFilter(Instance());
-    static DroppedKeys droppedKeys;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&droppedKeys);
+#ifdef VANTOREL_X11_KEYS
+    static NativeKeys nativeKeys;
+    app->installNativeEventFilter(&nativeKeys);
+#endif
 }
 
 bool OpensAsked(const QWidget* window)

@@ -20,15 +20,20 @@ class QWidget;
 //   modifier key alone is not typing. A pause is measured against the typing's own rhythm: at
 //   least twice the usual gap between the keys of the run before it, and at least 2 s, so that
 //   keys typed at a steady pace, however slow, never count as one; a key that presses a button
-//   (Return, Escape, Space) after a letter or Tab needs at least 3 s, the slowest steady pace,
-//   which a rhythm of few keys cannot tell. A letter typed so goes in and belongs to the run, but
-//   presses no button and is no sign that the user reads the window: a button key needs a pause
-//   of its own. Button keys held back never keep the window deaf: it takes one at the latest 6 s
-//   after the typing's last key that was not such a press, so a reader who keeps pressing is
-//   heard. Keys that reach it before that go on to the window the user was in, or are dropped
-//   where that window cannot have them (this one blocks it, or it is gone); a button key that
-//   reaches no window after a pause or out of the run's rhythm is no typing, so the pause goes on
-//   from the run's last key, while a letter or Tab is typing wherever it goes;
+//   (Return, Escape, Space) after a letter or Tab needs more than 3 s, the slowest steady pace,
+//   which a rhythm of few keys cannot tell, and a margin for a hand at that pace on a busy
+//   machine (3.2 s in all). A letter typed so goes in and belongs to the run, but presses no
+//   button and is no sign that the user reads the window: a button key needs a pause of its own.
+//   Button keys held back never keep the window deaf: it takes one at the latest 6 s after the
+//   typing's last key that was not such a press, so a reader who keeps pressing is heard. Keys
+//   that reach it before that go on to the window the user was in, or are dropped where that
+//   window cannot have them (this one blocks it, or it is gone); a button key that reaches no
+//   window after a pause or out of the run's rhythm is no typing, so the pause goes on from the
+//   run's last key, while a letter or Tab is typing wherever it goes. A key that the
+//   window system sends to a window a modal one blocks never reaches the application's filters:
+//   its release, where it reaches a window, shows it; where the platform hands its own events to
+//   the application (X11), the press is seen there. Elsewhere a key dropped whole goes unseen (a
+//   modal window has the keyboard moments after it opened);
 // - Return and Escape typed in the window under it never close it through its parent, and an
 //   Escape meant for it never cancels the window it opened over: typed after a pause, once it has
 //   been on the screen for a moment, they go to it instead, and it is the user's;
