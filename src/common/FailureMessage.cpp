@@ -93,6 +93,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
     case Step::AfterReleaseUnknown:
         return {"MessageBox_ReleasePartlyUnknown", "MessageBox_ReleasePartlyUnknown"};
+    case Step::OwedUnknown:
+        return {"MessageBox_OwedUnknown", "MessageBox_OwedUnknown"};
     case Step::OrderList:
         return {"MessageBox_OrdersNotLoaded", "MessageBox_OrdersNotLoaded"};
     case Step::CustomerOrderList:

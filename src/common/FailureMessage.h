@@ -35,6 +35,9 @@ enum class Step {
     // the same whose answer was lost and that could not be read back: whether they were saved is
     // not known, and a later read sends what the service lacks; fields: those values
     AfterReleaseUnknown,
+    // what another change (a finish, proof or cancel) still owed, sent by a read, whose answer was lost
+    // again; fields: those values
+    OwedUnknown,
     OrderList,         // the job list, which keeps the rows it showed
     CustomerOrderList, // the job list of another customer, which stays empty
     DeliveryChange,    // a new delivery date from the job list

@@ -699,13 +699,13 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     const QString sentTime = time->Text();
     // A call whose end is not known: kept until a read shows what the service holds.
     const auto leaveOpen = [&](QList<OrderDoubts::Update> decisive, QList<OrderDoubts::Update> owed) {
-        OrderDoubts::Add({OrderDoubts::Kind::StageAction,
-                          orderID,
-                          Text(OrderField::CustomerID),
-                          std::move(decisive),
-                          std::move(owed),
-                          std::nullopt,
-                          {}});
+        OrderDoubts::Doubt doubt;
+        doubt.kind = OrderDoubts::Kind::StageAction;
+        doubt.orderID = orderID;
+        doubt.customerID = Text(OrderField::CustomerID);
+        doubt.decisive = std::move(decisive);
+        doubt.owed = std::move(owed);
+        OrderDoubts::Add(std::move(doubt));
     };
 
     // A successful call is all we learn: the local order shows what was sent by calls

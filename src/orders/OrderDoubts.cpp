@@ -17,18 +17,13 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 
 namespace OrderDoubts {
 
 namespace {
-
-QHash<QString, Doubt>& Doubts()
-{
-    static QHash<QString, Doubt> doubts;
-    return doubts;
-}
 
 // How the doubts of new orders that a read settled ended, until the sending that left them open
 // asks (Settle).
@@ -38,39 +33,142 @@ QHash<QString, Settlement>& SettledCreations()
     return settled;
 }
 
+// The entries of the record that this program settles now: a read meanwhile (the settling read's
+// own, a timer's) leaves them to it.
+QSet<QString>& Settling()
+{
+    static QSet<QString> settling;
+    return settling;
+}
+
 QString KeyOf(const QString& orderID)
 {
     return orderID.trimmed().toLower();
 }
 
-// Every change of the doubts goes to the user's profile at once, so that a new start finds
-// what is still open and nothing settled.
-void KeepInProfile()
+// Tells what a settlement that no change asked for left undone, once the current wait has ended.
+void TellLater(const FailureMessage::Told& told)
 {
-    OrderDoubtsFile::Write(Doubts().values());
-}
-
-// Takes the doubt out while it is settled: the calls that settle it let events run, and a read
-// meanwhile must not settle it a second time.
-std::optional<Doubt> Take(const QString& key)
-{
-    const auto it = Doubts().find(key);
-    if (it == Doubts().end())
-        return std::nullopt;
-    Doubt doubt = *it;
-    Doubts().erase(it);
-    KeepInProfile();
-    return doubt;
-}
-
-// Puts back a doubt whose read failed, unless a newer change of the order left one meanwhile.
-void PutBack(const Doubt& doubt)
-{
-    const QString key = KeyOf(doubt.orderID);
-    if (Doubts().contains(key))
+    QCoreApplication* app = QCoreApplication::instance();
+    if (told.text.isEmpty() || !app)
         return;
-    Doubts().insert(key, doubt);
-    KeepInProfile();
+    QTimer::singleShot(
+        0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
+}
+
+// What the user is told of the record itself, once a run, after the current wait.
+void Notify(OrderDoubtsFile::Notice notice)
+{
+    const char* key = nullptr;
+    switch (notice) {
+    case OrderDoubtsFile::Notice::None:
+        return;
+    case OrderDoubtsFile::Notice::SetAside:
+        key = "MessageBox_DoubtsNotRead";
+        break;
+    case OrderDoubtsFile::Notice::LeftAsItIs:
+        key = "MessageBox_DoubtsNotMoved";
+        break;
+    case OrderDoubtsFile::Notice::NotWritten:
+        key = "MessageBox_DoubtsNotWritten";
+        break;
+    }
+    // In the language of the customer the login chose.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QTimer::singleShot(0, app, [app, key] {
+        EventPump::OutsideWaits(app, [key] {
+            FailureMessage::Inform(
+                {TextDictionary::ForDisplay(Globals::Text(key)), MessageBoxRequest::Icon::Warning});
+        });
+    });
+}
+
+// Every change of the record goes through here. The change runs on the record's file thread, so
+// it takes copies of what it needs, never references.
+OrderDoubtsFile::Record Keep(const std::function<bool(QList<Doubt>&)>& change)
+{
+    OrderDoubtsFile::Record record = OrderDoubtsFile::Change(change);
+    Notify(record.notice);
+    return record;
+}
+
+// Changes one entry of the record: alter returns false to take the entry out.
+void Alter(const QString& entry, const std::function<bool(Doubt&)>& alter)
+{
+    Keep([entry, alter](QList<Doubt>& doubts) {
+        for (qsizetype i = 0; i < doubts.size(); ++i) {
+            if (doubts[i].entry != entry)
+                continue;
+            if (!alter(doubts[i]))
+                doubts.removeAt(i);
+            return true;
+        }
+        return false;
+    });
+}
+
+// The settlement of a claimed entry has ended: what is left of it waits for the next read; an entry
+// with nothing left leaves the record.
+void LetGo(const QString& entry)
+{
+    Alter(entry, [](Doubt& doubt) {
+        doubt.claim.clear();
+        return !doubt.held || !doubt.owed.isEmpty() || doubt.mail.has_value();
+    });
+    Settling().remove(entry);
+}
+
+void Drop(const QString& entry)
+{
+    Alter(entry, [](Doubt&) { return false; });
+    Settling().remove(entry);
+}
+
+struct Claimed {
+    bool read = false;   // the record was read
+    bool busy = false;   // a running program settles some of the doubts picked
+    QList<Doubt> doubts; // the doubts claimed, oldest first
+};
+
+// Claims, in the record, the doubts that pick chooses and that no running program settles now: from
+// here on they are this program's to settle. A claim of a program that ended (killed, crashed) is
+// taken over; so is one of this program's own that no settlement of it holds any longer.
+Claimed Claim(const std::function<bool(const Doubt&)>& pick)
+{
+    const QString mark = OrderDoubtsFile::Mark();
+    const QSet<QString> settling = Settling();
+    auto claimed = std::make_shared<Claimed>();
+    const OrderDoubtsFile::Record record = Keep([mark, settling, pick, claimed](QList<Doubt>& doubts) {
+        bool changed = false;
+        for (Doubt& doubt : doubts) {
+            if (!pick(doubt))
+                continue;
+            const bool free =
+                doubt.claim.isEmpty() ||
+                (doubt.claim == mark ? !settling.contains(doubt.entry) : !OrderDoubtsFile::Runs(doubt.claim));
+            if (!free) {
+                claimed->busy = true;
+                continue;
+            }
+            doubt.claim = mark;
+            claimed->doubts.append(doubt);
+            changed = true;
+        }
+        return changed;
+    });
+    Claimed out;
+    out.read = record.read;
+    if (!record.read)
+        return out;
+    out.busy = claimed->busy;
+    out.doubts = claimed->doubts;
+    std::stable_sort(out.doubts.begin(), out.doubts.end(),
+                     [](const Doubt& a, const Doubt& b) { return a.since < b.since; });
+    for (const Doubt& doubt : out.doubts)
+        Settling().insert(doubt.entry);
+    return out;
 }
 
 bool IsCopyOf(const OrderPtr& copy, const QString& key)
@@ -78,8 +176,10 @@ bool IsCopyOf(const OrderPtr& copy, const QString& key)
     return copy && KeyOf(copy->OrderID()->Text()) == key;
 }
 
-// Settles a doubt with what the service holds: copy is its copy of the order (null: a new order
-// it does not hold). Sends what the change owed where the service holds it.
+// Settles a claimed doubt with what the service holds: copy is its copy of the order (null: a new
+// order it does not hold). Sends what the change owed where the service holds it, and marks each
+// part done in the record as it is done; what is left (an owed value whose end is not known again,
+// a mail the service refused) stays there for the next read.
 Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& read)
 {
     Settlement settlement;
@@ -94,49 +194,157 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
         settlement.end = made ? Settlement::End::Held : Settlement::End::NotHeld;
         if (!made)
             settlement.copy = nullptr;
+        Drop(doubt.entry);
         return settlement;
     }
-    const bool held = copy && std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
-                                          [&](const Update& u) { return Holds(*copy, u); });
+    const bool held = copy && (doubt.held || std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
+                                                         [&](const Update& u) { return Holds(*copy, u); }));
     settlement.end = held ? Settlement::End::Held : Settlement::End::NotHeld;
-    if (!held)
+    if (!held) {
+        Drop(doubt.entry);
         return settlement;
+    }
+    if (!doubt.held)
+        Alter(doubt.entry, [](Doubt& d) {
+            d.held = true;
+            return true;
+        });
     if (doubt.kind == Kind::StageAction && !doubt.owed.isEmpty())
         settlement.stageTime = doubt.decisive.value(0);
     if (!doubt.owed.isEmpty()) {
         const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
         const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+        const QString entry = doubt.entry;
+        // Each owed value leaves the entry once it needs nothing more: saved, held already, or refused.
+        const auto done = [entry](const Update& update) {
+            const QString name = update.name;
+            Alter(entry, [name](Doubt& d) {
+                d.owed.erase(std::remove_if(d.owed.begin(), d.owed.end(),
+                                            [&](const Update& u) { return u.name == name; }),
+                             d.owed.end());
+                return true;
+            });
+        };
         if (service && lookup) {
-            const Sent sent = SendUpdates(*service, *lookup, *copy, doubt.owed, copy.get());
+            const Sent sent = SendUpdates(*service, *lookup, *copy, doubt.owed, copy.get(), done);
             settlement.sent = sent.saved;
             settlement.refused = sent.refused;
             settlement.open = sent.open;
             settlement.cause = sent.cause;
         } else {
             for (const Update& update : doubt.owed)
-                settlement.refused.append(update.name);
+                settlement.open.append(update.name);
             settlement.cause = CallOutcome::Refusal();
         }
     }
     if (doubt.mail) {
         settlement.mail = SellerMail::Send(*doubt.mail);
-        // A mail the service did not take has not gone out: it stays owed for the next read.
-        if (settlement.mail->Failed() && !settlement.mail->MayHaveArrived()) {
-            settlement.mailOwed = true;
-            Owe(*copy, {}, doubt.mail);
-        }
+        // A mail the service did not take has not gone out: it stays owed for the next read. One that
+        // may have gone out is not sent again.
+        settlement.mailOwed = settlement.mail->Failed() && !settlement.mail->MayHaveArrived();
+        if (!settlement.mailOwed)
+            Alter(doubt.entry, [](Doubt& d) {
+                d.mail.reset();
+                return true;
+            });
     }
+    LetGo(doubt.entry);
     return settlement;
 }
 
-// Tells what a settlement that no change asked for left undone, once the current wait has ended.
-void TellLater(const FailureMessage::Told& told)
+// One settlement of the order's doubts, oldest first.
+void Join(Settlement& into, const Settlement& part, bool first)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (told.text.isEmpty() || !app)
+    if (first) {
+        into = part;
         return;
-    QTimer::singleShot(
-        0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
+    }
+    if (part.Held())
+        into.end = Settlement::End::Held;
+    const bool owes = !part.sent.isEmpty() || !part.refused.isEmpty() || !part.open.isEmpty() || part.mail;
+    if (owes || (into.sent.isEmpty() && into.refused.isEmpty() && into.open.isEmpty() && !into.mail))
+        into.kind = part.kind;
+    if (part.copy)
+        into.copy = part.copy;
+    into.fields += part.fields;
+    into.sent += part.sent;
+    if (into.refused.isEmpty() && into.open.isEmpty())
+        into.cause = part.cause;
+    into.refused += part.refused;
+    into.open += part.open;
+    if (part.mail)
+        into.mail = part.mail;
+    into.mailOwed = into.mailOwed || part.mailOwed;
+    if (part.stageTime)
+        into.stageTime = part.stageTime;
+}
+
+// Settles the open doubts of the order by one read; nothing when none is open.
+std::optional<Settlement> SettleOpen(const QString& orderID)
+{
+    const QString key = KeyOf(orderID);
+    const Claimed claimed = Claim([key](const Doubt& doubt) { return KeyOf(doubt.orderID) == key; });
+    Settlement unknown;
+    unknown.end = Settlement::End::Unknown;
+    unknown.read = CallOutcome::Refusal();
+    if (!claimed.read)
+        return unknown;
+    if (claimed.doubts.isEmpty()) {
+        // Another program settles it right now: what it finds is not known here yet.
+        if (claimed.busy)
+            return unknown;
+        if (SettledCreations().contains(key))
+            return SettledCreations().take(key);
+        return std::nullopt;
+    }
+    unknown.kind = claimed.doubts.last().kind;
+    const auto letGo = [&] {
+        for (const Doubt& doubt : claimed.doubts)
+            LetGo(doubt.entry);
+    };
+    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+    if (!lookup) {
+        letGo();
+        return unknown;
+    }
+    OrderPtr copy;
+    CallOutcome read;
+    const bool creation = std::any_of(claimed.doubts.cbegin(), claimed.doubts.cend(),
+                                      [](const Doubt& d) { return d.kind == Kind::Creation; });
+    if (creation) {
+        // The whole list answers either way; a service may answer an ID it holds nothing of with
+        // a fault, so the order by its ID only adds what a list that cannot be read leaves open.
+        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(claimed.doubts.last().customerID);
+        if (!list.Failed()) {
+            for (const OrderPtr& listed : list.Value())
+                if (IsCopyOf(listed, key))
+                    copy = listed;
+            read = list.Outcome();
+        } else {
+            const LookupAnswer<OrderPtr> byID = lookup->GetOrderByID(orderID);
+            if (byID.Failed() || !IsCopyOf(byID.Value(), key) ||
+                byID.Value()->Number()->Value().toLongLong() <= 0) {
+                letGo();
+                unknown.read = list.Outcome();
+                return unknown;
+            }
+            copy = byID.Value();
+            read = byID.Outcome();
+        }
+    } else {
+        const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(orderID);
+        if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
+            letGo();
+            unknown.read = answer.Outcome();
+            return unknown;
+        }
+        copy = answer.Value();
+        read = answer.Outcome();
+    }
+    Settlement settlement;
+    for (qsizetype i = 0; i < claimed.doubts.size(); ++i)
+        Join(settlement, Carry(claimed.doubts[i], copy, read), i == 0);
+    return settlement;
 }
 
 } // namespace
@@ -156,6 +364,13 @@ FailureMessage::Told Settlement::Told() const
         if (!refused.isEmpty() && stageTime)
             told = FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
                                         OrderCaptions::Of(QStringList{stageTime->name}));
+        if (!open.isEmpty()) {
+            const FailureMessage::Told unknown =
+                FailureMessage::Tell(refused.isEmpty() ? cause : CallOutcome(),
+                                     FailureMessage::Step::OwedUnknown, OrderCaptions::Of(open));
+            told.text = told.text.isEmpty() ? unknown.text : told.text + QLatin1Char('\n') + unknown.text;
+            told.icon = MessageBoxRequest::Icon::Warning;
+        }
     } else if (kind != Kind::Creation) {
         // What a release still owed (its later steps, the seller mail), or what an update of its
         // own left open.
@@ -180,34 +395,28 @@ void Add(Doubt doubt)
 {
     if (!doubt.since.isValid())
         doubt.since = QDateTime::currentDateTimeUtc();
-    const QString key = KeyOf(doubt.orderID);
-    SettledCreations().remove(key);
-    Doubts().insert(key, std::move(doubt));
-    KeepInProfile();
+    doubt.entry.clear();
+    doubt.claim.clear();
+    SettledCreations().remove(KeyOf(doubt.orderID));
+    // Beside every entry the record holds: what an older change of the order still owes stays owed.
+    Keep([doubt](QList<Doubt>& doubts) {
+        doubts.append(doubt);
+        return true;
+    });
 }
 
 void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail)
 {
-    const QString key = KeyOf(order.OrderID()->Text());
+    if (owed.isEmpty() && !mail)
+        return;
+    // Nothing left to find out: what it owes goes out at the next read that shows the order.
     Doubt doubt;
-    if (const auto it = Doubts().constFind(key); it != Doubts().cend()) {
-        doubt = *it;
-    } else {
-        // Nothing left to find out: what it owes goes out at the next read that shows the order.
-        doubt.kind = Kind::Update;
-        doubt.orderID = order.OrderID()->Text();
-        doubt.customerID = order.CustomerID()->Text();
-    }
-    for (const Update& update : owed) {
-        const auto same = std::find_if(doubt.owed.begin(), doubt.owed.end(),
-                                       [&](const Update& u) { return u.name == update.name; });
-        if (same != doubt.owed.end())
-            same->value = update.value;
-        else
-            doubt.owed.append(update);
-    }
-    if (mail)
-        doubt.mail = mail;
+    doubt.kind = Kind::Update;
+    doubt.orderID = order.OrderID()->Text();
+    doubt.customerID = order.CustomerID()->Text();
+    doubt.owed = owed;
+    doubt.mail = mail;
+    doubt.held = true;
     Add(std::move(doubt));
 }
 
@@ -223,101 +432,86 @@ void KeepUnknown(const Order& order, const Update& update)
 
 bool Open(const QString& orderID)
 {
-    return Doubts().contains(KeyOf(orderID));
+    const QString key = KeyOf(orderID);
+    const OrderDoubtsFile::Record record = Keep([](QList<Doubt>&) { return false; });
+    return std::any_of(record.doubts.cbegin(), record.doubts.cend(),
+                       [&](const Doubt& doubt) { return KeyOf(doubt.orderID) == key; });
 }
 
 void Reset()
 {
-    Doubts().clear();
     SettledCreations().clear();
+    Settling().clear();
     OrderDoubtsFile::Close();
 }
 
 void Resume(const QString& service, const QString& user)
 {
-    // The same user again: memory holds what the file holds.
+    // The same user again: the record is open already.
     if (OrderDoubtsFile::IsOpen(service, user))
         return;
-    const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, user);
-    Doubts().clear();
     SettledCreations().clear();
-    for (const Doubt& doubt : opened.doubts)
-        Doubts().insert(KeyOf(doubt.orderID), doubt);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!opened.setAside || !app)
-        return;
-    // Told once the login's waits are over, in the language of the customer it chose.
-    QTimer::singleShot(0, app, [app] {
-        EventPump::OutsideWaits(app, [] {
-            FailureMessage::Inform({TextDictionary::ForDisplay(Globals::Text("MessageBox_DoubtsNotRead")),
-                                    MessageBoxRequest::Icon::Warning});
-        });
-    });
+    Settling().clear();
+    Notify(OrderDoubtsFile::Open(service, user).notice);
 }
 
 Settlement Settle(const QString& orderID)
 {
-    const QString key = KeyOf(orderID);
-    const std::optional<Doubt> doubt = Take(key);
-    if (!doubt)
-        return SettledCreations().take(key);
-    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
-    Settlement unknown;
-    unknown.kind = doubt->kind;
-    unknown.end = Settlement::End::Unknown;
-    unknown.read = CallOutcome::Refusal();
-    if (!lookup) {
-        PutBack(*doubt);
-        return unknown;
-    }
-    if (doubt->kind == Kind::Creation) {
-        // The whole list answers either way; a service may answer an ID it holds nothing of with
-        // a fault, so the order by its ID only adds what a list that cannot be read leaves open.
-        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(doubt->customerID);
-        if (!list.Failed()) {
-            for (const OrderPtr& listed : list.Value())
-                if (IsCopyOf(listed, key))
-                    return Carry(*doubt, listed, list.Outcome());
-            return Carry(*doubt, nullptr, list.Outcome());
-        }
-        const LookupAnswer<OrderPtr> byID = lookup->GetOrderByID(doubt->orderID);
-        if (!byID.Failed() && IsCopyOf(byID.Value(), key) && byID.Value()->Number()->Value().toLongLong() > 0)
-            return Carry(*doubt, byID.Value(), byID.Outcome());
-        PutBack(*doubt);
-        unknown.read = list.Outcome();
-        return unknown;
-    }
-    const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(doubt->orderID);
-    if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
-        PutBack(*doubt);
-        unknown.read = answer.Outcome();
-        return unknown;
-    }
-    return Carry(*doubt, answer.Value(), answer.Outcome());
+    std::optional<Settlement> settled = SettleOpen(orderID);
+    return settled ? *settled : Settlement();
 }
 
 std::optional<Settlement> BeforeChange(Order& order)
 {
-    if (!Open(order.OrderID()->Text()))
-        return std::nullopt;
     // The order may be dropped from its list while the read waits.
     const OrderPtr self = order.weak_from_this().lock();
-    Settlement settlement = Settle(order.OrderID()->Text());
-    if (!settlement.Unknown() && settlement.copy && settlement.copy.get() != &order) {
+    std::optional<Settlement> settlement = SettleOpen(order.OrderID()->Text());
+    if (settlement && !settlement->Unknown() && settlement->copy && settlement->copy.get() != &order) {
         for (Property_* field : order.ChangedFields())
-            if (const Property_* there = settlement.copy->FindProperty(field->Name()))
+            if (const Property_* there = settlement->copy->FindProperty(field->Name()))
                 field->SetValue(there->Value());
-        for (const QString& name : settlement.fields)
+        for (const QString& name : settlement->fields)
             if (Property_* field = order.FieldSentAs(name))
-                if (const Property_* there = settlement.copy->FieldSentAs(name))
+                if (const Property_* there = settlement->copy->FieldSentAs(name))
                     field->SetValue(there->Value());
     }
     return settlement;
 }
 
-bool Allows(const Order& order, Action action)
+namespace {
+
+// The stage that a settled stage action shows done by its time, whatever became of its user.
+std::optional<Action> StageOfTime(const Settlement& settled)
 {
+    if (!settled.Held() || !settled.stageTime)
+        return std::nullopt;
+    const QString& name = settled.stageTime->name;
+    if (name == QLatin1String("Storno"))
+        return Action::Cancel;
+    if (name == QLatin1String("ProductionFinish"))
+        return Action::Finish;
+    if (name == QLatin1String("SellerChecked"))
+        return Action::Proof;
+    return std::nullopt;
+}
+
+// The order's state as the service holds it: a stage whose time it holds is done, also where the
+// stage's user did not arrive (yet).
+QString StatusRead(const Order& order, const std::optional<Settlement>& settled)
+{
+    const std::optional<Action> stage = settled ? StageOfTime(*settled) : std::nullopt;
+    if (stage == Action::Cancel)
+        return QStringLiteral("STORNO");
     const QString status = order.Status();
+    if (stage == Action::Finish && status != QLatin1String("STORNO"))
+        return QStringLiteral("FINISH");
+    if (stage == Action::Proof && status == QLatin1String("READY") && Globals::IsOrvenwaldSaller())
+        return QStringLiteral("PROOFED");
+    return status;
+}
+
+bool AllowsIn(const Order& order, const QString& status, Action action)
+{
     const bool persisted = order.IsPersistend();
     switch (action) {
     case Action::Release:
@@ -336,6 +530,13 @@ bool Allows(const Order& order, Action action)
                JobListRules::DoubleClickOutcome::ChangeDeliveryDate;
     }
     return false;
+}
+
+} // namespace
+
+bool Allows(const Order& order, Action action)
+{
+    return AllowsIn(order, order.Status(), action);
 }
 
 bool Shows(const Order& order, Action action)
@@ -362,32 +563,43 @@ bool Shows(const Order& order, Action action)
 
 namespace {
 
-// Why the state read no longer takes the action, and what the read sent of what was owed.
-FailureMessage::Told NoLonger(const Order& order, Action action, const Settlement& settled)
+// What the settling read sent of what was owed: "nothing", or only that (its values whose end is not
+// known included).
+QString WhatWasSent(const Settlement& settled)
 {
-    const QString status = order.Status();
-    const char* key = "MessageBox_NoLongerPossible";
-    if (JobListRules::StatusIn(status, {"STORNO"}))
-        key = "MessageBox_NoLongerCancelled";
-    else if (JobListRules::StatusIn(status, {"FINISH"}))
-        key = "MessageBox_NoLongerFinished";
-    else if (action == Action::Cancel && Order::IsSetReference(order.ProductionReleaseByID()->Text()))
-        key = "MessageBox_NoLongerCancellable";
-    else if ((action == Action::Edit || action == Action::Release) &&
-             Order::IsSetReference(order.ProductionReleaseByID()->Text()))
-        key = "MessageBox_NoLongerChangeable";
-    QStringList sent = OrderCaptions::Of(settled.sent);
-    if (settled.mail && !settled.mail->Failed())
+    QStringList sent = OrderCaptions::Of(settled.sent + settled.open);
+    if (settled.mail && (!settled.mail->Failed() || settled.mail->MayHaveArrived()))
         sent.append(TextDictionary::ForDisplay(Globals::Text("Label_SellerMail")));
-    const QString what = sent.isEmpty()
-                             ? TextDictionary::ForDisplay(Globals::Text("MessageBox_NothingSentNow"))
-                             : TextDictionary::ForDisplay(Globals::Text("MessageBox_OnlyOwedSent"))
-                                   .replace(QLatin1String("{fields}"), sent.join(QStringLiteral(", ")));
-    QStringList lines{TextDictionary::ForDisplay(Globals::Text(key)) + QLatin1Char(' ') + what};
+    return sent.isEmpty() ? TextDictionary::ForDisplay(Globals::Text("MessageBox_NothingSentNow"))
+                          : TextDictionary::ForDisplay(Globals::Text("MessageBox_OnlyOwedSent"))
+                                .replace(QLatin1String("{fields}"), sent.join(QStringLiteral(", ")));
+}
+
+// The words of a stop after a settling read: why (key), what the read sent, and what the settled
+// change still owes.
+FailureMessage::Told Stopped(const char* key, const Settlement& settled)
+{
+    QStringList lines{TextDictionary::ForDisplay(Globals::Text(key)) + QLatin1Char(' ') +
+                      WhatWasSent(settled)};
     const FailureMessage::Told owed = settled.Told();
     if (!owed.text.isEmpty())
         lines.append(owed.text);
     return {lines.join(QLatin1Char('\n')), MessageBoxRequest::Icon::Warning};
+}
+
+// Why the state read no longer takes the action.
+const char* NoLongerKey(const Order& order, const QString& status, Action action)
+{
+    if (JobListRules::StatusIn(status, {"STORNO"}))
+        return "MessageBox_NoLongerCancelled";
+    if (JobListRules::StatusIn(status, {"FINISH"}))
+        return "MessageBox_NoLongerFinished";
+    if (action == Action::Cancel && Order::IsSetReference(order.ProductionReleaseByID()->Text()))
+        return "MessageBox_NoLongerCancellable";
+    if ((action == Action::Edit || action == Action::Release) &&
+        Order::IsSetReference(order.ProductionReleaseByID()->Text()))
+        return "MessageBox_NoLongerChangeable";
+    return "MessageBox_NoLongerPossible";
 }
 
 } // namespace
@@ -404,16 +616,26 @@ Decision BeforeAction(Order& order, Action action)
         decision.told = FailureMessage::Tell(settled.read, FailureMessage::Step::OrderUnknown);
         return decision;
     }
-    if (Shows(order, action)) {
-        // The earlier press went through: what it owed went out with the read.
+    const QString status = StatusRead(order, decision.settled);
+    if (Shows(order, action) || StageOfTime(settled) == action) {
+        // The earlier press went through: what it owed went out with the read, or, where that is not
+        // known again, goes out at the next read.
         decision.go = false;
         decision.done = true;
-        decision.told = settled.Told();
+        decision.told =
+            settled.open.isEmpty() ? settled.Told() : Stopped(NoLongerKey(order, status, action), settled);
         return decision;
     }
-    if (!Allows(order, action)) {
+    if (!AllowsIn(order, status, action)) {
         decision.go = false;
-        decision.told = NoLonger(order, action, settled);
+        decision.told = Stopped(NoLongerKey(order, status, action), settled);
+        return decision;
+    }
+    if (!settled.open.isEmpty()) {
+        // What the settled change owed is not known to be held again: nothing more goes out for this
+        // action before a read has settled that.
+        decision.go = false;
+        decision.told = Stopped("MessageBox_NotWhileOwedOpen", settled);
         return decision;
     }
     decision.told = settled.Told();
@@ -422,26 +644,20 @@ Decision BeforeAction(Order& order, Action action)
 
 void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
 {
-    if (Doubts().isEmpty())
-        return;
-    QList<std::pair<Doubt, OrderPtr>> settled;
-    for (const OrderPtr& order : orders) {
-        if (!order)
-            continue;
-        if (std::optional<Doubt> doubt = Take(KeyOf(order->OrderID()->Text())))
-            settled.append({std::move(*doubt), order});
-    }
-    if (whole) {
-        // A whole list of the customer is the service's answer: a new order it lacks was not made.
-        QStringList missing;
-        for (auto it = Doubts().cbegin(); it != Doubts().cend(); ++it)
-            if (it->kind == Kind::Creation && it->customerID.compare(customerID, Qt::CaseInsensitive) == 0)
-                missing.append(it.key());
-        for (const QString& key : missing)
-            settled.append({*Take(key), nullptr});
-    }
-    for (const auto& [doubt, copy] : settled) {
-        const Settlement settlement = Carry(doubt, copy, {});
+    QHash<QString, OrderPtr> shown;
+    for (const OrderPtr& order : orders)
+        if (order)
+            shown.insert(KeyOf(order->OrderID()->Text()), order);
+    const QSet<QString> keys(shown.keyBegin(), shown.keyEnd());
+    const QString customer = customerID;
+    // A whole list of the customer is the service's answer: a new order it lacks was not made.
+    const Claimed claimed = Claim([keys, customer, whole](const Doubt& doubt) {
+        return keys.contains(KeyOf(doubt.orderID)) ||
+               (whole && doubt.kind == Kind::Creation &&
+                doubt.customerID.compare(customer, Qt::CaseInsensitive) == 0);
+    });
+    for (const Doubt& doubt : claimed.doubts) {
+        const Settlement settlement = Carry(doubt, shown.value(KeyOf(doubt.orderID)), {});
         if (doubt.kind == Kind::Creation)
             SettledCreations().insert(KeyOf(doubt.orderID), settlement);
         TellLater(settlement.Told());
@@ -449,51 +665,83 @@ void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
 }
 
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
-                 const Order* held)
+                 const Order* held, const std::function<void(const Update&)>& done)
 {
     const QString orderID = order.OrderID()->Text();
     Sent sent;
-    QList<std::pair<const Update*, CallOutcome>> failed;
+    const auto finished = [&](const Update& update) {
+        if (done)
+            done(update);
+    };
+    const auto send = [&](const Update& update) {
+        if (!service.UpdateOrder(orderID, update.name, update.value))
+            return false;
+        if (Property_* field = order.FieldSentAs(update.name))
+            field->SetValue(update.value);
+        sent.saved.append(update.name);
+        finished(update);
+        return true;
+    };
+    struct Failed {
+        const Update* update;
+        CallOutcome cause;
+        const Update* user = nullptr; // its "…By", held back while its time is not known to be saved
+    };
+    QList<Failed> failed;
     for (const Update& update : updates) {
-        if (held && Holds(*held, update))
-            continue;
-        if (service.UpdateOrder(orderID, update.name, update.value)) {
-            if (Property_* field = order.FieldSentAs(update.name))
-                field->SetValue(update.value);
-            sent.saved.append(update.name);
+        // A stage's user goes only right after its time: where the time failed, it waits with it.
+        if (!failed.isEmpty() && !failed.last().user &&
+            update.name == failed.last().update->name + QLatin1String("By") &&
+            &update == failed.last().update + 1) {
+            failed.last().user = &update;
             continue;
         }
-        failed.append({&update, service.LastOutcome()});
+        if (held && Holds(*held, update)) {
+            finished(update);
+            continue;
+        }
+        if (!send(update))
+            failed.append({&update, service.LastOutcome()});
     }
     // A value whose answer was lost is read again: one the service holds was saved.
     const bool open =
-        std::any_of(failed.cbegin(), failed.cend(), [](const auto& f) { return f.second.MayHaveArrived(); });
+        std::any_of(failed.cbegin(), failed.cend(), [](const Failed& f) { return f.cause.MayHaveArrived(); });
     OrderPtr copy;
     if (open) {
         sent.read = OrderHeld::Read(order, lookup);
         if (!sent.read->Failed())
             copy = sent.read->Value();
     }
-    QList<Update> owed;
-    for (const auto& [update, cause] : failed) {
-        if (copy && cause.MayHaveArrived() && Holds(*copy, *update)) {
-            if (Property_* field = order.FieldSentAs(update->name))
-                field->SetValue(update->value);
-            sent.saved.append(update->name);
-            continue;
-        }
+    // readBack: whether the read above tells what became of the update.
+    const auto fail = [&](const Update& update, const CallOutcome& cause, bool readBack) {
         if (sent.refused.isEmpty() && sent.open.isEmpty())
             sent.cause = cause;
-        if (!copy && cause.MayHaveArrived()) {
+        if ((!copy || !readBack) && cause.MayHaveArrived()) {
             // Neither saved nor refused for all we know: owed until a read shows the service holding it.
-            sent.open.append(update->name);
-            owed.append(*update);
+            sent.open.append(update.name);
+            sent.owed.append(update);
+            return;
+        }
+        sent.refused.append(update.name);
+        finished(update);
+    };
+    for (const Failed& f : failed) {
+        if (copy && f.cause.MayHaveArrived() && Holds(*copy, *f.update)) {
+            if (Property_* field = order.FieldSentAs(f.update->name))
+                field->SetValue(f.update->value);
+            sent.saved.append(f.update->name);
+            finished(*f.update);
+            // The time is saved after all: its user follows it now.
+            if (f.user && held && Holds(*held, *f.user))
+                finished(*f.user);
+            else if (f.user && !send(*f.user))
+                fail(*f.user, service.LastOutcome(), false);
             continue;
         }
-        sent.refused.append(update->name);
+        fail(*f.update, f.cause, true);
+        if (f.user)
+            fail(*f.user, f.cause, true);
     }
-    if (!owed.isEmpty())
-        Owe(order, owed);
     return sent;
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class Order;
@@ -17,15 +18,18 @@ class OrderLookup;
 class OrderUpdates;
 
 // The changes of orders that may have reached the order service without an answer saying so,
-// kept by the order's ID for as long as the program runs, apart from every page, list and wizard
-// that shows the order (they are replaced by a reload, a search, another customer): what was sent,
-// what the change still owes once the service is seen to hold it, and since when.
+// kept by the order's ID in the profile's record (OrderDoubtsFile), apart from every page, list and
+// wizard that shows the order (they are replaced by a reload, a search, another customer), and shared
+// by every program that runs on the profile: what was sent, what the change still owes once the
+// service is seen to hold it, and since when.
 //
 // Every change of an order asks here before it sends anything (BeforeChange): an open doubt is
 // settled by a read first, and nothing that could act twice goes out while that read fails. Every
 // read of the order service that shows an order settles its doubt (Seen): where the service holds
 // the change, what it still owes is done once; where it does not, nothing is sent and the order
-// shows as the service holds it.
+// shows as the service holds it. A settlement claims its doubts in the record first, so that only
+// one program settles each; each owed part leaves the record as it is done, and the doubt leaves
+// it once nothing is owed.
 namespace OrderDoubts {
 
 // One property sent to the service (UpdateOrder's name and value).
@@ -54,6 +58,12 @@ struct Doubt {
     QList<Update> owed;
     std::optional<SellerMail::Letter> mail; // sent once, after the owed updates
     QDateTime since;
+    // As the record keeps it: the entry's own ID (several changes of one order are kept apart),
+    // whether a read showed the change held (only what it owes is left), and the mark of the
+    // program that settles it now.
+    QString entry;
+    bool held = false;
+    QString claim;
 };
 
 // How a doubt was settled, and what was done of what it owed.
@@ -82,21 +92,23 @@ struct Settlement {
     FailureMessage::Told Told() const;
 };
 
-// Keeps a doubt; one of the same order before it is replaced.
+// Keeps a doubt, beside what the record holds of the same order already.
 void Add(Doubt doubt);
 // Keeps what a change of the order still owes once its end is known (updates whose answer was
-// lost, a mail the service refused), beside what an open doubt of the order owes already.
+// lost), beside what the record holds of the order already.
 void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail = {});
 // Keeps a field sent on its own whose answer was lost and that could not be read back: held when the
 // service holds the value, and nothing is owed.
 void KeepUnknown(const Order& order, const Update& update);
 // Whether a change of the order is open.
 bool Open(const QString& orderID);
-// Forgets every doubt, and which user's they were (tests); the file stays as it is.
+// Forgets which user's doubts are kept and what this program settles (a logout, tests: a new
+// program); the file stays as it is.
 void Reset();
-// After a login: the doubts that the user left open with that service in an earlier run, kept
-// in the user's profile, so that the reads from now on settle them; from now on every doubt
-// is kept there until it is settled. A file that cannot be read is set aside and the user told.
+// After a login: from now on the doubts of that user with that service are the profile's record,
+// so that the reads settle what an earlier run or another program left open. A file that cannot
+// be read is set aside, and one that cannot be written keeps the doubts of this run in memory
+// only; the user is told once.
 void Resume(const QString& service, const QString& user);
 
 // Asks the service what it holds of the order's open doubt and settles it: a new order by its
@@ -142,11 +154,15 @@ struct Sent {
     QStringList saved;                          // names of the updates sent now and saved, in order
     QStringList refused;                        // names of the updates not saved, in order
     QStringList open;                           // names of those that may have been saved (not read back)
+    QList<Update> owed;                         // those, with their values, in order
     CallOutcome cause;                          // how the first of them failed
     std::optional<LookupAnswer<OrderPtr>> read; // the read back, when one was made
 };
+// A stage's user ("…By") goes only right after its time: where the time is not saved, its user is not
+// sent in that run and shares the time's end (owed with it, or refused with it). done is told of each
+// update that needs nothing more (saved, held already, or refused), as soon as it is known.
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
-                 const Order* held = nullptr);
+                 const Order* held = nullptr, const std::function<void(const Update&)>& done = {});
 
 // Whether the copy holds the value sent.
 bool Holds(const Order& copy, const Update& update);

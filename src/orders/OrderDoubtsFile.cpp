@@ -1,7 +1,7 @@
 #include "orders/OrderDoubtsFile.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/SavingFile.h"
+#include "platform/DiskWait.h"
 #include "settings/Preferences.h"
 
 #include <QDir>
@@ -10,8 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSet>
-#include <algorithm>
+#include <QUuid>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace OrderDoubtsFile {
@@ -22,25 +25,46 @@ const QString kDoubts = QStringLiteral("Doubts");
 const QString kService = QStringLiteral("Service");
 const QString kUser = QStringLiteral("User");
 const QString kOrderID = QStringLiteral("OrderID");
+const QString kEntry = QStringLiteral("Entry");
+const QString kClaim = QStringLiteral("Claim");
 
-// How long opening waits at most for saves of the same file still under way (the last run's,
-// or the one before a test's new start).
-constexpr int kDoubtSavesMs = 30000;
+// How long a change waits at most for another program's change of the file (a few milliseconds
+// each, unless its disk stalls): the change is then not made.
+constexpr int kLockWaitMs = 20000;
+// A lock older than this is another host's that ended without letting go (a lock of a program on
+// this machine is let go of as soon as that program has ended).
+constexpr int kLockStaleMs = 120000;
 
-struct Scope {
-    QString path;
-    QString service;
-    QString user;
-    QJsonArray kept; // entries of other scopes and those not read, written back as they were
-    bool open = false;
-    bool writable = false;
+// This program's mark and the file it holds locked while it runs, shared with the file threads.
+struct Program {
+    std::mutex mutex;
+    QString mark;
+    QString path; // the mark's file, once locked
+    std::unique_ptr<QLockFile> running;
 };
 
-Scope& OpenScope()
+std::shared_ptr<Program>& ThisProgram()
+{
+    static std::shared_ptr<Program> program = std::make_shared<Program>();
+    return program;
+}
+
+struct Scope {
+    QString path; // empty: the record is in memory
+    QString service;
+    QString user;
+    QList<OrderDoubts::Doubt> memory; // the record while no file is
+    QSet<int> told;                   // notices told this run
+};
+
+Scope& TheScope()
 {
     static Scope scope;
     return scope;
 }
+
+// The record's path during a change on its file thread, for Runs.
+thread_local QString tlPath;
 
 // Kinds go by name, so that a file stays readable when kinds are added; a name this program
 // does not know is not read.
@@ -95,16 +119,21 @@ std::optional<QList<OrderDoubts::Update>> UpdatesOf(const QJsonValue& value)
     return out;
 }
 
-QJsonObject EntryOf(const OrderDoubts::Doubt& doubt, const Scope& scope)
+QJsonObject EntryOf(const OrderDoubts::Doubt& doubt, const QString& service, const QString& user)
 {
-    QJsonObject entry{{kService, scope.service},
-                      {kUser, scope.user},
+    QJsonObject entry{{kService, service},
+                      {kUser, user},
+                      {kEntry, doubt.entry},
                       {QStringLiteral("Kind"), KindName(doubt.kind)},
                       {kOrderID, doubt.orderID},
                       {QStringLiteral("CustomerID"), doubt.customerID},
                       {QStringLiteral("Decisive"), UpdatesJson(doubt.decisive)},
                       {QStringLiteral("Owed"), UpdatesJson(doubt.owed)},
                       {QStringLiteral("Since"), doubt.since.toUTC().toString(Qt::ISODateWithMs)}};
+    if (doubt.held)
+        entry.insert(QStringLiteral("Held"), true);
+    if (!doubt.claim.isEmpty())
+        entry.insert(kClaim, doubt.claim);
     if (doubt.mail) {
         // The letter as it goes to the user service: addresses and words, no credentials.
         entry.insert(QStringLiteral("Mail"), QJsonObject{{QStringLiteral("SellerID"), doubt.mail->sellerID},
@@ -133,6 +162,9 @@ std::optional<OrderDoubts::Doubt> DoubtOf(const QJsonObject& entry)
     doubt.decisive = *decisive;
     doubt.owed = *owed;
     doubt.since = QDateTime::fromString(entry.value(QStringLiteral("Since")).toString(), Qt::ISODateWithMs);
+    doubt.entry = entry.value(kEntry).toString();
+    doubt.held = entry.value(QStringLiteral("Held")).toBool();
+    doubt.claim = entry.value(kClaim).toString();
     const QJsonValue mail = entry.value(QStringLiteral("Mail"));
     if (mail.isObject()) {
         const QJsonObject letter = mail.toObject();
@@ -147,9 +179,9 @@ std::optional<OrderDoubts::Doubt> DoubtOf(const QJsonObject& entry)
     return doubt;
 }
 
-bool OfScope(const QJsonObject& entry, const Scope& scope)
+bool OfScope(const QJsonObject& entry, const QString& service, const QString& user)
 {
-    return entry.value(kService).toString() == scope.service && entry.value(kUser).toString() == scope.user;
+    return entry.value(kService).toString() == service && entry.value(kUser).toString() == user;
 }
 
 // The file's entries; nothing when it cannot be read as a doubts file.
@@ -183,6 +215,110 @@ QString KeyOfID(const QString& orderID)
     return orderID.trimmed().toLower();
 }
 
+// Gives new doubts their entry ID.
+void Number(QList<OrderDoubts::Doubt>& doubts)
+{
+    for (OrderDoubts::Doubt& doubt : doubts)
+        if (doubt.entry.isEmpty())
+            doubt.entry = QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// One change of the file, on its file thread: what it needs, and what it found.
+struct Job {
+    QString path;
+    QString service;
+    QString user;
+    std::shared_ptr<Program> program;
+    std::function<bool(QList<OrderDoubts::Doubt>&)> change;
+    // Found:
+    bool read = false;
+    bool toMemory = false; // the file cannot take the change: the record goes on in memory
+    QList<OrderDoubts::Doubt> doubts;
+    Notice notice = Notice::None;
+};
+
+// Locks this program's mark file once, so that other programs see the mark as running.
+void HoldMark(Program& program, const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(program.mutex);
+    if (program.running || program.mark.isEmpty())
+        return;
+    auto running = std::make_unique<QLockFile>(MarkFile(path, program.mark));
+    running->setStaleLockTime(0);
+    if (running->tryLock(0)) {
+        program.path = path;
+        program.running = std::move(running);
+    }
+}
+
+bool Transact(Job& job)
+{
+    tlPath = job.path;
+    const QString folder = QFileInfo(job.path).path();
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    QLockFile lock(job.path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kLockStaleMs);
+    const bool locked = lock.tryLock(kLockWaitMs);
+    // Another program holds the lock for longer than any change takes: nothing is read or changed.
+    if (!locked && lock.error() == QLockFile::LockFailedError)
+        return false;
+    // Where no lock can be made (the folder cannot be written), the file is read as it is; a change
+    // then cannot be written.
+    HoldMark(*job.program, job.path);
+    std::optional<QJsonArray> entries = ReadEntries(job.path);
+    bool writable = locked;
+    if (!entries) {
+        // Kept for the user rather than overwritten; where it cannot be moved, it is not written.
+        if (locked && !AtomicFile::MoveAside(job.path).isEmpty()) {
+            job.notice = Notice::SetAside;
+        } else {
+            job.notice = Notice::LeftAsItIs;
+            writable = false;
+            job.toMemory = true;
+        }
+        entries = QJsonArray();
+    }
+    QJsonArray others; // other scopes' entries and those this program cannot read, as they were
+    for (const QJsonValue& value : *entries) {
+        std::optional<OrderDoubts::Doubt> doubt;
+        if (value.isObject() && OfScope(value.toObject(), job.service, job.user))
+            doubt = DoubtOf(value.toObject());
+        if (doubt)
+            job.doubts.append(*doubt);
+        else
+            others.append(value);
+    }
+    job.read = true;
+    QSet<QString> before;
+    for (const OrderDoubts::Doubt& doubt : job.doubts)
+        before.insert(doubt.entry);
+    if (!job.change(job.doubts))
+        return true;
+    Number(job.doubts);
+    // An entry of the scope that this program could not read gives way to a newer change of its
+    // order, for good.
+    QSet<QString> newer;
+    for (const OrderDoubts::Doubt& doubt : job.doubts)
+        if (!before.contains(doubt.entry))
+            newer.insert(KeyOfID(doubt.orderID));
+    QJsonArray all;
+    for (const QJsonValue& value : others)
+        if (!(value.isObject() && OfScope(value.toObject(), job.service, job.user) &&
+              newer.contains(KeyOfID(value.toObject().value(kOrderID).toString()))))
+            all.append(value);
+    for (const OrderDoubts::Doubt& doubt : job.doubts)
+        all.append(EntryOf(doubt, job.service, job.user));
+    if (!writable ||
+        !AtomicFile::Write(job.path,
+                           QJsonDocument(QJsonObject{{kDoubts, all}}).toJson(QJsonDocument::Indented))) {
+        if (job.notice == Notice::None)
+            job.notice = Notice::NotWritten;
+        job.toMemory = true;
+    }
+    return true;
+}
+
 } // namespace
 
 QString DefaultPath()
@@ -196,80 +332,100 @@ QString DefaultPath()
 
 Opened Open(const QString& service, const QString& user, const QString& path)
 {
-    Close();
-    Scope& scope = OpenScope();
+    Scope& scope = TheScope();
+    const QSet<int> told = scope.told;
+    scope = Scope();
+    scope.told = told;
     scope.path = path;
     scope.service = service;
     scope.user = user;
-    scope.open = true;
-    Opened opened;
-    if (path.isEmpty())
-        return opened;
-    const QString folder = QFileInfo(path).path();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return opened;
-    // The last writes of the file (a run that ended, a test's program before this one) are read.
-    SavingFile::Wait(path, kDoubtSavesMs);
-    const std::optional<QJsonArray> entries = ReadEntries(path);
-    if (!entries) {
-        opened.setAside = true;
-        // Kept for the user rather than overwritten; where it cannot be moved, it is not written.
-        scope.writable = !AtomicFile::MoveAside(path).isEmpty();
-        return opened;
-    }
-    scope.writable = true;
-    for (const QJsonValue& value : *entries) {
-        const QJsonObject entry = value.toObject();
-        std::optional<OrderDoubts::Doubt> doubt;
-        if (value.isObject() && OfScope(entry, scope))
-            doubt = DoubtOf(entry);
-        if (doubt)
-            opened.doubts.append(*doubt);
-        else
-            scope.kept.append(value);
-    }
-    return opened;
+    const Record record = Change([](QList<OrderDoubts::Doubt>&) { return false; });
+    return {record.doubts, record.notice};
 }
 
 bool IsOpen(const QString& service, const QString& user)
 {
-    const Scope& scope = OpenScope();
-    return scope.open && scope.service == service && scope.user == user;
-}
-
-void Write(const QList<OrderDoubts::Doubt>& doubts)
-{
-    Scope& scope = OpenScope();
-    if (!scope.open || !scope.writable)
-        return;
-    QSet<QString> written;
-    for (const OrderDoubts::Doubt& doubt : doubts)
-        written.insert(KeyOfID(doubt.orderID));
-    QJsonArray entries;
-    for (qsizetype i = 0; i < scope.kept.size();) {
-        // An entry of the scope that this program could not read gives way to a newer change of
-        // its order, for good.
-        const QJsonObject entry = scope.kept.at(i).toObject();
-        if (scope.kept.at(i).isObject() && OfScope(entry, scope) &&
-            written.contains(KeyOfID(entry.value(kOrderID).toString()))) {
-            scope.kept.removeAt(i);
-            continue;
-        }
-        entries.append(scope.kept.at(i++));
-    }
-    QList<OrderDoubts::Doubt> ordered = doubts;
-    std::sort(ordered.begin(), ordered.end(), [](const OrderDoubts::Doubt& a, const OrderDoubts::Doubt& b) {
-        return a.since != b.since ? a.since < b.since : KeyOfID(a.orderID) < KeyOfID(b.orderID);
-    });
-    for (const OrderDoubts::Doubt& doubt : ordered)
-        entries.append(EntryOf(doubt, scope));
-    SavingFile::Save(scope.path,
-                     QJsonDocument(QJsonObject{{kDoubts, entries}}).toJson(QJsonDocument::Indented));
+    const Scope& scope = TheScope();
+    return !scope.service.isEmpty() && scope.service == service && scope.user == user;
 }
 
 void Close()
 {
-    OpenScope() = Scope();
+    TheScope() = Scope();
+    // A new mark for the next run; this one's file goes with the lock.
+    ThisProgram() = std::make_shared<Program>();
+}
+
+Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change)
+{
+    Scope& scope = TheScope();
+    Record record;
+    if (scope.path.isEmpty()) {
+        record.read = true;
+        if (change(scope.memory))
+            Number(scope.memory);
+        record.doubts = scope.memory;
+        return record;
+    }
+    Mark();
+    auto job = std::make_shared<Job>();
+    job->path = scope.path;
+    job->service = scope.service;
+    job->user = scope.user;
+    job->program = ThisProgram();
+    job->change = change;
+    // The job is shared: when the wait is left (the program ends), the change still ends on its
+    // thread, and nothing of it is used here.
+    if (!DiskWait::Run([job] { return Transact(*job); }) || !job->read)
+        return record;
+    record.read = true;
+    record.doubts = job->doubts;
+    if (job->toMemory && &scope == &TheScope() && scope.path == job->path) {
+        scope.path.clear();
+        scope.memory = job->doubts;
+    }
+    if (job->notice != Notice::None && !scope.told.contains(int(job->notice))) {
+        scope.told.insert(int(job->notice));
+        record.notice = job->notice;
+    }
+    return record;
+}
+
+QString Mark()
+{
+    Program& program = *ThisProgram();
+    const std::lock_guard<std::mutex> lock(program.mutex);
+    if (program.mark.isEmpty())
+        program.mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return program.mark;
+}
+
+bool Runs(const QString& mark)
+{
+    if (mark.isEmpty())
+        return false;
+    {
+        Program& program = *ThisProgram();
+        const std::lock_guard<std::mutex> lock(program.mutex);
+        if (mark == program.mark)
+            return true;
+    }
+    const QString path = !tlPath.isEmpty() ? tlPath : TheScope().path;
+    if (path.isEmpty())
+        return false;
+    QLockFile probe(MarkFile(path, mark));
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock(); // gone with the program that ended
+        return false;
+    }
+    // Held by a running program, or not to be told here: either way its claim stands.
+    return true;
+}
+
+QString MarkFile(const QString& path, const QString& mark)
+{
+    return path + QLatin1Char('.') + mark + QStringLiteral(".run");
 }
 
 } // namespace OrderDoubtsFile

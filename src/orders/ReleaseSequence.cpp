@@ -114,6 +114,8 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
     }
     outcome.released = true;
     const OrderDoubts::Sent after = OrderDoubts::SendUpdates(service, lookup, order, After(steps));
+    // A step whose end is not known is owed until a read shows the service holding it.
+    OrderDoubts::Owe(order, after.owed);
     outcome.refused = after.refused;
     outcome.open = after.open;
     outcome.cause = after.cause;

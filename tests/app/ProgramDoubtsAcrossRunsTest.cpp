@@ -1,7 +1,6 @@
 #include "app/RunningProgram.h"
 
 #include "orders/OrderDoubtsFile.h"
-#include "platform/SavingFile.h"
 
 #include <QFile>
 
@@ -74,8 +73,10 @@ TEST_F(ProgramDoubtsAcrossRuns, AReleaseLeftUnknownIsFinishedOnceByTheNextRunOfT
             SellerMail::Letter{OrderNumbered(4710).Get("CustomerID"), "oliver.grant@harborlane.example",
                                "sales@orvenwald.example", "Vantorel - New Job - HLI - 4710", "harbor"};
         OrderDoubtsFile::Open(Scope(), "harbor", doubtsFile);
-        OrderDoubtsFile::Write({harbor});
-        ASSERT_TRUE(SavingFile::Wait(doubtsFile, kHangMs));
+        ASSERT_TRUE(OrderDoubtsFile::Change([harbor](QList<OrderDoubts::Doubt>& doubts) {
+                        doubts.append(harbor);
+                        return true;
+                    }).read);
         OrderDoubtsFile::Close();
     }
 

@@ -7,6 +7,7 @@
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "support/FakeMessageDialog.h"
+#include "support/LockedEntry.h"
 #include "support/PrivateHome.h"
 #include "support/QStringPrinter.h"
 #include "support/wsServiceFixture.h"
@@ -18,7 +19,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,6 +46,7 @@ class OrderDoubtsFileTest : public wsServiceFixture {
     }
     void TearDown() override
     {
+        OrderDoubts::Reset(); // this program ends while its profile is still there
         WebServices::SetUserService(nullptr);
         WebServices::SetOrderService(nullptr);
         wsServiceFixture::TearDown();
@@ -137,6 +141,55 @@ class OrderDoubtsFileTest : public wsServiceFixture {
         SavingFile::Wait(path, 30000);
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The record's entries as the file holds them, and the file written as another program writes it.
+    QJsonArray Entries() { return QJsonDocument::fromJson(FileBytes()).object().value("Doubts").toArray(); }
+    void WriteEntries(const QJsonArray& entries)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(QJsonObject{{"Doubts", entries}}).toJson());
+    }
+    // The entries of the order, as the file holds them.
+    QList<QJsonObject> EntriesOf(const QString& orderID)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue& entry : Entries())
+            if (entry.toObject().value("OrderID").toString().compare(orderID, Qt::CaseInsensitive) == 0)
+                out << entry.toObject();
+        return out;
+    }
+    // An entry of the release as another program on the profile keeps it.
+    QJsonObject EntryOfAnother(const OrderDoubts::Doubt& doubt, const QString& claim = {}, bool held = false,
+                               const QJsonArray& owed = {})
+    {
+        QJsonObject entry{{"Service", service},
+                          {"User", "bergmann"},
+                          {"Entry", "entry-of-" + doubt.orderID},
+                          {"Kind", "Release"},
+                          {"OrderID", doubt.orderID},
+                          {"CustomerID", doubt.customerID},
+                          {"Decisive", QJsonArray{QJsonObject{{"Name", doubt.decisive[0].name},
+                                                              {"Value", doubt.decisive[0].value}}}},
+                          {"Owed", owed},
+                          {"Since", "2026-12-16T07:10:00.000Z"},
+                          {"Mail", QJsonObject{{"SellerID", doubt.mail->sellerID},
+                                               {"From", doubt.mail->from},
+                                               {"To", doubt.mail->to},
+                                               {"Subject", doubt.mail->subject},
+                                               {"Body", doubt.mail->body}}}};
+        if (!claim.isEmpty())
+            entry.insert("Claim", claim);
+        if (held)
+            entry.insert("Held", true);
+        return entry;
+    }
+    static QJsonArray Sighting()
+    {
+        return {QJsonObject{{"Name", "Sighted"}, {"Value", "20261216071000"}},
+                QJsonObject{{"Name", "SightedBy"}, {"Value", kBergmannUser}}};
     }
 
     static inline const QString kSeller = QStringLiteral("5e11e400-0000-4000-8000-0000000000aa");
@@ -406,6 +459,296 @@ TEST_F(OrderDoubtsFileTest, AFileThatCannotBeReadIsSetAsideAndToldOnce)
         ASSERT_NO_FATAL_FAILURE(ReadList());
         EXPECT_EQ(MailsSent(), QStringList{doubt.mail->subject});
     }
+}
+
+// Two programs on one profile share its record: a doubt that the other program settled is not
+// settled again from what this one read at its login; one that a running program settles now is
+// left to it, and taken over once that program has ended; a doubt this program keeps goes into the
+// record beside the other program's, whose owed mail is then sent once.
+TEST_F(OrderDoubtsFileTest, TwoProgramsOnOneProfileSettleEachDoubtOnceAndDropNoneOfTheOthers)
+{
+    // 1. Left open here, settled by the other program: its entry is gone from the file.
+    NewProgram("bergmann");
+    const OrderDoubts::Doubt settledThere = ReleaseOf(CopyOrder());
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(settledThere));
+    ASSERT_EQ(EntriesOf(settledThere.orderID).size(), 1);
+    WriteEntries({});
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_TRUE(MailsSent().isEmpty()) << "the other program mailed the seller already";
+    EXPECT_TRUE(UpdatesSent(settledThere.orderID).isEmpty());
+
+    // 2. Claimed by a program that runs: nothing is sent for it, here or at a change of the job.
+    const OrderDoubts::Doubt claimed = ReleaseOf(CopyOrder());
+    ASSERT_TRUE(
+        WebServices::OrderService()->UpdateOrder(claimed.orderID, "ProductionReleaseBy", kBergmannUser));
+    const QString otherMark = QStringLiteral("0b7e5d2c-other-program");
+    auto running = std::make_unique<QLockFile>(OrderDoubtsFile::MarkFile(path, otherMark));
+    ASSERT_TRUE(running->tryLock(0));
+    WriteEntries({EntryOfAnother(claimed, otherMark, false, Sighting())});
+    Service().ClearLog();
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_TRUE(MailsSent().isEmpty()) << "the running program settles it";
+    EXPECT_TRUE(UpdatesSent(claimed.orderID).isEmpty());
+    EXPECT_EQ(EntriesOf(claimed.orderID).size(), 1);
+    // That program ended without settling it (killed during its read): this one takes it over.
+    running.reset();
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(MailsSent(), QStringList{claimed.mail->subject});
+    EXPECT_EQ(UpdatesSent(claimed.orderID).size(), 2);
+    EXPECT_TRUE(EntriesOf(claimed.orderID).isEmpty());
+
+    // 3. The other program keeps a doubt; this one keeps its own after it: both are in the file.
+    const OrderDoubts::Doubt theirs = ReleaseOf(CopyOrder());
+    ASSERT_TRUE(
+        WebServices::OrderService()->UpdateOrder(theirs.orderID, "ProductionReleaseBy", kBergmannUser));
+    WriteEntries({EntryOfAnother(theirs)});
+    const OrderDoubts::Doubt ours = ReleaseOf(CopyOrder());
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(ours));
+    EXPECT_EQ(EntriesOf(theirs.orderID).size(), 1) << "the other program's doubt is kept";
+    EXPECT_EQ(EntriesOf(ours.orderID).size(), 1);
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    QStringList mails = MailsSent();
+    mails.sort();
+    QStringList owed{theirs.mail->subject, ours.mail->subject};
+    owed.sort();
+    EXPECT_EQ(mails, owed) << "each owed mail once";
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+// A doubt leaves the record only when what it owed is done: while its mail waits at the service,
+// the record holds the release as held, its steps done and the mail still owed. A program ended in
+// the middle leaves exactly that, and the next one sends only the rest, once.
+TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
+{
+    NewProgram("bergmann");
+    const OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(doubt));
+    auto gate = std::make_shared<FakeGate>();
+    FakeInjection hold = FakeInjection::Hold(gate);
+    hold.action = "SendMail";
+    hold.times = 1;
+    Service().Inject(hold);
+    QList<QJsonObject> whileMailing;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (gate->Held() != 1 || gate->IsOpen())
+            return;
+        whileMailing = EntriesOf(doubt.orderID);
+        gate->Open();
+    });
+    look.start(5);
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    look.stop();
+    ASSERT_TRUE(gate->IsOpen()) << "the mail never reached the service (hung)";
+    ASSERT_EQ(whileMailing.size(), 1) << "the doubt stays while its mail is sent";
+    EXPECT_TRUE(whileMailing[0].value("Held").toBool());
+    EXPECT_TRUE(whileMailing[0].value("Owed").toArray().isEmpty()) << "each step marked done as it was sent";
+    EXPECT_TRUE(whileMailing[0].value("Mail").isObject()) << "the mail is owed until it has gone out";
+    EXPECT_FALSE(whileMailing[0].value("Claim").toString().isEmpty())
+        << "claimed by the program that settles it";
+    EXPECT_TRUE(EntriesOf(doubt.orderID).isEmpty()) << "gone once all is done";
+    EXPECT_EQ(MailsSent(), QStringList{doubt.mail->subject});
+
+    // What a program ended midway left: a release whose read it never got back, and one whose
+    // sighting it sent before it ended (its user still owed), each claimed by that program.
+    const struct {
+        const char* what;
+        bool held;
+        QJsonArray owed;
+        QStringList sent; // what the next program sends of it
+    } left[] = {
+        {"ended during the settling read",
+         false,
+         Sighting(),
+         {"Sighted=20261216071000", "SightedBy=" + kBergmannUser}},
+        {"ended after the sighting", true, QJsonArray{Sighting()[1]}, {"SightedBy=" + kBergmannUser}},
+    };
+    QJsonArray entries;
+    QStringList ids;
+    for (const auto& l : left) {
+        const OrderDoubts::Doubt release = ReleaseOf(CopyOrder());
+        ASSERT_TRUE(
+            WebServices::OrderService()->UpdateOrder(release.orderID, "ProductionReleaseBy", kBergmannUser));
+        entries.append(EntryOfAnother(release, QStringLiteral("5c0d-ended-program"), l.held, l.owed));
+        ids << release.orderID;
+    }
+    WriteEntries(entries);
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(left[i].what);
+        EXPECT_EQ(UpdatesSent(ids[i]), left[i].sent);
+        EXPECT_EQ(MailsSent().count("Vantorel - New Job - BFG - " + ids[i]), 1) << "the mail once";
+    }
+    EXPECT_TRUE(Entries().isEmpty());
+    Service().ClearLog();
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
+    EXPECT_TRUE(Requests("SendMail").isEmpty()) << "nothing done is done again";
+}
+
+// A newer change of a job whose end is not known either is kept beside what an older one still
+// owes: the seller mail that the service refused goes out at the next read all the same.
+TEST_F(OrderDoubtsFileTest, ANewerChangeOfAJobKeepsWhatAnOlderOneStillOwes)
+{
+    NewProgram("bergmann");
+    const OrderDoubts::Doubt release = ReleaseOf(CopyOrder());
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(release));
+    FakeInjection refuse = FakeInjection::Fault("refused");
+    refuse.action = "SendMail";
+    Service().Inject(refuse);
+    const OrderDoubts::Settlement settled = OrderDoubts::Settle(release.orderID);
+    ASSERT_TRUE(settled.Held());
+    ASSERT_TRUE(settled.mailOwed);
+    ASSERT_NE(settled.copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReadList()); // refused again
+    Service().ClearInjections();
+    // The delivery date changed, its answer lost and the job unreadable.
+    ASSERT_TRUE(
+        WebServices::OrderService()->UpdateOrder(release.orderID, "RequestedDeliver", "20261230160000"));
+    OrderDoubts::KeepUnknown(*settled.copy, {"RequestedDeliver", "20261230160000"});
+    EXPECT_EQ(EntriesOf(release.orderID).size(), 2);
+    Service().ClearLog();
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(MailsSent(), QStringList{release.mail->subject}) << "the older change's mail, once";
+    EXPECT_TRUE(EntriesOf(release.orderID).isEmpty());
+}
+
+// A record that cannot be written is told once, saying that what the last changes owe does not
+// outlive the program; this run still settles them. A file that can be neither read nor set aside
+// is told so, and stays as it was.
+TEST_F(OrderDoubtsFileTest, ARecordThatCannotBeWrittenIsToldOnce)
+{
+    const QString notWritten = QStringLiteral(
+        "Die Liste der Aufträge, deren letzte Änderung noch nicht als gespeichert bekannt ist, ließ sich "
+        "nicht "
+        "schreiben. Was die letzten Änderungen noch schuldig sind, wird beim nächsten Lesen ihrer Aufträge "
+        "gesendet, solange das Programm läuft, geht aber mit dem Ende des Programms verloren: Bitte prüfen "
+        "Sie "
+        "diese Aufträge nach dem nächsten Start.");
+    const QString notMoved =
+        QStringLiteral("Die Liste der Aufträge, deren letzte Änderung noch nicht als gespeichert bekannt "
+                       "ist, ließ sich weder "
+                       "lesen noch beiseitelegen: Sie bleibt, wie sie ist. Was diese Änderungen noch "
+                       "schuldig sind, wird nicht "
+                       "von selbst nachgeholt, und was die Änderungen von jetzt an schulden, bleibt nur "
+                       "erhalten, solange das "
+                       "Programm läuft: Bitte prüfen Sie die zuletzt geänderten Aufträge.");
+    const struct {
+        const char* what;
+        QByteArray bytes;  // the file as it is
+        bool lockFolder;   // the folder cannot be written (else the file)
+        QString toldFirst; // at the login
+    } records[] = {
+        {"a file that cannot be written", "{\"Doubts\": []}", false, {}},
+        {"a folder that cannot be written", "{\"Doubts\": []}", true, {}},
+        {"a garbled file in a folder that cannot be written", "{\"Doubts\": [", true, notMoved},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.what);
+        OrderDoubts::Reset();
+        QDir(QFileInfo(path).path()).removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(WriteEntries({}));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(record.bytes);
+        }
+        messages.shown.clear();
+        LockedEntry locked(record.lockFolder ? QFileInfo(path).path() : path);
+        if (!locked.Ready())
+            GTEST_SKIP() << "the file system keeps nothing from being written here";
+        NewProgram("bergmann");
+        QCoreApplication::processEvents();
+        if (record.toldFirst.isEmpty()) {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown[0].text, record.toldFirst);
+        }
+        messages.shown.clear();
+
+        const OrderDoubts::Doubt first = ReleaseOf(CopyOrder());
+        ASSERT_NO_FATAL_FAILURE(LeaveOpen(first));
+        const OrderDoubts::Doubt second = ReleaseOf(CopyOrder());
+        ASSERT_NO_FATAL_FAILURE(LeaveOpen(second));
+        QCoreApplication::processEvents();
+        if (record.toldFirst.isEmpty()) {
+            ASSERT_EQ(messages.shown.size(), 1) << "told once";
+            EXPECT_EQ(messages.shown[0].text, notWritten);
+            EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        } else {
+            EXPECT_TRUE(messages.shown.isEmpty()) << "told once a run";
+        }
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), record.bytes) << "the file as it was";
+        }
+        // This run still settles them, once.
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        QStringList mails = MailsSent();
+        mails.sort();
+        QStringList owed{first.mail->subject, second.mail->subject};
+        owed.sort();
+        EXPECT_EQ(mails, owed);
+        Service().ClearLog();
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        EXPECT_TRUE(MailsSent().isEmpty());
+    }
+}
+
+// A settling read that leaves an owed step open again sends nothing more for the action the user
+// asked for, though the state read would take it: the in-house seller's delivery date after a
+// release whose new files were lost again.
+TEST_F(OrderDoubtsFileTest, ASettlementThatLeavesAnOwedStepOpenSendsNothingMoreForTheAction)
+{
+    NewProgram("harbor");
+    QString harborCustomer;
+    local->WithData(
+        [&](FakeData& d) { harborCustomer = d.Find(d.orders, "Number", "4710")->Get("CustomerID"); });
+    const QString id = CopyOrder(harborCustomer);
+    local->WithData([&](FakeData& d) { d.Find(d.orders, "OrderID", id)->Set("NewFiles", ""); });
+    const LookupAnswer<OrderPtr> read = WebServices::OrderService()->GetOrderByID(id);
+    ASSERT_FALSE(read.Failed());
+    const OrderPtr order = read.Value();
+    OrderDoubts::Doubt release = ReleaseOf(id, harborCustomer);
+    release.owed = {{"NewFiles", "1"}};
+    release.mail.reset();
+    ASSERT_NO_FATAL_FAILURE(LeaveOpen(release));
+    ASSERT_TRUE(OrderDoubts::Allows(*order, OrderDoubts::Action::DeliveryDate) ||
+                order->Status() == QLatin1String("NEW"));
+
+    FakeInjection lost = FakeInjection::AnswerLost();
+    lost.action = "UpdateOrder";
+    lost.paramName = "propertyName";
+    lost.paramValue = "NewFiles";
+    lost.times = 1;
+    Service().Inject(lost);
+    FakeInjection unreadable = FakeInjection::HttpError(503);
+    unreadable.action = "GetOrderByID";
+    unreadable.skip = 1; // the settling read passes, the read after the lost answer fails
+    Service().Inject(unreadable);
+    const OrderDoubts::Decision decision =
+        OrderDoubts::BeforeAction(*order, OrderDoubts::Action::DeliveryDate);
+    Service().ClearInjections();
+    ASSERT_TRUE(decision.settled.has_value());
+    EXPECT_TRUE(decision.settled->Held());
+    EXPECT_EQ(order->Status(), "INPROCESS") << "read as released";
+    EXPECT_TRUE(OrderDoubts::Allows(*order, OrderDoubts::Action::DeliveryDate)) << "the state takes a date";
+    EXPECT_FALSE(decision.go) << "but the new files are not known to be held";
+    EXPECT_EQ(
+        decision.told.text,
+        "The job was read again, but whether the service holds what its last change still owed is not "
+        "known, so nothing was sent for this. Only what its last change still owed was sent: New files.\n"
+        "Error: the connection to '127.0.0.1' broke off before its answer came.\n"
+        "The job was released, but whether the service stored these values is not known: New files. They "
+        "are sent when the job is next read, unless the service holds them.")
+        << decision.told.text.toStdString();
+    EXPECT_EQ(UpdatesSent(id), QStringList{"NewFiles=1"}) << "nothing but the owed step";
+    EXPECT_EQ(EntriesOf(id).size(), 1) << "still owed";
 }
 
 } // namespace

@@ -76,6 +76,8 @@ const QStringList& ExpectedKeys()
         "MessageBox_NewJobReleaseUnknown",
         "MessageBox_OrderStillUnknown",
         "MessageBox_DoubtsNotRead",
+        "MessageBox_DoubtsNotMoved",
+        "MessageBox_DoubtsNotWritten",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -100,6 +102,8 @@ const QStringList& ExpectedKeys()
         "Label_SellerMail",
         "MessageBox_OwedMailNotSent",
         "MessageBox_ReleasePartlyUnknown",
+        "MessageBox_OwedUnknown",
+        "MessageBox_NotWhileOwedOpen",
         "MessageBox_JobMayExist",
         "MessageBox_StagePartlySaved",
         "MessageBox_StagePartlyTaken",
@@ -366,8 +370,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 292);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 292);
+    ASSERT_EQ(ExpectedKeys().size(), 296);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 296);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -377,7 +381,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 292 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 296 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -387,7 +391,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 292);
+    ASSERT_EQ(entries.size(), 296);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -476,6 +480,7 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_NotReleasedKeptNotReread", "{fields}"},
         {"MessageBox_OnlyOwedSent", "{fields}"},
         {"MessageBox_ReleasePartlyUnknown", "{fields}"},
+        {"MessageBox_OwedUnknown", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -736,6 +741,10 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_NewJobReleaseUnknown",
                                    "MessageBox_OrderStillUnknown",
                                    "MessageBox_DoubtsNotRead",
+                                   "MessageBox_DoubtsNotMoved",
+                                   "MessageBox_DoubtsNotWritten",
+                                   "MessageBox_OwedUnknown",
+                                   "MessageBox_NotWhileOwedOpen",
                                    "MessageBox_MailUnknown",
                                    "MessageBox_SellerMailUnknown",
                                    "MessageBox_DeliveryUnknown",

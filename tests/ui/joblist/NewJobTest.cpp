@@ -616,6 +616,8 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         Service().ClearLog();
         WithData([](FakeData& d) { d.mails.clear(); });
         messages.shown.clear();
+        // A refusal of a user that was never sent waits for no later case.
+        Service().ClearInjections();
         for (const QString& field : c.refused)
             RefuseField(field.toLatin1().constData());
         if (!c.mailed) {
@@ -626,7 +628,10 @@ TEST_F(NewJob, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessageTel
         }
         ReleaseAfterTheUpload();
         const QString names = UpdateNames();
-        EXPECT_EQ(names, "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
+        // A user goes only right after its time: a refused sighting takes its user with it.
+        EXPECT_EQ(names, c.refused.contains("Sighted")
+                             ? "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted"
+                             : "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
         EXPECT_EQ(Requests("SendMail").size(), 1);
         EXPECT_EQ(Mails().size(), c.mailed ? 1 : 0);
         QString expected =

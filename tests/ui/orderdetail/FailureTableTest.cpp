@@ -1446,18 +1446,50 @@ TEST_F(FailureTable, AnOwedMailThatFailsAfterAListReadIsTold)
 // release or an edit to the deleted job. The user reads that it was deleted meanwhile and what the
 // read sent (the user its delete still owed); the page shows it as held, with nothing to order or
 // change, and the list no longer lists it.
+// Where the owed user is lost again and the read after it fails, the service still holds the time
+// of the delete or finish: the job is read as deleted or finished, nothing else goes out (no
+// release, no edit, no second finish, no mail), and the user reads what the job was read to be, that
+// only what was owed was sent, and that it goes out at the next read unless the service holds it.
 TEST_F(FailureTable, ADeleteLeftUnknownStopsWhatTheJobReadAgainNoLongerTakes)
 {
     LogInAs(QStringLiteral("bergmann"));
-    const QString told =
-        QStringLiteral("Der Auftrag wurde neu gelesen: Er ist inzwischen gelöscht worden, daher ist dies "
-                       "nicht mehr möglich. "
-                       "Gesendet wurde nur, was seine letzte Änderung noch schuldete: Löschen.");
+    const QString deleted = QStringLiteral("Der Auftrag wurde neu gelesen: Er ist inzwischen gelöscht "
+                                           "worden, daher ist dies nicht mehr möglich. ");
+    const QString finished = QStringLiteral("Der Auftrag wurde neu gelesen: Er ist inzwischen abgeschlossen "
+                                            "worden, daher ist dies nicht mehr möglich. ");
+    const QString onlyOwed =
+        QStringLiteral("Gesendet wurde nur, was seine letzte Änderung noch schuldete: %1.");
+    const QString owedUnknown =
+        Cause(Answer::Dropped) +
+        QStringLiteral("\nOb der Dienst diese Werte gespeichert hat, ist nicht bekannt: %1. Sie werden beim "
+                       "nächsten Lesen des Auftrags gesendet, sofern der Dienst sie nicht hält.");
+    enum class Next { Order, Edit, Again };
+    enum class Owed { Sent, Lost, Dropped }; // the owed user: taken; stored, answer lost; not stored
+    const StageSite& pageFinish = kStageSites[0];
+    const StageSite& listFinish = kStageSites[1];
     const StageSite& remove = kStageSites[2];
     ASSERT_EQ(QLatin1String(remove.userName), QLatin1String("StornoBy"));
-    for (const bool order : {true, false}) {
-        SCOPED_TRACE(order ? "Bestellen" : "Ändern and Speichern");
-        const OrderPtr job = PrepareStage(remove);
+    const struct {
+        const char* what;
+        const StageSite* left; // the action left unknown
+        Next next;             // what the user presses next, with the service readable
+        Owed owed;
+    } cases[] = {
+        {"a delete, then Bestellen", &remove, Next::Order, Owed::Sent},
+        {"a delete, then Ändern and Speichern", &remove, Next::Edit, Owed::Sent},
+        {"a delete, then Bestellen, its user lost again", &remove, Next::Order, Owed::Lost},
+        {"a delete, then Bestellen, its user dropped", &remove, Next::Order, Owed::Dropped},
+        {"a delete, then Ändern and Speichern, its user lost again", &remove, Next::Edit, Owed::Lost},
+        {"a delete, then Ändern and Speichern, its user dropped", &remove, Next::Edit, Owed::Dropped},
+        {"the page's finish, then Ausblenden, its user lost again", &pageFinish, Next::Again, Owed::Lost},
+        {"the page's finish, then Ausblenden, its user dropped", &pageFinish, Next::Again, Owed::Dropped},
+        {"the list's finish, then Ausblenden, its user lost again", &listFinish, Next::Again, Owed::Lost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StageSite& site = *c.left;
+        const QString caption = QString::fromUtf8(site.caption);
+        const OrderPtr job = PrepareStage(site);
         ASSERT_NE(job, nullptr);
         const QString shownNumber = job->Number()->Text();
         const QString info = Stored(job, "Info");
@@ -1466,38 +1498,78 @@ TEST_F(FailureTable, ADeleteLeftUnknownStopsWhatTheJobReadAgainNoLongerTakes)
         FakeInjection lost = FakeInjection::AnswerLost();
         lost.action = QStringLiteral("UpdateOrder");
         lost.paramName = QStringLiteral("propertyName");
-        lost.paramValue = QStringLiteral("Storno");
+        lost.paramValue = QLatin1String(site.timeName);
         Service().Inject(lost);
         AnswerWith(Answer::Gateway503, "GetOrderByID");
-        PressStage(remove);
+        PressStage(site);
         Restore();
-        ASSERT_EQ(messages.shown.size(), 1) << "not known whether deleted";
-        ASSERT_FALSE(Stored(job, "StrStorno").isEmpty()) << "the service stored the delete";
+        ASSERT_EQ(messages.shown.size(), 1) << "not known whether done";
+        ASSERT_FALSE(Stored(job, site.timeField).isEmpty()) << "the service stored the time";
+        ASSERT_FALSE(Order::IsSetReference(Stored(job, site.userField)));
+        const QString status = job->Status();
         ASSERT_GE(RowOf(shownNumber), 0);
-        EXPECT_EQ(List()->RowOrder(RowOf(shownNumber))->Status(), QStringLiteral("NEW")) << "shown as before";
+        EXPECT_EQ(List()->RowOrder(RowOf(shownNumber))->Status(), status) << "shown as before";
 
-        // Opened with the service readable again.
-        Window()->JobListPanel1_ShowOrderDetail(job);
-        ASSERT_TRUE(OnDetailPage());
+        // With the service readable again: opened, where the delete was pressed on the list.
+        if (c.next != Next::Again) {
+            Window()->JobListPanel1_ShowOrderDetail(job);
+            ASSERT_TRUE(OnDetailPage());
+        }
         messages.shown.clear();
         Service().ClearLog();
-        if (order) {
+        if (c.owed != Owed::Sent) {
+            // The settling read answers; the owed user's answer does not, nor the read after it.
+            FakeInjection owed = c.owed == Owed::Lost ? FakeInjection::AnswerLost() : FakeInjection::Drop();
+            owed.action = QStringLiteral("UpdateOrder");
+            owed.paramName = QStringLiteral("propertyName");
+            owed.paramValue = QLatin1String(site.userName);
+            owed.times = 1;
+            Service().Inject(owed);
+            AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
+        }
+        switch (c.next) {
+        case Next::Order:
             ASSERT_TRUE(Detail()->pbOrder()->isEnabled()) << "the page offers Bestellen as it showed the job";
             Click(Detail()->pbOrder());
-        } else {
+            break;
+        case Next::Edit:
             Click(Detail()->pbChange());
             ChangeOnPage(QStringLiteral("Info"));
             Click(Detail()->pbSave());
+            break;
+        case Next::Again:
+            PressStage(site);
+            break;
         }
+        Restore();
         ASSERT_FALSE(Service().Log().isEmpty());
         EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
-        EXPECT_EQ(UpdateNames(), QStringList({"StornoBy"})) << "only the user its delete still owed";
-        EXPECT_EQ(calendar.shown, 0) << "no delivery date for a deleted job";
+        EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.userName)}))
+            << "only the user it still owed: no release, no edit, no second " << site.timeName;
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty()) << "no seller mailed";
-        EXPECT_TRUE(Requests(QStringLiteral("GetServerUTCTime")).isEmpty());
         EXPECT_EQ(Stored(job, "Info"), info) << "nothing of the edit sent";
-        EXPECT_TRUE(Order::IsSetReference(Stored(job, "StornoByID")));
-        ExpectTold(messages, told);
+        EXPECT_EQ(Order::IsSetReference(Stored(job, site.userField)), c.owed != Owed::Dropped);
+        const QString readAs = &site == &remove ? deleted : finished;
+        if (c.owed != Owed::Sent) {
+            ExpectTold(messages, readAs + onlyOwed.arg(caption) + '\n' + owedUnknown.arg(caption));
+
+            // The next read sends the owed user where the service lacks it, once, and nothing else.
+            if (OnDetailPage())
+                Click(Detail()->pbBack());
+            Service().ClearLog();
+            messages.shown.clear();
+            Click(Panel()->pbRefresh());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(UpdateNames(),
+                      c.owed == Owed::Dropped ? QStringList({QLatin1String(site.userName)}) : QStringList());
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_TRUE(Order::IsSetReference(Stored(job, site.userField)));
+            continue;
+        }
+        EXPECT_EQ(calendar.shown, 0) << "no delivery date for a deleted job";
+        EXPECT_TRUE(Requests(QStringLiteral("GetServerUTCTime")).isEmpty());
+        ExpectTold(messages, readAs + onlyOwed.arg(caption));
 
         // The page shows the job as the service holds it: nothing to order or change.
         EXPECT_TRUE(OnDetailPage());
@@ -1514,7 +1586,8 @@ TEST_F(FailureTable, ADeleteLeftUnknownStopsWhatTheJobReadAgainNoLongerTakes)
 // released, and whether the service holds the step is not known. The user reads so, never that it
 // was not saved. The next read of the list sends the step once where the service lacks it (the
 // connection dropped before it got there) and nothing where the service holds it; the seller was
-// mailed once, with the release.
+// mailed once, with the release. A user whose time was cut off is not sent in that run: the service
+// takes the sighting and its user once each, the user directly after the sighting.
 TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheServiceLacksIt)
 {
     const QString german = QStringLiteral(
@@ -1525,6 +1598,7 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
         "Error: the connection to '127.0.0.1' broke off before its answer came.\nThe job was released, but "
         "whether the service stored these values is not known: %1. They are sent when the job is next read, "
         "unless the service holds them.");
+    const QStringList release = {"Express", "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy"};
     const struct {
         const char* what;
         const char* user;
@@ -1532,13 +1606,14 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
         const char* cutAt; // the step whose answer is lost
         const char* field; // where the service keeps it; null where the job as read does not show it
         QString told;
+        QStringList sent; // what the release sends, in order: no user after its cut time
     } kinds[] = {
         {"sighted at once, cut at the sighting", "bergmann", "4701", "Sighted", "StrSighted",
-         german.arg("Status")},
+         german.arg("Status"), release + QStringList{"Sighted"}},
         {"sighted at once, cut at its user", "bergmann", "4701", "SightedBy", "SightedByID",
-         german.arg("Status")},
+         german.arg("Status"), release + QStringList{"Sighted", "SightedBy"}},
         {"the in-house seller, cut at the new files", "harbor", "4710", "NewFiles", nullptr,
-         english.arg("New files")},
+         english.arg("New files"), release + QStringList{"Sighted", "SightedBy", "NewFiles"}},
     };
     for (const auto& kind : kinds) {
         LogInAs(QLatin1String(kind.user));
@@ -1570,6 +1645,13 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             Click(Detail()->bbOrder());
             Restore();
             ExpectTold(messages, kind.told);
+            EXPECT_EQ(UpdateNames(), kind.sent) << "each step once, in order";
+            // What the service took of the order's updates, in order, over the release and the reads
+            // after it (a dropped call never arrived), and what it refused.
+            QStringList taken = UpdateNames();
+            if (!stored)
+                taken.removeAt(taken.indexOf(QLatin1String(kind.cutAt)));
+            QStringList refusals = Service().Errors();
             EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1)
                 << "the seller is mailed with the release";
             EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
@@ -1585,13 +1667,25 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             messages.shown.clear();
             Click(Panel()->pbRefresh());
             QCoreApplication::processEvents();
-            EXPECT_EQ(UpdateNames(),
-                      stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)}));
+            // A user not sent after its lost time follows it, in that order.
+            QStringList owed = stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)});
+            if (QLatin1String(kind.cutAt) == QLatin1String("Sighted"))
+                owed << QStringLiteral("SightedBy");
+            EXPECT_EQ(UpdateNames(), owed);
             EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             if (kind.field) {
                 EXPECT_FALSE(Stored(order, kind.field).isEmpty()) << "the service holds it";
             }
+            // The sighting and its user each taken once, the user directly after the sighting.
+            taken += UpdateNames();
+            refusals += Service().Errors();
+            EXPECT_EQ(taken.count(QStringLiteral("Sighted")), 1) << taken.join(", ").toStdString();
+            EXPECT_EQ(taken.count(QStringLiteral("SightedBy")), 1) << taken.join(", ").toStdString();
+            const qsizetype user = taken.indexOf(QStringLiteral("SightedBy"));
+            EXPECT_TRUE(user > 0 && taken[user - 1] == QLatin1String("Sighted"))
+                << taken.join(", ").toStdString();
+            EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
 
             // And no more.
             Service().ClearLog();

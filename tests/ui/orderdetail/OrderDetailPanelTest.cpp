@@ -864,13 +864,14 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         const char* name;
         QStringList refused;
         const char* message;
+        const char* sighting; // what is sent after the release: a user goes only after its time
     } cases[] = {
         // Named by the caption of what they move on the page: the status.
-        {"Sighted", {"Sighted"}, "Status"},
-        {"SightedBy", {"SightedBy"}, "Status"},
-        {"both", {"Sighted", "SightedBy"}, "Status"},
-        {"the mail", {"SendMail"}, nullptr},
-        {"Sighted and the mail", {"Sighted", "SendMail"}, "Status"},
+        {"Sighted", {"Sighted"}, "Status", "Sighted"},
+        {"SightedBy", {"SightedBy"}, "Status", "Sighted SightedBy"},
+        {"both", {"Sighted", "SightedBy"}, "Status", "Sighted"},
+        {"the mail", {"SendMail"}, nullptr, "Sighted SightedBy"},
+        {"Sighted and the mail", {"Sighted", "SendMail"}, "Status", "Sighted"},
     };
     int number = 4790;
     for (const Case& c : cases) {
@@ -894,8 +895,9 @@ TEST_F(OrderDetail, OnceTheReleaseIsTakenTheRestRunsTheSellerIsMailedAndOneMessa
         FormCalendarAnswer release(FormCalendarAnswer::Answer::Release);
         Click(Detail()->pbOrder());
 
-        EXPECT_EQ(UpdateNames().join(' '), QStringLiteral("Express RequestedDeliver ProductionRelease "
-                                                          "ProductionReleaseBy Sighted SightedBy"));
+        EXPECT_EQ(UpdateNames().join(' '),
+                  QStringLiteral("Express RequestedDeliver ProductionRelease ProductionReleaseBy ") +
+                      QLatin1String(c.sighting));
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is told all the same";
         QString expected;
         if (c.message) {
