@@ -322,6 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                        kALetterAndReturn},
         StartupFailure{"DroppedALetterThenReturnTwoAndAHalfSecondsLater", FakeInjection::Drop(),
                        "Error: the connection to '127.0.0.1' broke off before its answer came.", 2500, 1,
+                       kALetterAndReturn, true},
+        // Return at a slow typist's pace, 3 s after the letter as the hand keeps it: on a real
+        // display the program reads it a few milliseconds later than that.
+        StartupFailure{"Http503ALetterThenReturnThreeSecondsLater", FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 3000, 1,
                        kALetterAndReturn, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
@@ -469,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
     &NameOf);
 
 // The user drops a picture onto a new order's folder that holds a file of its name, and types
-// "anna" and Return at a slow typist's steady pace (1.8 s a key), or a letter and Return 2.2 s
+// "anna" and Return at a slow typist's steady pace (1.8 s a key), or a letter and Return 2.2 or 3 s
 // after it, from the moment the program checks the service. The replace question opens in the
 // middle of that typing: no key of it answers the question, and the service's file stays as it
 // was. The Return after a pause longer than the typing's rhythm and than 3 s presses its default
@@ -585,7 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
     UnaskedWindowUnderWindowManager, TheReplaceQuestionAfterADrop,
     ::testing::Values(
         SlowTyping{"ANameAndReturnOneAndEightTenthsSecondsApart", {"a", "n", "n", "a", "Return"}, 1800},
-        SlowTyping{"ALetterThenReturnTwoAndTwoTenthsSecondsLater", {"a", "Return"}, 2200}),
+        SlowTyping{"ALetterThenReturnTwoAndTwoTenthsSecondsLater", {"a", "Return"}, 2200},
+        SlowTyping{"ALetterThenReturnThreeSecondsLater", {"a", "Return"}, 3000}),
     &NameOf);
 
 // The offer opens by itself over the main window, where a search is typed but not sent, and the
