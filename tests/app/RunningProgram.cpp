@@ -88,7 +88,7 @@ void RunningProgram::SetUp()
 
 void RunningProgram::TearDown()
 {
-    for (QProcess* p : {&vantorel, &windowManager, &server}) {
+    for (QProcess* p : {&secondProgram, &vantorel, &windowManager, &server}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -102,10 +102,10 @@ void RunningProgram::TearDown()
 void RunningProgram::StartProgram()
 {
     environment.insert("VANTOREL_SERVICE_URL", serviceUrl);
-    vantorel.setProcessEnvironment(environment);
-    vantorel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    vantorel.start(program, {});
-    ASSERT_TRUE(vantorel.waitForStarted(kHangMs));
+    driven->setProcessEnvironment(environment);
+    driven->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driven->start(program, {});
+    ASSERT_TRUE(driven->waitForStarted(kHangMs));
 }
 
 namespace {
@@ -168,9 +168,9 @@ bool RunningProgram::Quiet()
         held += gate->Held();
     if (local.Service().Answering() > held)
         return false;
-    if (vantorel.state() != QProcess::Running)
+    if (driven->state() != QProcess::Running)
         return true;
-    const qint64 pid = vantorel.processId();
+    const qint64 pid = driven->processId();
     return MainThreadSleeps(pid) && SocketsDrained(SocketInodes(pid), {local.Service().Port()});
 }
 
@@ -211,9 +211,9 @@ void RunningProgram::Settle()
 
 int RunningProgram::WaitForExit(int ms)
 {
-    if (!WaitFor([&] { return vantorel.state() == QProcess::NotRunning; }, ms))
+    if (!WaitFor([&] { return driven->state() == QProcess::NotRunning; }, ms))
         return -1;
-    return vantorel.exitStatus() == QProcess::NormalExit ? vantorel.exitCode() : -1;
+    return driven->exitStatus() == QProcess::NormalExit ? driven->exitCode() : -1;
 }
 
 bool RunningProgram::WaitFor(const std::function<bool()>& done, int ms)
@@ -252,14 +252,19 @@ QString RunningProgram::Helper(const QStringList& arguments, int* exitCode)
 QList<RunningProgram::Window> RunningProgram::Windows()
 {
     QList<Window> out;
-    if (vantorel.state() != QProcess::Running)
+    if (driven->state() != QProcess::Running)
         return out;
     const QStringList managed = Helper({"--managed"}).split('\n', Qt::SkipEmptyParts);
     // One xdotool for all: the names, one a line, then six lines of geometry per window.
     QProcess p;
     p.setProcessEnvironment(environment);
-    p.start(xdotool, {"search", "--onlyvisible", "--pid", QString::number(vantorel.processId()), "",
-                      "getwindowname", "%@", "getwindowgeometry", "--shell", "%@"});
+    // xdotool takes a window that meets any one condition unless told --all: with a second
+    // program on the display, only the driven program's windows.
+    const QStringList all =
+        secondProgram.state() == QProcess::NotRunning ? QStringList() : QStringList{QStringLiteral("--all")};
+    p.start(xdotool, QStringList{"search", "--onlyvisible"} + all +
+                         QStringList{"--pid", QString::number(driven->processId()), "", "getwindowname", "%@",
+                                     "getwindowgeometry", "--shell", "%@"});
     p.waitForFinished(kHangMs);
     QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -351,7 +356,7 @@ bool RunningProgram::WaitForGone(const Window& window, int ms)
 
 void RunningProgram::ReadInputLate()
 {
-    const auto pid = pid_t(vantorel.processId());
+    const auto pid = pid_t(driven->processId());
     if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
         return;
     // Steps look first and only then let events run (QTest::qWait).

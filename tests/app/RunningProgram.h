@@ -193,5 +193,10 @@ class RunningProgram : public ::testing::Test {
     QTemporaryDir files; // the user's own files
     FakeLocalService local{FakeData::Sample(QStringLiteral("run-password"))};
     QProcess server, windowManager, vantorel;
+    // A second program on the same profile beside the first: StartProgram, the windows, Settle,
+    // ReadInputLate and WaitForExit act on the program that `driven` points to, `vantorel` until
+    // a test points it to `secondProgram`.
+    QProcess secondProgram;
+    QProcess* driven = &vantorel;
     QProcessEnvironment environment;
 };
