@@ -987,6 +987,97 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
     EXPECT_EQ(Searches().size(), 0) << "the Return searched in the main window";
 }
 
+// The offer opens by itself over the main window, and the user clicks one of its buttons at once,
+// while the rule decides what the window manager's activation of it is: the window system's
+// activation, the press and the release come in every order the rule can meet. The click is the
+// user's move to the offer and is never lost: the button acts.
+struct ClickOnAButton {
+    const char* name;
+    bool install; // Install Update; else Remind Me Later
+    // What the window system sends, in this order: 'a' the offer's activation, 'p' the press, 'r'
+    // the release, 'h' the main window's activation (the window manager carrying out the rule's
+    // hand-back late); '.' the program handles what came so far.
+    const char* order;
+};
+
+void PrintTo(const ClickOnAButton& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const ClickOnAButton kClicksOnAButton[] = {
+    {"LaterWithItsActivationInOneTurn", false, "apr."},
+    {"LaterBeforeItsActivation", false, "pra."},
+    {"LaterAfterTheActivationWasHandedBack", false, "a.pr."},
+    // The rule hands the activation back before the press is read; the window manager carries
+    // that out only once the button is down, before its release.
+    {"LaterPressedBeforeTheHandBackReleasedAfter", false, "a.p.h.r."},
+    {"LaterPressedAsTheHandBackComes", false, "a.phr."},
+    {"InstallWithItsActivationInOneTurn", true, "apr."},
+    {"InstallAfterTheActivationWasHandedBack", true, "a.pr."},
+    {"InstallPressedBeforeTheHandBackReleasedAfter", true, "a.p.h.r."},
+};
+
+class AClickOnTheOffersButtonWhileTheRuleDecides : public UnaskedWindows,
+                                                   public ::testing::WithParamInterface<ClickOnAButton> {};
+
+TEST_P(AClickOnTheOffersButtonWhileTheRuleDecides, IsTheUsersMoveAndTheButtonActs)
+{
+    const ClickOnAButton& row = GetParam();
+    FormJobList* main = StartAndLogIn();
+    ASSERT_NE(main, nullptr);
+    ByTheProgram([this] {
+        UpdateWindow::OfferUnasked(
+            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
+              FakeUpdateService::InstallerMd5()},
+             "Vantorel"});
+    });
+    QPointer<UpdateWindow> offer = static_cast<UpdateWindow*>(Offer());
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs))
+        << "the offer kept the keyboard";
+
+    QPushButton* button = row.install ? offer->InstallButton() : offer->LaterButton();
+    const QPoint at = button->rect().center();
+    const QPointF local = button->mapTo(offer, QPointF(at));
+    const QPointF global = button->mapToGlobal(QPointF(at));
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    for (const char step : std::string(row.order)) {
+        switch (step) {
+        case 'a':
+        case 'h':
+            QWindowSystemInterface::handleWindowActivated<Async>(
+                (step == 'a' ? static_cast<QWidget*>(offer) : main)->windowHandle(),
+                Qt::ActiveWindowFocusReason);
+            break;
+        case 'p':
+        case 'r':
+            QWindowSystemInterface::handleMouseEvent<Async>(
+                offer->windowHandle(), local, global, step == 'p' ? Qt::LeftButton : Qt::NoButton,
+                Qt::LeftButton, step == 'p' ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+            break;
+        default:
+            vt::test::DeliverQueuedInput();
+        }
+        if (!offer)
+            break;
+    }
+    if (row.install)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return InstallerRequests() == 1; }, kHangMs))
+            << "the click on Install Update was lost";
+    else
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Offer(); }, kHangMs))
+            << "the click on Remind Me Later was lost";
+    EXPECT_EQ(Searches().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOrder, AClickOnTheOffersButtonWhileTheRuleDecides,
+                         ::testing::ValuesIn(kClicksOnAButton),
+                         [](const ::testing::TestParamInfo<ClickOnAButton>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The start-up check's ping fails while the user types the login: a key already on its way as the
 // message opens, keys typed at a steady pace, however slow (from a second to two and a half
 // seconds apart), or a Return up to three seconds after a letter (and a margin past that) never

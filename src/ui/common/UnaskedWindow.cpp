@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -242,12 +243,28 @@ class Guard : public QObject {
             if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
                 entry->taken = true;
                 mActive = entry->window;
-                if (entry->handedBack)
+                if (entry->handedBack) {
+                    entry->clickAfterHandBack = true;
                     QTimer::singleShot(0, entry->window, [window = entry->window] {
                         if (window && window->isVisible() && !Blocked(window))
                             window->activateWindow();
                     });
+                }
             }
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonRelease:
+            if (Entry* entry = EntryOf(watched))
+                entry->clickAfterHandBack = false;
+            break;
+        case QEvent::FocusOut:
+            // The window manager carries out the hand-back of the activation only after the press
+            // of that click: the click goes on (a button pressed acts on its release), and the
+            // window asks for the activation again.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+                QGuiApplication::mouseButtons() != Qt::NoButton)
+                if (const Entry* entry = EntryOf(watched); entry && entry->clickAfterHandBack)
+                    return true;
             break;
         case QEvent::Paint:
             if (Entry* entry = EntryOf(watched); entry && entry->drawnAt < 0)
@@ -300,8 +317,9 @@ class Guard : public QObject {
         // A key after a pause moved the typing into it, but no key that presses a button yet:
         // letters go in, a button key waits for a pause of its own.
         bool typedInto = false;
-        bool handedBack = false;      // its activation was handed back to the window left
-        bool ownNoActivation = false; // the rule, not the window, set WA_ShowWithoutActivating
+        bool handedBack = false;         // its activation was handed back to the window left
+        bool clickAfterHandBack = false; // a click into it began after that, until its release
+        bool ownNoActivation = false;    // the rule, not the window, set WA_ShowWithoutActivating
     };
 
     const Entry* Find(const QWidget* window) const
@@ -374,6 +392,7 @@ class Guard : public QObject {
         entry->taken = false;
         entry->typedInto = false;
         entry->handedBack = false;
+        entry->clickAfterHandBack = false;
         if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) {
             ShowWithoutActivating(window, true);
             entry->ownNoActivation = true;
