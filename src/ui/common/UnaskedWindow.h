@@ -14,7 +14,8 @@ class QWidget;
 // - any other opens without taking the keyboard, on top; where the window system activates it
 //   all the same, the activation goes back to the window the user was in;
 // - it takes no key until the user moves to it: a click into it (whether the press comes before
-//   or after the activation it brings), its activation (the window manager's switcher) once the
+//   or after the activation it brings; the click acts even where the window manager hands the
+//   activation back only after its press), its activation (the window manager's switcher) once the
 //   user has paused typing, or a key typed into it while it holds the activation once the user
 //   has paused typing and it has been on the screen (as the window system says) for a moment; a
 //   modifier key alone is not typing. A pause is measured against the typing's own rhythm: at
