@@ -541,18 +541,20 @@ void OrderDetailPanel::SaveChanged()
         const char* name;
         Property_* property;
         QString edited;
+        QWidget* field; // where the user edits it
     };
     const auto flag = [](bool v) { return QString::fromLatin1(v ? "t" : "f"); };
     const QList<Row> rows = {
-        {"Name", order->Name(), m_efName->text()},
-        {"Info", order->Info(), m_efInfo->toPlainText()},
-        {"Quantity", order->Quantity(), m_efCount->text()},
-        {"Clipping", order->StrClipping(), flag(m_cbClipping->isChecked())},
-        {"Masking", order->StrMasking(), flag(m_cbMasking->isChecked())},
-        {"AlphaMask", order->StrAlphaMask(), flag(m_cbAlphaMask->isChecked())},
-        {"ColorCorrection", order->StrColorCorrection(), flag(m_cbColorCorrection->isChecked())},
-        {"Composing", order->StrComposing(), flag(m_cbComposing->isChecked())},
-        {"Vectorization", order->StrVectorization(), flag(m_cbVectorizing->isChecked())},
+        {"Name", order->Name(), m_efName->text(), m_efName},
+        {"Info", order->Info(), m_efInfo->toPlainText(), m_efInfo},
+        {"Quantity", order->Quantity(), m_efCount->text(), m_efCount},
+        {"Clipping", order->StrClipping(), flag(m_cbClipping->isChecked()), m_cbClipping},
+        {"Masking", order->StrMasking(), flag(m_cbMasking->isChecked()), m_cbMasking},
+        {"AlphaMask", order->StrAlphaMask(), flag(m_cbAlphaMask->isChecked()), m_cbAlphaMask},
+        {"ColorCorrection", order->StrColorCorrection(), flag(m_cbColorCorrection->isChecked()),
+         m_cbColorCorrection},
+        {"Composing", order->StrComposing(), flag(m_cbComposing->isChecked()), m_cbComposing},
+        {"Vectorization", order->StrVectorization(), flag(m_cbVectorizing->isChecked()), m_cbVectorizing},
     };
     QList<OrderDetailRules::FieldValue> fields;
     for (const Row& r : rows) {
@@ -623,8 +625,25 @@ void OrderDetailPanel::SaveChanged()
         // read shows whether the service holds it.
         if (cause.MayHaveArrived())
             OrderDoubts::KeepUnknown(*order, {updates[i].propertyName, sentText});
-        if (!taken.isEmpty() && mOrder == order)
+        if (!taken.isEmpty() && mOrder == order) {
             SwitchStatus();
+            // The refill shows the order's values, and the order holds the old value of a field
+            // that may have arrived: the page stays in the edit with the input of that field and
+            // of those not sent after it, so that the next save, after its read, sends what the
+            // service lacks of it and never the old value over what the service may hold.
+            if (cause.MayHaveArrived())
+                for (const OrderDetailRules::FieldUpdate& update : updates.mid(i))
+                    for (const Row& r : rows) {
+                        if (update.propertyName != QLatin1String(r.name))
+                            continue;
+                        if (auto* box = qobject_cast<QCheckBox*>(r.field))
+                            box->setChecked(r.edited == flag(true));
+                        else if (auto* text = qobject_cast<QTextEdit*>(r.field))
+                            text->setPlainText(r.edited);
+                        else
+                            static_cast<QLineEdit*>(r.field)->setText(r.edited);
+                    }
+        }
         FailureMessage::Inform(FailureMessage::TellNotReadAgain(cause, FailureMessage::Step::OrderChange,
                                                                 OrderCaptions::Of(taken), reading.outcome));
         return;

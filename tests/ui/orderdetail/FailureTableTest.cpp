@@ -1002,10 +1002,10 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
 }
 
 // A field of the order page's edit whose answer was lost and whose order could not be read after
-// it: whether the service holds it is not known, and the page keeps the input. The next
-// "Speichern" reads the job first: while that fails it says so and sends nothing; once the
-// service answers, a field it holds as sent is not sent again and the rest of the edit goes out
-// once.
+// it: whether the service holds it is not known, and the page keeps the input, also where a field
+// before it went through. The next "Speichern" reads the job first: while that fails it says so
+// and sends nothing; once the service answers, a field it holds as sent is not sent again, the rest
+// of the edit goes out once, and no value the page showed before the edit is sent over it.
 TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -1014,29 +1014,46 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
         "Änderung gespeichert wurde. Es wurde nichts gesendet. Bitte versuchen Sie es später erneut.");
     const struct {
         const char* what;
-        QStringList changed; // the fields changed on the page, in the order they are sent; the first is cut
-        QStringList unsent;  // what the save sends once the service answers
+        QStringList changed; // the fields changed on the page, in the order they are sent
+        const char* lostAt;  // the field whose answer is lost; those before it go through
+        const char* kept;    // the captions of those, as the words name them
     } cuts[] = {
-        {"the name cut, the info not sent yet", {"Name", "Info"}, {"Info"}},
-        {"the masking ticked and cut", {"Masking"}, {}},
+        {"the name cut, the info not sent yet", {"Name", "Info"}, "Name", nullptr},
+        {"the masking ticked and cut", {"Masking"}, "Masking", nullptr},
+        {"the name saved, the info cut", {"Name", "Info"}, "Info", "Job"},
+        {"the name saved, the info cut, the masking not sent yet",
+         {"Name", "Info", "Masking"},
+         "Info",
+         "Job"},
+    };
+    const struct {
+        const char* what;
+        FakeInjection injection;
+        bool stored; // the service holds the field cut
+    } ends[] = {
+        {"stored, dropped", FakeInjection::AnswerLost(), true},
+        {"stored, closed with no answer", FakeInjection::AnswerLost(true), true},
+        {"dropped before it was stored", FakeInjection::Drop(), false},
     };
     for (const auto& cut : cuts) {
-        for (const bool closed : {false, true}) {
-            SCOPED_TRACE(std::string(cut.what) + (closed ? ", closed with no answer" : ", dropped"));
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(cut.what) + ", " + end.what);
             // A sample job that is not masked yet.
             const OrderPtr order = OpenCopy("4701", {{"StrMasking", "f"}});
             ASSERT_NE(order, nullptr);
             const QStringList& changed = cut.changed;
-            const QString lostAt = changed.first();
+            const QString lostAt = QLatin1String(cut.lostAt);
+            const qsizetype cutAt = changed.indexOf(lostAt);
             FakeMessageDialog messages;
             Click(Detail()->pbChange());
+            QHash<QString, QString> before;
             QHash<QString, QString> typed;
             for (const QString& name : changed) {
-                const QString before = StoredAsShown(order, name);
+                before[name] = StoredAsShown(order, name);
                 typed[name] = ChangeOnPage(name);
-                ASSERT_NE(typed[name], before) << name.toStdString();
+                ASSERT_NE(typed[name], before[name]) << name.toStdString();
             }
-            FakeInjection lost = FakeInjection::AnswerLost(closed);
+            FakeInjection lost = end.injection;
             lost.action = QStringLiteral("UpdateOrder");
             lost.paramName = QStringLiteral("propertyName");
             lost.paramValue = lostAt;
@@ -1045,9 +1062,22 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             read.action = QStringLiteral("GetOrderByID");
             Service().Inject(read);
             Click(Detail()->pbSave());
-            ASSERT_EQ(UpdateNames(), QStringList({lostAt})) << "nothing sent after the cut";
-            ASSERT_EQ(messages.shown.size(), 1) << "not known whether saved";
-            ASSERT_EQ(StoredAsShown(order, lostAt), typed[lostAt]) << "the service stored it";
+            ASSERT_EQ(UpdateNames(), changed.mid(0, cutAt + 1)) << "nothing sent after the cut";
+            const QString lostAnswer = Cause(Answer::Dropped) + '\n';
+            ExpectTold(messages,
+                       lostAnswer +
+                           (cut.kept ? QStringLiteral("Die Änderung wurde nur zum Teil gespeichert: "
+                                                      "Der Dienst behält diese Werte daraus: ") +
+                                           QString::fromUtf8(cut.kept) + QStringLiteral(".\n")
+                                     : QString()) +
+                           Cause(Answer::Gateway503) + '\n' + kNotReadAgain);
+            for (const QString& name : changed) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_EQ(OnPage(name), typed[name]) << "the input stays";
+                EXPECT_EQ(StoredAsShown(order, name),
+                          changed.indexOf(name) < cutAt || (name == lostAt && end.stored) ? typed[name]
+                                                                                          : before[name]);
+            }
             ASSERT_TRUE(Detail()->pbSave()->isVisible() && Detail()->pbSave()->isEnabled())
                 << "the edit stays";
 
@@ -1064,14 +1094,22 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             for (const QString& name : changed)
                 EXPECT_EQ(OnPage(name), typed[name]) << "the input stays";
 
-            // Pressed once the service answers.
+            // Pressed once the service answers: what it lacks of the input goes out, as typed.
             Restore();
             Service().ClearLog();
             messages.shown.clear();
             Click(Detail()->pbSave());
             ASSERT_FALSE(Service().Log().isEmpty());
             EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
-            EXPECT_EQ(UpdateNames(), cut.unsent) << "what the service holds is not sent again";
+            EXPECT_EQ(UpdateNames(), changed.mid(end.stored ? cutAt + 1 : cutAt))
+                << "what the service holds is not sent again";
+            const QRegularExpression valueSent(QStringLiteral("<(?:\\w+:)?propertyValue[^>]*>([^<]*)<"));
+            const QStringList names = UpdateNames();
+            const QList<FakeLogEntry> updates = Requests(QStringLiteral("UpdateOrder"));
+            for (qsizetype i = 0; i < updates.size() && i < names.size(); ++i)
+                EXPECT_EQ(valueSent.match(QString::fromUtf8(updates[i].body)).captured(1).toLower(),
+                          typed[names[i]].toLower())
+                    << names[i].toStdString() << ": only the input is sent";
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved";
             for (const QString& name : changed)
