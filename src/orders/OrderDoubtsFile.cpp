@@ -63,8 +63,9 @@ Scope& TheScope()
     return scope;
 }
 
-// The record's path during a change on its file thread, for Runs.
+// The record's path and this program during a change on its file thread, for Runs.
 thread_local QString tlPath;
+thread_local Program* tlProgram = nullptr;
 
 // Kinds go by name, so that a file stays readable when kinds are added; a name this program
 // does not know is not read.
@@ -254,6 +255,7 @@ void HoldMark(Program& program, const QString& path)
 bool Transact(Job& job)
 {
     tlPath = job.path;
+    tlProgram = job.program.get();
     const QString folder = QFileInfo(job.path).path();
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
@@ -405,7 +407,7 @@ bool Runs(const QString& mark)
     if (mark.isEmpty())
         return false;
     {
-        Program& program = *ThisProgram();
+        Program& program = tlProgram ? *tlProgram : *ThisProgram();
         const std::lock_guard<std::mutex> lock(program.mutex);
         if (mark == program.mark)
             return true;
