@@ -292,6 +292,8 @@ bool Transact(Job& job)
             others.append(value);
     }
     job.read = true;
+    // An entry written before entries had IDs gets one, kept from the first write on.
+    Number(job.doubts);
     QSet<QString> before;
     for (const OrderDoubts::Doubt& doubt : job.doubts)
         before.insert(doubt.entry);

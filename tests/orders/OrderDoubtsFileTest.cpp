@@ -551,18 +551,25 @@ TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
     EXPECT_EQ(MailsSent(), QStringList{doubt.mail->subject});
 
     // What a program ended midway left: a release whose read it never got back, and one whose
-    // sighting it sent before it ended (its user still owed), each claimed by that program.
+    // sighting it sent before it ended (its user still owed), each claimed by that program; and a
+    // release as a version without entry IDs left it.
     const struct {
         const char* what;
         bool held;
         QJsonArray owed;
         QStringList sent; // what the next program sends of it
+        bool withID = true;
     } left[] = {
         {"ended during the settling read",
          false,
          Sighting(),
          {"Sighted=20261216071000", "SightedBy=" + kBergmannUser}},
         {"ended after the sighting", true, QJsonArray{Sighting()[1]}, {"SightedBy=" + kBergmannUser}},
+        {"left without an entry ID",
+         false,
+         Sighting(),
+         {"Sighted=20261216071000", "SightedBy=" + kBergmannUser},
+         false},
     };
     QJsonArray entries;
     QStringList ids;
@@ -570,7 +577,12 @@ TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
         const OrderDoubts::Doubt release = ReleaseOf(CopyOrder());
         ASSERT_TRUE(
             WebServices::OrderService()->UpdateOrder(release.orderID, "ProductionReleaseBy", kBergmannUser));
-        entries.append(EntryOfAnother(release, QStringLiteral("5c0d-ended-program"), l.held, l.owed));
+        QJsonObject entry = EntryOfAnother(release, QStringLiteral("5c0d-ended-program"), l.held, l.owed);
+        if (!l.withID) {
+            entry.remove("Entry");
+            entry.remove("Claim");
+        }
+        entries.append(entry);
         ids << release.orderID;
     }
     WriteEntries(entries);
