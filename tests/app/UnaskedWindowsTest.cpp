@@ -110,6 +110,17 @@ QWidget* Offer()
 
 class UnaskedWindows : public AppFixture {
   protected:
+    // The program offers version 2.4.0 by itself, as the start-up's checks do; the installer's
+    // checksum is the one given, the right one by default.
+    void OfferByItself(const QString& checksum = FakeUpdateService::InstallerMd5())
+    {
+        ByTheProgram([&] {
+            UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
+                                         local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe",
+                                         FakeUpdateService::Installer().size(), checksum},
+                                        "Vantorel"});
+        });
+    }
     void SetUp() override
     {
         AppFixture::SetUp();
@@ -649,13 +660,7 @@ TEST_F(UnaskedWindows, AnEscapeForAMessageOverTheOfferLeavesTheOfferOpen)
     MessageDialog::SetInstance(&real);
     FormJobList* main = StartAndLogIn();
     ASSERT_NE(main, nullptr);
-    ByTheProgram([this] {
-        UpdateWindow::OfferUnasked(
-            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
-              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
-              FakeUpdateService::InstallerMd5()},
-             "Vantorel"});
-    });
+    OfferByItself();
     QPointer<QWidget> offer = Offer();
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
@@ -962,13 +967,7 @@ TEST_F(UnaskedWindows, AClickWhosePressIsReadAfterTheActivationWasHandedBackKeep
 {
     FormJobList* main = StartAndLogIn();
     ASSERT_NE(main, nullptr);
-    ByTheProgram([this] {
-        UpdateWindow::OfferUnasked(
-            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
-              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
-              FakeUpdateService::InstallerMd5()},
-             "Vantorel"});
-    });
+    OfferByItself();
     QPointer<QWidget> offer = Offer();
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
@@ -1026,13 +1025,7 @@ TEST_P(AClickOnTheOffersButtonWhileTheRuleDecides, IsTheUsersMoveAndTheButtonAct
     const ClickOnAButton& row = GetParam();
     FormJobList* main = StartAndLogIn();
     ASSERT_NE(main, nullptr);
-    ByTheProgram([this] {
-        UpdateWindow::OfferUnasked(
-            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
-              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
-              FakeUpdateService::InstallerMd5()},
-             "Vantorel"});
-    });
+    OfferByItself();
     QPointer<UpdateWindow> offer = static_cast<UpdateWindow*>(Offer());
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs))
@@ -1552,13 +1545,7 @@ TEST_F(UnaskedWindows, AReturnAfterALongPauseUnderAMessageJustOpenedOverTheOffer
     FormJobList* main = StartAndLogIn();
     ASSERT_NE(main, nullptr);
     const QString md5 = FakeUpdateService::InstallerMd5();
-    ByTheProgram([&] {
-        UpdateWindow::OfferUnasked(
-            {{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
-              local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe", FakeUpdateService::Installer().size(),
-              QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a")},
-             "Vantorel"});
-    });
+    OfferByItself(QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a"));
     QPointer<UpdateWindow> offer = static_cast<UpdateWindow*>(Offer());
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
@@ -1710,12 +1697,7 @@ TEST_P(AMessageOverTheOfferHoldingTheActivation, TakesReturnOrEscapeAfterAPauseA
         const QString md5 = FakeUpdateService::InstallerMd5();
         const QString checksum =
             row.wrongChecksum ? QString(md5).replace(0, 1, md5[0] == 'a' ? "b" : "a") : md5;
-        ByTheProgram([&] {
-            UpdateWindow::OfferUnasked({{"2.4.0", local->BaseUrl() + "releasenotes/2.4.0.html",
-                                         local->BaseUrl() + "downloads/Vantorel-2.4.0-setup.exe",
-                                         FakeUpdateService::Installer().size(), checksum},
-                                        "Vantorel"});
-        });
+        OfferByItself(checksum);
         auto* offer = static_cast<UpdateWindow*>(Offer());
         ASSERT_NE(offer, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kHangMs));
