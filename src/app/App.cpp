@@ -13,6 +13,7 @@
 #include "model/ModelGlobals.h"
 #include "platform/DiskWait.h"
 #include "platform/EventPump.h"
+#include "platform/ProgramEnd.h"
 #include "platform/TemporaryFileList.h"
 #include "services/WebServices.h"
 #include "settings/SharedPreferences.h"
@@ -358,8 +359,24 @@ void App::EndInOrder()
         std::_Exit(0);
     }
     ending = true;
+    // No call leaves for the service from now on, and one on its way is given up: what the
+    // running handler still had to send stays owed in the record of open changes, whose writes go
+    // on until the handler has returned.
+    ProgramEnd::Ask();
     // A save that waits for a stalled disk gives up, so that the end is not held behind it.
     DiskWait::Leave();
+    // A message or a modal window that is open would hold the handler under it, and so the end.
+    QTimer::singleShot(0, Instance(), [] {
+        for (int i = 0; i < 16; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            const EventPump::ClosingOwnWindow own(modal->windowHandle());
+            modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                modal->hide();
+        }
+    });
     const auto end = [] {
         EventPump::OutsideWaits(Instance(), [] {
             Quit();

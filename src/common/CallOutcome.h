@@ -21,6 +21,17 @@ struct CallOutcome {
     QString proxy;         // "host:port" of the proxy the call went through; empty when it went direct
     QString fault;         // the service's own fault text, for an Error that is a SOAP fault
     bool unsent = false;   // Refused because the request could not be written: nothing went out
+    // Refused and unsent because it was held back: the program ends, or the record of open changes
+    // could not keep the call first. What it was to do is still owed.
+    enum class HeldBack {
+        No,
+        ProgramEnds,
+        RecordBusy,          // another program on the profile holds the record
+        RecordNotWritable,   // the record cannot be written
+        OtherProgramSettles, // another program on the profile settles the order's last change now
+    };
+    HeldBack heldBack = HeldBack::No;
+    QString heldBackDetail; // the record's file and why it cannot be written
 
     // libcurl results (and the proxy's status) that the words tell apart.
     static constexpr qint64 kCouldntResolveProxy = 5;
@@ -64,6 +75,16 @@ struct CallOutcome {
         default:
             return false;
         }
+    }
+
+    static CallOutcome HeldBackBy(HeldBack why, const QString& detail = {})
+    {
+        CallOutcome outcome;
+        outcome.kind = Kind::Refused;
+        outcome.unsent = true;
+        outcome.heldBack = why;
+        outcome.heldBackDetail = detail;
+        return outcome;
     }
 
     static CallOutcome Refusal()

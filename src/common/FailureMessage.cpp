@@ -153,12 +153,35 @@ StepTexts TextsOf(Step step, bool withFields)
 
 } // namespace
 
+namespace {
+
+QString HeldBackCause(const CallOutcome& outcome)
+{
+    switch (outcome.heldBack) {
+    case CallOutcome::HeldBack::No:
+        return {};
+    case CallOutcome::HeldBack::ProgramEnds:
+        return Text("MessageBox_HeldBackProgramEnds");
+    case CallOutcome::HeldBack::RecordBusy:
+        return Text("MessageBox_HeldBackRecordBusy");
+    case CallOutcome::HeldBack::RecordNotWritable:
+        return Text("MessageBox_HeldBackRecordNotWritable").replace(QLatin1String("{detail}"),
+                                                                    outcome.heldBackDetail);
+    case CallOutcome::HeldBack::OtherProgramSettles:
+        return Text("MessageBox_HeldBackOtherProgramSettles");
+    }
+    return {};
+}
+
+} // namespace
+
 QString Cause(const CallOutcome& outcome)
 {
     switch (outcome.kind) {
     case CallOutcome::Kind::Done:
-    case CallOutcome::Kind::Refused:
         return {};
+    case CallOutcome::Kind::Refused:
+        return HeldBackCause(outcome);
     case CallOutcome::Kind::Unreadable:
         return Text("MessageBox_AnswerNotRead").arg(HostName(outcome.address));
     case CallOutcome::Kind::Error:
@@ -178,6 +201,9 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
     const bool answeredByService = outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty();
     const bool serviceSaidNo =
         outcome.kind == CallOutcome::Kind::Done || outcome.kind == CallOutcome::Kind::Refused;
+    // Held back: nothing was asked of the service, so nothing of it is to be told but the cause.
+    if (outcome.heldBack != CallOutcome::HeldBack::No)
+        return {TextDictionary::ForDisplay(HeldBackCause(outcome)).trimmed(), MessageBoxRequest::Icon::Warning};
     const StepTexts texts = TextsOf(step, !fields.isEmpty());
     const char* key = serviceSaidNo || (answeredByService && texts.refused) ? texts.refused : texts.failed;
     if (!key)

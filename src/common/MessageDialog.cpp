@@ -1,5 +1,7 @@
 #include "common/MessageDialog.h"
 
+#include "platform/ProgramEnd.h"
+
 #include <QDebug>
 
 namespace {
@@ -23,6 +25,9 @@ MessageDialog& MessageDialog::Default()
 
 void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
 {
+    // The program ends: nothing is left to read the words, and a message would hold the end.
+    if (ProgramEnd::Asked())
+        return;
     MessageBoxRequest request;
     request.icon = icon;
     request.text = text;
@@ -31,6 +36,8 @@ void MessageDialog::Inform(const QString& text, MessageBoxRequest::Icon icon)
 
 void MessageDialog::InformUnasked(const QString& text, QObject* window)
 {
+    if (ProgramEnd::Asked())
+        return;
     MessageBoxRequest request;
     request.text = text;
     request.unasked = true;

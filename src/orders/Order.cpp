@@ -739,6 +739,10 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         // known.
         if (!reading && result.cause.MayHaveArrived())
             leaveOpen({{userName, sentUser}}, {});
+        // Held back as the program ends: the time is held, so its user is owed to the next read.
+        if (result.cause.heldBack == CallOutcome::HeldBack::ProgramEnds &&
+            !(reading && user->Text().compare(sentUser, Qt::CaseInsensitive) == 0))
+            OrderDoubts::Owe(*this, {{userName, sentUser}});
         if (!reading)
             result.notReadAgain = reading.outcome;
         else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)

@@ -41,6 +41,27 @@ QSet<QString>& Settling()
     return settling;
 }
 
+// The changes this program left unknown, by order, until its own read of the order has shown what
+// the service holds: another program may settle them in the record meanwhile, and the pages and
+// rows of this program still show the order as it was before the change.
+QHash<QString, QList<Doubt>>& LeftUnknown()
+{
+    static QHash<QString, QList<Doubt>> left;
+    return left;
+}
+
+CallOutcome::HeldBack HeldBackOf(OrderDoubtsFile::Failure failure)
+{
+    return failure == OrderDoubtsFile::Failure::Busy ? CallOutcome::HeldBack::RecordBusy
+                                                     : CallOutcome::HeldBack::RecordNotWritable;
+}
+
+// The outcome of a call not sent because the record could not keep it.
+CallOutcome NotKept(const OrderDoubtsFile::Record& record)
+{
+    return CallOutcome::HeldBackBy(HeldBackOf(record.failure), record.detail);
+}
+
 QString KeyOf(const QString& orderID)
 {
     return orderID.trimmed().toLower();
@@ -57,7 +78,7 @@ void TellLater(const FailureMessage::Told& told)
 }
 
 // What the user is told of the record itself, once a run, after the current wait.
-void Notify(OrderDoubtsFile::Notice notice)
+void Notify(OrderDoubtsFile::Notice notice, const QString& detail)
 {
     const char* key = nullptr;
     switch (notice) {
@@ -77,10 +98,11 @@ void Notify(OrderDoubtsFile::Notice notice)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QTimer::singleShot(0, app, [app, key] {
-        EventPump::OutsideWaits(app, [key] {
-            FailureMessage::Inform(
-                {TextDictionary::ForDisplay(Globals::Text(key)), MessageBoxRequest::Icon::Warning});
+    QTimer::singleShot(0, app, [app, key, detail] {
+        EventPump::OutsideWaits(app, [key, detail] {
+            FailureMessage::Inform({TextDictionary::ForDisplay(Globals::Text(key)).replace(
+                                        QLatin1String("{detail}"), detail),
+                                    MessageBoxRequest::Icon::Warning});
         });
     });
 }
@@ -90,14 +112,14 @@ void Notify(OrderDoubtsFile::Notice notice)
 OrderDoubtsFile::Record Keep(const std::function<bool(QList<Doubt>&)>& change)
 {
     OrderDoubtsFile::Record record = OrderDoubtsFile::Change(change);
-    Notify(record.notice);
+    Notify(record.notice, record.detail);
     return record;
 }
 
 // Changes one entry of the record: alter returns false to take the entry out.
-void Alter(const QString& entry, const std::function<bool(Doubt&)>& alter)
+OrderDoubtsFile::Record Alter(const QString& entry, const std::function<bool(Doubt&)>& alter)
 {
-    Keep([entry, alter](QList<Doubt>& doubts) {
+    return Keep([entry, alter](QList<Doubt>& doubts) {
         for (qsizetype i = 0; i < doubts.size(); ++i) {
             if (doubts[i].entry != entry)
                 continue;
@@ -130,7 +152,10 @@ struct Claimed {
     bool read = false;   // the record was read
     bool busy = false;   // a running program settles some of the doubts picked
     QList<Doubt> doubts; // the doubts claimed, oldest first
+    // The claim could not be kept (the record is held or cannot be written): nothing is settled.
+    std::optional<CallOutcome> notKept;
 };
+
 
 // Claims, in the record, the doubts that pick chooses and that no running program settles now: from
 // here on they are this program's to settle. A claim of a program that ended (killed, crashed) is
@@ -139,9 +164,19 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
 {
     const QString mark = OrderDoubtsFile::Mark();
     const QSet<QString> settling = Settling();
+    // Most reads find nothing to settle: looking does not wait for another program's change.
+    const OrderDoubtsFile::Record looked = OrderDoubtsFile::Read();
+    Notify(looked.notice, looked.detail);
+    if (looked.read && std::none_of(looked.doubts.cbegin(), looked.doubts.cend(), pick)) {
+        Claimed none;
+        none.read = true;
+        return none;
+    }
     auto claimed = std::make_shared<Claimed>();
     const OrderDoubtsFile::Record record = Keep([mark, settling, pick, claimed](QList<Doubt>& doubts) {
         bool changed = false;
+        claimed->busy = false;
+        claimed->doubts.clear();
         for (Doubt& doubt : doubts) {
             if (!pick(doubt))
                 continue;
@@ -154,6 +189,12 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
             }
             doubt.claim = mark;
             claimed->doubts.append(doubt);
+            // A mail that a program that ended sent before its answer came counts as sent: it is
+            // taken out here, with the claim, and the settlement tells it as one whose answer was lost.
+            if (doubt.mail && !doubt.mailSending.isEmpty()) {
+                doubt.mail.reset();
+                doubt.mailSending.clear();
+            }
             changed = true;
         }
         return changed;
@@ -162,6 +203,11 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
     out.read = record.read;
     if (!record.read)
         return out;
+    if (!record.written) {
+        out.notKept = NotKept(record);
+        out.busy = claimed->busy;
+        return out;
+    }
     out.busy = claimed->busy;
     out.doubts = claimed->doubts;
     std::stable_sort(out.doubts.begin(), out.doubts.end(),
@@ -237,16 +283,38 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
             settlement.cause = CallOutcome::Refusal();
         }
     }
-    if (doubt.mail) {
-        settlement.mail = SellerMail::Send(*doubt.mail);
-        // A mail the service did not take has not gone out: it stays owed for the next read. One that
-        // may have gone out is not sent again.
-        settlement.mailOwed = settlement.mail->Failed() && !settlement.mail->MayHaveArrived();
-        if (!settlement.mailOwed)
-            Alter(doubt.entry, [](Doubt& d) {
-                d.mail.reset();
+    if (doubt.mail && !doubt.mailSending.isEmpty()) {
+        // Sent by a program that ended before its answer came (taken out at the claim): not again.
+        CallOutcome lost;
+        lost.kind = CallOutcome::Kind::NotReached;
+        lost.curlCode = CallOutcome::kGotNothing;
+        settlement.mail = lost;
+    } else if (doubt.mail) {
+        // The mail cannot be sent again unseen: the record marks it on its way before it goes, so
+        // that a program ended before its answer leaves it counted as sent.
+        const QString mark = OrderDoubtsFile::Mark();
+        const OrderDoubtsFile::Record marked = Alter(doubt.entry, [mark](Doubt& d) {
+            d.mailSending = mark;
+            return true;
+        });
+        if (!marked.written) {
+            settlement.mailOwed = true;
+            settlement.mailHeldBack = NotKept(marked);
+        } else {
+            settlement.mail = SellerMail::Send(*doubt.mail);
+            // A mail the service did not take has not gone out: it stays owed for the next read. One
+            // that may have gone out is not sent again.
+            settlement.mailOwed = settlement.mail->Failed() && !settlement.mail->MayHaveArrived();
+            if (settlement.mailOwed && settlement.mail->heldBack != CallOutcome::HeldBack::No)
+                settlement.mailHeldBack = *settlement.mail;
+            const bool owed = settlement.mailOwed;
+            Alter(doubt.entry, [owed](Doubt& d) {
+                d.mailSending.clear();
+                if (!owed)
+                    d.mail.reset();
                 return true;
             });
+        }
     }
     LetGo(doubt.entry);
     return settlement;
@@ -275,8 +343,77 @@ void Join(Settlement& into, const Settlement& part, bool first)
     if (part.mail)
         into.mail = part.mail;
     into.mailOwed = into.mailOwed || part.mailOwed;
+    if (part.mailHeldBack.heldBack != CallOutcome::HeldBack::No)
+        into.mailHeldBack = part.mailHeldBack;
     if (part.stageTime)
         into.stageTime = part.stageTime;
+}
+
+// What the service holds of changes another program settled: nothing is sent, and copy decides.
+Settlement SettledElsewhere(const QList<Doubt>& doubts, const OrderPtr& copy, const CallOutcome& read)
+{
+    Settlement settlement;
+    settlement.read = read;
+    settlement.copy = copy;
+    settlement.end = Settlement::End::NotHeld;
+    for (const Doubt& doubt : doubts) {
+        settlement.kind = doubt.kind;
+        for (const QList<Update>* updates : {&doubt.decisive, &doubt.owed})
+            for (const Update& update : *updates)
+                settlement.fields.append(update.name);
+        bool held = false;
+        if (doubt.kind == Kind::Creation)
+            held = copy && copy->Number()->Value().toLongLong() > 0;
+        else
+            held = copy && (doubt.held || std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
+                                                      [&](const Update& u) { return Holds(*copy, u); }));
+        if (held) {
+            settlement.end = Settlement::End::Held;
+            if (doubt.kind == Kind::StageAction && !doubt.owed.isEmpty())
+                settlement.stageTime = doubt.decisive.value(0);
+        }
+    }
+    if (settlement.end == Settlement::End::NotHeld && settlement.kind == Kind::Creation)
+        settlement.copy = nullptr;
+    return settlement;
+}
+
+// Reads an order whose change this program left unknown and another program settled.
+Settlement ReadAgain(const QString& orderID)
+{
+    const QString key = KeyOf(orderID);
+    const QList<Doubt> doubts = LeftUnknown().value(key);
+    Settlement unknown;
+    unknown.end = Settlement::End::Unknown;
+    unknown.read = CallOutcome::Refusal();
+    unknown.kind = doubts.isEmpty() ? Kind::Update : doubts.last().kind;
+    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+    if (!lookup || doubts.isEmpty())
+        return unknown;
+    OrderPtr copy;
+    CallOutcome read;
+    if (unknown.kind == Kind::Creation) {
+        // Decided from this program's own read of the customer's whole list.
+        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(doubts.last().customerID);
+        if (list.Failed()) {
+            unknown.read = list.Outcome();
+            return unknown;
+        }
+        for (const OrderPtr& listed : list.Value())
+            if (IsCopyOf(listed, key))
+                copy = listed;
+        read = list.Outcome();
+    } else {
+        const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(orderID);
+        if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
+            unknown.read = answer.Outcome();
+            return unknown;
+        }
+        copy = answer.Value();
+        read = answer.Outcome();
+    }
+    LeftUnknown().remove(key);
+    return SettledElsewhere(doubts, copy, read);
 }
 
 // Settles the open doubts of the order by one read; nothing when none is open.
@@ -289,12 +426,25 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
     unknown.read = CallOutcome::Refusal();
     if (!claimed.read)
         return unknown;
+    if (claimed.notKept) {
+        // Nothing is settled that the record cannot follow: the doubt waits.
+        unknown.read = *claimed.notKept;
+        return unknown;
+    }
     if (claimed.doubts.isEmpty()) {
         // Another program settles it right now: what it finds is not known here yet.
-        if (claimed.busy)
+        if (claimed.busy) {
+            unknown.read = CallOutcome::HeldBackBy(CallOutcome::HeldBack::OtherProgramSettles);
             return unknown;
-        if (SettledCreations().contains(key))
+        }
+        if (SettledCreations().contains(key)) {
+            LeftUnknown().remove(key);
             return SettledCreations().take(key);
+        }
+        // Another program settled what this one left unknown: this program's view of the order
+        // is still the one before the change, so the order is read before anything goes out.
+        if (LeftUnknown().contains(key))
+            return ReadAgain(orderID);
         return std::nullopt;
     }
     unknown.kind = claimed.doubts.last().kind;
@@ -341,6 +491,7 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
         copy = answer.Value();
         read = answer.Outcome();
     }
+    LeftUnknown().remove(key);
     Settlement settlement;
     for (qsizetype i = 0; i < claimed.doubts.size(); ++i)
         Join(settlement, Carry(claimed.doubts[i], copy, read), i == 0);
@@ -383,8 +534,11 @@ FailureMessage::Told Settlement::Told() const
     }
     if (mailOwed && copy) {
         // Told apart from the page the user looks at: the job is named.
-        const QString text = TextDictionary::ForDisplay(Globals::Text("MessageBox_OwedMailNotSent"))
-                                 .arg(copy->Number()->Text(), copy->Name()->Text());
+        QString text = TextDictionary::ForDisplay(Globals::Text("MessageBox_OwedMailNotSent"))
+                           .arg(copy->Number()->Text(), copy->Name()->Text());
+        if (mailHeldBack.heldBack != CallOutcome::HeldBack::No)
+            text = TextDictionary::ForDisplay(FailureMessage::Cause(mailHeldBack)).trimmed() +
+                   QLatin1Char('\n') + text;
         told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
         told.icon = MessageBoxRequest::Icon::Warning;
     }
@@ -398,6 +552,7 @@ void Add(Doubt doubt)
     doubt.entry.clear();
     doubt.claim.clear();
     SettledCreations().remove(KeyOf(doubt.orderID));
+    LeftUnknown()[KeyOf(doubt.orderID)].append(doubt);
     // Beside every entry the record holds: what an older change of the order still owes stays owed.
     Keep([doubt](QList<Doubt>& doubts) {
         doubts.append(doubt);
@@ -433,15 +588,28 @@ void KeepUnknown(const Order& order, const Update& update)
 bool Open(const QString& orderID)
 {
     const QString key = KeyOf(orderID);
-    const OrderDoubtsFile::Record record = Keep([](QList<Doubt>&) { return false; });
+    if (LeftUnknown().contains(key))
+        return true;
+    const OrderDoubtsFile::Record record = OrderDoubtsFile::Read();
+    Notify(record.notice, record.detail);
     return std::any_of(record.doubts.cbegin(), record.doubts.cend(),
                        [&](const Doubt& doubt) { return KeyOf(doubt.orderID) == key; });
+}
+
+std::optional<CallOutcome> Keepable()
+{
+    const OrderDoubtsFile::Record probe = OrderDoubtsFile::Probe();
+    Notify(probe.notice, probe.detail);
+    if (probe.written)
+        return std::nullopt;
+    return NotKept(probe);
 }
 
 void Reset()
 {
     SettledCreations().clear();
     Settling().clear();
+    LeftUnknown().clear();
     OrderDoubtsFile::Close();
 }
 
@@ -452,7 +620,9 @@ void Resume(const QString& service, const QString& user)
         return;
     SettledCreations().clear();
     Settling().clear();
-    Notify(OrderDoubtsFile::Open(service, user).notice);
+    LeftUnknown().clear();
+    const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, user);
+    Notify(opened.notice, opened.detail);
 }
 
 Settlement Settle(const QString& orderID)
@@ -662,6 +832,22 @@ void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
             SettledCreations().insert(KeyOf(doubt.orderID), settlement);
         TellLater(settlement.Told());
     }
+    if (!whole)
+        return;
+    // A new job this program left unknown and another program settled meanwhile: this whole list
+    // decides whether it was made.
+    const QList<QString> left = LeftUnknown().keys();
+    for (const QString& key : left) {
+        const QList<Doubt> doubts = LeftUnknown().value(key);
+        if (doubts.isEmpty() || doubts.last().kind != Kind::Creation || SettledCreations().contains(key) ||
+            doubts.last().customerID.compare(customer, Qt::CaseInsensitive) != 0)
+            continue;
+        if (std::any_of(claimed.doubts.cbegin(), claimed.doubts.cend(),
+                        [&](const Doubt& d) { return KeyOf(d.orderID) == key; }))
+            continue;
+        SettledCreations().insert(key, SettledElsewhere(doubts, shown.value(key), {}));
+        LeftUnknown().remove(key);
+    }
 }
 
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
@@ -716,6 +902,13 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
     const auto fail = [&](const Update& update, const CallOutcome& cause, bool readBack) {
         if (sent.refused.isEmpty() && sent.open.isEmpty())
             sent.cause = cause;
+        // Held back (the program ends, the record could not keep it): nothing went out, and it is
+        // still owed.
+        if (cause.heldBack != CallOutcome::HeldBack::No) {
+            sent.open.append(update.name);
+            sent.owed.append(update);
+            return;
+        }
         if ((!copy || !readBack) && cause.MayHaveArrived()) {
             // Neither saved nor refused for all we know: owed until a read shows the service holding it.
             sent.open.append(update.name);

@@ -64,6 +64,10 @@ struct Doubt {
     QString entry;
     bool held = false;
     QString claim;
+    // The mark of the program that sent the owed mail: set before the mail goes and taken out with
+    // the mail once its answer is known. A mail on its way from a program that ended counts as one
+    // whose answer was lost: it is not sent again.
+    QString mailSending;
 };
 
 // How a doubt was settled, and what was done of what it owed.
@@ -85,6 +89,9 @@ struct Settlement {
     std::optional<CallOutcome> mail; // how the owed mail's call ended, when one was sent
     bool mailOwed = false;           // the service refused the owed mail: it stays owed
     std::optional<Update> stageTime; // a stage action's time, when its user was owed
+    // Why the owed mail waits though the service would take it: the record could not mark it on
+    // its way (it goes only once it can).
+    CallOutcome mailHeldBack;
 
     bool Held() const { return end == End::Held; }
     bool Unknown() const { return end == End::Unknown; }
@@ -102,6 +109,9 @@ void Owe(const Order& order, const QList<Update>& owed, const std::optional<Sell
 void KeepUnknown(const Order& order, const Update& update);
 // Whether a change of the order is open.
 bool Open(const QString& orderID);
+// Whether the record can keep a change of an order now: nothing, or the held-back outcome (another
+// program holds the record, it cannot be written) of a call that must then not be sent.
+std::optional<CallOutcome> Keepable();
 // Forgets which user's doubts are kept and what this program settles (a logout, tests: a new
 // program); the file stays as it is.
 void Reset();

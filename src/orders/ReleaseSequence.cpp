@@ -121,8 +121,12 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
     outcome.cause = after.cause;
     if (after.read)
         outcome.read = after.read;
-    if (mail)
+    if (mail) {
         outcome.mail = SellerMail::Send(*mail);
+        // Held back as the program ends: the release is held, so the mail is owed to the next read.
+        if (outcome.mail->heldBack == CallOutcome::HeldBack::ProgramEnds)
+            OrderDoubts::Owe(order, {}, mail);
+    }
     return outcome;
 }
 

@@ -71,14 +71,9 @@ void EndLeave()
             window->close();
 }
 
-} // namespace
-
-namespace DiskWait {
-
-bool Run(std::function<bool()> change)
+// Runs change on a file thread and waits for it; a leavable wait ends at a close request or Leave.
+bool WaitFor(std::function<bool()> change, bool leavable)
 {
-    if (Waits().leaving)
-        return false;
     auto shared = std::make_shared<Change>();
     const bool withLoop = QCoreApplication::instance() != nullptr;
     // Made here, before any change may wake it: it must live on this thread, whose loop waits.
@@ -100,6 +95,17 @@ bool Run(std::function<bool()> change)
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->ended.wait(lock, [&shared] { return shared->done; });
         return shared->ok;
+    }
+    if (!leavable) {
+        const EventPump::Waiting waiting;
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->done)
+                    return shared->ok;
+            }
+            EventPump::RefusingInput(true);
+        }
     }
     static CloseRequests* const closeRequests = new CloseRequests;
     struct Counted {
@@ -125,6 +131,22 @@ bool Run(std::function<bool()> change)
         QCoreApplication::instance()->installEventFilter(closeRequests);
         EventPump::RefusingInput(true);
     }
+}
+
+} // namespace
+
+namespace DiskWait {
+
+bool Run(std::function<bool()> change)
+{
+    if (Waits().leaving)
+        return false;
+    return WaitFor(std::move(change), true);
+}
+
+bool RunToEnd(std::function<bool()> change)
+{
+    return WaitFor(std::move(change), false);
 }
 
 bool Leaving()

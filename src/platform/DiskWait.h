@@ -15,6 +15,10 @@ namespace DiskWait {
 // Runs change on a file thread and waits for its answer; false when it answered false, when no
 // thread could be started, or when the wait was left first.
 bool Run(std::function<bool()> change);
+// The same wait, except that nothing leaves it (a close request, the program's end): for a change
+// that must be on the disk before the program goes on or ends (the record of doubts), short and
+// bounded by the change itself. false when change answered false or no thread could be started.
+bool RunToEnd(std::function<bool()> change);
 // Whether the waits are being left: the handler stops without a message or a question.
 bool Leaving();
 // Leaves the waits that run now and those that come until the handler has returned.

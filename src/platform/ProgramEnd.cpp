@@ -3,7 +3,28 @@
 #include "platform/ReplacingFile.h"
 #include "platform/TemporaryFileList.h"
 
+#include <atomic>
+
 namespace ProgramEnd {
+
+namespace {
+std::atomic<bool> gAsked{false};
+} // namespace
+
+void Ask()
+{
+    gAsked = true;
+}
+
+bool Asked()
+{
+    return gAsked;
+}
+
+void ForgetAsk()
+{
+    gAsked = false;
+}
 
 int Finish(int exitCode, int timeoutMs)
 {

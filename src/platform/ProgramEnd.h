@@ -16,4 +16,12 @@ constexpr int kDiskWorkMs = 30000;
 // process has ended first.
 int Finish(int exitCode, int timeoutMs = kDiskWorkMs);
 
+// The program's end has been asked (a signal, the last window's close): from then on no call
+// leaves for the service, and one that is on its way is given up, so that nothing goes out that
+// the record of open changes could not keep before the process is gone.
+void Ask();
+bool Asked();
+// Forgets the ask (every test fixture).
+void ForgetAsk();
+
 } // namespace ProgramEnd

@@ -2,6 +2,7 @@
 
 #include "common/ServiceCalls.h"
 #include "platform/EventPump.h"
+#include "platform/ProgramEnd.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -201,8 +202,8 @@ QString MultiFailure(const char* call, CURLMcode code)
 // RAII for the private multi handle of one Perform.
 class MultiTransfer {
   public:
-    MultiTransfer(CURL* easy, CurlEasy::WaitInput input)
-        : mEasy(easy), mMulti(curl_multi_init()), mInput(input)
+    MultiTransfer(CURL* easy, CurlEasy::WaitInput input, bool giveUpAtEnd)
+        : mEasy(easy), mMulti(curl_multi_init()), mInput(input), mGiveUpAtEnd(giveUpAtEnd)
     {
         if (mMulti)
             mAdded = curl_multi_add_handle(mMulti, mEasy);
@@ -264,6 +265,11 @@ class MultiTransfer {
                 }
                 sincePump.restart();
             }
+            if (mGiveUpAtEnd && ProgramEnd::Asked()) {
+                // The request may be on its way: it counts as one whose answer never came.
+                reason = QStringLiteral("the program ends");
+                return CURLE_OPERATION_TIMEDOUT;
+            }
         }
     }
 
@@ -271,6 +277,7 @@ class MultiTransfer {
     CURL* mEasy;
     CURLM* mMulti;
     CurlEasy::WaitInput mInput;
+    bool mGiveUpAtEnd;
     CURLMcode mAdded = CURLM_OK;
 };
 
@@ -444,7 +451,7 @@ CURLcode CurlEasy::Perform()
         return mLastResult;
     {
         const ServiceCalls::Scope counted; // the menu bar keeps call-starting items off meanwhile
-        MultiTransfer transfer(mHandle, mWaitInput);
+        MultiTransfer transfer(mHandle, mWaitInput, mGiveUpAtEnd);
         QString reason;
         mLastResult = transfer.Run(reason);
         if (!reason.isEmpty())

@@ -93,6 +93,9 @@ class CurlEasy {
         mLowSpeedSeconds = seconds;
     }
     void SetWaitInput(WaitInput input) { mWaitInput = input; }
+    // The transfer is given up once the program's end is asked (a service call: the end does not
+    // wait for its answer). It then ends as one whose answer never came.
+    void SetGiveUpAtEnd(bool giveUp) { mGiveUpAtEnd = giveUp; }
     // Verbose output to this function (nothing when empty).
     void SetDebugFunction(DebugFunction debug) { mDebug = std::move(debug); }
 
@@ -155,6 +158,7 @@ class CurlEasy {
     long mLowSpeedSeconds = 0;
     DebugFunction mDebug;
     WaitInput mWaitInput = WaitInput::Refused;
+    bool mGiveUpAtEnd = false;
 
     CURLcode mLastResult = CURLE_OK;
     QString mFailureReason;

@@ -3,6 +3,7 @@
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
 #include "model/XmlParse.h"
+#include "platform/ProgramEnd.h"
 #include "services/WebServices.h"
 #include "settings/LeadingInteger.h"
 
@@ -145,6 +146,7 @@ QString FaultTextOf(const QByteArray& body)
 SoapMethod_::SoapMethod_(const QString& serviceURL, QObject* releaseForm)
     : mWebserviceUrl(serviceURL), mReleaseForm(releaseForm)
 {
+    SetGiveUpAtEnd(true);
 }
 
 SoapMethod_::~SoapMethod_() = default;
@@ -334,11 +336,19 @@ bool SoapMethod_::InvokeStep(const QString& action, int redirects, const QElapse
     mHasSoapResult = false;
     mServiceAnswered = false;
     mUnsent = false;
+    mHeldBackByTheEnd = false;
     mFault = QString();
     mResultElement = QDomElement();
     mItemsRead = false;
     mItems.clear();
 
+    // Once the end is asked nothing more leaves: what it was to do stays owed in the record.
+    if (ProgramEnd::Asked()) {
+        mUnsent = true;
+        mHeldBackByTheEnd = true;
+        mLastPerformResult = 0;
+        return Fail(QStringLiteral("not sent: the program ends"));
+    }
     const QString request = CreateSoap(action);
     if (request.isEmpty()) {
         mUnsent = true;

@@ -98,6 +98,8 @@ class SoapMethod_ : public CurlEasy {
     // Whether the last Invoke failed before anything was sent, because a parameter holds a
     // character that a request cannot carry: no network failure, and no retry can succeed.
     bool Unsent() const { return mUnsent; }
+    // Unsent because the program's end had been asked: nothing left for the service.
+    bool HeldBackByTheEnd() const { return mHeldBackByTheEnd; }
     // The service's fault text when the last Invoke was answered with a SOAP fault (any HTTP
     // status); null otherwise.
     QString Fault() const { return mFault; }
@@ -133,6 +135,7 @@ class SoapMethod_ : public CurlEasy {
     bool mHasSoapResult = false; // a well-formed envelope came with status 200
     bool mServiceAnswered = false;
     bool mUnsent = false;
+    bool mHeldBackByTheEnd = false;
     QString mFault;
     QDomElement mResultElement;
     std::optional<QString> mItemName; // set by ReadItems

@@ -33,7 +33,10 @@ CallOutcome OutcomeOf(SoapMethod_& call, bool ok)
     outcome.proxy = ProxyName();
     if (ok)
         return outcome;
-    if (call.Unsent()) {
+    if (call.HeldBackByTheEnd()) {
+        outcome = CallOutcome::HeldBackBy(CallOutcome::HeldBack::ProgramEnds);
+        outcome.address = call.GetBaseServiceURL();
+    } else if (call.Unsent()) {
         outcome.kind = CallOutcome::Kind::Refused;
         outcome.unsent = true;
     } else if (outcome.curlCode != 0 || outcome.httpStatus == 407 || outcome.httpStatus == 0) {

@@ -65,6 +65,11 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
 {
     if (!order)
         return -1;
+    // A job whose making the record could not keep is not sent.
+    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+        mLastReach = *held;
+        return 0;
+    }
     const auto result = wsCall::Invoke(
         URL(), "CreateOrder",
         [&](SoapMethod_& call) {
@@ -166,6 +171,12 @@ CustomDateTimePtr wsOrderService::GetServerUTCTime()
 bool wsOrderService::UpdateOrder(const QString& orderID, const QString& propertyName,
                                  const QString& propertyValue)
 {
+    // A change that the record of open changes could not keep, should its answer be lost, is
+    // not sent.
+    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+        mLastReach = *held;
+        return false;
+    }
     return wsCall::Invoke(
                URL(), "UpdateOrder",
                [&](SoapMethod_& call) {

@@ -6,6 +6,7 @@
 #include "model/ModelConstants.h"
 #include "model/OrderStatus.h"
 #include "model/User.h"
+#include "orders/OrderDoubts.h"
 #include "services/SoapMethod_.h"
 #include "services/WebServices.h"
 #include "services/wsCall.h"
@@ -100,6 +101,11 @@ QString wsUserService::Login(const QString& uid, const QString& pwd, wsCall::Rea
 bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddress, const QString& toAddress,
                              const QString& subject, const QString& body)
 {
+    // The seller's mail is sent once: never unless the record can keep that it went.
+    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+        mLastReach = *held;
+        return false;
+    }
     return wsCall::Invoke(URL(), "SendMail",
                           [&](SoapMethod_& call) {
                               call.Parameter("sallerGuid", sallerGuid);

@@ -2,11 +2,12 @@
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
 #include "orders/OrderDoubts.h"
-#include "platform/SavingFile.h"
+#include "platform/DiskWait.h"
 #include "services/WebServices.h"
 #include "services/wsOrderService.h"
 #include "services/wsUserService.h"
 #include "support/FakeMessageDialog.h"
+#include "support/FileSizeLimit.h"
 #include "support/LockedEntry.h"
 #include "support/PrivateHome.h"
 #include "support/QStringPrinter.h"
@@ -14,23 +15,82 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
 
 // The doubts of orders kept in the user's profile, with real files in a private home and the
 // real clients against the local service: what one run leaves open, a new run of the same user
-// with the same service settles at its first read, once; a settled doubt is gone from the file at
-// once; another user's or another service's doubts wait in the file for their own run; a file
-// that cannot be read is set aside and told once, and the doubts go on being kept.
+// with the same service settles at its first read, once; a settled doubt is gone from the record at
+// once; another user's or another service's doubts wait in the record for their own run; a record
+// that cannot be read is set aside and told once, and the doubts go on being kept; a change that
+// the record cannot take (not writable, held by another program) is not kept and says why.
 namespace {
+
+// Another program's connection to the record (the database file), on this thread.
+class OtherConnection {
+  public:
+    explicit OtherConnection(const QString& path)
+        : mName(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    ~OtherConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(mName);
+    }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool Exec(const QString& statement, const QVariantList& values = {})
+    {
+        QSqlQuery query(db);
+        bool ok = query.prepare(statement);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = ok && query.exec();
+        EXPECT_TRUE(ok) << statement.toStdString() << ": " << query.lastError().text().toStdString();
+        return ok;
+    }
+    // The rows of a query, each as its columns.
+    QList<QVariantList> Rows(const QString& statement)
+    {
+        QList<QVariantList> out;
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            out << row;
+        }
+        return out;
+    }
+
+    QSqlDatabase db;
+
+  private:
+    QString mName;
+};
 
 class OrderDoubtsFileTest : public wsServiceFixture {
   protected:
@@ -50,6 +110,7 @@ class OrderDoubtsFileTest : public wsServiceFixture {
         WebServices::SetUserService(nullptr);
         WebServices::SetOrderService(nullptr);
         wsServiceFixture::TearDown();
+        system(("find " + home.path().toStdString() + " -ls; lsattr -Rd " + home.path().toStdString() + "/config/*/*").c_str()); // DEBUG
     }
 
     // The program ends (nothing is written then) and a new one logs in as the user with the
@@ -138,21 +199,69 @@ class OrderDoubtsFileTest : public wsServiceFixture {
 
     QByteArray FileBytes() const
     {
-        SavingFile::Wait(path, 30000);
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // The earlier version's record beside the database.
+    QString EarlierPath() const { return path.chopped(3); }
 
-    // The record's entries as the file holds them, and the file written as another program writes it.
-    QJsonArray Entries() { return QJsonDocument::fromJson(FileBytes()).object().value("Doubts").toArray(); }
+    // The record's entries as the database holds them, each as one object (its columns and its
+    // doubt), in the order they were written.
+    QJsonArray Entries()
+    {
+        QJsonArray out;
+        if (!QFileInfo::exists(path))
+            return out;
+        OtherConnection other(path);
+        for (const QVariantList& row :
+             other.Rows("SELECT entry, service, userName, doubt, claim FROM doubts ORDER BY rowid")) {
+            QJsonObject entry = QJsonDocument::fromJson(row[3].toByteArray()).object();
+            entry.insert("Entry", row[0].toString());
+            entry.insert("Service", row[1].toString());
+            entry.insert("User", row[2].toString());
+            if (!row[4].toString().isEmpty())
+                entry.insert("Claim", row[4].toString());
+            out.append(entry);
+        }
+        return out;
+    }
+    // The record written as another program of this version writes it: these entries and no others.
     void WriteEntries(const QJsonArray& entries)
     {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile f(path);
+        OtherConnection other(path);
+        ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+        for (const char* statement :
+             {"CREATE TABLE IF NOT EXISTS doubts (entry TEXT PRIMARY KEY NOT NULL, service TEXT NOT NULL, "
+              "userName TEXT NOT NULL, orderID TEXT NOT NULL, doubt TEXT NOT NULL, claim TEXT NOT NULL "
+              "DEFAULT '')",
+              "CREATE INDEX IF NOT EXISTS doubtsOfScope ON doubts (service, userName)",
+              "CREATE TABLE IF NOT EXISTS taken (hash TEXT PRIMARY KEY NOT NULL)", "PRAGMA user_version = 1",
+              "DELETE FROM doubts"})
+            ASSERT_TRUE(other.Exec(statement));
+        for (const QJsonValue& value : entries) {
+            QJsonObject doubt = value.toObject();
+            const QString claim = doubt.take("Claim").toString(QStringLiteral(""));
+            const QVariantList columns{doubt.take("Entry").toString(), doubt.take("Service").toString(),
+                                       doubt.take("User").toString(), doubt.value("OrderID").toString(),
+                                       QString::fromUtf8(QJsonDocument(doubt).toJson(QJsonDocument::Compact)),
+                                       claim};
+            ASSERT_FALSE(columns[0].toString().isEmpty()) << "every entry of the database has its ID";
+            ASSERT_TRUE(other.Exec("INSERT INTO doubts (entry, service, userName, orderID, doubt, claim) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)",
+                                   columns));
+        }
+        ASSERT_TRUE(other.Exec("COMMIT"));
+    }
+    // The earlier version's record (JSON) as it left it.
+    void WriteEarlier(const QJsonArray& entries)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(EarlierPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(QJsonObject{{"Doubts", entries}}).toJson());
     }
-    // The entries of the order, as the file holds them.
+    // The entries of the order, as the record holds them.
     QList<QJsonObject> EntriesOf(const QString& orderID)
     {
         QList<QJsonObject> out;
@@ -271,18 +380,18 @@ TEST_F(OrderDoubtsFileTest, EachKindLeftOpenIsSettledOnceByTheFirstReadOfTheNext
         EXPECT_EQ(d.mails.last().toAddress, "verkauf@orvenwald.example");
     });
     EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_FALSE(FileBytes().contains(kPassword.toUtf8())) << "no password in the file";
+    EXPECT_FALSE(FileBytes().contains(kPassword.toUtf8())) << "no password in the record";
 
-    // Settled: the file no longer holds them, whatever ends the program now.
+    // Settled: the record no longer holds them, whatever ends the program now.
     NewProgram("bergmann");
     ASSERT_NO_FATAL_FAILURE(ReadList());
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty());
     EXPECT_TRUE(Requests("SendMail").isEmpty());
 }
 
-// However the read that settles a doubt ends, the file follows at once: a doubt the service holds
+// However the read that settles a doubt ends, the record follows at once: a doubt the service holds
 // or does not hold is gone from it; one whose read failed stays for the next run, which settles it.
-TEST_F(OrderDoubtsFileTest, TheFileFollowsEachSettlementAtOnce)
+TEST_F(OrderDoubtsFileTest, TheRecordFollowsEachSettlementAtOnce)
 {
     const struct {
         const char* what;
@@ -337,7 +446,7 @@ TEST_F(OrderDoubtsFileTest, AnotherUsersAndAnotherServicesDoubtsWaitForTheirOwnR
     EXPECT_FALSE(OrderDoubts::Open(elsewhere.orderID));
     const OrderDoubts::Doubt own = ReleaseOf(CopyOrder());
     ASSERT_NO_FATAL_FAILURE(LeaveOpen(own));
-    // Reads that show the other doubts' orders, and the own doubt settled and gone from the file.
+    // Reads that show the other doubts' orders, and the own doubt settled and gone from the record.
     ASSERT_NO_FATAL_FAILURE(ReadList());
     ASSERT_FALSE(WebServices::OrderService()->GetOrderByID(nord.orderID).Failed());
     EXPECT_EQ(MailsSent(), QStringList{own.mail->subject}) << "the own doubt only";
@@ -357,55 +466,53 @@ TEST_F(OrderDoubtsFileTest, AnotherUsersAndAnotherServicesDoubtsWaitForTheirOwnR
     EXPECT_FALSE(OrderDoubts::Open(own.orderID));
 }
 
-// What a run does not read of the file (another user's entries, an entry of a kind that a newer
-// version keeps) goes back into it as it was at every write; an unread entry of the user's own gives
-// way for good to a newer change of its order.
-TEST_F(OrderDoubtsFileTest, EntriesARunDoesNotReadAreWrittenBackAsTheyWere)
+// What a run does not read of the record (another user's entries, an entry of a kind that a newer
+// version keeps) stays in it as it was at every write; an unread entry of the user's own gives way
+// for good to a newer change of its order.
+TEST_F(OrderDoubtsFileTest, EntriesARunDoesNotReadStayAsTheyWere)
 {
     const QString newer = CopyOrder();
     const QJsonArray unread{
         QJsonObject{{"Service", service},
                     {"User", "bergmann.nord"},
+                    {"Entry", "nord-1"},
                     {"Kind", "Release"},
                     {"OrderID", CopyOrder(kNord)},
                     {"Note", "kept as it is"}},
+        QJsonObject{{"Service", service},
+                    {"User", "bergmann"},
+                    {"Entry", "reprint-1"},
+                    {"Kind", "Reprint"},
+                    {"OrderID", CopyOrder()}},
         QJsonObject{
-            {"Service", service}, {"User", "bergmann"}, {"Kind", "Reprint"}, {"OrderID", CopyOrder()}},
-        QJsonObject{{"Service", service}, {"User", "bergmann"}, {"Kind", "Reprint"}, {"OrderID", newer}},
+            {"Service", service}, {"User", "bergmann"}, {"Entry", "reprint-2"}, {"Kind", "Reprint"}, {"OrderID", newer}},
     };
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"Doubts", unread}}).toJson());
-    }
-    const auto entries = [&] {
-        return QJsonDocument::fromJson(FileBytes()).object().value("Doubts").toArray();
-    };
+    ASSERT_NO_FATAL_FAILURE(WriteEntries(unread));
 
     NewProgram("bergmann");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(messages.shown.isEmpty()) << "the file is readable";
+    EXPECT_TRUE(messages.shown.isEmpty()) << "the record is readable";
     for (const QJsonValue& entry : unread)
         EXPECT_FALSE(OrderDoubts::Open(entry.toObject().value("OrderID").toString()));
     const OrderDoubts::Doubt own = ReleaseOf(CopyOrder());
     ASSERT_NO_FATAL_FAILURE(LeaveOpen(own));
     for (const QJsonValue& entry : unread)
-        EXPECT_TRUE(entries().contains(entry)) << QJsonDocument(entry.toObject()).toJson().toStdString();
+        EXPECT_TRUE(Entries().contains(entry)) << QJsonDocument(entry.toObject()).toJson().toStdString();
     ASSERT_NO_FATAL_FAILURE(ReadList());
     EXPECT_EQ(MailsSent(), QStringList{own.mail->subject});
-    EXPECT_EQ(entries(), unread) << "the settled doubt gone, the rest as it was";
+    EXPECT_EQ(Entries(), unread) << "the settled doubt gone, the rest as it was";
 
     // A change of the order that the unread entry names, settled: both are gone.
     ASSERT_NO_FATAL_FAILURE(LeaveOpen(ReleaseOf(newer)));
-    EXPECT_FALSE(entries().contains(unread[2]));
+    EXPECT_FALSE(Entries().contains(unread[2]));
     ASSERT_NO_FATAL_FAILURE(ReadList());
-    EXPECT_EQ(entries(), QJsonArray({unread[0], unread[1]}));
+    EXPECT_EQ(Entries(), QJsonArray({unread[0], unread[1]}));
 }
 
-// A doubts file that cannot be read keeps no run from starting: it is moved aside as it is, the
-// user is told once the login's wait is over, and the doubts of this run are kept in a new file.
-TEST_F(OrderDoubtsFileTest, AFileThatCannotBeReadIsSetAsideAndToldOnce)
+// A record that cannot be read keeps no run from starting: the database, or the earlier version's
+// record waiting to be taken over, is moved aside as it is, the user is told once the login's wait
+// is over, and the doubts of this run are kept in a new record.
+TEST_F(OrderDoubtsFileTest, ARecordThatCannotBeReadIsSetAsideAndToldOnce)
 {
     const QString told = QStringLiteral(
         "Die Liste der Aufträge, deren letzte Änderung noch nicht als gespeichert bekannt ist, ließ sich "
@@ -413,22 +520,25 @@ TEST_F(OrderDoubtsFileTest, AFileThatCannotBeReadIsSetAsideAndToldOnce)
         "selbst nachgeholt: Bitte prüfen Sie die zuletzt geänderten Aufträge.");
     const struct {
         const char* what;
+        bool earlier;     // the earlier version's record (else the database)
         QByteArray bytes; // empty: a folder in the file's place
     } files[] = {
-        {"not JSON", "{\"Doubts\": [ {\"Kind\": \"Release\", "},
-        {"JSON but no object", "[{\"Kind\": \"Release\"}]"},
-        {"entries that are no list", "{\"Doubts\": \"Release\"}"},
-        {"a folder", {}},
+        {"a database that is not SQLite", false, "{\"Doubts\": [ {\"Kind\": \"Release\", "},
+        {"a folder in the database's place", false, {}},
+        {"an earlier record that is not JSON", true, "{\"Doubts\": [ {\"Kind\": \"Release\", "},
+        {"an earlier record of JSON but no object", true, "[{\"Kind\": \"Release\"}]"},
+        {"an earlier record whose entries are no list", true, "{\"Doubts\": \"Release\"}"},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.what);
+        const QString unreadable = file.earlier ? EarlierPath() : path;
         OrderDoubts::Reset();
         QDir(QFileInfo(path).path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         if (file.bytes.isEmpty()) {
-            ASSERT_TRUE(QDir().mkpath(path));
+            ASSERT_TRUE(QDir().mkpath(unreadable));
         } else {
-            QFile f(path);
+            QFile f(unreadable);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(file.bytes);
         }
@@ -441,12 +551,13 @@ TEST_F(OrderDoubtsFileTest, AFileThatCannotBeReadIsSetAsideAndToldOnce)
         EXPECT_EQ(messages.shown[0].text, told);
         EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
         if (file.bytes.isEmpty()) {
-            EXPECT_TRUE(QFileInfo(path + ".bad").isDir());
+            EXPECT_TRUE(QFileInfo(unreadable + ".bad").isDir());
         } else {
-            QFile aside(path + ".bad");
+            QFile aside(unreadable + ".bad");
             ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << "kept for the user";
             EXPECT_EQ(aside.readAll(), file.bytes);
         }
+        EXPECT_FALSE(QFileInfo::exists(unreadable)) << "moved, not copied";
 
         // The run goes on keeping its doubts; the next run is told nothing and settles them.
         const OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
@@ -461,18 +572,76 @@ TEST_F(OrderDoubtsFileTest, AFileThatCannotBeReadIsSetAsideAndToldOnce)
     }
 }
 
+// The earlier version's record is taken over into the database at the first login and removed:
+// its entries, of every scope, are the database's; each is settled once, by its own run. Where the
+// earlier file cannot be removed, it is not taken over a second time (its settled entries would
+// come back and mail the seller again).
+TEST_F(OrderDoubtsFileTest, TheEarlierRecordIsTakenOverOnceAndRemoved)
+{
+    for (const bool removable : {true, false}) {
+        SCOPED_TRACE(removable ? "removed" : "cannot be removed");
+        if (!removable && geteuid() != 0)
+            GTEST_SKIP() << "only root can make the file alone unremovable (the immutable flag); "
+                            "a folder that cannot be written would keep the database out too";
+        OrderDoubts::Reset();
+        QDir(QFileInfo(path).path()).removeRecursively();
+        const OrderDoubts::Doubt own = ReleaseOf(CopyOrder());
+        ASSERT_TRUE(WebServices::OrderService()->UpdateOrder(own.orderID, "ProductionReleaseBy", kBergmannUser));
+        const OrderDoubts::Doubt nord = ReleaseOf(CopyOrder(kNord), kNord);
+        ASSERT_TRUE(WebServices::OrderService()->UpdateOrder(nord.orderID, "ProductionReleaseBy", kBergmannUser));
+        const OrderDoubts::Doubt withoutID = ReleaseOf(CopyOrder());
+        ASSERT_TRUE(
+            WebServices::OrderService()->UpdateOrder(withoutID.orderID, "ProductionReleaseBy", kBergmannUser));
+        QJsonObject ofNord = EntryOfAnother(nord);
+        ofNord.insert("User", "bergmann.nord");
+        QJsonObject noID = EntryOfAnother(withoutID);
+        noID.remove("Entry");
+        ASSERT_NO_FATAL_FAILURE(WriteEarlier({EntryOfAnother(own), ofNord, noID}));
+        std::unique_ptr<LockedEntry> locked;
+        if (!removable) {
+            locked = std::make_unique<LockedEntry>(EarlierPath());
+            ASSERT_TRUE(locked->Ready());
+        }
+
+        NewProgram("bergmann");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(EarlierPath()), !removable);
+        EXPECT_EQ(Entries().size(), 3) << "every scope's entries taken over";
+        EXPECT_EQ(EntriesOf(nord.orderID).value(0).value("User").toString(), "bergmann.nord");
+        EXPECT_TRUE(OrderDoubts::Open(own.orderID));
+        EXPECT_TRUE(OrderDoubts::Open(withoutID.orderID));
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        QStringList mails = MailsSent();
+        mails.sort();
+        QStringList owed{own.mail->subject, withoutID.mail->subject};
+        owed.sort();
+        EXPECT_EQ(mails, owed) << "each once";
+
+        NewProgram("bergmann");
+        EXPECT_FALSE(OrderDoubts::Open(own.orderID)) << "not taken over again";
+        EXPECT_FALSE(OrderDoubts::Open(withoutID.orderID));
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        EXPECT_TRUE(MailsSent().isEmpty());
+        NewProgram("bergmann.nord");
+        ASSERT_NO_FATAL_FAILURE(ReadList(kNord));
+        EXPECT_EQ(MailsSent(), QStringList{nord.mail->subject}) << "in its own run, once";
+        EXPECT_TRUE(Entries().isEmpty());
+    }
+}
+
 // Two programs on one profile share its record: a doubt that the other program settled is not
 // settled again from what this one read at its login; one that a running program settles now is
 // left to it, and taken over once that program has ended; a doubt this program keeps goes into the
 // record beside the other program's, whose owed mail is then sent once.
 TEST_F(OrderDoubtsFileTest, TwoProgramsOnOneProfileSettleEachDoubtOnceAndDropNoneOfTheOthers)
 {
-    // 1. Left open here, settled by the other program: its entry is gone from the file.
+    // 1. Left open here, settled by the other program: its entry is gone from the record.
     NewProgram("bergmann");
     const OrderDoubts::Doubt settledThere = ReleaseOf(CopyOrder());
     ASSERT_NO_FATAL_FAILURE(LeaveOpen(settledThere));
     ASSERT_EQ(EntriesOf(settledThere.orderID).size(), 1);
-    WriteEntries({});
+    ASSERT_NO_FATAL_FAILURE(WriteEntries({}));
     ASSERT_NO_FATAL_FAILURE(ReadList());
     EXPECT_TRUE(MailsSent().isEmpty()) << "the other program mailed the seller already";
     EXPECT_TRUE(UpdatesSent(settledThere.orderID).isEmpty());
@@ -484,7 +653,7 @@ TEST_F(OrderDoubtsFileTest, TwoProgramsOnOneProfileSettleEachDoubtOnceAndDropNon
     const QString otherMark = QStringLiteral("0b7e5d2c-other-program");
     auto running = std::make_unique<QLockFile>(OrderDoubtsFile::MarkFile(path, otherMark));
     ASSERT_TRUE(running->tryLock(0));
-    WriteEntries({EntryOfAnother(claimed, otherMark, false, Sighting())});
+    ASSERT_NO_FATAL_FAILURE(WriteEntries({EntryOfAnother(claimed, otherMark, false, Sighting())}));
     Service().ClearLog();
     ASSERT_NO_FATAL_FAILURE(ReadList());
     EXPECT_TRUE(MailsSent().isEmpty()) << "the running program settles it";
@@ -497,11 +666,11 @@ TEST_F(OrderDoubtsFileTest, TwoProgramsOnOneProfileSettleEachDoubtOnceAndDropNon
     EXPECT_EQ(UpdatesSent(claimed.orderID).size(), 2);
     EXPECT_TRUE(EntriesOf(claimed.orderID).isEmpty());
 
-    // 3. The other program keeps a doubt; this one keeps its own after it: both are in the file.
+    // 3. The other program keeps a doubt; this one keeps its own after it: both are in the record.
     const OrderDoubts::Doubt theirs = ReleaseOf(CopyOrder());
     ASSERT_TRUE(
         WebServices::OrderService()->UpdateOrder(theirs.orderID, "ProductionReleaseBy", kBergmannUser));
-    WriteEntries({EntryOfAnother(theirs)});
+    ASSERT_NO_FATAL_FAILURE(WriteEntries({EntryOfAnother(theirs)}));
     const OrderDoubts::Doubt ours = ReleaseOf(CopyOrder());
     ASSERT_NO_FATAL_FAILURE(LeaveOpen(ours));
     EXPECT_EQ(EntriesOf(theirs.orderID).size(), 1) << "the other program's doubt is kept";
@@ -552,7 +721,7 @@ TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
 
     // What a program ended midway left: a release whose read it never got back, and one whose
     // sighting it sent before it ended (its user still owed), each claimed by that program; and a
-    // release as a version without entry IDs left it.
+    // release as the earlier version without entry IDs left it in its record.
     const struct {
         const char* what;
         bool held;
@@ -572,6 +741,7 @@ TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
          false},
     };
     QJsonArray entries;
+    QJsonArray earlier;
     QStringList ids;
     for (const auto& l : left) {
         const OrderDoubts::Doubt release = ReleaseOf(CopyOrder());
@@ -581,11 +751,14 @@ TEST_F(OrderDoubtsFileTest, ADoubtLeavesTheRecordOnlyWhenWhatItOwedIsDone)
         if (!l.withID) {
             entry.remove("Entry");
             entry.remove("Claim");
+            earlier.append(entry);
+        } else {
+            entries.append(entry);
         }
-        entries.append(entry);
         ids << release.orderID;
     }
-    WriteEntries(entries);
+    ASSERT_NO_FATAL_FAILURE(WriteEntries(entries));
+    ASSERT_NO_FATAL_FAILURE(WriteEarlier(earlier));
     NewProgram("bergmann");
     ASSERT_NO_FATAL_FAILURE(ReadList());
     for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -628,88 +801,310 @@ TEST_F(OrderDoubtsFileTest, ANewerChangeOfAJobKeepsWhatAnOlderOneStillOwes)
     EXPECT_TRUE(EntriesOf(release.orderID).isEmpty());
 }
 
-// A record that cannot be written is told once, saying that what the last changes owe does not
-// outlive the program; this run still settles them. A file that can be neither read nor set aside
-// is told so, and stays as it was.
-TEST_F(OrderDoubtsFileTest, ARecordThatCannotBeWrittenIsToldOnce)
+// A change that the record cannot take is not kept, not even in this program's memory: the change
+// answers so, with the file and the cause, the user is told once a run, and the record reads as it
+// was. A change with nothing to write still reads. A record that can be neither read nor set aside
+// is told so at the login, and stays as it was; an earlier record that cannot be taken over still
+// shows its doubts.
+TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
 {
-    const QString notWritten = QStringLiteral(
-        "Die Liste der Aufträge, deren letzte Änderung noch nicht als gespeichert bekannt ist, ließ sich "
-        "nicht "
-        "schreiben. Was die letzten Änderungen noch schuldig sind, wird beim nächsten Lesen ihrer Aufträge "
-        "gesendet, solange das Programm läuft, geht aber mit dem Ende des Programms verloren: Bitte prüfen "
-        "Sie "
-        "diese Aufträge nach dem nächsten Start.");
-    const QString notMoved =
-        QStringLiteral("Die Liste der Aufträge, deren letzte Änderung noch nicht als gespeichert bekannt "
-                       "ist, ließ sich weder "
-                       "lesen noch beiseitelegen: Sie bleibt, wie sie ist. Was diese Änderungen noch "
-                       "schuldig sind, wird nicht "
-                       "von selbst nachgeholt, und was die Änderungen von jetzt an schulden, bleibt nur "
-                       "erhalten, solange das "
-                       "Programm läuft: Bitte prüfen Sie die zuletzt geänderten Aufträge.");
+    enum class Blocked { File, Folder, FileSize };
     const struct {
         const char* what;
-        QByteArray bytes;  // the file as it is
-        bool lockFolder;   // the folder cannot be written (else the file)
-        QString toldFirst; // at the login
+        Blocked blocked;
+        QString cause;        // in the detail
+        bool garbled = false; // the database is not one
+        bool earlier = false; // the doubt waits in the earlier version's record
     } records[] = {
-        {"a file that cannot be written", "{\"Doubts\": []}", false, {}},
-        {"a folder that cannot be written", "{\"Doubts\": []}", true, {}},
-        {"a garbled file in a folder that cannot be written", "{\"Doubts\": [", true, notMoved},
+        {"a file that cannot be written", Blocked::File, "read-only"},
+        {"a folder that cannot be written", Blocked::Folder, "folder read-only"},
+        {"a full disk", Blocked::FileSize, {}},
+        {"a garbled database in a folder that cannot be written", Blocked::Folder, "not readable", true},
+        {"an earlier record in a folder that cannot be written", Blocked::Folder, "folder read-only", false,
+         true},
     };
     for (const auto& record : records) {
         SCOPED_TRACE(record.what);
-        OrderDoubts::Reset();
+        OrderDoubtsFile::Close();
         QDir(QFileInfo(path).path()).removeRecursively();
-        ASSERT_NO_FATAL_FAILURE(WriteEntries({}));
-        {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        // The record holds one doubt.
+        const OrderDoubts::Doubt held = ReleaseOf(CopyOrder());
+        if (record.earlier) {
+            ASSERT_NO_FATAL_FAILURE(WriteEarlier({EntryOfAnother(held)}));
+        } else if (record.garbled) {
             QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(record.bytes);
-        }
-        messages.shown.clear();
-        LockedEntry locked(record.lockFolder ? QFileInfo(path).path() : path);
-        if (!locked.Ready())
-            GTEST_SKIP() << "the file system keeps nothing from being written here";
-        NewProgram("bergmann");
-        QCoreApplication::processEvents();
-        if (record.toldFirst.isEmpty()) {
-            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\"Doubts\": [");
         } else {
-            ASSERT_EQ(messages.shown.size(), 1);
-            EXPECT_EQ(messages.shown[0].text, record.toldFirst);
+            OrderDoubtsFile::Open(service, "bergmann", path);
+            ASSERT_TRUE(OrderDoubtsFile::Change([&](QList<OrderDoubts::Doubt>& doubts) {
+                            doubts << held;
+                            return true;
+                        }).written);
+            OrderDoubtsFile::Close();
         }
-        messages.shown.clear();
+        const QByteArray before = FileBytes();
+        std::unique_ptr<LockedEntry> locked;
+        std::unique_ptr<FileSizeLimit> limit;
+        if (record.blocked != Blocked::FileSize) {
+            locked = std::make_unique<LockedEntry>(record.blocked == Blocked::Folder ? QFileInfo(path).path()
+                                                                                        : path);
+            if (!locked->Ready())
+                GTEST_SKIP() << "the file system keeps nothing from being written here";
+        }
 
-        const OrderDoubts::Doubt first = ReleaseOf(CopyOrder());
-        ASSERT_NO_FATAL_FAILURE(LeaveOpen(first));
-        const OrderDoubts::Doubt second = ReleaseOf(CopyOrder());
-        ASSERT_NO_FATAL_FAILURE(LeaveOpen(second));
-        QCoreApplication::processEvents();
-        if (record.toldFirst.isEmpty()) {
-            ASSERT_EQ(messages.shown.size(), 1) << "told once";
-            EXPECT_EQ(messages.shown[0].text, notWritten);
-            EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Warning);
+        const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, "bergmann", path);
+        if (record.garbled) {
+            EXPECT_EQ(opened.notice, OrderDoubtsFile::Notice::LeftAsItIs);
+            EXPECT_TRUE(opened.detail.contains(QDir::toNativeSeparators(path))) << opened.detail.toStdString();
         } else {
-            EXPECT_TRUE(messages.shown.isEmpty()) << "told once a run";
+            EXPECT_TRUE(opened.read);
+            ASSERT_EQ(opened.doubts.size(), 1) << "what the record holds still reads";
+            EXPECT_EQ(opened.doubts[0].orderID, held.orderID);
+            EXPECT_EQ(opened.notice,
+                      record.earlier ? OrderDoubtsFile::Notice::NotWritten : OrderDoubtsFile::Notice::None)
+                << "a login that writes nothing tells nothing";
         }
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), record.bytes) << "the file as it was";
+        if (record.blocked == Blocked::FileSize)
+            limit = std::make_unique<FileSizeLimit>(before.size());
+
+        const auto add = [&] {
+            OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
+            doubt.mail->body = QString(8192, 'x'); // more than the record's free pages hold
+            return OrderDoubtsFile::Change([doubt](QList<OrderDoubts::Doubt>& doubts) {
+                doubts << doubt;
+                return true;
+            });
+        };
+        const OrderDoubtsFile::Record first = add();
+        const OrderDoubtsFile::Record second = add();
+        const OrderDoubtsFile::Record nothing =
+            OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>&) { return false; });
+        const OrderDoubtsFile::Record read = OrderDoubtsFile::Read();
+        limit.reset();
+        const OrderDoubtsFile::Failure failure =
+            record.garbled ? OrderDoubtsFile::Failure::NotRead : OrderDoubtsFile::Failure::NotWritable;
+        for (const OrderDoubtsFile::Record* change : {&first, &second}) {
+            EXPECT_FALSE(change->written);
+            EXPECT_EQ(change->failure, failure);
+            EXPECT_TRUE(change->detail.startsWith(QDir::toNativeSeparators(path)))
+                << change->detail.toStdString();
+            if (!record.cause.isEmpty()) {
+                EXPECT_TRUE(change->detail.endsWith(record.cause)) << change->detail.toStdString();
+            }
         }
-        // This run still settles them, once.
-        ASSERT_NO_FATAL_FAILURE(ReadList());
-        QStringList mails = MailsSent();
-        mails.sort();
-        QStringList owed{first.mail->subject, second.mail->subject};
-        owed.sort();
-        EXPECT_EQ(mails, owed);
-        Service().ClearLog();
-        ASSERT_NO_FATAL_FAILURE(ReadList());
-        EXPECT_TRUE(MailsSent().isEmpty());
+        if (!record.garbled && !record.earlier) {
+            EXPECT_EQ(first.notice, OrderDoubtsFile::Notice::NotWritten);
+        }
+        EXPECT_EQ(second.notice, OrderDoubtsFile::Notice::None) << "told once a run";
+        if (!record.garbled) {
+            EXPECT_TRUE(nothing.written) << "nothing was to be written";
+            EXPECT_EQ(nothing.failure, OrderDoubtsFile::Failure::None);
+            ASSERT_EQ(nothing.doubts.size(), 1);
+            EXPECT_TRUE(read.read);
+            ASSERT_EQ(read.doubts.size(), 1) << "nothing of the changes kept";
+            EXPECT_EQ(read.doubts[0].orderID, held.orderID);
+        }
+        EXPECT_EQ(FileBytes(), before) << "the record as it was";
+        locked.reset();
+        OrderDoubtsFile::Close();
     }
+}
+
+// Another program holds the record (its transaction open, as a program stopped in the middle of a
+// change): a change waits for the record's busy time-out and is then not kept, saying so; the windows
+// stay alive meanwhile; a read still answers, with what the record holds. Once the other program
+// lets go, the next change is kept.
+TEST_F(OrderDoubtsFileTest, ARecordHeldByAnotherProgramEndsAChangeAsBusy)
+{
+    const OrderDoubts::Doubt held = ReleaseOf(CopyOrder());
+    OrderDoubtsFile::Open(service, "bergmann", path);
+    const auto add = [](const OrderDoubts::Doubt& doubt) {
+        return OrderDoubtsFile::Change([doubt](QList<OrderDoubts::Doubt>& doubts) {
+            doubts << doubt;
+            return true;
+        });
+    };
+    ASSERT_TRUE(add(held).written);
+    OtherConnection other(path);
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    const OrderDoubtsFile::Record busy = add(ReleaseOf(CopyOrder()));
+    const qint64 waitedMs = waited.elapsed();
+    EXPECT_FALSE(busy.written);
+    EXPECT_EQ(busy.failure, OrderDoubtsFile::Failure::Busy);
+    EXPECT_TRUE(busy.detail.startsWith(QDir::toNativeSeparators(path))) << busy.detail.toStdString();
+    EXPECT_EQ(busy.notice, OrderDoubtsFile::Notice::None);
+    EXPECT_GE(waitedMs, OrderDoubtsFile::kBusyTimeoutMs) << "the busy time-out is waited for";
+    EXPECT_LT(waitedMs, 10 * OrderDoubtsFile::kBusyTimeoutMs) << "the change hung";
+    EXPECT_GT(ticks, 0) << "the timers fire while the change waits";
+
+    const OrderDoubtsFile::Record read = OrderDoubtsFile::Read();
+    EXPECT_TRUE(read.read);
+    EXPECT_EQ(read.failure, OrderDoubtsFile::Failure::None);
+    ASSERT_EQ(read.doubts.size(), 1) << "the busy change is not kept";
+    EXPECT_EQ(read.doubts[0].orderID, held.orderID);
+    const OrderDoubtsFile::Record nothing = OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>&) { return false; });
+    EXPECT_TRUE(nothing.written) << "a change with nothing to write reads";
+    EXPECT_EQ(nothing.doubts.size(), 1);
+
+    ASSERT_TRUE(other.Exec("ROLLBACK"));
+    const OrderDoubts::Doubt later = ReleaseOf(CopyOrder());
+    EXPECT_TRUE(add(later).written);
+    EXPECT_EQ(OrderDoubtsFile::Read().doubts.size(), 2);
+}
+
+// The program's end does not leave a change of the record half-waited: asked to end while a
+// change waits for another program's transaction, the change still ends and is kept, and changes
+// asked after the end was asked are kept too.
+TEST_F(OrderDoubtsFileTest, TheProgramsEndDoesNotSkipTheRecordsChanges)
+{
+    OrderDoubtsFile::Open(service, "bergmann", path);
+    const auto add = [](const OrderDoubts::Doubt& doubt) {
+        return OrderDoubtsFile::Change([doubt](QList<OrderDoubts::Doubt>& doubts) {
+            doubts << doubt;
+            return true;
+        });
+    };
+    ASSERT_TRUE(add(ReleaseOf(CopyOrder())).written); // the record exists
+    auto other = std::make_unique<OtherConnection>(path);
+    ASSERT_TRUE(other->Exec("BEGIN IMMEDIATE"));
+    // The end is asked while the change waits; the other program lets go a moment later.
+    QTimer::singleShot(100, [] { DiskWait::Leave(); });
+    QTimer::singleShot(300, [&] { other->Exec("ROLLBACK"); });
+    const OrderDoubtsFile::Record during = add(ReleaseOf(CopyOrder()));
+    EXPECT_TRUE(DiskWait::Leaving()) << "the end was asked during the change";
+    EXPECT_TRUE(during.written);
+    EXPECT_EQ(during.failure, OrderDoubtsFile::Failure::None);
+    DiskWait::Leave();
+    const OrderDoubtsFile::Record after = add(ReleaseOf(CopyOrder()));
+    EXPECT_TRUE(after.written);
+    DiskWait::Reset();
+    EXPECT_EQ(OrderDoubtsFile::Read().doubts.size(), 3);
+}
+
+// A change writes only the entries that differ: a part marked done rewrites its entry's row alone,
+// a doubt gone deletes its row alone, and the rows of other programs' scopes are not touched.
+TEST_F(OrderDoubtsFileTest, AChangeWritesOnlyTheEntriesThatDiffer)
+{
+    OrderDoubtsFile::Open(service, "bergmann", path);
+    QList<OrderDoubts::Doubt> three{ReleaseOf(CopyOrder()), ReleaseOf(CopyOrder()), ReleaseOf(CopyOrder())};
+    const OrderDoubtsFile::Record kept = OrderDoubtsFile::Change([&](QList<OrderDoubts::Doubt>& doubts) {
+        doubts << three;
+        return true;
+    });
+    ASSERT_TRUE(kept.written);
+    ASSERT_EQ(kept.doubts.size(), 3);
+    QStringList entries;
+    for (const OrderDoubts::Doubt& doubt : kept.doubts)
+        entries << doubt.entry;
+    {
+        OtherConnection other(path);
+        ASSERT_TRUE(other.Exec("INSERT INTO doubts (entry, service, userName, orderID, doubt) "
+                               "VALUES ('of-nord', ?, 'bergmann.nord', 'x', '{}')",
+                               {service}));
+        ASSERT_TRUE(other.Exec("CREATE TABLE touched (entry TEXT, how TEXT)"));
+        for (const char* trigger :
+             {"CREATE TRIGGER onUpdate AFTER UPDATE ON doubts BEGIN INSERT INTO touched VALUES (old.entry, "
+              "'update'); END",
+              "CREATE TRIGGER onDelete AFTER DELETE ON doubts BEGIN INSERT INTO touched VALUES (old.entry, "
+              "'delete'); END",
+              "CREATE TRIGGER onInsert AFTER INSERT ON doubts BEGIN INSERT INTO touched VALUES (new.entry, "
+              "'insert'); END"})
+            ASSERT_TRUE(other.Exec(trigger));
+    }
+    const struct {
+        const char* what;
+        std::function<bool(QList<OrderDoubts::Doubt>&)> change;
+        QStringList touched; // entry index:how
+    } changes[] = {
+        {"a part done",
+         [](QList<OrderDoubts::Doubt>& doubts) {
+             doubts[1].owed.removeFirst();
+             return true;
+         },
+         {"1:update"}},
+        {"a claim",
+         [](QList<OrderDoubts::Doubt>& doubts) {
+             doubts[2].claim = OrderDoubtsFile::Mark();
+             return true;
+         },
+         {"2:update"}},
+        {"nothing changed, written all the same", [](QList<OrderDoubts::Doubt>&) { return true; }, {}},
+        {"a doubt gone",
+         [](QList<OrderDoubts::Doubt>& doubts) {
+             doubts.removeAt(0);
+             return true;
+         },
+         {"0:delete"}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        OtherConnection other(path);
+        ASSERT_TRUE(other.Exec("DELETE FROM touched"));
+        ASSERT_TRUE(OrderDoubtsFile::Change(change.change).written);
+        QStringList touched;
+        for (const QVariantList& row : other.Rows("SELECT entry, how FROM touched"))
+            touched << QString::number(entries.indexOf(row[0].toString())) + ":" + row[1].toString();
+        EXPECT_EQ(touched, change.touched);
+    }
+    OtherConnection other(path);
+    EXPECT_EQ(other.Rows("SELECT entry FROM doubts WHERE userName = 'bergmann.nord'").size(), 1);
+}
+
+// The mark file of a program that has ended (killed: the file stays behind) is removed where it is
+// met: by the question whether that program runs, and at a login, whether or not an entry names
+// it. The mark file of a program that runs stays.
+TEST_F(OrderDoubtsFileTest, AnEndedProgramsMarkFileIsRemovedWhereItIsMet)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    // A lock file as a killed program leaves it: made by this process, then naming a process that
+    // was killed.
+    QProcess killed;
+    killed.start("sleep", {"60"});
+    ASSERT_TRUE(killed.waitForStarted(30000));
+    const qint64 killedPid = killed.processId();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(30000)) << "the program hung";
+    const auto leaveBehind = [&](const QString& mark) {
+        const QString file = OrderDoubtsFile::MarkFile(path, mark);
+        QByteArray bytes;
+        {
+            QLockFile lock(file);
+            EXPECT_TRUE(lock.tryLock(0));
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        QList<QByteArray> lines = bytes.split('\n');
+        lines[0] = QByteArray::number(killedPid);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
+        return file;
+    };
+    const QString unnamed = leaveBehind("ended-and-named-nowhere");
+    QLockFile running(OrderDoubtsFile::MarkFile(path, "running"));
+    ASSERT_TRUE(running.tryLock(0));
+
+    OrderDoubtsFile::Open(service, "bergmann", path);
+    EXPECT_FALSE(QFileInfo::exists(unnamed)) << "removed at the login";
+    EXPECT_TRUE(QFileInfo::exists(OrderDoubtsFile::MarkFile(path, "running")));
+    EXPECT_TRUE(QFileInfo::exists(OrderDoubtsFile::MarkFile(path, OrderDoubtsFile::Mark())))
+        << "this program's own";
+
+    const QString asked = leaveBehind("ended-and-asked");
+    EXPECT_TRUE(OrderDoubtsFile::Runs("running"));
+    EXPECT_TRUE(QFileInfo::exists(OrderDoubtsFile::MarkFile(path, "running")));
+    EXPECT_FALSE(OrderDoubtsFile::Runs("ended-and-asked"));
+    EXPECT_FALSE(QFileInfo::exists(asked)) << "removed when asked";
 }
 
 // A settling read that leaves an owed step open again sends nothing more for the action the user

@@ -23,6 +23,8 @@
 #include "update/UpdateTransferDriver.h"
 #include "update/UpdaterEngine.h"
 
+#include "platform/ProgramEnd.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <utility>
@@ -36,6 +38,7 @@ void ResetProcessState()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProcessState::Reset();
     OrderDoubts::Reset();
+    ProgramEnd::ForgetAsk();
 
     MessageDialog::SetInstance(nullptr);
     PopupMenu::SetInstance(nullptr);

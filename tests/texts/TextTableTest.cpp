@@ -78,6 +78,10 @@ const QStringList& ExpectedKeys()
         "MessageBox_DoubtsNotRead",
         "MessageBox_DoubtsNotMoved",
         "MessageBox_DoubtsNotWritten",
+        "MessageBox_HeldBackProgramEnds",
+        "MessageBox_HeldBackRecordBusy",
+        "MessageBox_HeldBackRecordNotWritable",
+        "MessageBox_HeldBackOtherProgramSettles",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -370,8 +374,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 296);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 296);
+    ASSERT_EQ(ExpectedKeys().size(), 300);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 300);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -381,7 +385,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 296 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 300 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -391,7 +395,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 296);
+    ASSERT_EQ(entries.size(), 300);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -481,6 +485,8 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_OnlyOwedSent", "{fields}"},
         {"MessageBox_ReleasePartlyUnknown", "{fields}"},
         {"MessageBox_OwedUnknown", "{fields}"},
+        {"MessageBox_DoubtsNotWritten", "{detail}"},
+        {"MessageBox_HeldBackRecordNotWritable", "{detail}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -743,6 +749,10 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_DoubtsNotRead",
                                    "MessageBox_DoubtsNotMoved",
                                    "MessageBox_DoubtsNotWritten",
+                                   "MessageBox_HeldBackProgramEnds",
+                                   "MessageBox_HeldBackRecordBusy",
+                                   "MessageBox_HeldBackRecordNotWritable",
+                                   "MessageBox_HeldBackOtherProgramSettles",
                                    "MessageBox_OwedUnknown",
                                    "MessageBox_NotWhileOwedOpen",
                                    "MessageBox_MailUnknown",
