@@ -191,12 +191,14 @@ TEST_F(RecordAheadOfCalls, TheProgramsEndKeepsWhatIsStillOwedInTheRecord)
     } cuts[] = {
         // The mail on its way may have arrived: it counts as sent, and nothing is left.
         {"during the mail", "SendMail", "", "", false},
-        {"during an owed step", "UpdateOrder", "propertyName", "Sighted", true},
+        // The steps after it are held back by the end: still owed, not refused.
+        {"during an owed step", "UpdateOrder", "propertyName", "Info", true},
     };
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.what);
         NewProgram("bergmann");
-        const OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
+        OrderDoubts::Doubt doubt = ReleaseOf(CopyOrder());
+        doubt.owed.prepend({"Info", "eilig"});
         ASSERT_NO_FATAL_FAILURE(LeaveOpen(doubt));
         NewProgram("bergmann");
         HeldCalls held;
@@ -228,6 +230,10 @@ TEST_F(RecordAheadOfCalls, TheProgramsEndKeepsWhatIsStillOwedInTheRecord)
         ASSERT_NO_FATAL_FAILURE(ReadList());
         EXPECT_EQ(mailsBefore + MailsSent().size(), 1) << "one mail in all";
         EXPECT_TRUE(Held().isEmpty());
+        const OrderPtr done = Page(doubt.orderID);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->FieldSentAs("SightedBy")->Text().toLower(), kBergmannUser.toLower())
+            << "each owed step goes once the program is back";
         NewProgram("bergmann");
         ASSERT_NO_FATAL_FAILURE(ReadList());
         EXPECT_EQ(MailsSent(), QStringList());
