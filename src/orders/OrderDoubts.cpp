@@ -378,6 +378,50 @@ Settlement SettledElsewhere(const QList<Doubt>& doubts, const OrderPtr& copy, co
     return settlement;
 }
 
+// What the service holds of the order: its copy (null: a new order it has not made), or the
+// failed read's outcome.
+struct CopyRead {
+    bool read = false;
+    OrderPtr copy;
+    CallOutcome outcome;
+};
+
+// A new order by its customer's whole list, any other by its ID. The whole list answers either
+// way; a service may answer an ID it holds nothing of with a fault, so the order by its ID only adds
+// what a list that cannot be read leaves open.
+CopyRead ReadCopy(OrderLookup& lookup, const QString& orderID, const QString& customerID, bool creation)
+{
+    const QString key = KeyOf(orderID);
+    CopyRead out;
+    if (creation) {
+        const LookupAnswer<QList<OrderPtr>> list = lookup.WholeOrderList(customerID);
+        if (!list.Failed()) {
+            for (const OrderPtr& listed : list.Value())
+                if (IsCopyOf(listed, key))
+                    out.copy = listed;
+            out.read = true;
+            out.outcome = list.Outcome();
+            return out;
+        }
+        const LookupAnswer<OrderPtr> byID = lookup.GetOrderByID(orderID);
+        if (byID.Failed() || !IsCopyOf(byID.Value(), key) || byID.Value()->Number()->Value().toLongLong() <= 0) {
+            out.outcome = list.Outcome();
+            return out;
+        }
+        out.read = true;
+        out.copy = byID.Value();
+        out.outcome = byID.Outcome();
+        return out;
+    }
+    const LookupAnswer<OrderPtr> answer = lookup.GetOrderByID(orderID);
+    out.outcome = answer.Outcome();
+    if (answer.Failed() || !IsCopyOf(answer.Value(), key))
+        return out;
+    out.read = true;
+    out.copy = answer.Value();
+    return out;
+}
+
 // Reads an order whose change this program left unknown and another program settled.
 Settlement ReadAgain(const QString& orderID)
 {
@@ -390,30 +434,15 @@ Settlement ReadAgain(const QString& orderID)
     const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
     if (!lookup || doubts.isEmpty())
         return unknown;
-    OrderPtr copy;
-    CallOutcome read;
-    if (unknown.kind == Kind::Creation) {
-        // Decided from this program's own read of the customer's whole list.
-        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(doubts.last().customerID);
-        if (list.Failed()) {
-            unknown.read = list.Outcome();
-            return unknown;
-        }
-        for (const OrderPtr& listed : list.Value())
-            if (IsCopyOf(listed, key))
-                copy = listed;
-        read = list.Outcome();
-    } else {
-        const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(orderID);
-        if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
-            unknown.read = answer.Outcome();
-            return unknown;
-        }
-        copy = answer.Value();
-        read = answer.Outcome();
+    // A new job is decided from this program's own read of the customer's list.
+    const CopyRead read =
+        ReadCopy(*lookup, orderID, doubts.last().customerID, unknown.kind == Kind::Creation);
+    if (!read.read) {
+        unknown.read = read.outcome;
+        return unknown;
     }
     LeftUnknown().remove(key);
-    return SettledElsewhere(doubts, copy, read);
+    return SettledElsewhere(doubts, read.copy, read.outcome);
 }
 
 // Settles the open doubts of the order by one read; nothing when none is open.
@@ -457,44 +486,19 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
         letGo();
         return unknown;
     }
-    OrderPtr copy;
-    CallOutcome read;
     const bool creation = std::any_of(claimed.doubts.cbegin(), claimed.doubts.cend(),
                                       [](const Doubt& d) { return d.kind == Kind::Creation; });
-    if (creation) {
-        // The whole list answers either way; a service may answer an ID it holds nothing of with
-        // a fault, so the order by its ID only adds what a list that cannot be read leaves open.
-        const LookupAnswer<QList<OrderPtr>> list = lookup->WholeOrderList(claimed.doubts.last().customerID);
-        if (!list.Failed()) {
-            for (const OrderPtr& listed : list.Value())
-                if (IsCopyOf(listed, key))
-                    copy = listed;
-            read = list.Outcome();
-        } else {
-            const LookupAnswer<OrderPtr> byID = lookup->GetOrderByID(orderID);
-            if (byID.Failed() || !IsCopyOf(byID.Value(), key) ||
-                byID.Value()->Number()->Value().toLongLong() <= 0) {
-                letGo();
-                unknown.read = list.Outcome();
-                return unknown;
-            }
-            copy = byID.Value();
-            read = byID.Outcome();
-        }
-    } else {
-        const LookupAnswer<OrderPtr> answer = lookup->GetOrderByID(orderID);
-        if (answer.Failed() || !IsCopyOf(answer.Value(), key)) {
-            letGo();
-            unknown.read = answer.Outcome();
-            return unknown;
-        }
-        copy = answer.Value();
-        read = answer.Outcome();
+    const CopyRead read = ReadCopy(*lookup, orderID, claimed.doubts.last().customerID, creation);
+    if (!read.read) {
+        letGo();
+        unknown.read = read.outcome;
+        return unknown;
     }
+    const OrderPtr copy = read.copy;
     LeftUnknown().remove(key);
     Settlement settlement;
     for (qsizetype i = 0; i < claimed.doubts.size(); ++i)
-        Join(settlement, Carry(claimed.doubts[i], copy, read), i == 0);
+        Join(settlement, Carry(claimed.doubts[i], copy, read.outcome), i == 0);
     return settlement;
 }
 
