@@ -110,7 +110,6 @@ class OrderDoubtsFileTest : public wsServiceFixture {
         WebServices::SetUserService(nullptr);
         WebServices::SetOrderService(nullptr);
         wsServiceFixture::TearDown();
-        system(("find " + home.path().toStdString() + " -ls; lsattr -Rd " + home.path().toStdString() + "/config/*/*").c_str()); // DEBUG
     }
 
     // The program ends (nothing is written then) and a new one logs in as the user with the
@@ -242,8 +241,10 @@ class OrderDoubtsFileTest : public wsServiceFixture {
         for (const QJsonValue& value : entries) {
             QJsonObject doubt = value.toObject();
             const QString claim = doubt.take("Claim").toString(QStringLiteral(""));
-            const QVariantList columns{doubt.take("Entry").toString(), doubt.take("Service").toString(),
-                                       doubt.take("User").toString(), doubt.value("OrderID").toString(),
+            const QVariantList columns{doubt.take("Entry").toString(),
+                                       doubt.take("Service").toString(),
+                                       doubt.take("User").toString(),
+                                       doubt.value("OrderID").toString(),
                                        QString::fromUtf8(QJsonDocument(doubt).toJson(QJsonDocument::Compact)),
                                        claim};
             ASSERT_FALSE(columns[0].toString().isEmpty()) << "every entry of the database has its ID";
@@ -484,8 +485,11 @@ TEST_F(OrderDoubtsFileTest, EntriesARunDoesNotReadStayAsTheyWere)
                     {"Entry", "reprint-1"},
                     {"Kind", "Reprint"},
                     {"OrderID", CopyOrder()}},
-        QJsonObject{
-            {"Service", service}, {"User", "bergmann"}, {"Entry", "reprint-2"}, {"Kind", "Reprint"}, {"OrderID", newer}},
+        QJsonObject{{"Service", service},
+                    {"User", "bergmann"},
+                    {"Entry", "reprint-2"},
+                    {"Kind", "Reprint"},
+                    {"OrderID", newer}},
     };
     ASSERT_NO_FATAL_FAILURE(WriteEntries(unread));
 
@@ -586,12 +590,14 @@ TEST_F(OrderDoubtsFileTest, TheEarlierRecordIsTakenOverOnceAndRemoved)
         OrderDoubts::Reset();
         QDir(QFileInfo(path).path()).removeRecursively();
         const OrderDoubts::Doubt own = ReleaseOf(CopyOrder());
-        ASSERT_TRUE(WebServices::OrderService()->UpdateOrder(own.orderID, "ProductionReleaseBy", kBergmannUser));
-        const OrderDoubts::Doubt nord = ReleaseOf(CopyOrder(kNord), kNord);
-        ASSERT_TRUE(WebServices::OrderService()->UpdateOrder(nord.orderID, "ProductionReleaseBy", kBergmannUser));
-        const OrderDoubts::Doubt withoutID = ReleaseOf(CopyOrder());
         ASSERT_TRUE(
-            WebServices::OrderService()->UpdateOrder(withoutID.orderID, "ProductionReleaseBy", kBergmannUser));
+            WebServices::OrderService()->UpdateOrder(own.orderID, "ProductionReleaseBy", kBergmannUser));
+        const OrderDoubts::Doubt nord = ReleaseOf(CopyOrder(kNord), kNord);
+        ASSERT_TRUE(
+            WebServices::OrderService()->UpdateOrder(nord.orderID, "ProductionReleaseBy", kBergmannUser));
+        const OrderDoubts::Doubt withoutID = ReleaseOf(CopyOrder());
+        ASSERT_TRUE(WebServices::OrderService()->UpdateOrder(withoutID.orderID, "ProductionReleaseBy",
+                                                             kBergmannUser));
         QJsonObject ofNord = EntryOfAnother(nord);
         ofNord.insert("User", "bergmann.nord");
         QJsonObject noID = EntryOfAnother(withoutID);
@@ -849,7 +855,7 @@ TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
         std::unique_ptr<FileSizeLimit> limit;
         if (record.blocked != Blocked::FileSize) {
             locked = std::make_unique<LockedEntry>(record.blocked == Blocked::Folder ? QFileInfo(path).path()
-                                                                                        : path);
+                                                                                     : path);
             if (!locked->Ready())
                 GTEST_SKIP() << "the file system keeps nothing from being written here";
         }
@@ -857,7 +863,8 @@ TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
         const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, "bergmann", path);
         if (record.garbled) {
             EXPECT_EQ(opened.notice, OrderDoubtsFile::Notice::LeftAsItIs);
-            EXPECT_TRUE(opened.detail.contains(QDir::toNativeSeparators(path))) << opened.detail.toStdString();
+            EXPECT_TRUE(opened.detail.contains(QDir::toNativeSeparators(path)))
+                << opened.detail.toStdString();
         } else {
             EXPECT_TRUE(opened.read);
             ASSERT_EQ(opened.doubts.size(), 1) << "what the record holds still reads";
@@ -951,7 +958,8 @@ TEST_F(OrderDoubtsFileTest, ARecordHeldByAnotherProgramEndsAChangeAsBusy)
     EXPECT_EQ(read.failure, OrderDoubtsFile::Failure::None);
     ASSERT_EQ(read.doubts.size(), 1) << "the busy change is not kept";
     EXPECT_EQ(read.doubts[0].orderID, held.orderID);
-    const OrderDoubtsFile::Record nothing = OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>&) { return false; });
+    const OrderDoubtsFile::Record nothing =
+        OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>&) { return false; });
     EXPECT_TRUE(nothing.written) << "a change with nothing to write reads";
     EXPECT_EQ(nothing.doubts.size(), 1);
 

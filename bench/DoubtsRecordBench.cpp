@@ -1,0 +1,105 @@
+// Times the record of doubts as a list read uses it: a Read, and a Change that claims nothing (a
+// settlement that finds nothing of its own), with 500 entries of other users in the record; and a
+// Change that keeps one doubt and one that lets it go again. Real files in a temporary folder.
+// Run: build/bench/DoubtsRecordBench [rounds]
+//
+// Target: a Change that claims nothing costs no more than the hand-written file's did (35-65 ms
+// with 500 entries of other users).
+
+#include "orders/OrderDoubtsFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+OrderDoubts::Doubt ReleaseOf(int n)
+{
+    OrderDoubts::Doubt doubt;
+    doubt.kind = OrderDoubts::Kind::Release;
+    doubt.orderID = QStringLiteral("0f0e0d0c-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+    doubt.customerID = QStringLiteral("7a1c2d3e-4f50-4617-8a9b-0c1d2e3f4a5b");
+    doubt.decisive = {{QStringLiteral("ProductionReleaseBy"), QStringLiteral("a1b2c3d4")}};
+    doubt.owed = {{QStringLiteral("Sighted"), QStringLiteral("20261216071000")},
+                  {QStringLiteral("SightedBy"), QStringLiteral("a1b2c3d4")}};
+    doubt.mail = SellerMail::Letter{QStringLiteral("5e11e400-0000-4000-8000-0000000000aa"),
+                                    QStringLiteral("k.bergmann@bergmann-foto.example"),
+                                    QStringLiteral("verkauf@orvenwald.example"),
+                                    QStringLiteral("Vantorel - New Job - BFG - %1").arg(n),
+                                    QStringLiteral("Auftrag %1\rBitte eilig\r").arg(n)};
+    doubt.since = QDateTime::currentDateTimeUtc();
+    return doubt;
+}
+
+struct Times {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Times Measure(int rounds, const std::function<void()>& step)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms.front(), ms[ms.size() / 2], ms.back()};
+}
+
+void Print(const char* what, const Times& t)
+{
+    std::printf("%-54s min %7.2f ms  median %7.2f ms  max %7.2f ms\n", what, t.min, t.median, t.max);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString path = dir.filePath(QStringLiteral("Vantorel/Vantorel.doubts.db"));
+    const QString service = QStringLiteral("https://dienst.example/");
+    const auto nothing = [](QList<OrderDoubts::Doubt>&) { return false; };
+
+    for (const int others : {0, 500}) {
+        std::printf("%d entries of other users:\n", others);
+        // The other users' entries, ten each.
+        for (int user = 0; user < others / 10; ++user) {
+            OrderDoubtsFile::Open(service, QStringLiteral("other-%1").arg(user), path);
+            OrderDoubtsFile::Change([user](QList<OrderDoubts::Doubt>& doubts) {
+                for (int i = 0; i < 10; ++i)
+                    doubts << ReleaseOf(user * 10 + i);
+                return true;
+            });
+            OrderDoubtsFile::Close();
+        }
+        OrderDoubtsFile::Open(service, QStringLiteral("bergmann"), path);
+        Print("  Read", Measure(rounds, [] { OrderDoubtsFile::Read(); }));
+        Print("  Change that claims nothing", Measure(rounds, [&] { OrderDoubtsFile::Change(nothing); }));
+        Print("  Change that keeps a doubt, then one that lets it go", Measure(rounds, [] {
+                  OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>& doubts) {
+                      doubts << ReleaseOf(999999);
+                      return true;
+                  });
+                  OrderDoubtsFile::Change([](QList<OrderDoubts::Doubt>& doubts) {
+                      doubts.clear();
+                      return true;
+                  });
+              }));
+        OrderDoubtsFile::Close();
+    }
+    return 0;
+}
