@@ -39,13 +39,13 @@ class OrderDoubtsFixture : public wsServiceFixture {
         wsServiceFixture::TearDown();
     }
 
-    // The program ends and a new one logs in as the user with the service.
-    void NewProgram(const QString& user)
+    // The program ends and a new one logs in as the user with the service at that address.
+    void NewProgram(const QString& user, const QString& address = {})
     {
         OrderDoubts::Reset();
         Globals::Customers()->Clear();
         const QString userID = WebServices::UserService()->Login(user, kPassword);
-        OrderDoubts::Resume(service, user);
+        OrderDoubts::Resume(address.isEmpty() ? service : address, user);
         ASSERT_TRUE(Globals::Customers()->LoadCustomersByUserID(userID)) << user.toStdString();
         Service().ClearLog();
     }
