@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -71,14 +72,18 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
         if (burst && burst->state() != QProcess::NotRunning) {
             burst->kill();
             burst->waitForFinished(3000);
+            // The hand may have held the program up.
+            if (driven->state() != QProcess::NotRunning)
+                ::kill(pid_t(driven->processId()), SIGCONT);
         }
         RunningProgram::TearDown();
     }
 
     // A hand that types on without looking at the screen: xdotool presses these keys (key names)
     // one after another with short pauses (or at a slow typist's pace), while the test watches
-    // the windows.
-    void StartBurst(const QStringList& keys, int keyMs = kBurstKeyMs)
+    // the windows. heldUp: the program is stopped (as on a machine that gives it no time) from
+    // 0.2 s before the last key until 0.3 s after it; the X server keeps the key for it.
+    void StartBurst(const QStringList& keys, int keyMs = kBurstKeyMs, bool heldUp = false)
     {
         burst = std::make_unique<QProcess>();
         burst->setProcessEnvironment(environment);
@@ -95,6 +100,23 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
                 args << "key"
                      << "--delay" << QString::number(kStrokeMs) << key;
             }
+        }
+        if (heldUp) {
+            // One shell times the keys and the stop, so that the stop surrounds the last key.
+            const QString pid = QString::number(driven->processId());
+            const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 3); };
+            QString script;
+            for (const QString& key : keys.mid(0, keys.size() - 1))
+                script +=
+                    QStringLiteral("%1 key --delay %2 %3; sleep %4; ")
+                        .arg(xdotool, QString::number(kStrokeMs), key, seconds(keyMs - kStrokeMs - 200));
+            script +=
+                QStringLiteral("kill -STOP %1; sleep 0.2; %2 key --delay %3 %4; sleep 0.3; kill -CONT %1")
+                    .arg(pid, xdotool, QString::number(kStrokeMs), keys.last());
+            burst->start(QStringLiteral("sh"), {"-c", script});
+            ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "the typing hand did not start";
+            burstClock.start();
+            return;
         }
         burst->start(xdotool, args);
         ASSERT_TRUE(burst->waitForStarted(kHangMs)) << "xdotool did not start";
@@ -189,6 +211,8 @@ struct StartupFailure {
     QStringList keys = {};   // typed instead, where given
     // The keys begin only once the message has the keyboard, as the program's first keys.
     bool onceTheMessageHasTheKeyboard = false;
+    // The program is held up around the last key (see StartBurst).
+    bool heldUpAroundTheLastKey = false;
 
     friend void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 };
@@ -268,7 +292,7 @@ TEST_P(StartupCheckFailsWhileTheLoginIsTyped, ReturnAfterAPauseEndsTheProgram)
             kHangMs);
         ASSERT_FALSE(box.id.isEmpty()) << "no message of the start-up check; " << Describe();
         ASSERT_TRUE(WaitForFocus(box)) << "the message never took the keyboard; " << Describe();
-        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
+        ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs, failure.heldUpAroundTheLastKey));
     } else {
         ASSERT_NO_FATAL_FAILURE(StartBurst(keys, failure.keyMs));
         slowPing->Open();
@@ -327,7 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
         // display the program reads it a few milliseconds later than that.
         StartupFailure{"Http503ALetterThenReturnThreeSecondsLater", FakeInjection::HttpError(503),
                        "Error: '127.0.0.1' answered with an error (HTTP status 503).", 3000, 1,
-                       kALetterAndReturn, true}),
+                       kALetterAndReturn, true},
+        // The same, while the program is held up for half a second around the Return: it reads the
+        // Return 3.3 s after the letter, but the user paused for 3 s.
+        StartupFailure{"Http503ALetterThenReturnThreeSecondsLaterWhileTheProgramIsHeldUp",
+                       FakeInjection::HttpError(503),
+                       "Error: '127.0.0.1' answered with an error (HTTP status 503).", 3000, 1,
+                       kALetterAndReturn, true, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
 
 // Nothing listens at the service's address, and the user types the login from before its window

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -1108,6 +1109,9 @@ struct KeysAcrossTheOpening {
     // The one key's release too goes to the login; the platform's own events of the key are
     // handed to the application as X11 hands them.
     bool releaseAtTheBlockedLogin = false;
+    // The program is held up (the machine gives it no time) from 0.2 s before the first Return
+    // until 0.3 s after it: the window system keeps the Return, with the moment it was typed.
+    bool heldUpAroundTheReturn = false;
 };
 
 // The X server's code of the key A.
@@ -1120,6 +1124,7 @@ void X11KeyEvent(QWindow* window, QEvent::Type type, quint8 code)
     xcb_key_press_event_t event{};
     event.response_type = type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
     event.detail = code;
+    event.time = xcb_timestamp_t(vt::test::ClockNow()); // the X server's time of the key: the test's clock
     event.event = xcb_window_t(window->winId());
     qintptr result = 0;
     QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event,
@@ -1156,6 +1161,14 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     // The message is drawn long after it opened; the Return a second after the drawing, long
     // after the last key.
     {"ReturnASecondAfterALateDrawing", "d", 1200, 1000, 2500},
+    // The same 1.3 s after the drawing, while the program is held up for half a second: it gets to
+    // the Return 1.6 s after the drawing, but the user had seen the message for 1.3 s only.
+    {.name = "ReturnUnderASecondAndAHalfAfterALateDrawingWhileTheProgramIsHeldUp",
+     .typed = "d",
+     .paceMs = 1200,
+     .returnAfterTheDrawingMs = 1300,
+     .paintHeldBackMs = 2500,
+     .heldUpAroundTheReturn = true},
     // The letter goes into the message in front, and presses nothing; nor does the Return typed
     // on at the same pace.
     {"ALetterAfterAPauseThenReturnASecondLater", "d", 1100, -1, 0, 2200},
@@ -1175,9 +1188,17 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
     {"ALetterAsTheFirstKeyThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnTwoAndAHalfSecondsLater", "a", 2500, 0, 0},
     {"ALetterAsTheFirstKeyThenReturnThreeSecondsLater", "a", 3000, 0, 0},
-    // A hand at the slowest pace is late by a few milliseconds, more where the program was busy a
-    // moment: a Return 3.1 s after the letter is still that typing.
+    // A hand at the slowest pace is late by a few milliseconds: a Return 3.1 s after the letter is
+    // still that typing.
     {"ALetterAsTheFirstKeyThenReturnThreeAndATenthSecondsLater", "a", 3100, 0, 0},
+    // The Return typed 3 s after the letter while the program is held up for half a second: the
+    // program gets to it 3.3 s after the letter, but the user paused for 3 s.
+    {.name = "ALetterAsTheFirstKeyThenReturnThreeSecondsLaterWhileTheProgramIsHeldUp",
+     .typed = "a",
+     .paceMs = 3000,
+     .returnAfterTheDrawingMs = 0,
+     .paintHeldBackMs = 0,
+     .heldUpAroundTheReturn = true},
     // The same letter as the first key, typed into the message as it comes on the screen, where it
     // goes nowhere.
     {"ALetterIntoTheMessageThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0, -1, 0, -1, {}, 0},
@@ -1216,13 +1237,12 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
 };
 
 // A key as the keyboard sends it, through the window system's queue to the window that has the
-// keyboard.
-void KeyOnItsWay(Qt::Key key, const QString& text)
+// keyboard (typed at typedAt on the test's clock, where given, else now).
+void KeyOnItsWay(Qt::Key key, const QString& text, qint64 typedAt = -1)
 {
     if (QWindow* window = QGuiApplication::focusWindow()) {
-        using Async = QWindowSystemInterface::AsynchronousDelivery;
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier, text);
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+        vt::test::KeyFromTheKeyboard(window, QEvent::KeyPress, key, text, typedAt);
+        vt::test::KeyFromTheKeyboard(window, QEvent::KeyRelease, key, text, typedAt);
     }
 }
 
@@ -1376,8 +1396,8 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                      if (row.releaseAtTheBlockedLogin)
                          X11KeyEvent(at, type, kCodeOfA);
                      QWindowSystemInterface::handleExtendedKeyEvent(
-                         at, type, Qt::Key_A, Qt::NoModifier, row.releaseAtTheBlockedLogin ? kCodeOfA : 0, 0,
-                         0, QStringLiteral("a"));
+                         at, ulong(vt::test::ClockNow()), type, Qt::Key_A, Qt::NoModifier,
+                         row.releaseAtTheBlockedLogin ? kCodeOfA : 0, 0, 0, QStringLiteral("a"));
                  }
                  if (row.releaseAtTheBlockedLogin)
                      vt::test::KeyDroppedAtABlockedWindow(Qt::Key_A);
@@ -1399,7 +1419,17 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                  const qint64 sinceTheLastKey = row.pressAtTheBlockedLogin ? 0 : hand.SinceLastKey();
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
                                                       row.paceMs - sinceTheLastKey);
-                 vt::test::ClockAfter(wait, &typing, typeReturn);
+                 if (!row.heldUpAroundTheReturn) {
+                     vt::test::ClockAfter(wait, &typing, typeReturn);
+                 } else {
+                     vt::test::ClockAfter(wait - 200, &typing, [&] {
+                         const qint64 typedAt = vt::test::ClockNow() + 200;
+                         clock.HoldUp(500);
+                         KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"), typedAt);
+                         firstReturnAt = typedAt;
+                         returnTyped = true;
+                     });
+                 }
              }
          }},
         {"the keys typed", [&] { return (hand.Done() || row.pressAtTheBlockedLogin) && returnTyped; },
@@ -1445,6 +1475,89 @@ INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKey
                          [](const ::testing::TestParamInfo<KeysAcrossTheOpening>& info) {
                              return std::string(info.param.name);
                          });
+
+// A key as X11 hands it to the program: the X server's event to the application's native filters,
+// then the key itself, delivered in the same turn, before what the filters left for later. Where
+// the input method takes the press to compose a letter, only the native filters see it.
+void X11Key(QWindow* window, QEvent::Type type, Qt::Key key, quint8 code, const QString& text = {},
+            bool takenByTheInputMethod = false)
+{
+    X11KeyEvent(window, type, code);
+    if (takenByTheInputMethod)
+        return;
+    QWindowSystemInterface::handleExtendedKeyEvent(window, ulong(vt::test::ClockNow()), type, key,
+                                                   Qt::NoModifier, code, 0, 0, text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// A modal window the user types in, and a message that the program opened by itself over it. The
+// keys typed into that window, which no modal one blocks, count in the typing's rhythm once each,
+// also where the input method takes their presses to compose a letter (X11 then shows the press to
+// the native filters only). A slow typist's composed letters, each key 2.5 s after the one before,
+// and Return 4 s after the last key: still the typing's rhythm, so the Return reaches neither
+// window. After a pause the message takes it, and the window stays.
+TEST_F(UnaskedWindows, ComposedLettersTypedUnderAMessageCountOnceInTheTypingsRhythm)
+{
+    vt::test::DrivenClock clock;
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    QDialog settings;
+    settings.setWindowModality(Qt::ApplicationModal);
+    auto* field = new QLineEdit(&settings);
+    auto* done = new QPushButton(QStringLiteral("Close"), &settings);
+    done->setDefault(true);
+    QObject::connect(done, &QPushButton::clicked, &settings, &QDialog::accept);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    field->setFocus();
+    ByTheProgram(
+        [] { MessageDialog::InformUnasked(QStringLiteral("You have the current version of Vantorel.")); });
+    const QPointer<QWidget> box = Message("You have the current version of Vantorel.");
+    ASSERT_NE(box, nullptr) << "the message waited for the window it belongs to";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &settings; }, kHangMs))
+        << "the message took the keyboard";
+
+    // A dead key, then the letter that the input method composes with it (the X server's codes).
+    struct ComposingKey {
+        Qt::Key key;
+        quint8 code;
+        const char* composes;
+    };
+    const ComposingKey keys[] = {{Qt::Key_Dead_Tilde, 51, ""},
+                                 {Qt::Key_A, 38, "ã"},
+                                 {Qt::Key_Dead_Acute, 35, ""},
+                                 {Qt::Key_E, 26, "é"}};
+    constexpr int kPaceMs = 2500;
+    constexpr int kStrokeMs = 80;
+    QWindow* window = settings.windowHandle();
+    for (const ComposingKey& k : keys) {
+        if (&k != keys)
+            vt::test::ClockWait(kPaceMs - kStrokeMs);
+        X11Key(window, QEvent::KeyPress, k.key, k.code, {}, true);
+        if (*k.composes) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(k.composes));
+            QCoreApplication::sendEvent(field, &commit);
+        }
+        vt::test::ClockWait(kStrokeMs);
+        X11Key(window, QEvent::KeyRelease, k.key, k.code);
+    }
+    EXPECT_EQ(field->text().toStdString(), "ãé") << "the composed letters went into the field";
+    vt::test::ClockWait(4000 - kStrokeMs);
+    X11Key(window, QEvent::KeyPress, Qt::Key_Return, 36, QStringLiteral("\r"));
+    X11Key(window, QEvent::KeyRelease, Qt::Key_Return, 36, QStringLiteral("\r"));
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(box && box->isVisible()) << "a Return at the typing's pace reached the message";
+    EXPECT_TRUE(settings.isVisible()) << "Return closed the window under the unread message";
+
+    PauseToRead(kPaceMs);
+    X11Key(window, QEvent::KeyPress, Qt::Key_Return, 36, QStringLiteral("\r"));
+    X11Key(window, QEvent::KeyRelease, Qt::Key_Return, 36, QStringLiteral("\r"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000))
+        << "the message in front ignored the Return after a pause";
+    vt::test::DeliverQueuedInput();
+    EXPECT_TRUE(settings.isVisible()) << "the Return after the pause closed the window under the message";
+}
 
 // The user's own Check for Updates, from the proxy window's menu, answers while the user types
 // for the proxy window: a name, Tab, a password and Return at a slow typist's steady pace, or a
@@ -1580,12 +1693,36 @@ TEST_F(UnaskedWindows, AReturnAfterALongPauseUnderAMessageJustOpenedOverTheOffer
     EXPECT_EQ(InstallerRequests(), 1);
 }
 
-// The window check that every window test runs under judges a key with the same rhythm: a key
-// typed at a slow typist's steady pace is still typing, not the user's move, so a window that
-// opened by itself and takes it (here one of a program without the rule) fails the test, naming
-// the window.
-TEST_F(UnaskedWindows, TheWindowCheckFailsAWindowThatTakesAKeyOfASteadySlowTyping)
+// The window check that every window test runs under judges a key with its own knowledge of the
+// user's typing: a key typed at a slow typist's steady pace is still typing, and so is Return up to
+// 3.2 s after a letter, not the user's move. A window that opened by itself and takes such a key
+// (here one of a program without the rule) fails the test, naming the window.
+struct TypingTheCheckKnows {
+    const char* name;
+    const char* typed;
+    int paceMs;
+    int typedBeforeTheWindow;
+    const char* inTheField; // the keys typed before the window opened
+};
+
+void PrintTo(const TypingTheCheckKnows& row, std::ostream* os)
 {
+    *os << row.name;
+}
+
+const TypingTheCheckKnows kTypingsTheCheckKnows[] = {
+    {"ASteadySlowTyping", "abc\n", 1800, 2, "ab"},
+    // Between the slowest steady pace and what the user is told (3.2 s).
+    {"AReturnThreeAndATenthSecondsAfterALetter", "a\n", 3100, 1, "a"},
+};
+
+class TheWindowCheck : public UnaskedWindows, public ::testing::WithParamInterface<TypingTheCheckKnows> {};
+
+TEST_P(TheWindowCheck, FailsAWindowThatTakesAKeyOfTheTyping)
+{
+    const TypingTheCheckKnows& row = GetParam();
+    // The keys come at their times on the clock that the check measures with.
+    vt::test::DrivenClock clock;
     QWidget typedIn;
     auto* field = new QLineEdit(&typedIn);
     typedIn.show();
@@ -1594,9 +1731,9 @@ TEST_F(UnaskedWindows, TheWindowCheckFailsAWindowThatTakesAKeyOfASteadySlowTypin
     QMessageBox box(QMessageBox::Information, QStringLiteral("Vantorel update check"),
                     QStringLiteral("You have the current version of Vantorel."));
     box.setWindowModality(Qt::NonModal);
-    vt::test::TypingHand hand(QStringLiteral("abc\n"), 1800);
+    vt::test::TypingHand hand(QString::fromLatin1(row.typed), row.paceMs);
     hand.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hand.Typed() >= 2; }, kHangMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hand.Typed() >= row.typedBeforeTheWindow; }, kHangMs));
     ByTheProgram([&] { box.show(); });
     // The program forgets the window: it takes the keys that reach it.
     UnaskedWindow::Reset();
@@ -1609,8 +1746,13 @@ TEST_F(UnaskedWindows, TheWindowCheckFailsAWindowThatTakesAKeyOfASteadySlowTypin
     EXPECT_NONFATAL_FAILURE(typeOn(), "the window \"Vantorel update check\" opened by itself and took a key "
                                       "typed for another window, before the user moved to it");
     EXPECT_FALSE(box.isVisible()) << "the Return typed on did not press its OK";
-    EXPECT_EQ(field->text().toStdString(), "ab");
+    EXPECT_EQ(field->text().toStdString(), row.inTheField);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTyping, TheWindowCheck, ::testing::ValuesIn(kTypingsTheCheckKnows),
+                         [](const ::testing::TestParamInfo<TypingTheCheckKnows>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The installer's start fails, as with no handler for it on the desktop.
 class FailingLauncher final : public InstallerLauncher {

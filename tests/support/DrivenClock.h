@@ -50,6 +50,10 @@ class DrivenClock final : public SteadyClock {
         mDue.push_back({mNow + std::max<qint64>(ms, 0), mNext++, context, std::move(step)});
     }
 
+    // The program is held up for ms (the machine gives it no time): the clock moves on at once,
+    // and what the window system queues meanwhile waits for it, with the moments it was typed.
+    void HoldUp(qint64 ms) { mNow += std::max<qint64>(ms, 0); }
+
     // The installed one, if a test drives the clock.
     static DrivenClock* Installed() { return dynamic_cast<DrivenClock*>(&Instance()); }
 
@@ -122,6 +126,21 @@ inline void ClockWait(qint64 ms)
     // The clock moves by kStepMs a turn: ten times what that needs on a busy machine.
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, int(std::max<qint64>(ms, 1000) * 10)))
         << "the driven clock hung";
+}
+
+// A key from the keyboard through the window system (queued, or delivered at once), stamped as the
+// window system stamps a key with the moment it was typed: where a test drives the clock, with its
+// time on that clock (typedAt: typed then, before the program got to it), as the program measures
+// the user's pauses between the keys' own moments; else by Qt.
+template <class Delivery = QWindowSystemInterface::AsynchronousDelivery>
+inline void KeyFromTheKeyboard(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text = {},
+                               qint64 typedAt = -1)
+{
+    if (DrivenClock* driven = DrivenClock::Installed())
+        QWindowSystemInterface::handleKeyEvent<Delivery>(
+            window, ulong(typedAt >= 0 ? typedAt : driven->NowMs()), type, key, Qt::NoModifier, text);
+    else
+        QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, Qt::NoModifier, text);
 }
 
 } // namespace vt::test

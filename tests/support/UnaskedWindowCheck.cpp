@@ -1,6 +1,7 @@
 #include "support/UnaskedWindowCheck.h"
 
 #include "platform/SteadyClock.h"
+#include "support/DrivenClock.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,9 +27,11 @@ namespace {
 constexpr qint64 kLeastPauseMs = 2000;
 constexpr qint64 kPauseTimesTheUsualGap = 2;
 constexpr qsizetype kRhythmGaps = 8;
-// The slowest steady pace: a longer gap counts as this long, and a key that presses a button within
-// it after a letter or Tab belongs to that typing.
+// The slowest steady pace: a longer gap counts as this long.
 constexpr qint64 kSlowestPaceMs = 3000;
+// What the user is told: Return, Escape or the blank up to a little over three seconds (3.2 s)
+// after a letter or Tab belongs to that typing and presses nothing.
+constexpr qint64 kButtonAfterTypingMs = 3200;
 // Button keys that reached no window keep the window in front deaf for no longer than this after
 // the typing's last other key.
 constexpr qint64 kDeafAtMostMs = 2 * kSlowestPaceMs;
@@ -78,6 +81,13 @@ Origin OriginOf(const QEvent& event)
 qint64 Now()
 {
     return SteadyClock::Instance().NowMs();
+}
+
+// When the test typed the key: where it drives the clock, the moment the key carries on it (a key
+// may wait for a program held up); else when the key arrives.
+qint64 TypedAt(const QKeyEvent& event)
+{
+    return DrivenClock::Installed() && event.timestamp() != 0 ? qint64(event.timestamp()) : Now();
 }
 
 bool Modifier(int key)
@@ -157,7 +167,8 @@ class Check : public QObject {
         if (!mDown.contains(key))
             mDown.append(key);
         const bool button = ButtonKey(key);
-        Typed({nullptr, PauseBefore(button).paused, false, false, button});
+        const qint64 at = Now();
+        Typed({nullptr, at, PauseBefore(button, at).paused, false, false, button});
     }
 
     void Before(QObject* receiver, const QEvent* event)
@@ -178,27 +189,28 @@ class Check : public QObject {
             mKey = {};
         }
         const bool button = ButtonKey(key);
-        const Pause pause = PauseBefore(button);
+        const qint64 at = TypedAt(*keyEvent);
+        const Pause pause = PauseBefore(button, at);
         const bool paused = pause.paused;
         if (event->type() == QEvent::KeyRelease) {
             // Its press never came (dropped at a window that a modal one blocks): typed all the
             // same, and it reached no window.
             if (!keyEvent->isAutoRepeat() && !mDown.removeAll(key))
-                Typed({event, paused, false, false, button});
+                Typed({event, at, paused, false, false, button});
             return;
         }
         if (!mDown.contains(key))
             mDown.append(key);
-        mKey = {event, paused, false, false, button};
+        mKey = {event, at, paused, false, false, button};
         QWidget* window = WindowOf(receiver);
         if (!window || QApplication::activeWindow() != window || !paused)
             return; // still typed on: the key is not a window's in front
         const bool clearly = pause.clearly;
         if (const Opened* opened = Find(window)) {
-            if (opened->Seen() < kSeenMs)
+            if (opened->Seen(at) < kSeenMs)
                 return; // not yet seen: the key is not the window's
             // After the pause the key is the user's move to the window in front.
-            if (clearly && opened->Seen() >= kSeenMs + kMarginMs)
+            if (clearly && opened->Seen(at) >= kSeenMs + kMarginMs)
                 mExpected = {event, window, false, nullptr};
             MovesTo(window);
             mKey.moved = true;
@@ -208,10 +220,10 @@ class Check : public QObject {
         // seen: the key after a pause reaches that window or one of them, never neither.
         QPointer<QWidget> seen;
         for (const Opened& o : mUnasked) {
-            if (!o.window || !o.window->isVisible() || o.Seen() < kSeenMs)
+            if (!o.window || !o.window->isVisible() || o.Seen(at) < kSeenMs)
                 continue;
             mFront << o.window;
-            if (o.Seen() >= kSeenMs + kMarginMs)
+            if (o.Seen(at) >= kSeenMs + kMarginMs)
                 seen = o.window;
         }
         if (mFront.isEmpty())
@@ -321,15 +333,16 @@ class Check : public QObject {
         QPointer<QWidget> window;
         qint64 drawnAt = -1;   // when the window was first drawn
         qint64 exposedAt = -1; // when the window system first showed it
-        // How long it has been on the screen, drawn; -1: not yet.
-        qint64 Seen() const
+        // How long it had been on the screen, drawn, at that moment; -1: not yet.
+        qint64 Seen(qint64 at) const
         {
-            return drawnAt >= 0 && exposedAt >= 0 ? Now() - std::max(drawnAt, exposedAt) : -1;
+            return drawnAt >= 0 && exposedAt >= 0 ? at - std::max(drawnAt, exposedAt) : -1;
         }
     };
     // The test's key being delivered: whether it came after a pause, and whether a window got it.
     struct TypedKey {
         const QEvent* event = nullptr;
+        qint64 at = -1; // when it was typed
         bool paused = false;
         bool delivered = false;
         bool moved = false; // the user's move to a window in front
@@ -348,17 +361,17 @@ class Check : public QObject {
         return false;
     }
 
-    // Whether a key typed now comes after a pause in the typing, and clearly so.
+    // Whether a key typed at that moment comes after a pause in the typing, and clearly so.
     struct Pause {
         bool paused;
         bool clearly;
     };
-    Pause PauseBefore(bool button) const
+    Pause PauseBefore(bool button, qint64 at) const
     {
-        const qint64 pause = SinceLastKey();
-        const qint64 least = button && !mLastWasButton ? kSlowestPaceMs : kLeastPauseMs;
+        const qint64 pause = SinceLastKey(at);
+        const qint64 least = button && !mLastWasButton ? kButtonAfterTypingMs : kLeastPauseMs;
         const qint64 pauseMs = std::max(least, kPauseTimesTheUsualGap * UsualGap());
-        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mTypingAt;
+        const qint64 sinceTyping = mTypingAt < 0 ? std::numeric_limits<qint64>::max() : at - mTypingAt;
         return {pause > pauseMs || (button && sinceTyping >= kDeafAtMostMs),
                 pause >= pauseMs + kMarginMs || (button && sinceTyping >= kDeafAtMostMs + kMarginMs)};
     }
@@ -371,9 +384,9 @@ class Check : public QObject {
         std::sort(sorted.begin(), sorted.end());
         return sorted.at(sorted.size() / 2);
     }
-    qint64 SinceLastKey() const
+    qint64 SinceLastKey(qint64 at) const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : std::max<qint64>(at - mLastKeyAt, 0);
     }
     // Each key's gap belongs to the run (a pause as kSlowestPaceMs), unless it is a button key that
     // reached no window after a pause or out of the run's rhythm (a reader's early press): the
@@ -382,7 +395,7 @@ class Check : public QObject {
     // turn to take one.
     void Typed(const TypedKey& key)
     {
-        const qint64 gap = SinceLastKey();
+        const qint64 gap = SinceLastKey(key.at);
         const bool heldBack = HeldBack(key);
         if (heldBack && key.button &&
             (key.paused || (!mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * 5)))
@@ -394,7 +407,7 @@ class Check : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = Now();
+        mLastKeyAt = key.at;
         mLastWasButton = key.button;
         if (!heldBack || !key.button)
             mTypingAt = mLastKeyAt;
@@ -441,7 +454,8 @@ class Check : public QObject {
 
     std::vector<const QEvent*> mDelivering; // innermost last
     QList<Opened> mUnasked;
-    // The run of the test's keys that type: when its last key came, on Now(), and its last gaps.
+    // The run of the test's keys that type: when its last key was typed, on Now()'s clock, and its
+    // last gaps.
     qint64 mLastKeyAt = -1;
     bool mLastWasButton = false;
     qint64 mTypingAt = -1; // the run's last key that was not a button key reaching no window

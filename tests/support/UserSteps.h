@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -20,6 +21,24 @@
 // tests.
 namespace vt::test {
 
+// A key as the keyboard sends it, now: pressed and released in the window that has the keyboard,
+// each delivered at once (as QTest::keyClick), stamped with the moment it was typed.
+inline void KeyboardKeyNow(Qt::Key key, char text = 0)
+{
+    QPointer<QWindow> window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    const char ascii = text ? text : QTest::keyToAscii(key);
+    const QString typed = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
+    const Qt::Key code = text ? QTest::asciiToKey(text) : key;
+    using Sync = QWindowSystemInterface::SynchronousDelivery;
+    KeyFromTheKeyboard<Sync>(window, QEvent::KeyPress, code, typed);
+    QCoreApplication::processEvents();
+    if (!window)
+        return;
+    KeyFromTheKeyboard<Sync>(window, QEvent::KeyRelease, code, typed);
+    QCoreApplication::processEvents();
+}
+
 // A key as the keyboard sends it: to the window that has the keyboard, once the program has
 // handled what came before it (a real key comes tens of milliseconds after the one before).
 inline void KeyboardKey(Qt::Key key, char text = 0)
@@ -27,12 +46,7 @@ inline void KeyboardKey(Qt::Key key, char text = 0)
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::processEvents();
     QWindowSystemInterface::flushWindowSystemEvents();
-    QWindow* window = QGuiApplication::focusWindow();
-    ASSERT_NE(window, nullptr) << "no window has the keyboard";
-    if (text)
-        QTest::keyClick(window, text);
-    else
-        QTest::keyClick(window, key);
+    KeyboardKeyNow(key, text);
 }
 
 inline void KeyboardType(const QString& text)
@@ -104,9 +118,8 @@ class TypingHand {
             key = QTest::asciiToKey(c.toLatin1());
             break;
         }
-        using Async = QWindowSystemInterface::AsynchronousDelivery;
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier, text);
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+        KeyFromTheKeyboard(window, QEvent::KeyPress, key, text);
+        KeyFromTheKeyboard(window, QEvent::KeyRelease, key, text);
     }
 
     QString mKeys;

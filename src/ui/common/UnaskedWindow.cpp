@@ -2,6 +2,7 @@
 
 #include "platform/SteadyClock.h"
 #include "ui/common/ProgramApplication.h"
+#include "ui/common/UnaskedWindowKeyClock.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -44,8 +45,8 @@ constexpr qsizetype kRhythmGaps = 8;
 constexpr qint64 kSlowestPaceMs = 3000;
 // A button key (Return, Escape, the blank) up to this long after a letter or Tab ends that typing:
 // a rhythm of one quick or slow gap, or none yet, says too little of it. The slowest pace and a
-// margin: a key is timed when the program gets to it, and a hand at that pace is a few
-// milliseconds late, or more where the program was busy a moment.
+// margin for a hand at that pace, which is a little late. (A key is timed when it was typed, so a
+// moment when the program was busy adds nothing.)
 constexpr qint64 kButtonAfterTypingMs = kSlowestPaceMs + 200;
 // However many button keys were held back since, the window in front takes one this long after
 // the typing's last key that was not such a press: a reader who keeps pressing is heard.
@@ -61,7 +62,9 @@ constexpr qint64 kSeenMs = 1500;
 // How often a window that waits for a modal one looks again.
 constexpr int kModalLookMs = 200;
 
-// The user's pauses and a window's time on the screen are measured on this clock.
+// The user's pauses and a window's time on the screen are measured on this clock; a key counts
+// when it was typed (UnaskedWindowKeyClock), a window's drawing and showing when the program sees
+// them.
 qint64 Now()
 {
     return SteadyClock::Instance().NowMs();
@@ -131,7 +134,10 @@ bool Blocked(const QWidget* window)
 }
 
 // The window system reads it from the window's handle when it shows the window; the widget's
-// attribute reaches a handle only when one is made.
+// attribute reaches a handle only when one is made, and the handle is made before the window's
+// Show, the first moment that tells whether the user asked for it. No public call carries it to a
+// handle that exists (Qt::WindowDoesNotAcceptFocus would keep even a click from giving it the
+// keyboard).
 void ShowWithoutActivating(QWidget* window, bool on)
 {
     window->setAttribute(Qt::WA_ShowWithoutActivating, on);
@@ -157,6 +163,7 @@ void SendCopy(QWidget* to, const QKeyEvent& event)
     QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
                    event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
                    event.count());
+    copy.setTimestamp(event.timestamp());
     QCoreApplication::sendEvent(to->windowHandle(), &copy);
 }
 
@@ -201,13 +208,16 @@ class Guard : public QObject {
         mWaiting.clear();
         mModalLook.stop();
         mEntries.clear();
+        mKeyClock.Reset();
         mLastKeyAt = -1;
+        mLastKeyHandledAt = -1;
         mLastPressedAButton = false;
         mTypedAt = -1;
         mGaps.clear();
         mKey = {};
         mDown.clear();
         mRelease = nullptr;
+        mReleaseDepth = 0;
         mKeyOfCode.clear();
         mNativePresses.clear();
         mMovedByTheNextKey = false;
@@ -414,27 +424,45 @@ class Guard : public QObject {
         return sorted.at(sorted.size() / 2);
     }
 
-    qint64 SinceLastKey() const
+    // Since the run's last key, for a key typed at `at`.
+    qint64 SinceLastKey(qint64 at) const
     {
-        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : Now() - mLastKeyAt;
+        return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : std::max<qint64>(at - mLastKeyAt, 0);
     }
 
-    // The user has stopped typing: the key being typed now (none: the user's move by other means)
-    // comes after a pause clearly longer than the rhythm of the keys before it.
-    bool Paused(int key = Qt::Key_unknown) const
+    // The one rule of a pause: the key typed at `at` comes after a pause clearly longer than the
+    // rhythm of the keys before it. Between two keys, their own moments count.
+    bool Paused(int key, qint64 at) const { return PausedAfter(key, SinceLastKey(at), at); }
+    // The user's move by other means now (the window manager's switcher): no key tells when it
+    // was made, so the pause runs from when the program got to the run's last key, not from when
+    // it was typed (a busy moment never lengthens it).
+    bool PausedNow() const
+    {
+        const qint64 now = Now();
+        return PausedAfter(
+            Qt::Key_unknown,
+            mLastKeyHandledAt < 0 ? std::numeric_limits<qint64>::max() : now - mLastKeyHandledAt, now);
+    }
+    bool PausedAfter(int key, qint64 pause, qint64 at) const
     {
         const bool button = PressesAButton(key);
         const qint64 least = button && !mLastPressedAButton ? kButtonAfterTypingMs : kLeastPauseMs;
-        if (SinceLastKey() > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
+        if (pause > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
             return true;
-        return button && mTypedAt >= 0 && Now() - mTypedAt >= kDeafAtMostMs;
+        return button && mTypedAt >= 0 && at - mTypedAt >= kDeafAtMostMs;
     }
 
-    // A key being delivered: whether it came after a pause, whether the rule kept it from every
-    // window, whether it moved the typing to a window in front; its deliveries under way.
+    // When the key was typed, as the window system stamped it, on Now()'s clock.
+    qint64 TypedAt(const QKeyEvent& event) { return mKeyClock.TypedAt(event.timestamp(), Now()); }
+
+    // A key being delivered: when it was typed and when the program got to it, whether it came
+    // after a pause, whether the rule kept it from every window, whether it moved the typing to a
+    // window in front; its deliveries under way.
     struct Coming {
         const QEvent* event = nullptr;
         int key = 0;
+        qint64 at = -1;
+        qint64 handledAt = -1;
         bool paused = false;
         bool heldBack = false;
         bool moved = false;
@@ -469,7 +497,8 @@ class Guard : public QObject {
         if (mKey.event)
             Typed(mKey);
         const int key = keyEvent->key();
-        mKey = {event, key, Paused(key), false, mMovedByTheNextKey, 1};
+        const qint64 at = TypedAt(*keyEvent);
+        mKey = {event, key, at, Now(), Paused(key, at), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
         if (!mDown.contains(key))
             mDown.append(key);
@@ -477,18 +506,22 @@ class Guard : public QObject {
     }
     void KeyDelivered(const QEvent* event)
     {
+        // The next release may come in the same place (Qt's event on the stack): it is another.
+        if (event == mRelease && --mReleaseDepth == 0)
+            mRelease = nullptr;
         if (mKey.event != event || --mKey.depth > 0)
             return;
         Typed(mKey);
         mKey = {};
     }
 
-    // The platform's own event of a key (the X server's key code) that the window system sends to a
-    // window that a modal one blocks, before it has moved the keyboard to the modal one: the
-    // application drops such a key unseen. A press is judged once the application has delivered
-    // what the window system read with it, as the window system may still deliver it elsewhere
-    // (to the window it holds the keyboard in): one that reached no window was typed all the same.
-    void NativeKeyAtABlockedWindow(bool press, quint32 code)
+    // The platform's own event of a key (the X server's key code, and its time) that the window
+    // system sends to a window that a modal one blocks, before it has moved the keyboard to the
+    // modal one: the application drops such a key unseen. A press is judged once the application
+    // has delivered what the window system read with it, as the window system may still deliver it
+    // elsewhere (to the window it holds the keyboard in): one that reached no window was typed all
+    // the same.
+    void NativeKeyAtABlockedWindow(bool press, quint32 code, quint32 time)
     {
         NativePress* known = nullptr;
         for (NativePress& p : mNativePresses)
@@ -502,14 +535,16 @@ class Guard : public QObject {
         if (known && !known->released)
             return; // the keyboard repeats the key held down
         mNativePresses.removeIf([code](const NativePress& p) { return p.code == code; });
-        mNativePresses.append(NativePress{code});
+        const qint64 handledAt = Now();
+        mNativePresses.append(NativePress{code, mKeyClock.TypedAt(time, handledAt), handledAt});
         QTimer::singleShot(0, this, [this, code] {
             for (NativePress& p : mNativePresses)
                 if (p.code == code && !p.judged) {
                     p.judged = true;
+                    const NativePress judged = p;
                     if (p.released)
                         mNativePresses.removeIf([code](const NativePress& q) { return q.code == code; });
-                    PressDropped(mKeyOfCode.value(code, Qt::Key_unknown));
+                    PressDropped(mKeyOfCode.value(code, Qt::Key_unknown), judged.at, judged.handledAt);
                     return;
                 }
         });
@@ -520,6 +555,8 @@ class Guard : public QObject {
     // platform's own events, until its release.
     struct NativePress {
         quint32 code = 0;
+        qint64 at = -1;        // when it was typed
+        qint64 handledAt = -1; // when the program read it
         bool judged = false;   // counted as a key that reached no window
         bool released = false; // before it was judged
     };
@@ -537,7 +574,7 @@ class Guard : public QObject {
     // The key's press reached no window: the application dropped it at a window that a modal one
     // blocks. It was typed all the same. A key whose kind the program has not yet seen (no key of
     // that code reached a window) is typing.
-    void PressDropped(int key)
+    void PressDropped(int key, qint64 at, qint64 handledAt)
     {
         if (IsModifier(key))
             return;
@@ -545,7 +582,7 @@ class Guard : public QObject {
             Typed(mKey);
             mKey = {};
         }
-        Typed({nullptr, key, Paused(key), true, false, 0});
+        Typed({nullptr, key, at, handledAt, Paused(key, at), true, false, 0});
     }
 
     // A release whose press never came: the window system sent the press to a window that a modal
@@ -553,9 +590,12 @@ class Guard : public QObject {
     // window. Where the platform's own events showed the press, it is counted there.
     void Released(const QKeyEvent& event)
     {
-        if (&event == mRelease)
+        if (&event == mRelease) {
+            ++mReleaseDepth;
             return; // its copy on the way to the focus widget
+        }
         mRelease = &event;
+        mReleaseDepth = 1;
         if (event.isAutoRepeat() || mDown.removeAll(event.key()) > 0)
             return;
         if (const quint32 code = event.nativeScanCode())
@@ -564,7 +604,8 @@ class Guard : public QObject {
                     Release(p);
                     return;
                 }
-        Typed({&event, event.key(), Paused(event.key()), true, false, 0});
+        const qint64 at = TypedAt(event);
+        Typed({&event, event.key(), at, Now(), Paused(event.key(), at), true, false, 0});
     }
 
     // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
@@ -594,7 +635,7 @@ class Guard : public QObject {
     // never puts off the window's turn to take one.
     void Typed(const Coming& key)
     {
-        const qint64 gap = SinceLastKey();
+        const qint64 gap = SinceLastKey(key.at);
         const bool hesitation =
             !mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * kHesitationQuarters;
         if (key.heldBack && PressesAButton(key.key) && (key.paused || hesitation))
@@ -606,26 +647,29 @@ class Guard : public QObject {
             if (mGaps.size() > kRhythmGaps)
                 mGaps.removeFirst();
         }
-        mLastKeyAt = Now();
+        mLastKeyAt = key.at;
+        mLastKeyHandledAt = key.handledAt;
         mLastPressedAButton = PressesAButton(key.key);
         if (!key.heldBack || !mLastPressedAButton)
             mTypedAt = mLastKeyAt;
     }
 
-    // The window has been on the screen, drawn, long enough to be noticed. Where the window system
-    // has not shown it or nothing has been drawn yet, the opening time stands in.
-    static bool Seen(const Entry& entry)
+    // The window had been on the screen, drawn, long enough to be noticed when the key was typed
+    // at `at`. Where the window system has not shown it or nothing has been drawn yet, the opening
+    // time stands in. A key that the program got to late counts when it was typed: the window was
+    // on the screen for that long only, whatever the program did meanwhile.
+    static bool Seen(const Entry& entry, qint64 at)
     {
         if (entry.drawnAt < 0 || entry.exposedAt < 0)
-            return Since(entry.openedAt) >= kOpeningMs;
-        return std::min(Since(entry.drawnAt), Since(entry.exposedAt)) >= kSeenMs;
+            return at - entry.openedAt >= kOpeningMs;
+        return at - std::max(entry.drawnAt, entry.exposedAt) >= kSeenMs;
     }
 
-    // A key typed now into the window, which holds the activation, after a pause in the typing,
-    // is the user's move to it once it has been seen.
-    static bool KeyMovesTo(const Entry& entry)
+    // A key typed at `at` into the window, which holds the activation, after a pause in the
+    // typing, is the user's move to it once it had been seen.
+    static bool KeyMovesTo(const Entry& entry, qint64 at)
     {
-        return entry.window && entry.window->isActiveWindow() && !Blocked(entry.window) && Seen(entry);
+        return entry.window && entry.window->isActiveWindow() && !Blocked(entry.window) && Seen(entry, at);
     }
 
     bool Key(QObject* watched, QKeyEvent* event)
@@ -633,11 +677,13 @@ class Guard : public QObject {
         const int key = event->key();
         const bool press = event->type() == QEvent::KeyPress && event->spontaneous();
         // Read before the key itself counts as typing.
-        const bool paused = mKey.event == event ? mKey.paused : Paused(key);
+        const bool coming = mKey.event == event;
+        const qint64 at = coming ? mKey.at : TypedAt(*event);
+        const bool paused = coming ? mKey.paused : Paused(key, at);
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
-            if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry)) {
+            if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry, at)) {
                 if (!entry->typedInto)
                     Moved(event);
                 if (PressesAButton(key))
@@ -680,7 +726,7 @@ class Guard : public QObject {
         if (ClosesAWindow(key)) {
             if (Entry* front = Withheld(WidgetOf(watched), key)) {
                 // After a pause, once the window in front has been seen, the key is meant for it.
-                const bool forward = press && paused && Seen(*front) && !Blocked(front->window);
+                const bool forward = press && paused && Seen(*front, at) && !Blocked(front->window);
                 if (types && !forward)
                     HeldBack(event);
                 if (forward) {
@@ -768,7 +814,7 @@ class Guard : public QObject {
         const bool opening = !entry->keySinceOpening && Since(entry->openedAt) < kOpeningMs;
         // Keys typed into it since it was activated were typed on for the window the user was in,
         // however slowly the program came to this.
-        const bool typing = entry->typedIntoSinceActivation || !Paused();
+        const bool typing = entry->typedIntoSinceActivation || !PausedNow();
         if (QGuiApplication::mouseButtons() != Qt::NoButton || (!opening && !typing)) {
             entry->taken = true; // the user moved to it
             mActive = window;
@@ -810,9 +856,11 @@ class Guard : public QObject {
     QList<Entry> mEntries;
     QList<QPointer<QWidget>> mWaiting;
     QPointer<QWidget> mActive; // the program's window that the user has (or last had) the keyboard in
-    // The run of keys being typed (a modifier alone types nothing): when its last key came, on
-    // Now(), and its last gaps.
+    UnaskedWindowKeyClock mKeyClock;
+    // The run of keys being typed (a modifier alone types nothing): when its last key was typed and
+    // when the program got to it, on Now()'s clock, and its last gaps.
     qint64 mLastKeyAt = -1;
+    qint64 mLastKeyHandledAt = -1;
     bool mLastPressedAButton = false;
     qint64 mTypedAt = -1; // the run's last key that was not a button key held back
     QList<qint64> mGaps;
@@ -821,6 +869,7 @@ class Guard : public QObject {
     QHash<quint32, int> mKeyOfCode; // the key of each platform key code that reached a window
     QList<NativePress> mNativePresses;
     const QEvent* mRelease = nullptr; // the release being delivered
+    int mReleaseDepth = 0;            // its deliveries under way
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
@@ -849,7 +898,7 @@ class NativeKeys final : public QAbstractNativeEventFilter {
             return false;
         const auto* key = static_cast<const xcb_key_press_event_t*>(message);
         if (BlockedHandle(WindowWithId(key->event)))
-            Instance()->NativeKeyAtABlockedWindow(type == XCB_KEY_PRESS, key->detail);
+            Instance()->NativeKeyAtABlockedWindow(type == XCB_KEY_PRESS, key->detail, key->time);
         return false;
     }
 

@@ -22,9 +22,13 @@ class QWidget;
 //   least twice the usual gap between the keys of the run before it, and at least 2 s, so that
 //   keys typed at a steady pace, however slow, never count as one; a key that presses a button
 //   (Return, Escape, Space) after a letter or Tab needs more than 3 s, the slowest steady pace,
-//   which a rhythm of few keys cannot tell, and a margin for a hand at that pace on a busy
-//   machine (3.2 s in all). A letter typed so goes in and belongs to the run, but presses no
-//   button and is no sign that the user reads the window: a button key needs a pause of its own.
+//   which a rhythm of few keys cannot tell, and a margin for a hand at that pace (3.2 s in all).
+//   A key counts when it was typed, as the window system stamped it, not when the program got to
+//   it: a moment when the program was busy is no pause of the user's, and a window's time on the
+//   screen runs up to the key's own moment. A move by other means, which carries no such moment,
+//   counts from when the program got to the typing's last key. A letter typed so goes in and
+//   belongs to the run, but presses no button and is no sign that the user reads the window: a
+//   button key needs a pause of its own.
 //   Button keys held back never keep the window deaf: it takes one at the latest 6 s after the
 //   typing's last key that was not such a press, so a reader who keeps pressing is heard. Keys
 //   that reach it before that go on to the window the user was in, or are dropped where that

@@ -62,18 +62,8 @@ void SettleBeforeAKey()
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
-// A key now, as the keyboard sends it: to the window that has the keyboard.
-void KeyNow(Qt::Key key, char text = 0)
-{
-    QWindow* window = QGuiApplication::focusWindow();
-    ASSERT_NE(window, nullptr) << "no window has the keyboard";
-    if (text)
-        QTest::keyClick(window, text);
-    else
-        QTest::keyClick(window, key);
-}
-
 using vt::test::KeyboardKey;
+using vt::test::KeyboardKeyNow;
 using StepsInsideTheAnswer = vt::test::UserSteps;
 
 // The words of the message box, as the user reads them.
@@ -296,7 +286,7 @@ TEST_P(DeferredAnswers, TakeNoKeyTypedOnAcrossTheirOpeningAndTheNextKeyAfterAPau
         SettleBeforeAKey();
         if (user.Missing() != "the answer opens" || typing.elapsed() >= kDeferredHangMs)
             break;
-        KeyNow(Qt::Key_unknown, 'q');
+        KeyboardKeyNow(Qt::Key_unknown, 'q');
         // As long as the drop's delay takes; the driven clock stands still meanwhile.
         QTest::qWait(kWithinABurstMs);
     }
