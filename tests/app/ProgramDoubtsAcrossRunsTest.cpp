@@ -2,7 +2,9 @@
 
 #include "orders/OrderDoubtsFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <csignal>
 
@@ -11,8 +13,10 @@
 // the same user and its first read of the list finds the release held and does what it owed, the
 // seller mail once, and nothing is sent again. Two programs running at once on one profile settle
 // each doubt once between them and keep each other's doubts; a program killed in the middle of a
-// settlement leaves what it had not yet done to the next start. A doubt of another user in the
-// same profile waits in the file for that user's run.
+// settlement leaves what it had not yet done to the next start, and one asked to end (SIGTERM) in the
+// middle of a call ends soon with what it sent in the record. A program that left a change unknown
+// reads the order before it sends anything for it, also where another program settled the change.
+// A doubt of another user in the same profile waits in the file for that user's run.
 namespace {
 
 class ProgramDoubtsAcrossRuns : public RunningProgram {
@@ -20,7 +24,7 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
     void SetUp() override
     {
         RunningProgram::SetUp();
-        doubtsFile = home.path() + "/.config/Vantorel/Vantorel.doubts";
+        doubtsFile = home.path() + "/.config/Vantorel/Vantorel.doubts.db";
         begin = LogSize();
     }
 
@@ -154,7 +158,7 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
     {
         LoseTheAnswerOf("ProductionReleaseBy");
         Click(main, 225, 14); // release
-        const Window calendar = WaitForWindow(QSize(238, 322));
+        const Window calendar = WaitForWindow(kDelivery);
         ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
         const QDate today = QDate::currentDate();
         ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
@@ -171,13 +175,13 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "INPROCESS") << "the service holds the release";
     }
 
-    // The cancel ("Löschen") of the order selected in the job list: the service stores its time
-    // and the answer is lost, and the order cannot be read after it.
-    void LeaveTheCancelUnknown(const QString& picture)
+    // A stage action of the order selected in the job list, by the list's button at x: the
+    // service stores its time (step) and the answer is lost, and the order cannot be read after it.
+    void LeaveTheStageActionUnknown(const QString& step, int x, const QString& picture)
     {
-        LoseTheAnswerOf("Storno");
+        LoseTheAnswerOf(step);
         mark = LogSize();
-        Click(main, 146, 15); // "Löschen"
+        Click(main, x, 15);
         const QString said = TakeMessage(picture);
         EXPECT_TRUE(said.contains("ließ sich danach nicht neu vom Dienst lesen")) << said.toStdString();
         local.Service().ClearInjections();
@@ -185,6 +189,8 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         Settle();
         EXPECT_EQ(CountRequests("SendMail", mark), 0);
     }
+    // The cancel ("Löschen").
+    void LeaveTheCancelUnknown(const QString& picture) { LeaveTheStageActionUnknown("Storno", 146, picture); }
 
     // Ends the program at once, as a crash or a power loss does: nothing of its own end runs.
     void Kill()
@@ -193,6 +199,104 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         ASSERT_TRUE(WaitFor([&] { return driven->state() == QProcess::NotRunning; }, kHangMs))
             << "the killed program never ended (hung)";
         clicked.clear(); // a click it never read is no one's (its window's ID may come again)
+    }
+
+    // Asks the program to end, as a logout or a shutdown does (SIGTERM); whether it ended within
+    // kEndMs.
+    bool Terminate()
+    {
+        EXPECT_EQ(::kill(pid_t(driven->processId()), SIGTERM), 0);
+        return WaitFor([&] { return driven->state() == QProcess::NotRunning; }, kEndMs);
+    }
+
+    // The first titled window of the driven program that is not its main window; none when there is
+    // none.
+    Window Other()
+    {
+        Window other;
+        for (const Window& w : Windows())
+            if (w.geometry.size() != kMain && other.id.isEmpty())
+                other = w;
+        return other;
+    }
+
+    // What a press opened, taken as a user takes it until only the main window is left: the
+    // delivery window gets a day a week after the first release's and its OK, a message is read and
+    // closed. The messages' texts; delivery tells whether the delivery window opened.
+    QStringList TakeWhatOpens(const QString& pictures, bool* delivery)
+    {
+        QStringList said;
+        for (int opened = 1; opened <= 4; ++opened) {
+            Settle();
+            const Window other = Other();
+            if (other.id.isEmpty())
+                break;
+            const QString picture = pictures + QStringLiteral("-%1").arg(opened);
+            if (other.geometry.size() != kDelivery) {
+                said << TakeMessage(picture);
+                continue;
+            }
+            *delivery = true;
+            const QDate today = QDate::currentDate();
+            ClickCalendarDay(other, {44, 110}, today, DeliveryDay(today).addDays(7));
+            Settle();
+            Grab(other, picture);
+            Click(other, 185, 299);
+        }
+        ExpectOnly({kMain});
+        return said;
+    }
+
+    // What a later start opens by itself once the login has ended, taken as a user takes it: the
+    // update offer is put off ("Später"), each message is read and closed, until the offer has been
+    // seen and only the list is left. The messages' texts.
+    QStringList TakeWhatOpensAfterTheLogin(const QString& pictures)
+    {
+        QStringList said;
+        bool offered = false;
+        int opened = 0;
+        QElapsedTimer guard;
+        guard.start();
+        while (guard.elapsed() < kHangMs) {
+            const Window other = Other();
+            if (other.id.isEmpty()) {
+                if (!offered) {
+                    QTest::qWait(50);
+                    continue;
+                }
+                Settle();
+                if (Other().id.isEmpty())
+                    break;
+                continue;
+            }
+            const QString picture = pictures + QStringLiteral("-%1").arg(++opened);
+            if (other.geometry.size() == kOffer) {
+                Grab(other, picture);
+                Click(other, 315, 370); // later
+                offered = true;
+                EXPECT_TRUE(WaitForGone(other)) << "the offer never closed (hung); " << Describe();
+            } else {
+                said << TakeMessage(picture);
+            }
+            Settle();
+        }
+        EXPECT_TRUE(offered) << "no update offer (hung); " << Describe();
+        ExpectOnly({kMain});
+        return said;
+    }
+
+    // Whether a button's caption is drawn dark, as enabled text is (grey when disabled): the middle
+    // of the button, away from its frame.
+    static bool CaptionDark(const QImage& picture, const QRect& button)
+    {
+        const QRect inside = button.adjusted(8, 4, -8, -4);
+        if (!picture.rect().contains(inside))
+            return false;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(picture.pixel(x, y)) < 96)
+                    return true;
+        return false;
     }
 
     // A second new order of bergmann's beside 4701, copied from it.
@@ -267,6 +371,13 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         EXPECT_NE(OrderNumbered(4701).Get("SightedByID"), FakeData::EmptyGuid)
             << "the service holds the owed steps";
     }
+
+    // The delivery date window of a release and the update offer.
+    static inline const QSize kDelivery{238, 322};
+    static inline const QSize kOffer{600, 400};
+    // The end that the program keeps after SIGTERM, whatever it waits for: a few seconds, with room
+    // for a busy machine (a call held at the service waits until the test lets it go).
+    static constexpr int kEndMs = 10'000;
 
     Window main;
     int mark = 0;
@@ -469,6 +580,36 @@ TEST_F(ProgramDoubtsAcrossRuns, TwoProgramsKeepEachOthersDoubtsForTheNextStart)
 // Named, not private to this source: the test program's other sources print their own rows.
 namespace doubtsacrossruns {
 
+// A change that program A left unknown and program B on the same profile settled, and the button
+// that A's view of the order, unchanged since, still offers.
+struct StalePress {
+    const char* name;
+    int number;         // the order
+    const char* search; // what finds it in the list
+    bool onPage;        // made and pressed again on the order's page; else on its row in the list
+    const char* step;   // the update whose answer is lost
+    QRect button;       // the button pressed again
+};
+
+void PrintTo(const StalePress& press, std::ostream* out)
+{
+    *out << press.name;
+}
+
+// Where the program is asked to end: a call held at the service, in the user's release or in the
+// settlement of a release left unknown that the next start makes.
+struct EndPoint {
+    const char* name;
+    const char* action;       // the call held
+    const char* propertyName; // of an UpdateOrder; "" for any
+    bool inTheRelease;
+};
+
+void PrintTo(const EndPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
+
 // Where a settlement is when its program is killed: a call it waits for, held at the service.
 struct KillPoint {
     const char* name;
@@ -557,6 +698,197 @@ INSTANTIATE_TEST_SUITE_P(ProgramDoubtsAcrossRuns, ProgramKilledMidSettlement,
                              // the first step that the release owed, after that list
                              KillPoint{"AtTheFirstOwedStep", "UpdateOrder", "Sighted"}),
                          [](const ::testing::TestParamInfo<KillPoint>& info) {
+                             return std::string(info.param.name);
+                         });
+
+using doubtsacrossruns::StalePress;
+
+class ProgramPressingAStaleView : public ProgramDoubtsAcrossRuns,
+                                  public ::testing::WithParamInterface<StalePress> {};
+
+// Program A leaves a change of an order unknown and program B on the same profile settles it, so
+// that the record holds nothing of it any more: A's page or row still shows the order as it was
+// before the change and offers the action again. A press there reads the order before anything is
+// sent: nothing goes out again, the seller is mailed once in all, and A shows what the service holds.
+TEST_P(ProgramPressingAStaleView, ReadsTheOrderBeforeSendingAnything)
+{
+    const StalePress press = GetParam();
+    const QString pictures = QStringLiteral("doubts-stale-") + QLatin1String(press.name);
+    const QString orderID = OrderNumbered(press.number).Get("OrderID");
+    ASSERT_FALSE(orderID.isEmpty());
+
+    // 1. A leaves the change unknown and stays where it made it.
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(false, pictures + "-a-00-login"));
+    const Window a = main;
+    if (press.onPage) {
+        ASSERT_NO_FATAL_FAILURE(OpenFound(press.search, pictures + "-a-01-found"));
+        ASSERT_NO_FATAL_FAILURE(LeaveTheReleaseUnknown(pictures + "-a-02-unknown"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SelectFound(press.search, pictures + "-a-01-found"));
+        ASSERT_NO_FATAL_FAILURE(
+            LeaveTheStageActionUnknown(press.step, press.button.center().x(), pictures + "-a-02-unknown"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return InFile(orderID); }, kHangMs)) << "the doubt never reached the profile";
+
+    // 2. B starts on the same profile and the same user logs in: its first list settles the change
+    //    and sends what it owed.
+    Drive(secondProgram);
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(true, pictures + "-b-00-login-remembered"));
+    const Window b = main;
+    const int settledByB = mark;
+    ASSERT_NO_FATAL_FAILURE(PutOffTheUpdate(pictures + "-b-01-offer"));
+    EXPECT_FALSE(UpdatesOf(orderID, settledByB).isEmpty()) << "B sends what the change owed";
+    EXPECT_EQ(CountRequests("SendMail", settledByB), press.onPage ? 1 : 0);
+    EXPECT_FALSE(InFile(orderID)) << "B's settlement leaves the record";
+    const FakeRecord heldByB = OrderNumbered(press.number);
+
+    // 3. Back in A, whose view still offers the action: the press reads the order and sends
+    //    nothing; the delivery window, if one opens, gets a new day and its OK.
+    ASSERT_NO_FATAL_FAILURE(Drive(vantorel, a));
+    ASSERT_TRUE(CaptionDark(Grab(main, pictures + "-a-03-stale"), press.button))
+        << "A's view no longer offers the action by itself";
+    const int pressed = LogSize();
+    Click(main, press.button.center().x(), press.button.center().y());
+    bool delivery = false;
+    const QStringList said = TakeWhatOpens(pictures + "-a-04-pressed", &delivery);
+    const std::string told = said.join(" | ").toStdString();
+    EXPECT_FALSE(delivery) << "the delivery window opened for a job the service holds released";
+    EXPECT_GE(CountRequests("GetOrderByID", pressed), 1) << "A never read the order; told: " << told;
+    EXPECT_TRUE(UpdatesOf(orderID, pressed).isEmpty())
+        << "A sends again: " << UpdatesOf(orderID, pressed).join(", ").toStdString() << "; told: " << told;
+    EXPECT_EQ(CountRequests("SendMail", pressed), 0) << "A mails the seller again";
+    EXPECT_TRUE(OrderNumbered(press.number).fields == heldByB.fields)
+        << "the service's job is not as B left it";
+    EXPECT_FALSE(CaptionDark(Grab(main, pictures + "-a-05-as-held"), press.button))
+        << "A's view offers the action still, though the service's state no longer takes it; told: " << told;
+
+    // 4. Both end by their close box: each step went out once, the seller was mailed once (a release)
+    //    or never (a finish), and nothing is left open in the profile.
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
+    Drive(secondProgram);
+    CloseBox(b);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
+    QStringList sent = UpdatesOf(orderID, begin);
+    const QString all = sent.join(", ");
+    EXPECT_EQ(sent.removeDuplicates(), 0) << "each step once: " << all.toStdString();
+    if (press.onPage) {
+        ExpectTheReleaseOnce(orderID);
+    } else {
+        EXPECT_TRUE(MailsSince(begin).isEmpty()) << MailsSince(begin).join(" | ").toStdString();
+    }
+    EXPECT_FALSE(InFile(orderID)) << "settled, gone from the record";
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramDoubtsAcrossRuns, ProgramPressingAStaleView,
+    ::testing::Values(
+        // "Bestellen" on the order's page: the release's last step lost
+        StalePress{"ReleaseOnThePage", 4701, "Schuhe", true, "ProductionReleaseBy", QRect(195, 5, 60, 19)},
+        // "Ausblenden" on the job list's row of a ready order: the finish's time lost, its user owed
+        StalePress{"FinishOnTheRow", 4703, "Taschen", false, "ProductionFinish", QRect(180, 6, 70, 19)}),
+    [](const ::testing::TestParamInfo<StalePress>& info) { return std::string(info.param.name); });
+
+using doubtsacrossruns::EndPoint;
+
+class ProgramEndedMidCall : public ProgramDoubtsAcrossRuns, public ::testing::WithParamInterface<EndPoint> {};
+
+// A program asked to end (SIGTERM: a logout, a shutdown) while a call of a release, or of the
+// settlement of one left unknown, waits at the service ends soon; what it sent is in the record, and
+// the next start does the rest once: each step once, the seller mailed once in all.
+TEST_P(ProgramEndedMidCall, EndsSoonAndTheNextStartFinishesOnce)
+{
+    const EndPoint point = GetParam();
+    const QString pictures = QStringLiteral("doubts-ended-") + QLatin1String(point.name);
+    const QString schuhe = OrderNumbered(4701).Get("OrderID");
+    const auto gate = std::make_shared<FakeGate>();
+    const auto hold = [&] {
+        FakeInjection held = FakeInjection::Hold(gate);
+        held.page = point.action == QLatin1String("SendMail") ? "UserServices.asmx" : "OrderServices.asmx";
+        held.action = QLatin1String(point.action);
+        if (*point.propertyName) {
+            held.paramName = "propertyName";
+            held.paramValue = QLatin1String(point.propertyName);
+        }
+        held.times = 1;
+        local.Service().Inject(held);
+    };
+
+    // 1. The release of 4701 from its page: the call held there, or the release left unknown, the
+    //    program ended by its close box and a new start's settlement held at the call.
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(false, pictures + "-00-login"));
+    ASSERT_NO_FATAL_FAILURE(OpenFound("Schuhe", pictures + "-01-found"));
+    if (point.inTheRelease) {
+        hold();
+        Click(main, 225, 14); // "Bestellen"
+        const Window calendar = WaitForWindow(kDelivery);
+        ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
+        const QDate today = QDate::currentDate();
+        ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
+        Settle();
+        Click(calendar, 185, 299);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(LeaveTheReleaseUnknown(pictures + "-02-release-unknown"));
+        CloseBox(main);
+        ASSERT_EQ(WaitForExit(kHangMs), 0);
+        ASSERT_TRUE(InFile(schuhe));
+        hold();
+        StartProgram();
+        ASSERT_NO_FATAL_FAILURE(SubmitLogin(true, pictures + "-02-login-remembered"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; }, kHangMs))
+        << "the program never reached " << point.action << " (hung); " << Describe();
+    int shown = 0;
+    for (const Window& w : Windows())
+        Grab(w, pictures + QStringLiteral("-03-at-the-signal-%1").arg(++shown), false);
+
+    // 2. SIGTERM while the call waits: the program ends within its bound, in order. The held call
+    //    then goes on at the service with no one waiting for its answer.
+    const bool ended = Terminate();
+    EXPECT_TRUE(ended) << "the program still ran " << kEndMs << " ms after SIGTERM; " << Describe();
+    if (ended) {
+        EXPECT_EQ(WaitForExit(0), 0) << "the program ends in order";
+    }
+    local.Service().ClearInjections();
+    gate->Open();
+    if (!ended && WaitForExit(kHangMs) == -1 && driven->state() != QProcess::NotRunning) {
+        ASSERT_NO_FATAL_FAILURE(Kill());
+    }
+    clicked.clear(); // a click the ended program never read is no one's (its window's ID may come again)
+    ASSERT_TRUE(WaitFor([&] { return local.Service().Answering() == 0; }, kHangMs)) << "the held call hung";
+
+    // 3. The next start settles what the ended program left, once, and a refresh sends nothing more.
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(true, pictures + "-04-login-remembered"));
+    const int started = mark;
+    const QStringList said = TakeWhatOpensAfterTheLogin(pictures + "-05-opened");
+    Grab(main, pictures + "-06-settled");
+    ExpectTheReleaseOnce(schuhe);
+    for (const char* release : {"Express", "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy"})
+        EXPECT_FALSE(UpdatesOf(schuhe, started).contains(release)) << release << " sent again";
+    ASSERT_NO_FATAL_FAILURE(Refresh());
+    EXPECT_TRUE(UpdatesSince(mark).isEmpty()) << UpdatesSince(mark).join(", ").toStdString();
+    EXPECT_EQ(CountRequests("SendMail", mark), 0);
+    EXPECT_TRUE(DoubtsInFile("bergmann").isEmpty())
+        << "settled, gone from the record; told: " << said.join(" | ").toStdString();
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDoubtsAcrossRuns, ProgramEndedMidCall,
+                         ::testing::Values(
+                             // the release's last step out (its answer not yet known)
+                             EndPoint{"AtTheReleasesLastStep", "UpdateOrder", "ProductionReleaseBy", true},
+                             // the first step that the release owed, in the next start's settlement
+                             EndPoint{"AtTheFirstOwedStep", "UpdateOrder", "Sighted", false},
+                             // the seller mail, the settlement's last call
+                             EndPoint{"AtTheMail", "SendMail", "", false}),
+                         [](const ::testing::TestParamInfo<EndPoint>& info) {
                              return std::string(info.param.name);
                          });
 
