@@ -14,6 +14,12 @@
 #include <qt6keychain/keychain.h>
 #include <utility>
 
+// GIO's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace {
 
 enum class Outcome { Done, NotFound, Failed, TimedOut };
@@ -160,11 +166,58 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
     return {outcome, error, prompt.EverSeen()};
 }
 
-// Waits, at most timeoutMs, until the keyring's default collection shows itself unlocked. The
-// keyring's unlock after its prompt was answered can take effect only after the prompt has said
-// so, and libsecret's one retry of a write straight after the prompt then meets the collection
-// still locked. A collection that stays locked (its prompt was cancelled) is given up at the limit.
-bool WaitUntilDefaultCollectionUnlocked(int timeoutMs)
+// Hears how the keyring's prompts for this process end (org.freedesktop.Secret.Prompt's
+// Completed): answered by the user or dismissed. The keyring sends it to the asker alone, so it is
+// heard on the connection that asked, GIO's session bus connection under libsecret (under
+// QtKeychain); its callback runs on this thread before libsecret's answer to the job, which comes
+// after it over that connection.
+class PromptAnswer {
+  public:
+    enum class Heard { Nothing, Answered, Dismissed };
+
+    PromptAnswer() : mBus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+    {
+        if (mBus)
+            mSubscription = g_dbus_connection_signal_subscribe(
+                mBus, "org.freedesktop.secrets", "org.freedesktop.Secret.Prompt", "Completed", nullptr,
+                nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PromptAnswer::Completed, this, nullptr);
+    }
+    // GIO calls no callback of a subscription that is gone, not even one already queued.
+    ~PromptAnswer()
+    {
+        if (mBus) {
+            g_dbus_connection_signal_unsubscribe(mBus, mSubscription);
+            g_object_unref(mBus);
+        }
+    }
+    PromptAnswer(const PromptAnswer&) = delete;
+    PromptAnswer& operator=(const PromptAnswer&) = delete;
+
+    // How the last prompt that ended since construction ended.
+    Heard Last() const { return mHeard; }
+
+  private:
+    static void Completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer self)
+    {
+        gboolean dismissed = TRUE;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
+            g_variant_get_child(parameters, 0, "b", &dismissed);
+        static_cast<PromptAnswer*>(self)->mHeard = dismissed ? Heard::Dismissed : Heard::Answered;
+    }
+
+    GDBusConnection* mBus;
+    guint mSubscription = 0;
+    Heard mHeard = Heard::Nothing;
+};
+
+// Waits until the keyring's default collection shows itself unlocked. The keyring's unlock after
+// its prompt was answered can take effect only after the prompt has said so (on a busy machine
+// well after it), and libsecret's one retry of a write straight after the prompt then meets the
+// collection still locked. Once the keyring has said that the user answered its prompt, the
+// unlock is waited for however long it takes, as long as the keyring answers (each question
+// within timeoutMs); without that word, the wait ends at timeoutMs.
+bool WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -190,7 +243,7 @@ bool WaitUntilDefaultCollectionUnlocked(int timeoutMs)
             if (reply.isValid())
                 unlocked = !reply.value().variant().toBool();
             else
-                gone = true; // no default collection, or no keyring: nothing to wait for
+                gone = true; // no default collection, no keyring, or one that did not answer in time
             watcher->deleteLater();
         });
     };
@@ -203,7 +256,7 @@ bool WaitUntilDefaultCollectionUnlocked(int timeoutMs)
     ask();
     poll.start(qBound(1, timeoutMs / 10, 50));
     limit.start(timeoutMs);
-    WaitRefusingInput([&] { return unlocked || gone || late; });
+    WaitRefusingInput([&] { return unlocked || gone || (late && !promptAnswered); });
     return unlocked;
 }
 
@@ -245,12 +298,15 @@ bool CredentialStoreKeychain::Write(const QString& service, const QString& key, 
         job->setTextData(secret);
         return RunJob(job, mTimeoutMs);
     };
+    // Listening before the job starts: its prompt ends while it runs.
+    const PromptAnswer prompt;
     JobResult result = write();
     // Refused as locked after the keyring asked the user: the user may have given its password
     // and the unlock not yet taken effect. Once the collection shows unlocked, the write goes
-    // again, once; a cancelled prompt leaves it locked, and the write stays not kept.
+    // again, once; a dismissed prompt leaves it locked, and the write stays not kept.
     if (result.outcome == Outcome::Failed && result.error == QKeychain::AccessDenied && result.prompted &&
-        WaitUntilDefaultCollectionUnlocked(mTimeoutMs))
+        prompt.Last() != PromptAnswer::Heard::Dismissed &&
+        WaitUntilDefaultCollectionUnlocked(mTimeoutMs, prompt.Last() == PromptAnswer::Heard::Answered))
         result = write();
     if (result.outcome == Outcome::TimedOut)
         mUnavailable = true;

@@ -4,7 +4,8 @@
 
 // The system store through QtKeychain (Secret Service on Linux, Credential Manager on
 // Windows). QtKeychain waits for a locked or absent keyring far too long, so every job
-// gets its own time-out, run in a local event loop; it runs on while the keyring's prompt is open.
+// gets its own time-out, run in a local event loop; it runs on while the keyring's prompt is open,
+// and once the user has answered it, until the keyring's unlock has taken effect.
 class CredentialStoreKeychain final : public CredentialStore {
   public:
     explicit CredentialStoreKeychain(int timeoutMs = 4000);

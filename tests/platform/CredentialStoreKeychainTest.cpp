@@ -109,9 +109,10 @@ class KeyringWithPrompter : public RealKeyring {
 
     // Writes with the short limit while `slow` runs once the timer has turned kSlowTicks times
     // (and, for a prompt, once it is on the screen). Says whether it had run when the write ended.
-    // The store waits for an open prompt however long it stays open, so a prompt that nobody
-    // answers (a second one after the first was answered) would hold the write without end: past
-    // kHangMs the test says so and cancels it, well before ctest's own limit.
+    // The store waits for an open prompt however long it stays open, and after an answered one
+    // for the keyring's unlock, so a prompt that nobody answers (a second one after the first was
+    // answered) or an unlock that never comes would hold the write without end: past kHangMs the
+    // test says so and cancels the prompt, or unlocks the keyring, well before ctest's own limit.
     bool WriteWhile(CredentialStoreKeychain& quick, const std::function<bool()>& slow, bool* written)
     {
         int ticks = 0;
@@ -124,6 +125,8 @@ class KeyringWithPrompter : public RealKeyring {
                 done = slow();
             if (hung && prompter.Prompting())
                 prompter.Cancel();
+            else if (hung)
+                KeyringThatAsks::UnlockNow();
         });
         QTimer guard;
         guard.setSingleShot(true);
@@ -147,19 +150,28 @@ TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswe
     const struct Case {
         const char* name;
         Why why;
-        bool userAnswers; // else the user cancels the prompt
-        bool kept;
+        bool userAnswers = true; // else the user cancels the prompt
+        bool kept = true;
+        int unlockAfterMs = 0; // of an unlock that takes effect only after the prompt, from the refused write
+        bool secretLedByZero = false; // the prompter's secret shared with the keyring begins with a zero byte
     } cases[] = {
-        {"a locked keyring asks for its password", Why::Locked, true, true},
-        {"a keyring without a default collection asks for the new one's password", Why::NoDefaultCollection,
-         true, true},
-        {"the keyring's unlock takes effect only after its prompt has completed",
-         Why::UnlockedOnlyAfterThePrompt, true, true},
-        {"the user cancels the prompt", Why::Locked, false, false},
+        {.name = "a locked keyring asks for its password", .why = Why::Locked},
+        {.name = "the secret that carries the typed password begins with a zero byte (one prompt in 256)",
+         .why = Why::Locked,
+         .secretLedByZero = true},
+        {.name = "a keyring without a default collection asks for the new one's password",
+         .why = Why::NoDefaultCollection},
+        {.name = "the keyring's unlock takes effect only after its prompt has completed",
+         .why = Why::UnlockedOnlyAfterThePrompt},
+        {.name = "a busy keyring's unlock takes effect long after its prompt has completed",
+         .why = Why::UnlockedOnlyAfterThePrompt,
+         .unlockAfterMs = 3 * kLimitMs},
+        {.name = "the user cancels the prompt", .why = Why::Locked, .userAnswers = false, .kept = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KeyringThatAsks asking(c.why);
+        const KeyringThatAsks asking(c.why, c.unlockAfterMs);
+        prompter.SetSecretsLedByZero(c.secretLedByZero);
         ASSERT_TRUE(asking.Asks());
         CredentialStoreKeychain quick(kLimitMs);
         const int shownBefore = prompter.Shown();

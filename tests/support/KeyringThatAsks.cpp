@@ -81,11 +81,12 @@ bool Lock(const QDBusObjectPath& collection)
 // QtKeychain) uses, and sees its messages before libsecret does, on GIO's own thread. When the
 // keyring's answered prompt says it is complete, the collection is locked again before libsecret
 // hears of it, so the write that libsecret sends next is refused as locked; once that refusal
-// has come, the collection is unlocked with its password.
+// has come, the timer starts that unlocks the collection with its password.
 struct KeyringThatAsks::LateUnlock {
     enum Stage { Armed, Relocked, Done };
 
     QDBusObjectPath collection;
+    QTimer* unlock = nullptr;
     GDBusConnection* bus = nullptr;
     guint filter = 0;
     std::atomic<int> stage{Armed};
@@ -110,10 +111,9 @@ struct KeyringThatAsks::LateUnlock {
                    g_strcmp0(g_dbus_message_get_error_name(message),
                              "org.freedesktop.Secret.Error.IsLocked") == 0) {
             self->stage = Done;
-            const QDBusObjectPath collection = self->collection;
+            QTimer* unlock = self->unlock;
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [collection] { UnlockWithPassword(collection, Password()); },
-                Qt::QueuedConnection);
+                unlock, [unlock] { unlock->start(); }, Qt::QueuedConnection);
         }
         return message;
     }
@@ -121,7 +121,7 @@ struct KeyringThatAsks::LateUnlock {
     static void Free(gpointer data) { delete static_cast<LateUnlock*>(data); }
 };
 
-KeyringThatAsks::KeyringThatAsks(Why why) : mWhy(why), mDefault(Alias())
+KeyringThatAsks::KeyringThatAsks(Why why, int unlockAfterMs) : mWhy(why), mDefault(Alias())
 {
     if (mDefault.path().isEmpty() || mDefault.path() == QLatin1String("/"))
         return;
@@ -133,8 +133,13 @@ KeyringThatAsks::KeyringThatAsks(Why why) : mWhy(why), mDefault(Alias())
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (!bus || !QCoreApplication::instance())
             break;
+        mUnlock.setSingleShot(true);
+        mUnlock.setInterval(unlockAfterMs);
+        QObject::connect(&mUnlock, &QTimer::timeout,
+                         [collection = mDefault] { UnlockWithPassword(collection, Password()); });
         mLate = new LateUnlock;
         mLate->collection = mDefault;
+        mLate->unlock = &mUnlock;
         mLate->bus = bus;
         // GIO frees it once the filter is gone and no longer running.
         mLate->filter = g_dbus_connection_add_filter(bus, &LateUnlock::Filter, mLate, &LateUnlock::Free);
@@ -145,6 +150,13 @@ KeyringThatAsks::KeyringThatAsks(Why why) : mWhy(why), mDefault(Alias())
         mAsks = SetAlias(QDBusObjectPath(QStringLiteral("/")));
         break;
     }
+}
+
+bool KeyringThatAsks::UnlockNow()
+{
+    const QDBusObjectPath collection = Alias();
+    return !collection.path().isEmpty() && collection.path() != QLatin1String("/") &&
+           UnlockWithPassword(collection, Password());
 }
 
 KeyringThatAsks::~KeyringThatAsks()

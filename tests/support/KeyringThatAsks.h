@@ -2,12 +2,14 @@
 
 #include <QDBusObjectPath>
 #include <QString>
+#include <QTimer>
 
 // The test session's keyring made to ask the user at the next write, as a user's keyring
 // does: locked (it asks for its password), or without a default collection (a new user's
 // keyring: it asks for the password of the one it creates), or locked with an unlock that
 // takes effect only after its prompt has said so (the keyring's answer to a write that comes
-// straight after the prompt still finds it locked). Put back as it was at the end.
+// straight after the prompt still finds it locked), at once or, as a busy keyring's, only
+// unlockAfterMs after that refusal. Put back as it was at the end.
 // Only the throw-away keyring of scripts/test's session (StoppedKeyring::Allowed()).
 class KeyringThatAsks {
   public:
@@ -16,7 +18,7 @@ class KeyringThatAsks {
     // The password of the session's keyring (scripts/test-session unlocks it with this).
     static QString Password() { return QStringLiteral("test"); }
 
-    explicit KeyringThatAsks(Why why);
+    explicit KeyringThatAsks(Why why, int unlockAfterMs = 0);
     ~KeyringThatAsks();
     KeyringThatAsks(const KeyringThatAsks&) = delete;
     KeyringThatAsks& operator=(const KeyringThatAsks&) = delete;
@@ -24,11 +26,17 @@ class KeyringThatAsks {
     // The keyring now asks at the next write.
     bool Asks() const { return mAsks; }
 
+    // Unlocks the session's default collection with its password at once, as the desktop's login
+    // does (no prompt): ends a wait for an unlock that would otherwise never come.
+    static bool UnlockNow();
+
   private:
     struct LateUnlock;
 
     Why mWhy;
     LateUnlock* mLate = nullptr;
+    // Carries out the late unlock on this thread, once started; stops with this object.
+    QTimer mUnlock;
     QDBusObjectPath mDefault;
     bool mAsks = false;
 };

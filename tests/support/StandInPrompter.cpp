@@ -115,16 +115,35 @@ StandInPrompter::ExchangeKey StandInPrompter::NewKey()
     return {BytesOf(key.get()), PowerOf(QByteArray(1, '\2'), BytesOf(key.get()))};
 }
 
+// Steps a random private key up by one until the secret it shares with the peer begins with a zero
+// byte: each step multiplies the secret by the peer's public key, so that the search of some 256
+// steps costs two exponentiations in all, never a pause of the prompter.
+StandInPrompter::ExchangeKey StandInPrompter::NewKeyWithZeroLedSecret(const QByteArray& peerPublic)
+{
+    const Number prime = Prime();
+    const int width = BN_num_bytes(prime.get());
+    const Number peer = NumberOf(peerPublic);
+    Number key(BN_new(), &BN_free);
+    BN_rand_range(key.get(), prime.get());
+    const Number secret = NumberOf(PowerOf(peerPublic, BytesOf(key.get())));
+    std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+    while (BN_num_bytes(secret.get()) == width) {
+        BN_add_word(key.get(), 1);
+        BN_mod_mul(secret.get(), secret.get(), peer.get(), prime.get(), ctx.get());
+    }
+    return {BytesOf(key.get()), PowerOf(QByteArray(1, '\2'), BytesOf(key.get()))};
+}
+
 QString StandInPrompter::Opening() const
 {
     return kProtocol + QLatin1Char('\n') + Line(QStringLiteral("public"), mKey.publicPart);
 }
 
-// The shared secret (as wide as the prime) made into an AES key, and the password encrypted with it.
+// The shared secret made into an AES key, and the password encrypted with it. The keyring takes the
+// secret's own bytes, without leading zeros: one secret in 256 is a byte shorter than the prime.
 QString StandInPrompter::WithSecret(const QString& password) const
 {
-    const int width = BN_num_bytes(Prime().get());
-    const QByteArray shared = PowerOf(mPeerPublic, mKey.privatePart).rightJustified(width, '\0');
+    const QByteArray shared = PowerOf(mPeerPublic, mKey.privatePart);
     const QByteArray key = Hkdf(shared, 16);
     const QByteArray iv = Random(16);
     return Opening() + Line(QStringLiteral("secret"), EncryptAes128Cbc(key, iv, password.toUtf8())) +
@@ -154,8 +173,10 @@ void StandInPrompter::BeginPrompting(const QDBusObjectPath& callback)
     mCaller = message().service();
     mCallback = callback.path();
     mKey = NewKey();
-    // Ready for the keyring's first question, once it has the answer to this call.
-    QTimer::singleShot(0, this, [this] { Ready(QString(), Opening()); });
+    // Ready for the keyring's first question, once it has the answer to this call. Without its
+    // public key, the keyring takes the one that comes with the answer.
+    const QString opening = mSecretsLedByZero ? kProtocol + QLatin1Char('\n') : Opening();
+    QTimer::singleShot(0, this, [this, opening] { Ready(QString(), opening); });
 }
 
 void StandInPrompter::PerformPrompt(const QDBusObjectPath& callback, const QString& type, const QVariantMap&,
@@ -182,6 +203,8 @@ void StandInPrompter::Answer(const QString& password)
         return;
     mPending = false;
     if (mType == QLatin1String("password")) {
+        if (mSecretsLedByZero)
+            mKey = NewKeyWithZeroLedSecret(mPeerPublic);
         // As the real prompter says how strong the typed password is (each property in a variant
         // of its own, as the keyring reads them): a keyring that creates a collection asks again
         // before it takes a blank one.

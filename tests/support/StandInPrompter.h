@@ -31,6 +31,11 @@ class StandInPrompter : public QObject, protected QDBusContext {
     // Prompts shown so far (a wrong password brings the next one).
     int Shown() const { return mShown; }
 
+    // From the next prompt on, the secret that the prompter shares with the keyring to send the
+    // password begins with a zero byte, as one in 256 does by chance: the prompter chooses its key
+    // once it knows the keyring's.
+    void SetSecretsLedByZero(bool on) { mSecretsLedByZero = on; }
+
     // The user types the password and presses Continue.
     void Answer(const QString& password);
     // The user presses Cancel.
@@ -50,6 +55,7 @@ class StandInPrompter : public QObject, protected QDBusContext {
         QByteArray publicPart;
     };
     static ExchangeKey NewKey();
+    static ExchangeKey NewKeyWithZeroLedSecret(const QByteArray& peerPublic);
     QString Opening() const;
     QString WithSecret(const QString& password) const;
     void Ready(const QString& reply, const QString& exchange, const QVariantMap& properties = {});
@@ -62,4 +68,5 @@ class StandInPrompter : public QObject, protected QDBusContext {
     QByteArray mPeerPublic;
     bool mPending = false;
     int mShown = 0;
+    bool mSecretsLedByZero = false;
 };
