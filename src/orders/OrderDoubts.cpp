@@ -156,7 +156,6 @@ struct Claimed {
     std::optional<CallOutcome> notKept;
 };
 
-
 // Claims, in the record, the doubts that pick chooses and that no running program settles now: from
 // here on they are this program's to settle. A claim of a program that ended (killed, crashed) is
 // taken over; so is one of this program's own that no settlement of it holds any longer.
@@ -222,6 +221,18 @@ bool IsCopyOf(const OrderPtr& copy, const QString& key)
     return copy && KeyOf(copy->OrderID()->Text()) == key;
 }
 
+// Whether the service's copy holds the change: a new order made, any other with its decisive values
+// (or seen held by an earlier read).
+bool HeldIn(const Doubt& doubt, const OrderPtr& copy)
+{
+    if (!copy)
+        return false;
+    if (doubt.kind == Kind::Creation)
+        return copy->Number()->Value().toLongLong() > 0;
+    return doubt.held || std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
+                                     [&](const Update& u) { return Holds(*copy, u); });
+}
+
 // Settles a claimed doubt with what the service holds: copy is its copy of the order (null: a new
 // order it does not hold). Sends what the change owed where the service holds it, and marks each
 // part done in the record as it is done; what is left (an owed value whose end is not known again,
@@ -236,15 +247,14 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
         for (const Update& update : *updates)
             settlement.fields.append(update.name);
     if (doubt.kind == Kind::Creation) {
-        const bool made = copy && copy->Number()->Value().toLongLong() > 0;
+        const bool made = HeldIn(doubt, copy);
         settlement.end = made ? Settlement::End::Held : Settlement::End::NotHeld;
         if (!made)
             settlement.copy = nullptr;
         Drop(doubt.entry);
         return settlement;
     }
-    const bool held = copy && (doubt.held || std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
-                                                         [&](const Update& u) { return Holds(*copy, u); }));
+    const bool held = HeldIn(doubt, copy);
     settlement.end = held ? Settlement::End::Held : Settlement::End::NotHeld;
     if (!held) {
         Drop(doubt.entry);
@@ -361,13 +371,7 @@ Settlement SettledElsewhere(const QList<Doubt>& doubts, const OrderPtr& copy, co
         for (const QList<Update>* updates : {&doubt.decisive, &doubt.owed})
             for (const Update& update : *updates)
                 settlement.fields.append(update.name);
-        bool held = false;
-        if (doubt.kind == Kind::Creation)
-            held = copy && copy->Number()->Value().toLongLong() > 0;
-        else
-            held = copy && (doubt.held || std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
-                                                      [&](const Update& u) { return Holds(*copy, u); }));
-        if (held) {
+        if (HeldIn(doubt, copy)) {
             settlement.end = Settlement::End::Held;
             if (doubt.kind == Kind::StageAction && !doubt.owed.isEmpty())
                 settlement.stageTime = doubt.decisive.value(0);
