@@ -28,11 +28,13 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         begin = LogSize();
     }
 
+    Window login; // the last login window
+
     // Waits for the login window and sends the login of bergmann: typed and kept ("save
     // login"), or the kept one filled in by the program.
     void SubmitLogin(bool remembered, const QString& picture)
     {
-        const Window login = WaitForLogin(picture);
+        login = WaitForLogin(picture);
         ASSERT_FALSE(login.id.isEmpty()) << Describe();
         Settle(); // the version check follows the window; input made meanwhile is refused
         mark = LogSize();
@@ -52,7 +54,14 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
     {
         ASSERT_NO_FATAL_FAILURE(SubmitLogin(remembered, picture));
         main = WaitForWindow(kMain, "Vantorel");
-        ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
+        if (main.id.isEmpty()) {
+            // What the login window shows says which way it went: refused (red fields), or the
+            // Return never reached the login.
+            const bool red = LoginFieldsRed(Grab(login, picture + "-no-main", false));
+            FAIL() << "no main window after the login; " << CountRequests("Login", mark)
+                   << " Login request(s) since the Return, the fields " << (red ? "red" : "not red") << "; "
+                   << Describe();
+        }
         ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
         Settle();
     }
