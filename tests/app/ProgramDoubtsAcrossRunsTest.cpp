@@ -45,8 +45,12 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
             Type("run-password");
             Click(login, 72, 308); // "save login", as every running-program test keeps it
         } else {
+            ASSERT_TRUE(PasswordShown(Grab(login, picture + "-password")))
+                << "the stored password is not filled in: the credential store did not give it";
             Click(login, 150, 241); // the password filled in from the credential store
         }
+        // The Return goes where the keyboard is: the login's own window, not the other program's.
+        ASSERT_TRUE(WaitForFocus(login)) << "the login window lost the keyboard; " << Describe();
         Keys({"Return"});
     }
 

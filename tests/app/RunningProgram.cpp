@@ -679,6 +679,21 @@ bool RunningProgram::LoginFieldsRed(const QImage& login)
     return false;
 }
 
+bool RunningProgram::PasswordShown(const QImage& login)
+{
+    // The field (65, 230, 170 x 22) inside its frame: the hint is light grey, the dots dark, and
+    // a selection's background blue.
+    int marked = 0;
+    for (int y = 233; y < 251; ++y)
+        for (int x = 70; x < 230; ++x) {
+            const QRgb p = login.pixel(x, y);
+            const bool dark = qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100;
+            const bool selected = qBlue(p) > 150 && qRed(p) < 100;
+            marked += dark || selected ? 1 : 0;
+        }
+    return marked > 100;
+}
+
 bool RunningProgram::LoginReady(const QImage& login)
 {
     // The caption "Login" in the middle of the button (65, 264, 170 x 22).

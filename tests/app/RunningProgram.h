@@ -179,6 +179,9 @@ class RunningProgram : public ::testing::Test {
     static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
     // Whether the login window's two input fields show red text (a refused login).
     static bool LoginFieldsRed(const QImage& login);
+    // Whether the login window's password field shows a password (its dots, or their selection),
+    // not its empty field's hint.
+    static bool PasswordShown(const QImage& login);
     // Whether the login window looks ready for input: its Login button's caption is drawn dark,
     // as enabled text is (grey while the start-up check runs).
     static bool LoginReady(const QImage& login);
