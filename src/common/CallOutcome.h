@@ -28,6 +28,7 @@ struct CallOutcome {
         ProgramEnds,
         RecordBusy,          // another program on the profile holds the record
         RecordNotWritable,   // the record cannot be written
+        RecordNotReadable,   // the record cannot be read
         OtherProgramSettles, // another program on the profile settles the order's last change now
     };
     HeldBack heldBack = HeldBack::No;

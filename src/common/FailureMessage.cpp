@@ -165,8 +165,11 @@ QString HeldBackCause(const CallOutcome& outcome)
     case CallOutcome::HeldBack::RecordBusy:
         return Text("MessageBox_HeldBackRecordBusy");
     case CallOutcome::HeldBack::RecordNotWritable:
-        return Text("MessageBox_HeldBackRecordNotWritable").replace(QLatin1String("{detail}"),
-                                                                    outcome.heldBackDetail);
+        return Text("MessageBox_HeldBackRecordNotWritable")
+            .replace(QLatin1String("{detail}"), outcome.heldBackDetail);
+    case CallOutcome::HeldBack::RecordNotReadable:
+        return Text("MessageBox_HeldBackRecordNotReadable")
+            .replace(QLatin1String("{detail}"), outcome.heldBackDetail);
     case CallOutcome::HeldBack::OtherProgramSettles:
         return Text("MessageBox_HeldBackOtherProgramSettles");
     }
@@ -203,7 +206,8 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
         outcome.kind == CallOutcome::Kind::Done || outcome.kind == CallOutcome::Kind::Refused;
     // Held back: nothing was asked of the service, so nothing of it is to be told but the cause.
     if (outcome.heldBack != CallOutcome::HeldBack::No)
-        return {TextDictionary::ForDisplay(HeldBackCause(outcome)).trimmed(), MessageBoxRequest::Icon::Warning};
+        return {TextDictionary::ForDisplay(HeldBackCause(outcome)).trimmed(),
+                MessageBoxRequest::Icon::Warning};
     const StepTexts texts = TextsOf(step, !fields.isEmpty());
     const char* key = serviceSaidNo || (answeredByService && texts.refused) ? texts.refused : texts.failed;
     if (!key)

@@ -34,15 +34,35 @@ Known BeforeSending(const Order& order, const ShowList& showList)
     return Resolve(order, showList);
 }
 
+Sending Send(const Order& order, const std::function<int()>& create,
+             const std::function<CallOutcome()>& outcome)
+{
+    OrderDoubts::Doubt plan;
+    plan.kind = OrderDoubts::Kind::Creation;
+    plan.orderID = order.OrderID()->Text();
+    plan.customerID = order.CustomerID()->Text();
+    plan.decisive = {{QStringLiteral("Name"), order.Name()->Text()}}; // for the words only
+    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    Sending sending;
+    if (!begun.Kept()) {
+        sending.outcome = begun.heldBack;
+        return sending;
+    }
+    const std::optional<CallOutcome> heldBack =
+        OrderDoubts::OnItsWay(begun.entry, QStringLiteral("CreateOrder"));
+    sending.number = heldBack ? 0 : create();
+    sending.outcome = heldBack ? *heldBack : outcome();
+    // Made, or not made for sure: nothing is left of the plan. A lost answer keeps it for the read.
+    const bool open = sending.number < 1 && sending.outcome.MayHaveArrived();
+    const bool told = sending.outcome.heldBack != CallOutcome::HeldBack::ProgramEnds;
+    OrderDoubts::Ended(begun.entry, told, [open, told](OrderDoubts::Doubt&) { return open || !told; });
+    return sending;
+}
+
 Known Failed(const Order& order, const CallOutcome& outcome, const ShowList& showList)
 {
     if (!outcome.MayHaveArrived())
         return {};
-    OrderDoubts::Doubt doubt;
-    doubt.kind = OrderDoubts::Kind::Creation;
-    doubt.orderID = order.OrderID()->Text();
-    doubt.customerID = order.CustomerID()->Text();
-    OrderDoubts::Add(std::move(doubt));
     return Resolve(order, showList);
 }
 

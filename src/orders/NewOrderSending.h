@@ -30,6 +30,17 @@ struct Known {
 // shown); a whole list settles the doubt by itself.
 using ShowList = std::function<void()>;
 
+// Sends the order to be made, its plan in the record before the call: create makes the call and
+// gives the order's number (less than 1: none), outcome how the call ended. A plan the record
+// cannot keep is not sent (number 0, outcome held back). A call whose answer was lost keeps the
+// plan until a read shows whether the service made the order (Failed).
+struct Sending {
+    int number = 0;
+    CallOutcome outcome;
+};
+Sending Send(const Order& order, const std::function<int()>& create,
+             const std::function<CallOutcome()>& outcome);
+
 // Before the order is sent: None when no sending of it is open, otherwise what the read finds.
 Known BeforeSending(const Order& order, const ShowList& showList = {});
 // The call that sent the order failed (outcome): None where it cannot have made the order

@@ -694,62 +694,94 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     const QString orderID = Text(OrderField::OrderID);
     const QVariant oldTime = time->Value();
     const QVariant oldUser = user->Value();
+    const QString timeBefore = time->Text();
     time->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     user->SetValue(userID);
     const QString sentTime = time->Text();
-    // A call whose end is not known: kept until a read shows what the service holds.
-    const auto leaveOpen = [&](QList<OrderDoubts::Update> decisive, QList<OrderDoubts::Update> owed) {
-        OrderDoubts::Doubt doubt;
-        doubt.kind = OrderDoubts::Kind::StageAction;
-        doubt.orderID = orderID;
-        doubt.customerID = Text(OrderField::CustomerID);
-        doubt.decisive = std::move(decisive);
-        doubt.owed = std::move(owed);
-        OrderDoubts::Add(std::move(doubt));
+    const QString sentUser = user->Text();
+    const auto putBack = [&] {
+        time->SetValue(oldTime);
+        user->SetValue(oldUser);
     };
+
+    // The whole plan is in the record before its first call: the stage's time (its commit point),
+    // then its user.
+    OrderDoubts::Doubt plan;
+    plan.kind = OrderDoubts::Kind::StageAction;
+    plan.orderID = orderID;
+    plan.customerID = Text(OrderField::CustomerID);
+    plan.decisive = {{timeName, sentTime, timeBefore}};
+    plan.owed = {{userName, sentUser}};
+    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    if (!begun.Kept()) {
+        putBack();
+        result.cause = begun.heldBack;
+        return result;
+    }
+    const QString entry = begun.entry;
+    plan.entry = entry;
+    // Broken off before its time went: by the program's end the plan waits untold for the next
+    // start; by the record the user is told now.
+    const auto brokenOff = [&](const CallOutcome& cause) {
+        putBack();
+        result.cause = cause;
+        OrderDoubts::Ended(entry, cause.heldBack != CallOutcome::HeldBack::ProgramEnds,
+                           [](OrderDoubts::Doubt&) { return true; });
+        return result;
+    };
+    if (const std::optional<CallOutcome> heldBack = OrderDoubts::OnItsWay(entry, timeName))
+        return brokenOff(*heldBack);
 
     // A successful call is all we learn: the local order shows what was sent by calls
     // that went through and keeps the old value where a call failed.
-    if (!service->UpdateOrder(orderID, timeName, time->Text())) {
+    if (!service->UpdateOrder(orderID, timeName, sentTime)) {
         result.cause = service->LastOutcome();
-        time->SetValue(oldTime);
-        user->SetValue(oldUser);
-        if (!result.cause.MayHaveArrived())
+        if (result.cause.heldBack != CallOutcome::HeldBack::No)
+            return brokenOff(result.cause);
+        putBack();
+        if (!result.cause.MayHaveArrived()) {
+            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
             return result;
-        // The time may be stored though its answer was lost; the user was never sent. Only
-        // the service can say which time it holds.
-        const QString timeBefore = time->Text();
+        }
+        // The time may be stored though its answer was lost. Only the service can say which time
+        // it holds.
         const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
-        if (!reading)
-            leaveOpen({{timeName, sentTime}}, {{userName, userID}});
-        if (!reading)
+        if (!reading) {
+            // Kept until a read shows what the service holds: held, its user follows once.
+            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return true; });
             result.notReadAgain = reading.outcome;
-        else if (time->Text() != timeBefore)
-            result.kept = {timeName};
-        return result;
-    }
-    const QString sentUser = user->Text();
-    if (!service->UpdateOrder(orderID, userName, sentUser)) {
-        result.cause = service->LastOutcome();
+            return result;
+        }
+        if (time->Text().compare(sentTime, Qt::CaseInsensitive) != 0 || time->Text() == timeBefore) {
+            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
+            return result;
+        }
+        // Stored; only its answer was lost: its user follows.
         result.kept = {timeName};
-        user->SetValue(oldUser);
-        // The service kept the time; whether it kept the user too, only it can say.
-        const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
-        // A user that may have arrived and cannot be read back is not sent again before it is
-        // known.
-        if (!reading && result.cause.MayHaveArrived())
-            leaveOpen({{userName, sentUser}}, {});
-        // Held back as the program ends: the time is held, so its user is owed to the next read.
-        if (result.cause.heldBack == CallOutcome::HeldBack::ProgramEnds &&
-            !(reading && user->Text().compare(sentUser, Qt::CaseInsensitive) == 0))
-            OrderDoubts::Owe(*this, {{userName, sentUser}});
-        if (!reading)
-            result.notReadAgain = reading.outcome;
-        else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)
-            result.done = true;
+        result.cause = CallOutcome();
+        user->SetValue(userID);
+    }
+    // The time is held: its user follows, by the same runner as a settlement's.
+    const OrderDoubts::OwedRun run = OrderDoubts::RunOwed(entry, *this, plan, nullptr, true);
+    if (run.sent.saved.contains(userName)) {
+        result.kept.clear();
+        result.done = true;
         return result;
     }
-    result.done = true;
+    result.cause = run.sent.cause;
+    result.kept = {timeName};
+    user->SetValue(oldUser);
+    if (run.brokenOff)
+        return result;
+    // The service kept the time; whether it kept the user too, only it can say (the runner's own
+    // read after a lost answer tells it already).
+    const OrderHeld::Reading reading = run.sent.read
+                                           ? OrderHeld::ShowFrom(*this, {time, user}, *run.sent.read)
+                                           : OrderHeld::Show(*this, {time, user});
+    if (!reading)
+        result.notReadAgain = reading.outcome;
+    else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)
+        result.done = true;
     return result;
 }
 

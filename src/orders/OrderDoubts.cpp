@@ -12,6 +12,7 @@
 #include "orders/OrderUpdates.h"
 #include "orders/ReleaseSequence.h"
 #include "platform/EventPump.h"
+#include "platform/ProgramEnd.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
@@ -19,35 +20,34 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 
 namespace OrderDoubts {
 
 namespace {
 
-// How the doubts of new orders that a read settled ended, until the sending that left them open
-// asks (Settle).
-QHash<QString, Settlement>& SettledCreations()
-{
-    static QHash<QString, Settlement> settled;
-    return settled;
-}
+// What this program knows of its own plans beside the record, in one place: a logout (Reset) and
+// the next user's login (Resume) forget it.
+struct OwnPlans {
+    // How the doubts of new orders that a read settled ended, until the sending that left them
+    // open asks (Settle).
+    QHash<QString, Settlement> settledCreations;
+    // The entries of the record that this program runs or settles now: a read meanwhile (the
+    // settling read's own, a timer's) leaves them to it.
+    QSet<QString> settling;
+    // The changes this program left unknown, by order, until its own read of the order has shown
+    // what the service holds: another program may settle them in the record meanwhile, and the
+    // pages and rows of this program still show the order as it was before the change.
+    QHash<QString, QList<Doubt>> leftUnknown;
+    // A plan's call was marked on its way just now: the call that follows needs no probe of its own.
+    bool marked = false;
+};
 
-// The entries of the record that this program settles now: a read meanwhile (the settling read's
-// own, a timer's) leaves them to it.
-QSet<QString>& Settling()
+OwnPlans& Own()
 {
-    static QSet<QString> settling;
-    return settling;
-}
-
-// The changes this program left unknown, by order, until its own read of the order has shown what
-// the service holds: another program may settle them in the record meanwhile, and the pages and
-// rows of this program still show the order as it was before the change.
-QHash<QString, QList<Doubt>>& LeftUnknown()
-{
-    static QHash<QString, QList<Doubt>> left;
-    return left;
+    static OwnPlans own;
+    return own;
 }
 
 CallOutcome::HeldBack HeldBackOf(OrderDoubtsFile::Failure failure)
@@ -77,6 +77,20 @@ void TellLater(const FailureMessage::Told& told)
         0, app, [app, told] { EventPump::OutsideWaits(app, [told] { FailureMessage::Inform(told); }); });
 }
 
+// What a settlement that no change asked for tells: told apart from the page the user looks at, so
+// the job is named.
+FailureMessage::Told NamingTheJob(const Settlement& settlement)
+{
+    FailureMessage::Told told = settlement.Told();
+    const OrderPtr& copy = settlement.copy;
+    if (told.text.isEmpty() || !copy || told.text.contains(copy->Name()->Text()))
+        return told;
+    told.text = TextDictionary::ForDisplay(Globals::Text("MessageBox_PlanJob"))
+                    .arg(copy->Number()->Text(), copy->Name()->Text()) +
+                QLatin1Char('\n') + told.text;
+    return told;
+}
+
 // What the user is told of the record itself, once a run, after the current wait.
 void Notify(OrderDoubtsFile::Notice notice, const QString& detail)
 {
@@ -100,9 +114,9 @@ void Notify(OrderDoubtsFile::Notice notice, const QString& detail)
         return;
     QTimer::singleShot(0, app, [app, key, detail] {
         EventPump::OutsideWaits(app, [key, detail] {
-            FailureMessage::Inform({TextDictionary::ForDisplay(Globals::Text(key)).replace(
-                                        QLatin1String("{detail}"), detail),
-                                    MessageBoxRequest::Icon::Warning});
+            FailureMessage::Inform(
+                {TextDictionary::ForDisplay(Globals::Text(key)).replace(QLatin1String("{detail}"), detail),
+                 MessageBoxRequest::Icon::Warning});
         });
     });
 }
@@ -139,13 +153,13 @@ void LetGo(const QString& entry)
         doubt.claim.clear();
         return !doubt.held || !doubt.owed.isEmpty() || doubt.mail.has_value();
     });
-    Settling().remove(entry);
+    Own().settling.remove(entry);
 }
 
 void Drop(const QString& entry)
 {
     Alter(entry, [](Doubt&) { return false; });
-    Settling().remove(entry);
+    Own().settling.remove(entry);
 }
 
 struct Claimed {
@@ -162,7 +176,7 @@ struct Claimed {
 Claimed Claim(const std::function<bool(const Doubt&)>& pick)
 {
     const QString mark = OrderDoubtsFile::Mark();
-    const QSet<QString> settling = Settling();
+    const QSet<QString> settling = Own().settling;
     // Most reads find nothing to settle: looking does not wait for another program's change.
     const OrderDoubtsFile::Record looked = OrderDoubtsFile::Read();
     Notify(looked.notice, looked.detail);
@@ -200,8 +214,10 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
     });
     Claimed out;
     out.read = record.read;
-    if (!record.read)
+    if (!record.read) {
+        out.notKept = CallOutcome::HeldBackBy(CallOutcome::HeldBack::RecordNotReadable, record.detail);
         return out;
+    }
     if (!record.written) {
         out.notKept = NotKept(record);
         out.busy = claimed->busy;
@@ -212,7 +228,7 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
     std::stable_sort(out.doubts.begin(), out.doubts.end(),
                      [](const Doubt& a, const Doubt& b) { return a.since < b.since; });
     for (const Doubt& doubt : out.doubts)
-        Settling().insert(doubt.entry);
+        Own().settling.insert(doubt.entry);
     return out;
 }
 
@@ -247,6 +263,10 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
         for (const Update& update : *updates)
             settlement.fields.append(update.name);
     if (doubt.kind == Kind::Creation) {
+        settlement.untold = doubt.untold;
+        for (const Update& update : doubt.decisive)
+            if (update.name == QLatin1String("Name"))
+                settlement.name = update.value; // for the words
         const bool made = HeldIn(doubt, copy);
         settlement.end = made ? Settlement::End::Held : Settlement::End::NotHeld;
         if (!made)
@@ -256,77 +276,34 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
     }
     const bool held = HeldIn(doubt, copy);
     settlement.end = held ? Settlement::End::Held : Settlement::End::NotHeld;
+    settlement.untold = doubt.untold;
+    settlement.unsent = doubt.unsent;
     if (!held) {
-        Drop(doubt.entry);
+        // The commit point is not on the service: what the plan sent ahead of it is sent back, and
+        // nothing more goes out.
+        QList<Update> taken;
+        for (const Update& update : doubt.ahead)
+            if (copy && Holds(*copy, update))
+                taken.append(update);
+        const Undone undone = Undo(doubt.entry, doubt.orderID, taken);
+        settlement.kept = undone.kept;
+        if (undone.stopped)
+            Ended(doubt.entry, false, [](Doubt&) { return true; }); // the rest waits for the next read
+        else
+            Drop(doubt.entry);
         return settlement;
     }
-    if (!doubt.held)
-        Alter(doubt.entry, [](Doubt& d) {
-            d.held = true;
-            return true;
-        });
     if (doubt.kind == Kind::StageAction && !doubt.owed.isEmpty())
         settlement.stageTime = doubt.decisive.value(0);
-    if (!doubt.owed.isEmpty()) {
-        const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
-        const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
-        const QString entry = doubt.entry;
-        // Each owed value leaves the entry once it needs nothing more: saved, held already, or refused.
-        const auto done = [entry](const Update& update) {
-            const QString name = update.name;
-            Alter(entry, [name](Doubt& d) {
-                d.owed.erase(std::remove_if(d.owed.begin(), d.owed.end(),
-                                            [&](const Update& u) { return u.name == name; }),
-                             d.owed.end());
-                return true;
-            });
-        };
-        if (service && lookup) {
-            const Sent sent = SendUpdates(*service, *lookup, *copy, doubt.owed, copy.get(), done);
-            settlement.sent = sent.saved;
-            settlement.refused = sent.refused;
-            settlement.open = sent.open;
-            settlement.cause = sent.cause;
-        } else {
-            for (const Update& update : doubt.owed)
-                settlement.open.append(update.name);
-            settlement.cause = CallOutcome::Refusal();
-        }
-    }
-    if (doubt.mail && !doubt.mailSending.isEmpty()) {
-        // Sent by a program that ended before its answer came (taken out at the claim): not again.
-        CallOutcome lost;
-        lost.kind = CallOutcome::Kind::NotReached;
-        lost.curlCode = CallOutcome::kGotNothing;
-        settlement.mail = lost;
-    } else if (doubt.mail) {
-        // The mail cannot be sent again unseen: the record marks it on its way before it goes, so
-        // that a program ended before its answer leaves it counted as sent.
-        const QString mark = OrderDoubtsFile::Mark();
-        const OrderDoubtsFile::Record marked = Alter(doubt.entry, [mark](Doubt& d) {
-            d.mailSending = mark;
-            return true;
-        });
-        if (!marked.written) {
-            settlement.mailOwed = true;
-            settlement.mailHeldBack = NotKept(marked);
-        } else {
-            settlement.mail = SellerMail::Send(*doubt.mail);
-            // A mail the service did not take has not gone out: it stays owed for the next read. One
-            // that may have gone out is not sent again.
-            settlement.mailOwed = settlement.mail->Failed() && !settlement.mail->MayHaveArrived();
-            if (settlement.mailOwed && settlement.mail->heldBack != CallOutcome::HeldBack::No)
-                settlement.mailHeldBack = *settlement.mail;
-            const bool owed = settlement.mailOwed;
-            Alter(doubt.entry, [owed](Doubt& d) {
-                d.mailSending.clear();
-                if (!owed)
-                    d.mail.reset();
-                return true;
-            });
-        }
-    }
-    LetGo(doubt.entry);
+    const OwedRun run = RunOwed(doubt.entry, *copy, doubt, copy.get(), true);
+    settlement.sent = run.sent.saved;
+    settlement.refused = run.sent.refused;
+    settlement.open = run.sent.open;
+    settlement.cause = run.sent.cause;
+    settlement.mail = run.mail;
+    settlement.mailOwed = run.mailOwed;
+    settlement.mailHeldBack = run.mailHeldBack;
+    settlement.mailLeftOnItsWay = run.mailLeftOnItsWay;
     return settlement;
 }
 
@@ -408,7 +385,8 @@ CopyRead ReadCopy(OrderLookup& lookup, const QString& orderID, const QString& cu
             return out;
         }
         const LookupAnswer<OrderPtr> byID = lookup.GetOrderByID(orderID);
-        if (byID.Failed() || !IsCopyOf(byID.Value(), key) || byID.Value()->Number()->Value().toLongLong() <= 0) {
+        if (byID.Failed() || !IsCopyOf(byID.Value(), key) ||
+            byID.Value()->Number()->Value().toLongLong() <= 0) {
             out.outcome = list.Outcome();
             return out;
         }
@@ -430,7 +408,7 @@ CopyRead ReadCopy(OrderLookup& lookup, const QString& orderID, const QString& cu
 Settlement ReadAgain(const QString& orderID)
 {
     const QString key = KeyOf(orderID);
-    const QList<Doubt> doubts = LeftUnknown().value(key);
+    const QList<Doubt> doubts = Own().leftUnknown.value(key);
     Settlement unknown;
     unknown.end = Settlement::End::Unknown;
     unknown.read = CallOutcome::Refusal();
@@ -445,7 +423,7 @@ Settlement ReadAgain(const QString& orderID)
         unknown.read = read.outcome;
         return unknown;
     }
-    LeftUnknown().remove(key);
+    Own().leftUnknown.remove(key);
     return SettledElsewhere(doubts, read.copy, read.outcome);
 }
 
@@ -457,8 +435,6 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
     Settlement unknown;
     unknown.end = Settlement::End::Unknown;
     unknown.read = CallOutcome::Refusal();
-    if (!claimed.read)
-        return unknown;
     if (claimed.notKept) {
         // Nothing is settled that the record cannot follow: the doubt waits.
         unknown.read = *claimed.notKept;
@@ -470,13 +446,13 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
             unknown.read = CallOutcome::HeldBackBy(CallOutcome::HeldBack::OtherProgramSettles);
             return unknown;
         }
-        if (SettledCreations().contains(key)) {
-            LeftUnknown().remove(key);
-            return SettledCreations().take(key);
+        if (Own().settledCreations.contains(key)) {
+            Own().leftUnknown.remove(key);
+            return Own().settledCreations.take(key);
         }
         // Another program settled what this one left unknown: this program's view of the order
         // is still the one before the change, so the order is read before anything goes out.
-        if (LeftUnknown().contains(key))
+        if (Own().leftUnknown.contains(key))
             return ReadAgain(orderID);
         return std::nullopt;
     }
@@ -499,7 +475,7 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
         return unknown;
     }
     const OrderPtr copy = read.copy;
-    LeftUnknown().remove(key);
+    Own().leftUnknown.remove(key);
     Settlement settlement;
     for (qsizetype i = 0; i < claimed.doubts.size(); ++i)
         Join(settlement, Carry(claimed.doubts[i], copy, read.outcome), i == 0);
@@ -507,6 +483,230 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
 }
 
 } // namespace
+
+Begun Begin(Doubt plan)
+{
+    plan.since = QDateTime::currentDateTimeUtc();
+    plan.entry = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    plan.claim = OrderDoubtsFile::Mark();
+    plan.held = false;
+    plan.untold = true; // until this run tells its end
+    plan.mailSending.clear();
+    Own().settledCreations.remove(KeyOf(plan.orderID));
+    // Beside every entry the record holds: what an older change of the order still owes stays owed.
+    const OrderDoubtsFile::Record record = Keep([plan](QList<Doubt>& doubts) {
+        doubts.append(plan);
+        return true;
+    });
+    Begun begun;
+    if (!record.written) {
+        begun.heldBack = NotKept(record);
+        return begun;
+    }
+    begun.entry = plan.entry;
+    Own().settling.insert(plan.entry);
+    return begun;
+}
+
+std::optional<CallOutcome> OnItsWay(const QString& entry, const QString& call,
+                                    const std::function<void(Doubt&)>& alter)
+{
+    Own().marked = false;
+    const OrderDoubtsFile::Record record = Alter(entry, [call, alter](Doubt& doubt) {
+        if (alter)
+            alter(doubt);
+        doubt.onItsWay = call;
+        return true;
+    });
+    if (!record.written)
+        return NotKept(record);
+    // The plan's entry is gone (another program took it over, a logout): nothing of it may go.
+    if (std::none_of(record.doubts.cbegin(), record.doubts.cend(),
+                     [&](const Doubt& d) { return d.entry == entry; }))
+        return CallOutcome::HeldBackBy(CallOutcome::HeldBack::OtherProgramSettles);
+    Own().marked = true;
+    return std::nullopt;
+}
+
+void Ended(const QString& entry, bool told, const std::function<bool(Doubt&)>& alter)
+{
+    Own().marked = false;
+    // The user sees no end once the program's end is asked: the next start tells it.
+    told = told && !ProgramEnd::Asked();
+    const OrderDoubtsFile::Record record = Alter(entry, [told, alter](Doubt& doubt) {
+        doubt.claim.clear();
+        if (told)
+            doubt.untold = false;
+        return alter ? alter(doubt) : false;
+    });
+    Own().settling.remove(entry);
+    // What is left of it: this program's pages still show the order as before the plan, so its next
+    // change of the order reads the order first, whoever settles the plan meanwhile.
+    for (const Doubt& doubt : record.doubts)
+        if (doubt.entry == entry && !doubt.held)
+            Own().leftUnknown[KeyOf(doubt.orderID)].append(doubt);
+}
+
+OwedRun RunOwed(const QString& entry, Order& order, const Doubt& plan, const Order* held, bool told)
+{
+    OwedRun run;
+    const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
+    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+    // The owed updates answered since the last mark: written with the next one.
+    QStringList answered;
+    const auto takeOut = [](QList<Update>& owed, const QStringList& names) {
+        owed.erase(
+            std::remove_if(owed.begin(), owed.end(), [&](const Update& u) { return names.contains(u.name); }),
+            owed.end());
+    };
+    const auto answers = [&] {
+        const QStringList names = std::exchange(answered, {});
+        return [names, takeOut](Doubt& d) {
+            d.held = true; // the commit point is held: what follows it is owed
+            takeOut(d.owed, names);
+        };
+    };
+    CallOutcome stopped = CallOutcome::HeldBackBy(CallOutcome::HeldBack::ProgramEnds);
+    if (!plan.owed.isEmpty()) {
+        if (service && lookup) {
+            const auto onWay = [&](const Update& update) -> std::optional<CallOutcome> {
+                const std::optional<CallOutcome> heldBack = OnItsWay(entry, update.name, answers());
+                if (heldBack) {
+                    run.brokenOff = true;
+                    stopped = *heldBack;
+                }
+                return heldBack;
+            };
+            const auto done = [&](const Update& update) { answered.append(update.name); };
+            run.sent = SendUpdates(*service, *lookup, order, plan.owed, held, done, onWay);
+        } else {
+            for (const Update& update : plan.owed) {
+                run.sent.open.append(update.name);
+                run.sent.owed.append(update);
+            }
+            run.sent.cause = CallOutcome::Refusal();
+        }
+    }
+    run.brokenOff = run.brokenOff || ProgramEnd::Asked();
+    if (plan.mail && !plan.mailSending.isEmpty()) {
+        // Sent by a program that ended before its answer came (taken out at the claim): not again.
+        CallOutcome lost;
+        lost.kind = CallOutcome::Kind::NotReached;
+        lost.curlCode = CallOutcome::kGotNothing;
+        run.mail = lost;
+        run.mailLeftOnItsWay = true;
+    } else if (plan.mail && run.brokenOff) {
+        run.mailOwed = true; // the rest of the plan waits for the next read or start
+        run.mailHeldBack = stopped;
+    } else if (plan.mail) {
+        // The mail cannot be sent again unseen: the record marks it on its way before it goes, so
+        // that a program ended before its answer leaves it counted as sent.
+        const QString mark = OrderDoubtsFile::Mark();
+        const auto answeredNow = answers();
+        const std::optional<CallOutcome> heldBack =
+            OnItsWay(entry, QStringLiteral("SendMail"), [answeredNow, mark](Doubt& d) {
+                answeredNow(d);
+                d.mailSending = mark;
+            });
+        if (heldBack) {
+            run.mailOwed = true;
+            run.mailHeldBack = *heldBack;
+            run.brokenOff = true;
+        } else {
+            run.mail = SellerMail::Send(*plan.mail);
+            // A mail the service did not take has not gone out: it stays owed for the next read. One
+            // that may have gone out is not sent again.
+            run.mailOwed = run.mail->Failed() && !run.mail->MayHaveArrived();
+            if (run.mailOwed && run.mail->heldBack != CallOutcome::HeldBack::No)
+                run.mailHeldBack = *run.mail;
+            if (run.mail->heldBack == CallOutcome::HeldBack::ProgramEnds)
+                run.brokenOff = true;
+        }
+    }
+    // The end of the run: what is still owed (an update whose end is not known again, one held
+    // back, the mail) stays for the next read; a plan with nothing left leaves the record.
+    const bool brokenOff = run.brokenOff || ProgramEnd::Asked();
+    // The mail given up at the end may have gone out: it stays on its way, so that the next start
+    // tells it as one whose answer was lost.
+    const bool mailGivenUp =
+        brokenOff && run.mail && run.mail->Failed() && run.mail->MayHaveArrived() && !run.mailLeftOnItsWay;
+    const QList<Update> owed = run.sent.owed;
+    const bool mailOwed = run.mailOwed;
+    const auto answeredLast = answers();
+    Ended(entry, told && !brokenOff, [owed, mailOwed, mailGivenUp, answeredLast](Doubt& d) {
+        answeredLast(d);
+        QStringList left;
+        for (const Update& u : owed)
+            left.append(u.name);
+        d.owed.erase(std::remove_if(d.owed.begin(), d.owed.end(),
+                                    [&](const Update& u) { return !left.contains(u.name); }),
+                     d.owed.end());
+        if (!mailGivenUp)
+            d.mailSending.clear();
+        if (!mailOwed && !mailGivenUp)
+            d.mail.reset();
+        return !d.owed.isEmpty() || d.mail.has_value();
+    });
+    return run;
+}
+
+Undone Undo(const QString& entry, const QString& orderID, const QList<Update>& taken)
+{
+    Undone undone;
+    QStringList& kept = undone.kept;
+    const std::shared_ptr<OrderUpdates> service = OrderUpdates::Current();
+    for (auto it = taken.crbegin(); it != taken.crend(); ++it) {
+        const Update& back = *it;
+        if (back.before == back.value)
+            continue;
+        if (back.before.isEmpty() || !service) {
+            kept.prepend(back.name);
+            continue;
+        }
+        const std::optional<CallOutcome> heldBack = OnItsWay(entry, back.name);
+        if (heldBack || !service->UpdateOrder(orderID, back.name, back.before)) {
+            kept.prepend(back.name);
+            const CallOutcome cause = heldBack ? *heldBack : service->LastOutcome();
+            undone.stopped = undone.stopped || cause.heldBack != CallOutcome::HeldBack::No;
+        }
+    }
+    return undone;
+}
+
+Begun BeginEdit(const Order& order, const QList<Update>& fields)
+{
+    Doubt plan;
+    plan.kind = Kind::Update;
+    plan.orderID = order.OrderID()->Text();
+    plan.customerID = order.CustomerID()->Text();
+    plan.decisive = fields.mid(0, 1);
+    plan.unsent = fields.mid(1);
+    return Begin(std::move(plan));
+}
+
+std::optional<CallOutcome> FieldOnItsWay(const QString& entry, const QList<Update>& fields, qsizetype i)
+{
+    const QList<Update> decisive = fields.mid(i, 1);
+    const QList<Update> unsent = fields.mid(i + 1);
+    return OnItsWay(entry, fields.value(i).name, [decisive, unsent](Doubt& d) {
+        d.decisive = decisive;
+        d.unsent = unsent;
+    });
+}
+
+void EndEdit(const QString& entry, const std::optional<Update>& open, bool told)
+{
+    told = told && !ProgramEnd::Asked();
+    Ended(entry, told, [open, told](Doubt& d) {
+        if (!told)
+            return true; // broken off: the plan stays whole, for the next start to tell
+        if (!open)
+            return false;
+        d.decisive = {*open};
+        d.unsent.clear();
+        return true;
+    });
+}
 
 bool Holds(const Order& copy, const Update& update)
 {
@@ -516,9 +716,47 @@ bool Holds(const Order& copy, const Update& update)
 
 FailureMessage::Told Settlement::Told() const
 {
+    const QString number = copy ? copy->Number()->Text() : QString();
+    const QString jobName = copy ? copy->Name()->Text() : name;
+    const auto words = [&](const char* key, const QStringList& fields = {}) {
+        return TextDictionary::ForDisplay(Globals::Text(key))
+            .replace(QLatin1String("{fields}"), OrderCaptions::Of(fields).join(QStringLiteral(", ")));
+    };
+    const auto names = [](const QList<Update>& updates) {
+        QStringList out;
+        for (const Update& update : updates)
+            out.append(update.name);
+        return out;
+    };
+    if (untold && end == End::NotHeld) {
+        // The user never saw this plan's end: what became of it, naming the job.
+        QString text;
+        switch (kind) {
+        case Kind::Creation:
+            text = words("MessageBox_PlanNotMade").arg(jobName);
+            break;
+        case Kind::Release:
+            text = words("MessageBox_PlanNotReleased").arg(number, jobName);
+            if (!kept.isEmpty())
+                text += QLatin1Char(' ') + words("MessageBox_PlanKept", kept);
+            break;
+        case Kind::StageAction:
+            text = words("MessageBox_PlanStageNotDone", fields.mid(0, 1)).arg(number, jobName);
+            break;
+        case Kind::Update:
+            text = words("MessageBox_PlanNotSaved", fields + names(unsent)).arg(number, jobName);
+            break;
+        }
+        return {text, MessageBoxRequest::Icon::Warning};
+    }
     if (end != End::Held)
         return {};
     FailureMessage::Told told;
+    if (untold && kind == Kind::Creation)
+        told = {words("MessageBox_PlanMade").arg(number, jobName), MessageBoxRequest::Icon::Warning};
+    if (untold && kind == Kind::Update && !unsent.isEmpty())
+        told = {words("MessageBox_PlanNotSaved", names(unsent)).arg(number, jobName),
+                MessageBoxRequest::Icon::Warning};
     if (kind == Kind::StageAction) {
         if (!refused.isEmpty() && stageTime)
             told = FailureMessage::Tell(cause, FailureMessage::Step::StageAction,
@@ -538,7 +776,15 @@ FailureMessage::Told Settlement::Told() const
         released.refused = refused;
         released.open = open;
         released.cause = cause;
-        told = ReleaseSequence::Message(released, mailOwed ? CallOutcome() : mail.value_or(CallOutcome()));
+        const FailureMessage::Told owed = ReleaseSequence::Message(
+            released, mailOwed || mailLeftOnItsWay ? CallOutcome() : mail.value_or(CallOutcome()));
+        if (!owed.text.isEmpty())
+            told = {told.text.isEmpty() ? owed.text : told.text + QLatin1Char('\n') + owed.text, owed.icon};
+    }
+    if (mailLeftOnItsWay) {
+        const QString text = words("MessageBox_MailLeftOnItsWay").arg(number, jobName);
+        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
+        told.icon = MessageBoxRequest::Icon::Warning;
     }
     if (mailOwed && copy) {
         // Told apart from the page the user looks at: the job is named.
@@ -559,8 +805,8 @@ void Add(Doubt doubt)
         doubt.since = QDateTime::currentDateTimeUtc();
     doubt.entry.clear();
     doubt.claim.clear();
-    SettledCreations().remove(KeyOf(doubt.orderID));
-    LeftUnknown()[KeyOf(doubt.orderID)].append(doubt);
+    Own().settledCreations.remove(KeyOf(doubt.orderID));
+    Own().leftUnknown[KeyOf(doubt.orderID)].append(doubt);
     // Beside every entry the record holds: what an older change of the order still owes stays owed.
     Keep([doubt](QList<Doubt>& doubts) {
         doubts.append(doubt);
@@ -596,7 +842,7 @@ void KeepUnknown(const Order& order, const Update& update)
 bool Open(const QString& orderID)
 {
     const QString key = KeyOf(orderID);
-    if (LeftUnknown().contains(key))
+    if (Own().leftUnknown.contains(key))
         return true;
     const OrderDoubtsFile::Record record = OrderDoubtsFile::Read();
     Notify(record.notice, record.detail);
@@ -606,6 +852,9 @@ bool Open(const QString& orderID)
 
 std::optional<CallOutcome> Keepable()
 {
+    // The call's plan marked it on its way just now: that write was its probe.
+    if (std::exchange(Own().marked, false))
+        return std::nullopt;
     const OrderDoubtsFile::Record probe = OrderDoubtsFile::Probe();
     Notify(probe.notice, probe.detail);
     if (probe.written)
@@ -615,9 +864,7 @@ std::optional<CallOutcome> Keepable()
 
 void Reset()
 {
-    SettledCreations().clear();
-    Settling().clear();
-    LeftUnknown().clear();
+    Own() = OwnPlans();
     OrderDoubtsFile::Close();
 }
 
@@ -626,9 +873,7 @@ void Resume(const QString& service, const QString& user)
     // The same user again: the record is open already.
     if (OrderDoubtsFile::IsOpen(service, user))
         return;
-    SettledCreations().clear();
-    Settling().clear();
-    LeftUnknown().clear();
+    Own() = OwnPlans();
     const OrderDoubtsFile::Opened opened = OrderDoubtsFile::Open(service, user);
     Notify(opened.notice, opened.detail);
 }
@@ -837,29 +1082,31 @@ void Seen(const QList<OrderPtr>& orders, const QString& customerID, bool whole)
     for (const Doubt& doubt : claimed.doubts) {
         const Settlement settlement = Carry(doubt, shown.value(KeyOf(doubt.orderID)), {});
         if (doubt.kind == Kind::Creation)
-            SettledCreations().insert(KeyOf(doubt.orderID), settlement);
-        TellLater(settlement.Told());
+            Own().settledCreations.insert(KeyOf(doubt.orderID), settlement);
+        TellLater(NamingTheJob(settlement));
     }
     if (!whole)
         return;
     // A new job this program left unknown and another program settled meanwhile: this whole list
     // decides whether it was made.
-    const QList<QString> left = LeftUnknown().keys();
+    const QList<QString> left = Own().leftUnknown.keys();
     for (const QString& key : left) {
-        const QList<Doubt> doubts = LeftUnknown().value(key);
-        if (doubts.isEmpty() || doubts.last().kind != Kind::Creation || SettledCreations().contains(key) ||
+        const QList<Doubt> doubts = Own().leftUnknown.value(key);
+        if (doubts.isEmpty() || doubts.last().kind != Kind::Creation ||
+            Own().settledCreations.contains(key) ||
             doubts.last().customerID.compare(customer, Qt::CaseInsensitive) != 0)
             continue;
         if (std::any_of(claimed.doubts.cbegin(), claimed.doubts.cend(),
                         [&](const Doubt& d) { return KeyOf(d.orderID) == key; }))
             continue;
-        SettledCreations().insert(key, SettledElsewhere(doubts, shown.value(key), {}));
-        LeftUnknown().remove(key);
+        Own().settledCreations.insert(key, SettledElsewhere(doubts, shown.value(key), {}));
+        Own().leftUnknown.remove(key);
     }
 }
 
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
-                 const Order* held, const std::function<void(const Update&)>& done)
+                 const Order* held, const std::function<void(const Update&)>& done,
+                 const std::function<std::optional<CallOutcome>(const Update&)>& onWay)
 {
     const QString orderID = order.OrderID()->Text();
     Sent sent;
@@ -867,9 +1114,17 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
         if (done)
             done(update);
     };
+    CallOutcome lastCause;
     const auto send = [&](const Update& update) {
-        if (!service.UpdateOrder(orderID, update.name, update.value))
+        if (onWay)
+            if (const std::optional<CallOutcome> heldBack = onWay(update)) {
+                lastCause = *heldBack;
+                return false;
+            }
+        if (!service.UpdateOrder(orderID, update.name, update.value)) {
+            lastCause = service.LastOutcome();
             return false;
+        }
         if (Property_* field = order.FieldSentAs(update.name))
             field->SetValue(update.value);
         sent.saved.append(update.name);
@@ -895,7 +1150,7 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
             continue;
         }
         if (!send(update))
-            failed.append({&update, service.LastOutcome()});
+            failed.append({&update, lastCause});
     }
     // A value whose answer was lost is read again: one the service holds was saved.
     const bool open =
@@ -936,7 +1191,7 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
             if (f.user && held && Holds(*held, *f.user))
                 finished(*f.user);
             else if (f.user && !send(*f.user))
-                fail(*f.user, service.LastOutcome(), false);
+                fail(*f.user, lastCause, false);
             continue;
         }
         fail(*f.update, f.cause, true);

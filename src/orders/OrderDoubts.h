@@ -32,10 +32,12 @@ class OrderUpdates;
 // it once nothing is owed.
 namespace OrderDoubts {
 
-// One property sent to the service (UpdateOrder's name and value).
+// One property sent to the service (UpdateOrder's name and value), with the value it replaces
+// where that is known and has a form the service takes (empty: none; nothing is sent back).
 struct Update {
     QString name;
     QString value;
+    QString before = {};
 };
 
 enum class Kind {
@@ -68,6 +70,20 @@ struct Doubt {
     // the mail once its answer is known. A mail on its way from a program that ended counts as one
     // whose answer was lost: it is not sent again.
     QString mailSending;
+
+    // A plan, written before its first call: the calls ahead of its commit point (a release's steps
+    // before its releasing user), in order, each with the value it replaces. Where a read shows the
+    // service without the commit point, the values of these that it holds are sent back.
+    QList<Update> ahead;
+    // An edit's fields after the one in decisive, not sent yet: each field is its own commit point,
+    // and a field the plan had not sent is never sent later.
+    QList<Update> unsent;
+    // The name of the call marked on its way (the calls of ahead before it, and decisive's before
+    // it, were answered).
+    QString onItsWay;
+    // The user never saw the end of the plan (the program ended or was killed during it): its
+    // settlement tells what became of it, naming the job, once.
+    bool untold = false;
 };
 
 // How a doubt was settled, and what was done of what it owed.
@@ -92,6 +108,17 @@ struct Settlement {
     // Why the owed mail waits though the service would take it: the record could not mark it on
     // its way (it goes only once it can).
     CallOutcome mailHeldBack;
+    // A program that ended sent the owed mail before its answer came: whether it went out is not known.
+    bool mailLeftOnItsWay = false;
+    // The settled change was a plan whose end its user never saw (the program ended during it): the
+    // words say what became of it, naming the job.
+    bool untold = false;
+    // Not held: names of the values the plan sent ahead of its commit point that the service keeps
+    // (they could not be sent back).
+    QStringList kept;
+    // An edit's fields that the plan had not sent (never sent later).
+    QList<Update> unsent;
+    QString name; // the job's name where no copy names it (a new job the service did not make)
 
     bool Held() const { return end == End::Held; }
     bool Unknown() const { return end == End::Unknown; }
@@ -171,10 +198,65 @@ struct Sent {
 // A stage's user ("…By") goes only right after its time: where the time is not saved, its user is not
 // sent in that run and shares the time's end (owed with it, or refused with it). done is told of each
 // update that needs nothing more (saved, held already, or refused), as soon as it is known.
+// onWay, when given, is asked before each call leaves: a held-back outcome keeps the call from
+// going (it stays owed).
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
-                 const Order* held = nullptr, const std::function<void(const Update&)>& done = {});
+                 const Order* held = nullptr, const std::function<void(const Update&)>& done = {},
+                 const std::function<std::optional<CallOutcome>(const Update&)>& onWay = {});
 
 // Whether the copy holds the value sent.
 bool Holds(const Order& copy, const Update& update);
+
+// A change's plan, written whole to the record before its first call (the order, the kind, each
+// call in order with its value and the value it replaces, the seller mail), claimed by this program
+// while it runs. Each call is marked on its way before it leaves; the answers since the last mark
+// are written with the next mark. The commit point (decisive) decides at a settlement whether the
+// change took place: held, what follows it is sent once; not held, the calls ahead of it that the
+// service holds are sent back. A plan that the record cannot keep is not started.
+struct Begun {
+    QString entry;        // the plan's entry; empty when the record could not keep it
+    CallOutcome heldBack; // then why: nothing of the change may be sent
+    bool Kept() const { return !entry.isEmpty(); }
+};
+Begun Begin(Doubt plan);
+// Marks the call named on its way in the plan, with what alter changes of it (the answers since the
+// last mark), before it leaves. The held-back outcome when the record could not keep the mark: the
+// call is not sent, and the plan stays as it was for the next read.
+std::optional<CallOutcome> OnItsWay(const QString& entry, const QString& call,
+                                    const std::function<void(Doubt&)>& alter = {});
+// The plan's run has ended. told: the user is told now what became of it. alter shapes what is
+// left of it for the next read; false: nothing is left and the plan leaves the record.
+void Ended(const QString& entry, bool told, const std::function<bool(Doubt&)>& alter);
+
+// What a plan owes after its commit point, sent in order, each call marked on its way, then the
+// seller mail (marked on its way before it goes); run by a release's first run and by every
+// settlement alike. held: the service's copy, whose values need not be sent again.
+struct OwedRun {
+    Sent sent;
+    std::optional<CallOutcome> mail; // how the mail's call ended, when one went (or was left on its way)
+    bool mailOwed = false;           // the mail has not gone out: it stays owed
+    bool mailLeftOnItsWay = false;   // a program that ended sent it before its answer came
+    CallOutcome mailHeldBack;        // why the mail waits though the service would take it
+    bool brokenOff = false;          // the end (or the record) stopped a call: the rest stays planned
+};
+OwedRun RunOwed(const QString& entry, Order& order, const Doubt& plan, const Order* held, bool told);
+
+// Sends back, newest first, the values of the plan's calls that the service took (taken), each
+// marked on its way: a value the call did not change needs nothing, and one with no value before
+// has no form the service takes. Gives the names of those the service keeps.
+struct Undone {
+    QStringList kept;     // names of the values the service keeps
+    bool stopped = false; // the end (or the record) held a send-back back: the plan waits for the next read
+};
+Undone Undo(const QString& entry, const QString& orderID, const QList<Update>& taken);
+
+// An edit's plan (the fields of a Speichern, a new delivery date): its fields in order, each its own
+// commit point. A field marked on its way is the plan's decisive one; the fields after it are its
+// unsent ones, told as not saved where the run breaks off, and never sent later.
+Begun BeginEdit(const Order& order, const QList<Update>& fields);
+std::optional<CallOutcome> FieldOnItsWay(const QString& entry, const QList<Update>& fields, qsizetype i);
+// The edit's run has ended and the user is told: open is the field whose answer was lost and that
+// could not be read back (kept until a read shows it); nothing left without one.
+void EndEdit(const QString& entry, const std::optional<Update>& open, bool told = true);
 
 } // namespace OrderDoubts

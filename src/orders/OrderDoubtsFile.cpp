@@ -117,9 +117,12 @@ std::optional<OrderDoubts::Kind> KindNamed(const QString& name)
 QJsonArray UpdatesJson(const QList<OrderDoubts::Update>& updates)
 {
     QJsonArray out;
-    for (const OrderDoubts::Update& update : updates)
-        out.append(
-            QJsonObject{{QStringLiteral("Name"), update.name}, {QStringLiteral("Value"), update.value}});
+    for (const OrderDoubts::Update& update : updates) {
+        QJsonObject item{{QStringLiteral("Name"), update.name}, {QStringLiteral("Value"), update.value}};
+        if (!update.before.isEmpty())
+            item.insert(QStringLiteral("Before"), update.before);
+        out.append(item);
+    }
     return out;
 }
 
@@ -134,9 +137,11 @@ std::optional<QList<OrderDoubts::Update>> UpdatesOf(const QJsonValue& value)
         const QJsonObject update = item.toObject();
         const QJsonValue name = update.value(QStringLiteral("Name"));
         const QJsonValue text = update.value(QStringLiteral("Value"));
-        if (!name.isString() || name.toString().isEmpty() || !text.isString())
+        const QJsonValue before = update.value(QStringLiteral("Before"));
+        if (!name.isString() || name.toString().isEmpty() || !text.isString() ||
+            !(before.isUndefined() || before.isString()))
             return std::nullopt;
-        out.append({name.toString(), text.toString()});
+        out.append({name.toString(), text.toString(), before.toString()});
     }
     return out;
 }
@@ -152,6 +157,14 @@ QByteArray DoubtText(const OrderDoubts::Doubt& doubt)
                       {QStringLiteral("Since"), doubt.since.toUTC().toString(Qt::ISODateWithMs)}};
     if (doubt.held)
         entry.insert(QStringLiteral("Held"), true);
+    if (!doubt.ahead.isEmpty())
+        entry.insert(QStringLiteral("Ahead"), UpdatesJson(doubt.ahead));
+    if (!doubt.unsent.isEmpty())
+        entry.insert(QStringLiteral("Unsent"), UpdatesJson(doubt.unsent));
+    if (!doubt.onItsWay.isEmpty())
+        entry.insert(QStringLiteral("OnItsWay"), doubt.onItsWay);
+    if (doubt.untold)
+        entry.insert(QStringLiteral("Untold"), true);
     if (!doubt.mailSending.isEmpty())
         entry.insert(QStringLiteral("MailSending"), doubt.mailSending);
     if (doubt.mail) {
@@ -173,7 +186,9 @@ std::optional<OrderDoubts::Doubt> DoubtOf(const QJsonObject& entry)
     const std::optional<QList<OrderDoubts::Update>> decisive =
         UpdatesOf(entry.value(QStringLiteral("Decisive")));
     const std::optional<QList<OrderDoubts::Update>> owed = UpdatesOf(entry.value(QStringLiteral("Owed")));
-    if (!kind || orderID.isEmpty() || !decisive || !owed)
+    const std::optional<QList<OrderDoubts::Update>> ahead = UpdatesOf(entry.value(QStringLiteral("Ahead")));
+    const std::optional<QList<OrderDoubts::Update>> unsent = UpdatesOf(entry.value(QStringLiteral("Unsent")));
+    if (!kind || orderID.isEmpty() || !decisive || !owed || !ahead || !unsent)
         return std::nullopt;
     OrderDoubts::Doubt doubt;
     doubt.kind = *kind;
@@ -181,6 +196,10 @@ std::optional<OrderDoubts::Doubt> DoubtOf(const QJsonObject& entry)
     doubt.customerID = entry.value(QStringLiteral("CustomerID")).toString();
     doubt.decisive = *decisive;
     doubt.owed = *owed;
+    doubt.ahead = *ahead;
+    doubt.unsent = *unsent;
+    doubt.onItsWay = entry.value(QStringLiteral("OnItsWay")).toString();
+    doubt.untold = entry.value(QStringLiteral("Untold")).toBool();
     doubt.since = QDateTime::fromString(entry.value(QStringLiteral("Since")).toString(), Qt::ISODateWithMs);
     doubt.held = entry.value(QStringLiteral("Held")).toBool();
     doubt.mailSending = entry.value(QStringLiteral("MailSending")).toString();

@@ -26,7 +26,12 @@ Reading Show(Order& order, const QList<Property_*>& fields)
     const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
     if (!lookup)
         return {false, CallOutcome::Refusal()};
-    const LookupAnswer<OrderPtr> answer = Read(order, *lookup);
+    return ShowFrom(order, fields, Read(order, *lookup));
+}
+
+Reading ShowFrom(Order& order, const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer)
+{
+    (void)order;
     if (answer.Failed() || !answer.Value())
         return {false, answer.Outcome()};
     for (Property_* field : fields)

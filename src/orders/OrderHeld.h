@@ -27,5 +27,7 @@ LookupAnswer<OrderPtr> Read(const Order& order, OrderLookup& lookup);
 // Sets each of the order's fields to the value the service holds, read through the current
 // lookup; not shown, with nothing changed, when the order cannot be read.
 Reading Show(Order& order, const QList<Property_*>& fields);
+// The same, from a read made already.
+Reading ShowFrom(Order& order, const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer);
 
 } // namespace OrderHeld

@@ -47,86 +47,109 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
 {
     const QString orderID = order.OrderID()->Text();
     Outcome outcome;
-    const Step* last = nullptr;
+    QList<const Step*> release;
     for (const Step& step : steps)
         if (step.release)
-            last = &step;
+            release.append(&step);
+    if (release.isEmpty())
+        return outcome;
+
+    // The whole plan is in the record before its first call: the release's steps up to its last
+    // (the commit point), the steps after it and the mail.
+    OrderDoubts::Doubt plan;
+    plan.kind = OrderDoubts::Kind::Release;
+    plan.orderID = orderID;
+    plan.customerID = order.CustomerID()->Text();
+    for (const Step* step : release)
+        plan.ahead.append({step->name, step->value, step->before});
+    plan.decisive = {plan.ahead.takeLast()};
+    plan.owed = After(steps);
+    plan.mail = mail;
+    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    if (!begun.Kept()) {
+        // Not started: nothing was sent.
+        outcome.refused.append(release.first()->name);
+        outcome.cause = begun.heldBack;
+        return outcome;
+    }
+    const QString entry = begun.entry;
+    // Broken off by the program's end or by the record: the plan stays in the record as it is, and
+    // the next read (or start) decides it by its commit point.
+    const auto brokenOff = [&](const Step& step, const CallOutcome& cause) {
+        outcome.refused.append(step.name);
+        outcome.cause = cause;
+        outcome.brokenOff = true;
+        OrderDoubts::Ended(entry, false, [](OrderDoubts::Doubt&) { return true; });
+        return outcome;
+    };
     QList<const Step*> taken;
-    for (const Step& step : steps) {
-        if (!step.release)
-            continue;
-        const bool sent = service.UpdateOrder(orderID, step.name, step.value);
+    for (const Step* step : release) {
+        if (const std::optional<CallOutcome> heldBack = OrderDoubts::OnItsWay(entry, step->name))
+            return brokenOff(*step, *heldBack);
+        const bool sent = service.UpdateOrder(orderID, step->name, step->value);
         outcome.read.reset(); // a read before this call no longer tells what the service holds
         if (sent) {
-            taken.append(&step);
+            taken.append(step);
             continue;
         }
         const CallOutcome cause = service.LastOutcome();
+        if (cause.heldBack != CallOutcome::HeldBack::No)
+            return brokenOff(*step, cause);
         if (cause.MayHaveArrived()) {
             // Only the service can say whether it took the step: nothing is sent back or told
             // before it is asked.
             const OrderPtr held = HeldCopy(outcome, lookup, order);
             if (!held) {
                 outcome.unknown = true;
-                outcome.maybeReleased = &step == last;
-                outcome.refused.append(step.name);
+                outcome.maybeReleased = step == release.last();
+                outcome.refused.append(step->name);
                 outcome.cause = cause;
                 for (const Step* done : taken)
                     if (done->before != done->value)
                         outcome.kept.append(done->name);
-                // Kept by the order's ID until a read shows what the service holds: a release it
-                // holds then goes on with what follows it, once.
-                OrderDoubts::Doubt doubt;
-                doubt.kind = OrderDoubts::Kind::Release;
-                doubt.orderID = orderID;
-                doubt.customerID = order.CustomerID()->Text();
-                doubt.decisive = {{step.name, step.value}};
-                if (outcome.maybeReleased) {
-                    doubt.owed = After(steps);
-                    doubt.mail = mail;
-                }
-                OrderDoubts::Add(std::move(doubt));
+                // The plan stays until a read shows what the service holds: a release it holds
+                // then goes on with what follows it, once; one it does not is sent back.
+                const QString failed = step->name;
+                OrderDoubts::Ended(entry, true, [failed](OrderDoubts::Doubt& d) {
+                    d.onItsWay = failed;
+                    return true;
+                });
                 return outcome;
             }
-            if (Holds(*held, step)) {
-                taken.append(&step); // stored; only its answer was lost
+            if (Holds(*held, *step)) {
+                taken.append(step); // stored; only its answer was lost
                 continue;
             }
         }
-        outcome.refused.append(step.name);
+        outcome.refused.append(step->name);
         outcome.cause = cause;
-        // Newest first; a value the release did not change needs nothing, and an empty one
-        // has no form the service takes: the service keeps what it took.
-        for (auto it = taken.crbegin(); it != taken.crend(); ++it) {
-            const Step& back = **it;
-            if (back.before == back.value)
-                continue;
-            if (back.before.isEmpty()) {
-                outcome.kept.prepend(back.name);
-                continue;
-            }
-            const bool sentBack = service.UpdateOrder(orderID, back.name, back.before);
-            outcome.read.reset();
-            if (!sentBack)
-                outcome.kept.prepend(back.name);
+        // The service left as it was: what it took of this release is sent back, newest first.
+        QList<OrderDoubts::Update> back;
+        for (const Step* done : taken)
+            back.append({done->name, done->value, done->before});
+        const OrderDoubts::Undone undone = OrderDoubts::Undo(entry, orderID, back);
+        outcome.kept = undone.kept;
+        outcome.read.reset();
+        if (undone.stopped) {
+            outcome.brokenOff = true;
+            OrderDoubts::Ended(entry, false, [](OrderDoubts::Doubt&) { return true; });
+        } else {
+            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
         }
         return outcome;
     }
     outcome.released = true;
-    const OrderDoubts::Sent after = OrderDoubts::SendUpdates(service, lookup, order, After(steps));
-    // A step whose end is not known is owed until a read shows the service holding it.
-    OrderDoubts::Owe(order, after.owed);
-    outcome.refused = after.refused;
-    outcome.open = after.open;
-    outcome.cause = after.cause;
-    if (after.read)
-        outcome.read = after.read;
-    if (mail) {
-        outcome.mail = SellerMail::Send(*mail);
-        // Held back as the program ends: the release is held, so the mail is owed to the next read.
-        if (outcome.mail->heldBack == CallOutcome::HeldBack::ProgramEnds)
-            OrderDoubts::Owe(order, {}, mail);
-    }
+    // What follows the commit point: the same runner as a settlement's.
+    plan.entry = entry;
+    const OrderDoubts::OwedRun after = OrderDoubts::RunOwed(entry, order, plan, nullptr, true);
+    outcome.refused = after.sent.refused;
+    outcome.open = after.sent.open;
+    outcome.cause = after.sent.cause;
+    outcome.brokenOff = after.brokenOff;
+    if (after.sent.read)
+        outcome.read = after.sent.read;
+    if (mail)
+        outcome.mail = after.mail ? *after.mail : after.mailHeldBack;
     return outcome;
 }
 
@@ -168,8 +191,8 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
     return {true, answer.Outcome()};
 }
 
-FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail, FailureMessage::Step notReleased,
-                             const std::optional<CallOutcome>& notReadAgain)
+FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
+                             FailureMessage::Step notReleased, const std::optional<CallOutcome>& notReadAgain)
 {
     using FailureMessage::Step;
     const bool newJob = notReleased == Step::NewJobRelease;
@@ -201,9 +224,10 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail, Fa
     }
     if (mail.Failed()) {
         // A mail whose answer was lost may have gone out: it is not told as unsent.
-        const char* key = mail.MayHaveArrived()
-                              ? (told.text.isEmpty() ? "MessageBox_MailUnknown" : "MessageBox_SellerMailUnknown")
-                              : (told.text.isEmpty() ? "MessageBox_MailFailed" : "MessageBox_SellerMailNotSent");
+        const char* key =
+            mail.MayHaveArrived()
+                ? (told.text.isEmpty() ? "MessageBox_MailUnknown" : "MessageBox_SellerMailUnknown")
+                : (told.text.isEmpty() ? "MessageBox_MailFailed" : "MessageBox_SellerMailNotSent");
         const QString text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
         told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
         told.icon = MessageBoxRequest::Icon::Warning;

@@ -57,6 +57,9 @@ struct Outcome {
     std::optional<LookupAnswer<OrderPtr>> read;
     // Released: how the seller mail's call ended, when one was given.
     std::optional<CallOutcome> mail;
+    // The program's end (or a record that could not keep a call) stopped the release: what is left
+    // of it stays in the record, and the next read or start decides it.
+    bool brokenOff = false;
 };
 
 // Sends the steps in order for the order, which is read again through lookup after a step whose

@@ -635,6 +635,19 @@ void PrintTo(const KillPoint& point, std::ostream* out)
     *out << point.name;
 }
 
+// Where the user's own release is broken off: a call held at the service, and how the program goes.
+struct BreakPoint {
+    const char* name;
+    const char* propertyName; // the UpdateOrder held
+    bool kill;                // SIGKILL (a crash, a power loss); else SIGTERM (a logout, a shutdown)
+    bool committed;           // the service then holds the release's commit point
+};
+
+void PrintTo(const BreakPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
+
 } // namespace doubtsacrossruns
 
 namespace {
@@ -904,5 +917,95 @@ INSTANTIATE_TEST_SUITE_P(ProgramDoubtsAcrossRuns, ProgramEndedMidCall,
                          [](const ::testing::TestParamInfo<EndPoint>& info) {
                              return std::string(info.param.name);
                          });
+
+using doubtsacrossruns::BreakPoint;
+
+class ProgramBrokenOffMidRelease : public ProgramDoubtsAcrossRuns,
+                                   public ::testing::WithParamInterface<BreakPoint> {};
+
+// The release of 4701 from its page, broken off while one of its calls is out: the plan was in the
+// record before the first call, so the next start decides it by the release's commit point (its
+// releasing user). Held: the steps after it and the seller mail go once. Not held: the delivery date
+// that went ahead is sent back, nothing more goes, and the user reads that the job was not released.
+TEST_P(ProgramBrokenOffMidRelease, TheNextStartFinishesOrUndoesItOnce)
+{
+    const BreakPoint point = GetParam();
+    const QString pictures = QStringLiteral("doubts-broken-off-") + QLatin1String(point.name);
+    const FakeRecord before = OrderNumbered(4701);
+    const QString schuhe = before.Get("OrderID");
+    const auto gate = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(gate);
+    held.page = "OrderServices.asmx";
+    held.action = "UpdateOrder";
+    held.paramName = "propertyName";
+    held.paramValue = QLatin1String(point.propertyName);
+    held.times = 1;
+
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(false, pictures + "-00-login"));
+    ASSERT_NO_FATAL_FAILURE(OpenFound("Schuhe", pictures + "-01-found"));
+    local.Service().Inject(held);
+    Click(main, 225, 14); // "Bestellen"
+    const Window calendar = WaitForWindow(kDelivery);
+    ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
+    const QDate today = QDate::currentDate();
+    ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
+    Settle();
+    Click(calendar, 185, 299);
+    ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; }, kHangMs))
+        << "the program never reached " << point.propertyName << " (hung); " << Describe();
+    if (point.kill) {
+        ASSERT_NO_FATAL_FAILURE(Kill());
+    } else {
+        EXPECT_TRUE(Terminate()) << "the program still ran " << kEndMs << " ms after SIGTERM; " << Describe();
+        if (driven->state() != QProcess::NotRunning) {
+            ASSERT_NO_FATAL_FAILURE(Kill());
+        }
+    }
+    local.Service().ClearInjections();
+    gate->Open(); // the service takes the call all the same
+    clicked.clear();
+    ASSERT_TRUE(WaitFor([&] { return local.Service().Answering() == 0; }, kHangMs)) << "the held call hung";
+    ASSERT_TRUE(InFile(schuhe)) << "the plan is in the record";
+
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(true, pictures + "-02-login-remembered"));
+    const int started = mark;
+    const QStringList said = TakeWhatOpensAfterTheLogin(pictures + "-03-opened");
+    Grab(main, pictures + "-04-settled");
+    const QStringList sent = UpdatesOf(schuhe, started);
+    if (point.committed) {
+        ExpectTheReleaseOnce(schuhe);
+        for (const char* release :
+             {"Express", "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy"})
+            EXPECT_FALSE(sent.contains(release)) << release << " sent again";
+        EXPECT_FALSE(said.join(' ').contains("nicht freigegeben")) << said.join(" | ").toStdString();
+    } else {
+        EXPECT_EQ(MailsSince(begin), QStringList()) << "no mail for a release that did not take place";
+        EXPECT_FALSE(sent.contains("ProductionReleaseBy")) << sent.join(", ").toStdString();
+        EXPECT_TRUE(sent.contains("RequestedDeliver")) << "sent back: " << sent.join(", ").toStdString();
+        const FakeRecord now = OrderNumbered(4701);
+        EXPECT_EQ(now.Get("Express"), before.Get("Express"));
+        EXPECT_EQ(now.Get("RequestedDeliver"), before.Get("RequestedDeliver"));
+        EXPECT_EQ(FakeData::StatusWord(now), FakeData::StatusWord(before));
+        const QString words = said.join(' ');
+        EXPECT_TRUE(words.contains("wurde nicht freigegeben") && words.contains("4701"))
+            << "told which job: " << said.join(" | ").toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(Refresh());
+    EXPECT_TRUE(UpdatesSince(mark).isEmpty()) << UpdatesSince(mark).join(", ").toStdString();
+    EXPECT_EQ(CountRequests("SendMail", mark), 0);
+    EXPECT_TRUE(DoubtsInFile("bergmann").isEmpty()) << "nothing left of the plan";
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramDoubtsAcrossRuns, ProgramBrokenOffMidRelease,
+    ::testing::Values(BreakPoint{"KilledAtTheReleasesLastStep", "ProductionReleaseBy", true, true},
+                      BreakPoint{"KilledAtItsSecondStep", "RequestedDeliver", true, false},
+                      BreakPoint{"EndedAtItsThirdStep", "ProductionRelease", false, false}),
+    [](const ::testing::TestParamInfo<BreakPoint>& info) { return std::string(info.param.name); });
 
 } // namespace

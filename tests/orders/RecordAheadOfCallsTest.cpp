@@ -1,5 +1,5 @@
-#include "orders/Order.h"
 #include "orders/NewOrderSending.h"
+#include "orders/Order.h"
 #include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
 #include "platform/DiskWait.h"
@@ -37,9 +37,10 @@ class RecordAheadOfCalls : public OrderDoubtsFixture {
                                                              doubt.mail->body));
         }
         const QString orderID = doubt.orderID;
-        const OrderDoubtsFile::Record removed = OrderDoubtsFile::Change([orderID](QList<OrderDoubts::Doubt>& all) {
-            return all.removeIf([&](const OrderDoubts::Doubt& d) { return d.orderID == orderID; }) > 0;
-        });
+        const OrderDoubtsFile::Record removed =
+            OrderDoubtsFile::Change([orderID](QList<OrderDoubts::Doubt>& all) {
+                return all.removeIf([&](const OrderDoubts::Doubt& d) { return d.orderID == orderID; }) > 0;
+            });
         ASSERT_TRUE(removed.written);
         Service().ClearLog();
     }
@@ -58,7 +59,8 @@ TEST_F(RecordAheadOfCalls, APageLeftUnknownIsReadBeforeItsNextPressSendsAnything
         OrderDoubts::Doubt (*doubt)(const QString& orderID);
         const char* shownField; // the page shows the service's value of it afterwards
     } rows[] = {
-        {"a release, then Bestellen", "4701", [](const QString& id) { return ReleaseOf(id); }, "ProductionReleaseBy"},
+        {"a release, then Bestellen", "4701", [](const QString& id) { return ReleaseOf(id); },
+         "ProductionReleaseBy"},
         {"a finish, then Ausblenden", "4703",
          [](const QString& id) {
              OrderDoubts::Doubt doubt;
@@ -83,7 +85,8 @@ TEST_F(RecordAheadOfCalls, APageLeftUnknownIsReadBeforeItsNextPressSendsAnything
         ASSERT_FALSE(page->FieldSentAs(row.shownField)->Text().contains(kBergmannUser, Qt::CaseInsensitive));
 
         if (doubt.kind == OrderDoubts::Kind::Release) {
-            const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*page, OrderDoubts::Action::Release);
+            const OrderDoubts::Decision decision =
+                OrderDoubts::BeforeAction(*page, OrderDoubts::Action::Release);
             EXPECT_FALSE(decision.go);
         } else {
             const Order::ActionResult result = page->ProductionFinish();
@@ -115,7 +118,9 @@ TEST_F(RecordAheadOfCalls, ANewJobSettledByAnotherProgramIsNotSentAgain)
     CallOutcome lost;
     lost.kind = CallOutcome::Kind::NotReached;
     lost.curlCode = CallOutcome::kGotNothing;
-    EXPECT_EQ(NewOrderSending::Failed(*job, lost, {}).held, NewOrderSending::Held::Unknown);
+    const NewOrderSending::Sending sending = NewOrderSending::Send(
+        *job, [] { return 0; }, [&] { return lost; });
+    EXPECT_EQ(NewOrderSending::Failed(*job, sending.outcome, {}).held, NewOrderSending::Held::Unknown);
     Service().ClearInjections();
 
     OrderDoubts::Doubt creation;
@@ -175,7 +180,8 @@ TEST_F(RecordAheadOfCalls, TheMailIsMarkedOnItsWayBeforeItGoes)
     EXPECT_EQ(UpdatesSent(killed.orderID),
               QStringList({"Sighted=20261216071000", "SightedBy=" + kBergmannUser}));
     EXPECT_TRUE(Held().isEmpty());
-    EXPECT_TRUE(Told().contains("ob die Mail an den Verkäufer gesendet wurde, ist nicht bekannt")) << Told().toStdString();
+    EXPECT_TRUE(Told().contains("ob die Mail an den Verkäufer gesendet wurde, ist nicht bekannt"))
+        << Told().toStdString();
 }
 
 // The program's end gives up the call on its way and sends nothing more; what the settlement still
@@ -189,8 +195,9 @@ TEST_F(RecordAheadOfCalls, TheProgramsEndKeepsWhatIsStillOwedInTheRecord)
         const char* paramValue;
         bool kept; // the record still holds the doubt after the end
     } cuts[] = {
-        // The mail on its way may have arrived: it counts as sent, and nothing is left.
-        {"during the mail", "SendMail", "", "", false},
+        // The mail on its way may have arrived: it stays on its way in the record, so that the next
+        // start counts it as sent and tells so, naming the job.
+        {"during the mail", "SendMail", "", "", true},
         // The steps after it are held back by the end: still owed, not refused.
         {"during an owed step", "UpdateOrder", "propertyName", "Info", true},
     };
@@ -227,8 +234,14 @@ TEST_F(RecordAheadOfCalls, TheProgramsEndKeepsWhatIsStillOwedInTheRecord)
         DiskWait::Reset();
 
         NewProgram("bergmann");
+        messages.shown.clear();
         ASSERT_NO_FATAL_FAILURE(ReadList());
         EXPECT_EQ(mailsBefore + MailsSent().size(), 1) << "one mail in all";
+        if (std::string(cut.action) == "SendMail") {
+            EXPECT_TRUE(Told().contains("ob die Mail an den Verkäufer gesendet wurde, ist nicht bekannt"))
+                << Told().toStdString();
+            EXPECT_TRUE(Told().contains(Page(doubt.orderID)->Number()->Text())) << "the job is named";
+        }
         EXPECT_TRUE(Held().isEmpty());
         const OrderPtr done = Page(doubt.orderID);
         ASSERT_TRUE(done);
@@ -265,8 +278,7 @@ TEST_F(RecordAheadOfCalls, NothingIsSentThatARecordThatCannotBeWrittenCouldNotKe
                 const CallOutcome outcome = WebServices::OrderService()->LastOutcome();
                 EXPECT_EQ(outcome.heldBack, CallOutcome::HeldBack::RecordNotWritable);
                 EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "nothing sent";
-                const QString words =
-                    FailureMessage::Tell(outcome, FailureMessage::Step::OrderChange).text;
+                const QString words = FailureMessage::Tell(outcome, FailureMessage::Step::OrderChange).text;
                 EXPECT_TRUE(words.contains("lässt sich nicht schreiben")) << words.toStdString();
                 EXPECT_TRUE(words.contains(QFileInfo(path).fileName())) << words.toStdString();
                 EXPECT_EQ(messages.shown.size(), 1) << "told once: " << Told().toStdString();

@@ -82,6 +82,15 @@ const QStringList& ExpectedKeys()
         "MessageBox_HeldBackRecordBusy",
         "MessageBox_HeldBackRecordNotWritable",
         "MessageBox_HeldBackOtherProgramSettles",
+        "MessageBox_PlanNotReleased",
+        "MessageBox_PlanKept",
+        "MessageBox_PlanStageNotDone",
+        "MessageBox_PlanNotSaved",
+        "MessageBox_PlanMade",
+        "MessageBox_PlanNotMade",
+        "MessageBox_MailLeftOnItsWay",
+        "MessageBox_PlanJob",
+        "MessageBox_HeldBackRecordNotReadable",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -374,8 +383,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 300);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 300);
+    ASSERT_EQ(ExpectedKeys().size(), 309);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 309);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -385,7 +394,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 300 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 309 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -395,7 +404,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 300);
+    ASSERT_EQ(entries.size(), 309);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -487,6 +496,10 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_OwedUnknown", "{fields}"},
         {"MessageBox_DoubtsNotWritten", "{detail}"},
         {"MessageBox_HeldBackRecordNotWritable", "{detail}"},
+        {"MessageBox_HeldBackRecordNotReadable", "{detail}"},
+        {"MessageBox_PlanKept", "{fields}"},
+        {"MessageBox_PlanStageNotDone", "{fields}"},
+        {"MessageBox_PlanNotSaved", "{fields}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -753,6 +766,15 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_HeldBackRecordBusy",
                                    "MessageBox_HeldBackRecordNotWritable",
                                    "MessageBox_HeldBackOtherProgramSettles",
+                                   "MessageBox_PlanNotReleased",
+                                   "MessageBox_PlanKept",
+                                   "MessageBox_PlanStageNotDone",
+                                   "MessageBox_PlanNotSaved",
+                                   "MessageBox_PlanMade",
+                                   "MessageBox_PlanNotMade",
+                                   "MessageBox_MailLeftOnItsWay",
+                                   "MessageBox_PlanJob",
+                                   "MessageBox_HeldBackRecordNotReadable",
                                    "MessageBox_OwedUnknown",
                                    "MessageBox_NotWhileOwedOpen",
                                    "MessageBox_MailUnknown",

@@ -453,6 +453,7 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     }
     // The window changes the order itself; what it changed is put back when nothing was sent.
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
+    const QString deliverBeforeText = order->StrRequestedDeliver()->Text();
     const QVariant expressBefore = order->StrExpress()->Value();
     // A confirmation left from an earlier release must not count for this window.
     order->ProductionReleaseValide(false);
@@ -460,8 +461,16 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     if (!order->ProductionReleaseValide())
         return;
     const QString date = order->StrRequestedDeliver()->Text();
-    bool sent = service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"), date);
-    const CallOutcome update = service->LastOutcome();
+    // The plan is in the record before the date goes.
+    const QList<OrderDoubts::Update> planned = {
+        {QStringLiteral("RequestedDeliver"), date, deliverBeforeText}};
+    const OrderDoubts::Begun begun = OrderDoubts::BeginEdit(*order, planned);
+    std::optional<CallOutcome> heldBack =
+        begun.Kept() ? OrderDoubts::FieldOnItsWay(begun.entry, planned, 0) : std::optional(begun.heldBack);
+    bool sent =
+        !heldBack && service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"), date);
+    const CallOutcome update = heldBack ? *heldBack : service->LastOutcome();
+    std::optional<OrderDoubts::Update> open;
     std::optional<CallOutcome> notReadAgain;
     if (!sent) {
         order->StrRequestedDeliver()->SetValue(deliverBefore);
@@ -473,11 +482,13 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
             if (!reading)
                 notReadAgain = reading.outcome;
             if (!reading)
-                OrderDoubts::KeepUnknown(*order, {QStringLiteral("RequestedDeliver"), date});
+                open = planned[0];
             else
                 sent = order->StrRequestedDeliver()->Text() == date;
         }
     }
+    if (begun.Kept())
+        OrderDoubts::EndEdit(begun.entry, open, update.heldBack != CallOutcome::HeldBack::ProgramEnds);
     if (!self)
         return;
     if (sent) {

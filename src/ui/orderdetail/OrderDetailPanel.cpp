@@ -463,12 +463,6 @@ void OrderDetailPanel::ShowMessage(const QString& key)
 
 // After a save of which the service took nothing: the call's outcome says why; only the service's
 // own refusal says that it did not take the change. The edit keeps the input for another try.
-void OrderDetailPanel::ShowNotTaken(const OrderUpdates* service)
-{
-    FailureMessage::Inform(FailureMessage::Tell(service ? service->LastOutcome() : CallOutcome::Refusal(),
-                                                FailureMessage::Step::SaveNotTaken));
-}
-
 // After a finish or proof that was not done: what the service kept of it is on the page.
 void OrderDetailPanel::ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result)
 {
@@ -575,25 +569,65 @@ void OrderDetailPanel::SaveChanged()
         for (const Row& r : rows)
             if (update.propertyName == QLatin1String(r.name))
                 changed.append(r.property);
+    // The plan is in the record before its first field goes: each field with the text sent and the
+    // text it replaces, in order.
+    QList<OrderDoubts::Update> planned;
+    for (qsizetype i = 0; i < updates.size(); ++i) {
+        Property_* property = changed[i];
+        const QVariant was = property->Value();
+        const QString beforeText = property->Text();
+        property->SetValue(updates[i].value);
+        planned.append({updates[i].propertyName, property->Text(), beforeText});
+        property->SetValue(was);
+    }
+    // Every way out ends the plan: a field left open stays until a read shows it.
+    struct PlanEnd {
+        QString entry;
+        std::optional<OrderDoubts::Update> open;
+        bool told = true;
+        ~PlanEnd()
+        {
+            if (!entry.isEmpty())
+                OrderDoubts::EndEdit(entry, open, told);
+        }
+    } planEnd;
+    if (service && !planned.isEmpty()) {
+        const OrderDoubts::Begun begun = OrderDoubts::BeginEdit(*order, planned);
+        if (!begun.Kept()) {
+            emit OrderUpdated(order);
+            FailureMessage::Inform(FailureMessage::Tell(begun.heldBack, FailureMessage::Step::SaveNotTaken));
+            return;
+        }
+        planEnd.entry = begun.entry;
+    }
     QStringList taken;
     for (qsizetype i = 0; i < updates.size(); ++i) {
         Property_* property = changed[i];
         const QVariant before = property->Value();
         property->SetValue(updates[i].value);
         const QString sentText = property->Text();
-        const bool sent =
-            service && service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName, sentText);
+        const std::optional<CallOutcome> heldBack =
+            service ? OrderDoubts::FieldOnItsWay(planEnd.entry, planned, i) : std::nullopt;
+        const bool sent = !heldBack && service &&
+                          service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName, sentText);
         if (sent) {
             taken.append(updates[i].propertyName);
             continue;
         }
         property->SetValue(before);
-        const CallOutcome cause = service ? service->LastOutcome() : CallOutcome::Refusal();
+        const CallOutcome cause = heldBack  ? *heldBack
+                                  : service ? service->LastOutcome()
+                                            : CallOutcome::Refusal();
+        if (cause.heldBack == CallOutcome::HeldBack::ProgramEnds) {
+            // The user does not see this end: the next start tells which fields were not saved.
+            planEnd.told = false;
+            return;
+        }
         if (taken.isEmpty() && !cause.MayHaveArrived()) {
             // The service did not take it: the order keeps what the service holds, the
             // panel stays in the edit with the user's input.
             emit OrderUpdated(order);
-            ShowNotTaken(service.get());
+            FailureMessage::Inform(FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken));
             return;
         }
         // Part of the change is (or may be) on the service: the order is read again.
@@ -624,7 +658,7 @@ void OrderDetailPanel::SaveChanged()
         // What the service holds is not known: nothing more is sent, and the field is kept until a
         // read shows whether the service holds it.
         if (cause.MayHaveArrived())
-            OrderDoubts::KeepUnknown(*order, {updates[i].propertyName, sentText});
+            planEnd.open = planned[i];
         if (!taken.isEmpty() && mOrder == order) {
             SwitchStatus();
             // The refill shows the order's values, and the order holds the old value of a field
@@ -668,12 +702,13 @@ void OrderDetailPanel::SaveNew()
     CallOutcome sent; // how the call that sent the order ended; done when none was sent now
     if (held.held == NewOrderSending::Held::None) {
         int number = 0;
-        if (!SendNew(number))
+        CallOutcome outcome;
+        if (!SendNew(number, outcome))
             return;
         if (number >= 1) {
             order->Number()->SetValue(qint64(number));
         } else {
-            sent = service->LastOutcome();
+            sent = outcome;
             if (sent.Failed())
                 held = NewOrderSending::Failed(*order, sent);
             if (!self)
@@ -709,7 +744,7 @@ void OrderDetailPanel::SaveNew()
     SwitchStatus();
 }
 
-bool OrderDetailPanel::SendNew(int& number)
+bool OrderDetailPanel::SendNew(int& number, CallOutcome& outcome)
 {
     const OrderPtr order = mOrder;
     const auto service = WebServices::OrderService();
@@ -730,7 +765,10 @@ bool OrderDetailPanel::SendNew(int& number)
     order->Vectorization(m_cbVectorizing->isChecked());
     order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     order->CreatedByID()->SetValue(BaseText(&Customer::UserID));
-    number = service->CreateOrder(order);
+    const NewOrderSending::Sending sending = NewOrderSending::Send(
+        *order, [&] { return service->CreateOrder(order); }, [&] { return service->LastOutcome(); });
+    number = sending.number;
+    outcome = sending.outcome;
     return true;
 }
 

@@ -95,7 +95,7 @@ class OrderDetailPanel : public QWidget {
     void SaveNew();
     // Writes the page's fields into the new order and sends it (number: what the service
     // answered); false, told, when the service's time could not be had and nothing was sent.
-    bool SendNew(int& number);
+    bool SendNew(int& number, CallOutcome& outcome);
     // How a release ended: stopped before anything was sent (no service time, the window
     // cancelled), refused before the order was in production, or released.
     enum class ReleaseEnd { Stopped, NotTaken, Released, NoLonger };
@@ -104,7 +104,6 @@ class OrderDetailPanel : public QWidget {
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);
-    static void ShowNotTaken(const OrderUpdates* service);
     void ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result);
 
     OrderPtr mOrder;

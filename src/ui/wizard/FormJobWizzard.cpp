@@ -164,7 +164,7 @@ void FormJobWizzard::BuildControls()
             label->setTextFormat(Qt::PlainText);
             label->setFont(FormSupport::SystemFont(10, row.kind != WizardKind::Label));
             label->setAlignment(row.kind == WizardKind::Caption ? Qt::AlignRight | Qt::AlignVCenter
-                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                : Qt::AlignLeft | Qt::AlignVCenter);
             FormSupport::SetTextColour(*label, QColor::fromRgb(kBlack));
             control = label;
             break;
@@ -500,11 +500,13 @@ bool FormJobWizzard::CreateOrder()
     order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     order->CreatedByID()->SetValue(base->UserID()->Text());
 
-    const int number = service->CreateOrder(order);
+    const NewOrderSending::Sending sending = NewOrderSending::Send(
+        *order, [&] { return service->CreateOrder(order); }, [&] { return service->LastOutcome(); });
+    const int number = sending.number;
     if (!self)
         return true;
     if (number < 1) {
-        const CallOutcome outcome = service->LastOutcome();
+        const CallOutcome outcome = sending.outcome;
         // The service's own answer of no number.
         if (!outcome.Failed()) {
             MessageDialog::Inform(QStringLiteral("Fehler -211"), MessageBoxRequest::Icon::Critical);

@@ -10,9 +10,13 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
+#include "orders/OrderDoubtsFile.h"
 #include "services/WebServices.h"
+#include "support/EndAtTheGate.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
 #include "support/QStringPrinter.h"
 #include "support/WithFileService.h"
@@ -877,9 +881,9 @@ TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
     }
 }
 
-// A finish or delete whose user the service stored before the connection broke: the action is
-// done, as the service holds it, and nothing says otherwise. One whose time was so stored (its
-// user never sent) is told as kept in part, and shows the time the service holds.
+// A finish or delete whose time or user the service stored before the connection broke: the action
+// is done, as the service holds it, and nothing says otherwise. The time is the action's commit
+// point: where the service holds it, its user is sent once.
 TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -900,28 +904,10 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
                 Service().Inject(lost);
                 PressStage(site);
                 Restore();
+                // The time is the action's commit point: held, its user follows once.
                 if (atTime) {
-                    EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.timeName)}));
-                    EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
-                        << "the order was read again";
-                    ASSERT_FALSE(Stored(order, site.timeField).isEmpty());
-                    EXPECT_EQ(order->FindProperty(QLatin1String(site.timeField))->Text(),
-                              Stored(order, site.timeField));
-                    EXPECT_FALSE(Order::IsSetReference(Stored(order, site.userField)));
-                    EXPECT_EQ(order->Status(), status);
-                    ExpectTold(
-                        messages,
-                        Cause(Answer::Dropped) +
-                            QStringLiteral("\n\"%1\" wurde nur zum Teil gespeichert: Der Dienst behält nun "
-                                           "den Zeitpunkt, aber nicht, wer es ausgeführt hat.\n")
-                                .arg(QString::fromUtf8(site.caption)) +
-                            kStandAsHeld + QStringLiteral(" Bitte versuchen Sie es erneut."));
-                    EXPECT_FALSE(messages.shown.value(0).text.contains(QStringLiteral("nicht gespeichert")));
-                    EXPECT_GE(RowOf(shownNumber), 0) << "still listed";
-                    EXPECT_EQ(OnDetailPage(), site.onPage) << "not done: the window stays where it was";
-                    if (site.onPage)
-                        Click(Detail()->pbBack());
-                    continue;
+                    EXPECT_EQ(UpdateNames(),
+                              QStringList({QLatin1String(site.timeName), QLatin1String(site.userName)}));
                 }
                 ASSERT_EQ(UpdateNames().size(), 2);
                 EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
@@ -992,7 +978,8 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
                 EXPECT_EQ(UpdateNames(), QStringList({QLatin1String(site.userName)}))
                     << "the time the service holds is kept: only the user it owed is sent";
             else
-                EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "held whole: not sent again";
+                EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty())
+                    << "held whole: not sent again";
             EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
             EXPECT_EQ(order->Status(), QLatin1String(site.status));
             EXPECT_EQ(RowOf(shownNumber), -1) << "gone from the list, as a done action takes it";
@@ -1126,8 +1113,8 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
 TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
 {
     LogInAs(QStringLiteral("bergmann"));
-    const QStringList released = {"Express",   "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy",
-                                  "Sighted",   "SightedBy"};
+    const QStringList released = {"Express", "RequestedDeliver", "ProductionRelease", "ProductionReleaseBy",
+                                  "Sighted", "SightedBy"};
     for (const char* lostAt : {"RequestedDeliver", "ProductionRelease", "ProductionReleaseBy"}) {
         for (const bool closed : {false, true}) {
             SCOPED_TRACE(std::string(lostAt) + (closed ? ", closed with no answer" : ", dropped"));
@@ -1211,11 +1198,12 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
             sent << QStringLiteral("ProductionReleaseBy");
         EXPECT_EQ(UpdateNames(), sent) << "nothing sent back, nothing after the cut";
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-        ExpectTold(messages, Cause(Answer::Dropped) + '\n' +
-                                 (last ? unknown
-                                       : QStringLiteral("Der Auftrag wurde nicht freigegeben, aber der Dienst "
-                                                        "behält diese Werte daraus: Lieferung.")) +
-                                 '\n' + Cause(Answer::Gateway503) + '\n' + kNotReadAgain);
+        ExpectTold(messages,
+                   Cause(Answer::Dropped) + '\n' +
+                       (last ? unknown
+                             : QStringLiteral("Der Auftrag wurde nicht freigegeben, aber der Dienst "
+                                              "behält diese Werte daraus: Lieferung.")) +
+                       '\n' + Cause(Answer::Gateway503) + '\n' + kNotReadAgain);
         EXPECT_TRUE(OnDetailPage());
 
         // Pressed again while the order still cannot be read: nothing is sent.
@@ -1248,8 +1236,12 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
                 << "the release is not sent again; the steps that follow it go out once";
             EXPECT_EQ(calendar.shown, 1);
         } else {
-            EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease",
-                                                  "ProductionReleaseBy", "Sighted", "SightedBy"}));
+            // The service does not hold the release's commit point: the delivery date that the broken
+            // release left there is sent back first (the release time has no value before it that
+            // the service takes), then the new release goes.
+            EXPECT_EQ(UpdateNames(),
+                      QStringList({"RequestedDeliver", "Express", "RequestedDeliver", "ProductionRelease",
+                                   "ProductionReleaseBy", "Sighted", "SightedBy"}));
             EXPECT_EQ(calendar.shown, 2);
         }
     }
@@ -1706,7 +1698,8 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             Click(Panel()->pbRefresh());
             QCoreApplication::processEvents();
             // A user not sent after its lost time follows it, in that order.
-            QStringList owed = stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)});
+            QStringList owed =
+                stored && kind.field ? QStringList() : QStringList({QLatin1String(kind.cutAt)});
             if (QLatin1String(kind.cutAt) == QLatin1String("Sighted"))
                 owed << QStringLiteral("SightedBy");
             EXPECT_EQ(UpdateNames(), owed);
@@ -1808,9 +1801,10 @@ TEST_F(FailureTable, ASellerMailWhoseAnswerIsLostIsNotToldAsUnsent)
         int mails = 0;
         WithData([&](FakeData& d) { mails = int(d.mails.size()); });
         EXPECT_EQ(mails, 1) << "the service sent it";
-        ExpectTold(messages, QStringLiteral("Der Auftrag wurde freigegeben, aber ob die Mail an den Verkäufer "
-                                            "gesendet wurde, ist nicht bekannt, weil keine lesbare Antwort des "
-                                            "Dienstes ankam. Sie wird nicht erneut gesendet."));
+        ExpectTold(messages,
+                   QStringLiteral("Der Auftrag wurde freigegeben, aber ob die Mail an den Verkäufer "
+                                  "gesendet wurde, ist nicht bekannt, weil keine lesbare Antwort des "
+                                  "Dienstes ankam. Sie wird nicht erneut gesendet."));
         EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
     }
 }
@@ -1835,7 +1829,8 @@ TEST_F(FailureTable, ASendBackWhoseAnswerIsLostIsNotNamedAsKept)
     Service().Inject(lost);
     Click(Detail()->pbOrder());
     Restore();
-    EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease", "RequestedDeliver"}));
+    EXPECT_EQ(UpdateNames(),
+              QStringList({"Express", "RequestedDeliver", "ProductionRelease", "RequestedDeliver"}));
     ASSERT_EQ(Stored(order, "StrRequestedDeliver"), deliver) << "the service holds the date sent back";
     ExpectTold(messages, Cause(Answer::Gateway503) +
                              QStringLiteral("\nDer Auftrag wurde nicht freigegeben; der Dienst hält ihn wie "
@@ -1843,7 +1838,6 @@ TEST_F(FailureTable, ASendBackWhoseAnswerIsLostIsNotNamedAsKept)
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), deliver);
     EXPECT_EQ(order->Status(), QStringLiteral("NEW"));
 }
-
 
 // A save, a finish or delete, and a release cut off at their first call, whose read of the order
 // after it fails: a call that may have reached the service is told with the words that the job
@@ -1957,7 +1951,8 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
                 const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
                                             way.answer == Answer::NotSoap;
                 if (c.site == Site::Release && mayHaveArrived) {
-                    EXPECT_EQ(UpdateNames(), QStringList({"Express", "RequestedDeliver", "ProductionRelease"}))
+                    EXPECT_EQ(UpdateNames(),
+                              QStringList({"Express", "RequestedDeliver", "ProductionRelease"}))
                         << "what the service holds is not known: nothing is sent back";
                 }
                 QString kept;
@@ -2005,6 +2000,53 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
             }
         }
     }
+}
+
+// A save of two fields broken off by the program's end (a logout) while its second field is out,
+// the service dropping that call: each field is its own commit point. The next start tells, naming
+// the job, which field was not saved, and sends nothing of it.
+TEST_F(FailureTable, ASaveBrokenOffByTheEndIsToldAtTheNextStart)
+{
+    LogInAs(QStringLiteral("bergmann"));
+    OrderDoubts::Resume(WebServices::WebServiceBaseURL(), QStringLiteral("bergmann")); // as the login does
+    const OrderPtr order = OpenCopy();
+    ASSERT_NE(order, nullptr);
+    const QString number = order->Number()->Text();
+    Click(Detail()->pbChange());
+    Detail()->efName()->setText(QStringLiteral("Renamed"));
+    Detail()->efInfo()->setPlainText(QStringLiteral("Bitte freistellen"));
+    HeldCalls held;
+    FakeInjection at = FakeInjection::Drop();
+    at.action = QStringLiteral("UpdateOrder");
+    at.paramName = QStringLiteral("propertyName");
+    at.paramValue = QStringLiteral("Info");
+    const std::shared_ptr<FakeGate> gate = held.NextMatching(Service(), at);
+    FakeMessageDialog messages;
+    {
+        EndAtTheGate end(gate);
+        Click(Detail()->pbSave());
+        gate->Open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Service().Answering() == 0; }, 30000)) << "the service hung";
+    }
+    EXPECT_EQ(UpdateNames(), QStringList({"Name", "Info"}));
+    EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Renamed"));
+    ASSERT_EQ(OrderDoubtsFile::Read().doubts.size(), 1) << "the save's plan is in the record";
+
+    // The next start of the same user reads the list.
+    OrderDoubts::Reset();
+    OrderDoubts::Resume(WebServices::WebServiceBaseURL(), QStringLiteral("bergmann"));
+    Service().ClearLog();
+    messages.shown.clear();
+    Click(Detail()->pbBack());
+    Click(Panel()->pbRefresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.isEmpty(); }, 30000)) << "nothing told (hung)";
+    const QString told = messages.shown.value(0).text;
+    EXPECT_TRUE(told.contains(QStringLiteral("Nicht gespeichert: Jobinfo."))) << told.toStdString();
+    EXPECT_TRUE(told.contains(number)) << "the job is named: " << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Name,"))) << "the name was saved: " << told.toStdString();
+    EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty()) << "nothing of the save is sent later";
+    EXPECT_TRUE(OrderDoubtsFile::Read().doubts.isEmpty());
+    OrderDoubts::Reset();
 }
 
 } // namespace
