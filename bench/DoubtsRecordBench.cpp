@@ -1,11 +1,16 @@
 // Times the record of doubts as a list read uses it: a Read, and a Change that claims nothing (a
-// settlement that finds nothing of its own), with 500 entries of other users in the record; and a
-// Change that keeps one doubt and one that lets it go again. Real files in a temporary folder.
+// settlement that finds nothing of its own), with 0, 500 and 5,000 entries of other users in the
+// record; a Change that keeps one doubt and one that lets it go again; and what a change's plan
+// writes: the plan before its first call, the mark of one call on its way (with the answer before
+// it), and all of a release's writes (the plan, four steps, two steps after it, the mail, its end).
+// Real files in a temporary folder.
 // Run: build/bench/DoubtsRecordBench [rounds]
 //
-// Target: a Change that claims nothing costs no more than the hand-written file's did (35-65 ms
-// with 500 entries of other users).
+// Targets: a Change that claims nothing costs no more than the hand-written file's did (35-65 ms
+// with 500 entries of other users); the plan and each mark cost about what a probe did (about
+// 2 ms), the same at 5,000 entries of other users.
 
+#include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
 
 #include <QCoreApplication>
@@ -74,10 +79,11 @@ int main(int argc, char** argv)
     const QString service = QStringLiteral("https://dienst.example/");
     const auto nothing = [](QList<OrderDoubts::Doubt>&) { return false; };
 
-    for (const int others : {0, 500}) {
+    int written = 0; // the other users' entries so far
+    for (const int others : {0, 500, 5000}) {
         std::printf("%d entries of other users:\n", others);
         // The other users' entries, ten each.
-        for (int user = 0; user < others / 10; ++user) {
+        for (int user = written / 10; user < others / 10; ++user) {
             OrderDoubtsFile::Open(service, QStringLiteral("other-%1").arg(user), path);
             OrderDoubtsFile::Change([user](QList<OrderDoubts::Doubt>& doubts) {
                 for (int i = 0; i < 10; ++i)
@@ -86,6 +92,7 @@ int main(int argc, char** argv)
             });
             OrderDoubtsFile::Close();
         }
+        written = others;
         OrderDoubtsFile::Open(service, QStringLiteral("bergmann"), path);
         Print("  Read", Measure(rounds, [] { OrderDoubtsFile::Read(); }));
         Print("  Change that claims nothing", Measure(rounds, [&] { OrderDoubtsFile::Change(nothing); }));
@@ -99,7 +106,29 @@ int main(int argc, char** argv)
                       return true;
                   });
               }));
-        OrderDoubtsFile::Close();
+        // A release's plan as the order page writes it.
+        OrderDoubts::Doubt plan = ReleaseOf(888888);
+        plan.ahead = {{QStringLiteral("Express"), QStringLiteral("t"), QStringLiteral("f")},
+                      {QStringLiteral("RequestedDeliver"), QStringLiteral("20261230160000"),
+                       QStringLiteral("20261228160000")},
+                      {QStringLiteral("ProductionRelease"), QStringLiteral("20261217090000"), QString()}};
+        QStringList entries;
+        Print("  the plan written before its first call",
+              Measure(rounds, [&] { entries << OrderDoubts::Begin(plan).entry; }));
+        Print("  a call marked on its way", Measure(rounds, [&] {
+                  OrderDoubts::OnItsWay(entries.value(0), QStringLiteral("Express"),
+                                        [](OrderDoubts::Doubt& d) { d.held = false; });
+              }));
+        for (const QString& entry : entries)
+            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
+        Print("  a whole release (plan, 7 marks, end)", Measure(rounds, [&] {
+                  const QString entry = OrderDoubts::Begin(plan).entry;
+                  for (const char* call : {"Express", "RequestedDeliver", "ProductionRelease",
+                                           "ProductionReleaseBy", "Sighted", "SightedBy", "SendMail"})
+                      OrderDoubts::OnItsWay(entry, QLatin1String(call));
+                  OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
+              }));
+        OrderDoubts::Reset();
     }
     return 0;
 }

@@ -814,31 +814,6 @@ void Add(Doubt doubt)
     });
 }
 
-void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail)
-{
-    if (owed.isEmpty() && !mail)
-        return;
-    // Nothing left to find out: what it owes goes out at the next read that shows the order.
-    Doubt doubt;
-    doubt.kind = Kind::Update;
-    doubt.orderID = order.OrderID()->Text();
-    doubt.customerID = order.CustomerID()->Text();
-    doubt.owed = owed;
-    doubt.mail = mail;
-    doubt.held = true;
-    Add(std::move(doubt));
-}
-
-void KeepUnknown(const Order& order, const Update& update)
-{
-    Doubt doubt;
-    doubt.kind = Kind::Update;
-    doubt.orderID = order.OrderID()->Text();
-    doubt.customerID = order.CustomerID()->Text();
-    doubt.decisive = {update};
-    Add(std::move(doubt));
-}
-
 bool Open(const QString& orderID)
 {
     const QString key = KeyOf(orderID);

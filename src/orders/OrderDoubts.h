@@ -24,7 +24,10 @@ class OrderUpdates;
 // service is seen to hold it, and since when.
 //
 // Every change of an order asks here before it sends anything (BeforeChange): an open doubt is
-// settled by a read first, and nothing that could act twice goes out while that read fails. Every
+// settled by a read first, and nothing that could act twice goes out while that read fails. Then
+// its whole plan is written here before its first call (Begin), each call marked on its way
+// (OnItsWay), so that a run broken off by the program's end or a kill is settled as any doubt is,
+// by the plan's commit point. Every
 // read of the order service that shows an order settles its doubt (Seen): where the service holds
 // the change, what it still owes is done once; where it does not, nothing is sent and the order
 // shows as the service holds it. A settlement claims its doubts in the record first, so that only
@@ -128,12 +131,6 @@ struct Settlement {
 
 // Keeps a doubt, beside what the record holds of the same order already.
 void Add(Doubt doubt);
-// Keeps what a change of the order still owes once its end is known (updates whose answer was
-// lost), beside what the record holds of the order already.
-void Owe(const Order& order, const QList<Update>& owed, const std::optional<SellerMail::Letter>& mail = {});
-// Keeps a field sent on its own whose answer was lost and that could not be read back: held when the
-// service holds the value, and nothing is owed.
-void KeepUnknown(const Order& order, const Update& update);
 // Whether a change of the order is open.
 bool Open(const QString& orderID);
 // Whether the record can keep a change of an order now: nothing, or the held-back outcome (another

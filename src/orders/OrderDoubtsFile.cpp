@@ -50,6 +50,7 @@ const char* const kSchema[] = {
 // SQLite's primary result codes that the record tells apart.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteFull = 13;
 constexpr int kSqliteNotADatabase = 26;
@@ -357,6 +358,13 @@ QString CauseOf(const QString& path, const QSqlError& error)
         return QStringLiteral("read-only");
     if (!QFileInfo(file.absolutePath()).isWritable())
         return QStringLiteral("folder read-only");
+    // The journal beside it keeps a change safe until it is written whole: one that cannot be
+    // written stops every change.
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (journal.exists() && !journal.isWritable())
+        return QStringLiteral("its journal %1 is read-only").arg(journal.fileName());
+    if (SqliteCode(error) == kSqliteIoError)
+        return QStringLiteral("the disk could not be written");
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.isEmpty() ? QStringLiteral("not written") : text;
 }

@@ -781,6 +781,9 @@ TEST_P(ProgramPressingAStaleView, ReadsTheOrderBeforeSendingAnything)
     const QStringList said = TakeWhatOpens(pictures + "-a-04-pressed", &delivery);
     const std::string told = said.join(" | ").toStdString();
     EXPECT_FALSE(delivery) << "the delivery window opened for a job the service holds released";
+    if (press.onPage) {
+        EXPECT_TRUE(said.join(' ').contains("war bereits freigegeben")) << "told why: " << told;
+    }
     EXPECT_GE(CountRequests("GetOrderByID", pressed), 1) << "A never read the order; told: " << told;
     EXPECT_TRUE(UpdatesOf(orderID, pressed).isEmpty())
         << "A sends again: " << UpdatesOf(orderID, pressed).join(", ").toStdString() << "; told: " << told;

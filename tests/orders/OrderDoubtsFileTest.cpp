@@ -9,9 +9,9 @@
 #include "support/FakeMessageDialog.h"
 #include "support/FileSizeLimit.h"
 #include "support/LockedEntry.h"
+#include "support/OrderDoubtsFixture.h"
 #include "support/PrivateHome.h"
 #include "support/QStringPrinter.h"
-#include "support/OrderDoubtsFixture.h"
 #include "support/wsServiceFixture.h"
 
 #include <QCoreApplication>
@@ -691,7 +691,12 @@ TEST_F(OrderDoubtsFileTest, ANewerChangeOfAJobKeepsWhatAnOlderOneStillOwes)
     // The delivery date changed, its answer lost and the job unreadable.
     ASSERT_TRUE(
         WebServices::OrderService()->UpdateOrder(release.orderID, "RequestedDeliver", "20261230160000"));
-    OrderDoubts::KeepUnknown(*settled.copy, {"RequestedDeliver", "20261230160000"});
+    OrderDoubts::Doubt date;
+    date.kind = OrderDoubts::Kind::Update;
+    date.orderID = release.orderID;
+    date.customerID = release.customerID;
+    date.decisive = {{"RequestedDeliver", "20261230160000"}};
+    OrderDoubts::Add(date);
     EXPECT_EQ(EntriesOf(release.orderID).size(), 2);
     Service().ClearLog();
     NewProgram("bergmann");
@@ -707,7 +712,7 @@ TEST_F(OrderDoubtsFileTest, ANewerChangeOfAJobKeepsWhatAnOlderOneStillOwes)
 // shows its doubts.
 TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
 {
-    enum class Blocked { File, Folder, FileSize };
+    enum class Blocked { File, Folder, FileSize, Journal };
     const struct {
         const char* what;
         Blocked blocked;
@@ -718,6 +723,8 @@ TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
         {"a file that cannot be written", Blocked::File, "read-only"},
         {"a folder that cannot be written", Blocked::Folder, "folder read-only"},
         {"a full disk", Blocked::FileSize, {}},
+        {"a journal that cannot be written", Blocked::Journal,
+         "its journal " + QFileInfo(path).fileName() + "-journal is read-only"},
         {"a garbled database in a folder that cannot be written", Blocked::Folder, "not readable", true},
         {"an earlier record in a folder that cannot be written", Blocked::Folder, "folder read-only", false,
          true},
@@ -746,9 +753,14 @@ TEST_F(OrderDoubtsFileTest, AChangeThatTheRecordCannotTakeIsNotKeptAndToldOnce)
         const QByteArray before = FileBytes();
         std::unique_ptr<LockedEntry> locked;
         std::unique_ptr<FileSizeLimit> limit;
+        if (record.blocked == Blocked::Journal) {
+            QFile journal(path + "-journal");
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly)); // left by nothing: empty, no change to undo
+        }
         if (record.blocked != Blocked::FileSize) {
             locked = std::make_unique<LockedEntry>(record.blocked == Blocked::Folder ? QFileInfo(path).path()
-                                                                                     : path);
+                                                   : record.blocked == Blocked::Journal ? path + "-journal"
+                                                                                        : path);
             if (!locked->Ready())
                 GTEST_SKIP() << "the file system keeps nothing from being written here";
         }

@@ -1,3 +1,4 @@
+#include "orders/NewOrderSending.h"
 #include "orders/Order.h"
 #include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
@@ -318,6 +319,53 @@ TEST_F(PlanAheadOfCalls, AGarbledRecordThatCannotBeSetAsideIsNamedNotTheService)
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "nothing sent";
     EXPECT_TRUE(Requests("GetOrderByID").isEmpty()) << "the service is not asked";
     OrderDoubts::Reset();
+}
+
+// A new job whose CreateOrder is out when the program's end is asked: the call is its commit point.
+// The next start's whole list decides: made, the user is told once that the job was made and what is
+// left to do; not made (the service dropped the call), that it was not made. It is never sent twice.
+TEST_F(PlanAheadOfCalls, ANewJobBrokenOffAtItsCreateOrderIsToldOnceAtTheNextStart)
+{
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "the service made it" : "the service dropped the call");
+        NewProgram("bergmann");
+        auto job = std::make_shared<Order>();
+        job->CustomerID()->SetValue(kBergmann);
+        job->Name()->SetValue(made ? "Neue Kollektion" : "Verworfene Kollektion");
+        job->CreatedByID()->SetValue(kBergmannUser);
+        HeldCalls held;
+        const std::shared_ptr<FakeGate> gate =
+            held.Next(Service(), "CreateOrder", made ? FakeInjection() : FakeInjection::Drop());
+        {
+            EndAtTheGate end(gate);
+            const auto service = WebServices::OrderService();
+            NewOrderSending::Send(
+                *job, [&] { return service->CreateOrder(job); }, [&] { return service->LastOutcome(); });
+            gate->Open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Service().Answering() == 0; }, 30000))
+                << "the service hung";
+        }
+        ASSERT_EQ(Held().size(), 1) << "the plan is in the record";
+
+        messages.shown.clear();
+        NewProgram("bergmann");
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        if (made) {
+            EXPECT_TRUE(Told().contains("wurde angelegt")) << Told().toStdString();
+            EXPECT_TRUE(Told().contains("Neue Kollektion")) << "the job is named";
+        } else {
+            EXPECT_TRUE(Told().contains("„Verworfene Kollektion“ wurde nicht angelegt"))
+                << Told().toStdString();
+        }
+        EXPECT_TRUE(Held().isEmpty());
+        EXPECT_FALSE(NewOrderSending::Open(*job));
+        EXPECT_EQ(NewOrderSending::BeforeSending(*job).held, NewOrderSending::Held::None);
+        EXPECT_TRUE(Requests("CreateOrder").isEmpty()) << "never sent again";
+        messages.shown.clear();
+        NewProgram("bergmann");
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        EXPECT_EQ(Told(), QString()) << "told once";
+    }
 }
 
 } // namespace

@@ -186,7 +186,14 @@ TEST_F(wsOrderServiceTest, EveryReadThatShowsAnOrderSendsWhatItsChangeStillOwes)
         const OrderPtr order = orders[0];
         const QString orderID = order->OrderID()->Text();
         const QString info = QStringLiteral("Owed %1").arg(++round);
-        OrderDoubts::Owe(*order, {{QStringLiteral("Info"), info}});
+        // A change whose commit point the service holds and that still owes the info.
+        OrderDoubts::Doubt owes;
+        owes.kind = OrderDoubts::Kind::Update;
+        owes.orderID = orderID;
+        owes.customerID = order->CustomerID()->Text();
+        owes.owed = {{QStringLiteral("Info"), info}};
+        owes.held = true;
+        OrderDoubts::Add(owes);
         Service().ClearLog();
         read(w.way, orderID);
         const auto updates = Requests("UpdateOrder");

@@ -91,6 +91,7 @@ const QStringList& ExpectedKeys()
         "MessageBox_MailLeftOnItsWay",
         "MessageBox_PlanJob",
         "MessageBox_HeldBackRecordNotReadable",
+        "MessageBox_AlreadyReleased",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -383,8 +384,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 309);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 309);
+    ASSERT_EQ(ExpectedKeys().size(), 310);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 310);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -394,7 +395,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 309 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 310 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -404,7 +405,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 309);
+    ASSERT_EQ(entries.size(), 310);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -775,6 +776,7 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_MailLeftOnItsWay",
                                    "MessageBox_PlanJob",
                                    "MessageBox_HeldBackRecordNotReadable",
+                                   "MessageBox_AlreadyReleased",
                                    "MessageBox_OwedUnknown",
                                    "MessageBox_NotWhileOwedOpen",
                                    "MessageBox_MailUnknown",

@@ -817,8 +817,16 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     message = decision.told;
     // The service holds it released: that release went through, and what followed it (the steps
     // after it, the seller mail) went out with the read.
-    if (decision.done)
+    if (decision.done) {
+        // Released before this press (another program settled the last release, say): nothing was
+        // sent now, and the user reads why the delivery window did not open.
+        const bool sentNow = decision.settled && (!decision.settled->sent.isEmpty() || decision.settled->mail);
+        if (message.text.isEmpty() && !sentNow)
+            message = {TextDictionary::ForDisplay(Globals::Text("MessageBox_AlreadyReleased"))
+                           .arg(order->Number()->Text(), order->Name()->Text()),
+                       MessageBoxRequest::Icon::Information};
         return ReleaseEnd::Released;
+    }
     // Cancelled or finished meanwhile: nothing is sent, and the page shows the state read.
     if (decision.settled && !decision.Unknown() && !decision.go)
         return ReleaseEnd::NoLonger;
