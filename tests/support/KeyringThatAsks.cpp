@@ -152,6 +152,11 @@ KeyringThatAsks::KeyringThatAsks(Why why, int unlockAfterMs) : mWhy(why), mDefau
     }
 }
 
+bool KeyringThatAsks::Refused() const
+{
+    return mLate && mLate->stage == LateUnlock::Done;
+}
+
 bool KeyringThatAsks::UnlockNow()
 {
     const QDBusObjectPath collection = Alias();
