@@ -9,8 +9,10 @@
 // proxy passwords) live only here, never in a settings file.
 //
 // Every operation answers within a few seconds, or once the user has answered the store's own
-// prompt (its keyring's password): a store that does not answer in time, with no prompt open,
-// counts as unavailable, and the caller simply does not remember the secret.
+// prompt (its keyring's password) and the store has taken the answer, within a bound: a store that
+// does not answer in time, with no prompt open, counts as unavailable, and the caller simply does
+// not remember the secret. The program's end and a window's close box end any wait at once, the
+// secret not kept.
 class CredentialStore : public Seam<CredentialStore> {
   public:
     virtual ~CredentialStore() = default;

@@ -1,6 +1,7 @@
 #include "platform/CredentialStoreKeychain.h"
 
 #include "platform/EventPump.h"
+#include "platform/ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -8,7 +9,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QXmlStreamReader>
 #include <functional>
 #include <qt6keychain/keychain.h>
@@ -22,7 +27,8 @@
 
 namespace {
 
-enum class Outcome { Done, NotFound, Failed, TimedOut };
+// Left: the program's end or a close box ended the wait; nothing more is asked of the keyring.
+enum class Outcome { Done, NotFound, Failed, TimedOut, Left };
 
 // Asks the Secret Service, without waiting for it, whether it shows the user a prompt: from a
 // request that needs the user (a locked keyring's password, the password of the keyring that it
@@ -94,17 +100,60 @@ class PromptWatch {
     bool mEverSeen = false;
 };
 
+// Sees a close request to a window (its close box) during a store's wait, before the wait's
+// refusal swallows it: the wait is left, and the close is carried out once the handler that waited
+// has returned. Not in a loop begun inside the wait (a modal dialog's), which takes its own input.
+class StoreWaitCloses : public QObject {
+  public:
+    StoreWaitCloses() : mLoopLevel(QThread::currentThread()->loopLevel()) {}
+
+    bool Requested() const { return mRequested; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && event->spontaneous() && watched->isWindowType() &&
+            QThread::currentThread()->loopLevel() <= mLoopLevel && !mRequested) {
+            mRequested = true;
+            const QPointer<QWindow> window = static_cast<QWindow*>(watched);
+            EventPump::OutsideWaits(window, [window] {
+                if (window && window->isVisible())
+                    window->close();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    int mLoopLevel;
+    bool mRequested = false;
+};
+
 // Turns the event loop until over() holds. The store answers over D-Bus while a handler (a login)
 // waits, and may first ask the system for the keyring's password: a wait like a service call's,
 // input refused and the busy pointer shown after a moment. The tick wakes it for the pointer;
-// between events it sleeps, one wait however many turns it takes.
-void WaitRefusingInput(const std::function<bool()>& over)
+// between events it sleeps, one wait however many turns it takes. The keyring may keep it long
+// (its prompt open), so the program's end and a close box leave it: true when they did.
+bool WaitRefusingInput(const std::function<bool()>& over)
 {
     const EventPump::Waiting waiting;
     QTimer tick;
     tick.start(EventPump::kSliceMs);
-    while (!over())
+    StoreWaitCloses closes;
+    QCoreApplication* const app = QCoreApplication::instance();
+    struct Removed {
+        QCoreApplication* app;
+        QObject* filter;
+        ~Removed() { app->removeEventFilter(filter); }
+    } removed{app, &closes};
+    while (!over()) {
+        if (ProgramEnd::Asked() || closes.Requested())
+            return true;
+        // Ahead of the wait's own refusal of the close box, which filters before it otherwise.
+        app->installEventFilter(&closes);
         EventPump::RefusingInput(true);
+    }
+    return false;
 }
 
 struct JobResult {
@@ -116,11 +165,16 @@ struct JobResult {
 
 // Runs the job and waits for it: at most timeoutMs, or for as long as the keyring shows the user
 // a prompt (the user is answering it; giving up then would say "not kept" of a password that is
-// kept a moment later). A job that outlives the wait finishes (and deletes itself) later;
-// nothing here listens any more.
+// kept a moment later), until the program's end or a close box leaves it. A job that outlives the
+// wait finishes (and deletes itself) later; nothing here listens any more. Once the end is asked,
+// no job starts.
 // onDone runs only while we still wait, so it may touch the caller's locals.
 JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
 {
+    if (ProgramEnd::Asked()) {
+        delete job;
+        return {Outcome::Left};
+    }
     job->setAutoDelete(true);
     job->setInsecureFallback(false); // never a clear-text file in place of the store
 
@@ -162,7 +216,8 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
     limit.start(timeoutMs);
     ask.start(qBound(1, timeoutMs / 4, 500));
     // The job may already have finished inside start().
-    WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; });
+    if (WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; }))
+        outcome = Outcome::Left;
     return {outcome, error, prompt.EverSeen()};
 }
 
@@ -211,17 +266,20 @@ class PromptAnswer {
     Heard mHeard = Heard::Nothing;
 };
 
+enum class Unlock { Unlocked, NotUnlocked, Left };
+
 // Waits until the keyring's default collection shows itself unlocked. The keyring's unlock after
 // its prompt was answered can take effect only after the prompt has said so (on a busy machine
 // well after it), and libsecret's one retry of a write straight after the prompt then meets the
 // collection still locked. Once the keyring has said that the user answered its prompt, the
-// unlock is waited for however long it takes, as long as the keyring answers (each question
-// within timeoutMs); without that word, the wait ends at timeoutMs.
-bool WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered)
+// unlock is waited for up to unlockAfterAnswerMs, as long as the keyring answers (each question
+// within timeoutMs); without that word, the wait ends at timeoutMs. The program's end and a close
+// box leave it at once.
+Unlock WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered, int unlockAfterAnswerMs)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return Unlock::NotUnlocked;
     QObject listener;
     bool unlocked = false;
     bool gone = false;
@@ -255,14 +313,18 @@ bool WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered)
     QObject::connect(&limit, &QTimer::timeout, &listener, [&] { late = true; });
     ask();
     poll.start(qBound(1, timeoutMs / 10, 50));
-    limit.start(timeoutMs);
-    WaitRefusingInput([&] { return unlocked || gone || (late && !promptAnswered); });
-    return unlocked;
+    limit.start(promptAnswered ? unlockAfterAnswerMs : timeoutMs);
+    if (WaitRefusingInput([&] { return unlocked || gone || late; }))
+        return Unlock::Left;
+    return unlocked ? Unlock::Unlocked : Unlock::NotUnlocked;
 }
 
 } // namespace
 
-CredentialStoreKeychain::CredentialStoreKeychain(int timeoutMs) : mTimeoutMs(timeoutMs) {}
+CredentialStoreKeychain::CredentialStoreKeychain(int timeoutMs, int unlockAfterAnswerMs)
+    : mTimeoutMs(timeoutMs), mUnlockAfterAnswerMs(unlockAfterAnswerMs)
+{
+}
 
 std::optional<QString> CredentialStoreKeychain::Read(const QString& service, const QString& key)
 {
@@ -283,6 +345,7 @@ std::optional<QString> CredentialStoreKeychain::Read(const QString& service, con
         mUnavailable = true;
         return std::nullopt;
     case Outcome::Failed:
+    case Outcome::Left:
         break;
     }
     return std::nullopt;
@@ -303,10 +366,12 @@ bool CredentialStoreKeychain::Write(const QString& service, const QString& key, 
     JobResult result = write();
     // Refused as locked after the keyring asked the user: the user may have given its password
     // and the unlock not yet taken effect. Once the collection shows unlocked, the write goes
-    // again, once; a dismissed prompt leaves it locked, and the write stays not kept.
+    // again, once; a dismissed prompt leaves it locked, and a collection still locked at the
+    // wait's bound too: the write stays not kept.
     if (result.outcome == Outcome::Failed && result.error == QKeychain::AccessDenied && result.prompted &&
         prompt.Last() != PromptAnswer::Heard::Dismissed &&
-        WaitUntilDefaultCollectionUnlocked(mTimeoutMs, prompt.Last() == PromptAnswer::Heard::Answered))
+        WaitUntilDefaultCollectionUnlocked(mTimeoutMs, prompt.Last() == PromptAnswer::Heard::Answered,
+                                           mUnlockAfterAnswerMs) == Unlock::Unlocked)
         result = write();
     if (result.outcome == Outcome::TimedOut)
         mUnavailable = true;

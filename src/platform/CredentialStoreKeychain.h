@@ -5,10 +5,17 @@
 // The system store through QtKeychain (Secret Service on Linux, Credential Manager on
 // Windows). QtKeychain waits for a locked or absent keyring far too long, so every job
 // gets its own time-out, run in a local event loop; it runs on while the keyring's prompt is open,
-// and once the user has answered it, until the keyring's unlock has taken effect.
+// and once the user has answered it, until the keyring's unlock has taken effect or its bound has
+// passed. The program's end (ProgramEnd::Ask) and a close box leave the wait at once.
 class CredentialStoreKeychain final : public CredentialStore {
   public:
-    explicit CredentialStoreKeychain(int timeoutMs = 4000);
+    // How long the store waits, after the user has answered the keyring's prompt, for the
+    // keyring's unlock to take effect. The keyring unlocks before it says that the prompt is
+    // answered, or a few seconds after on a busy machine; 30 s is more than the 25 s D-Bus gives
+    // any call to answer, so a keyring still locked then is not unlocking: the password is not kept.
+    static constexpr int kUnlockAfterAnswerMs = 30000;
+
+    explicit CredentialStoreKeychain(int timeoutMs = 4000, int unlockAfterAnswerMs = kUnlockAfterAnswerMs);
 
     std::optional<QString> Read(const QString& service, const QString& key) override;
     bool Write(const QString& service, const QString& key, const QString& secret) override;
@@ -20,5 +27,6 @@ class CredentialStoreKeychain final : public CredentialStore {
 
   private:
     int mTimeoutMs;
+    int mUnlockAfterAnswerMs;
     bool mUnavailable = false;
 };

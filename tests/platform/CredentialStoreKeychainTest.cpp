@@ -1,4 +1,5 @@
 #include "platform/CredentialStoreKeychain.h"
+#include "platform/ProgramEnd.h"
 #include "settings/Preferences.h"
 #include "support/KeyringThatAsks.h"
 #include "support/PrivateHome.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,11 @@ class KeyringWithPrompter : public RealKeyring {
     static constexpr int kLimitMs = 600;
     static constexpr int kTickMs = 10;
     static constexpr int kSlowTicks = 3 * kLimitMs / kTickMs;
+    // The store's wait for the keyring's unlock after an answered prompt, shortened: well above a
+    // busy keyring's late unlock below (three limits), well below the hang guard.
+    static constexpr int kUnlockBoundMs = 10 * kLimitMs;
+    // An unlock, or a bound, that never comes within a test.
+    static constexpr int kNeverMs = 600000;
     // Ten times what a write with one prompt takes on a busy machine.
     static constexpr int kHangMs = 30000;
 
@@ -110,9 +117,10 @@ class KeyringWithPrompter : public RealKeyring {
     // Writes with the short limit while `slow` runs once the timer has turned kSlowTicks times
     // (and, for a prompt, once it is on the screen). Says whether it had run when the write ended.
     // The store waits for an open prompt however long it stays open, and after an answered one
-    // for the keyring's unlock, so a prompt that nobody answers (a second one after the first was
-    // answered) or an unlock that never comes would hold the write without end: past kHangMs the
-    // test says so and cancels the prompt, or unlocks the keyring, well before ctest's own limit.
+    // for the keyring's unlock up to its bound, so a prompt that nobody answers (a second one after
+    // the first was answered) or a wait for the unlock past its bound would hold the write: past
+    // kHangMs the test says so and cancels the prompt, or unlocks the keyring, well before ctest's
+    // own limit.
     bool WriteWhile(CredentialStoreKeychain& quick, const std::function<bool()>& slow, bool* written)
     {
         int ticks = 0;
@@ -166,6 +174,10 @@ TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswe
         {.name = "a busy keyring's unlock takes effect long after its prompt has completed",
          .why = Why::UnlockedOnlyAfterThePrompt,
          .unlockAfterMs = 3 * kLimitMs},
+        {.name = "the keyring stays locked after its answered prompt: not kept, at the store's bound",
+         .why = Why::UnlockedOnlyAfterThePrompt,
+         .kept = false,
+         .unlockAfterMs = kNeverMs},
         {.name = "the user cancels the prompt", .why = Why::Locked, .userAnswers = false, .kept = false},
     };
     for (const Case& c : cases) {
@@ -173,7 +185,7 @@ TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswe
         const KeyringThatAsks asking(c.why, c.unlockAfterMs);
         prompter.SetSecretsLedByZero(c.secretLedByZero);
         ASSERT_TRUE(asking.Asks());
-        CredentialStoreKeychain quick(kLimitMs);
+        CredentialStoreKeychain quick(kLimitMs, kUnlockBoundMs);
         const int shownBefore = prompter.Shown();
         bool written = false;
         const bool answered = WriteWhile(
@@ -196,6 +208,85 @@ TEST_F(KeyringWithPrompter, WhileTheKeyringsPromptIsOpenTheStoreWaitsForItsAnswe
             EXPECT_EQ(store.Read(TestService(), "prompted"), QString("value"));
             store.Remove(TestService(), "prompted");
         }
+    }
+}
+
+// The program's end (a logout, SIGTERM) and a window's close box leave the store's wait at once,
+// while the keyring's prompt is open and while the store waits for the keyring's unlock after the
+// answered prompt: the password is not kept and nothing more is asked of the keyring. Here the
+// store would wait far longer than the test's guard otherwise.
+TEST_F(KeyringWithPrompter, TheProgramsEndAndACloseBoxLeaveTheStoresWait)
+{
+    using Why = KeyringThatAsks::Why;
+    enum class Moment { PromptOpen, UnlockAwaited };
+    enum class By { End, CloseBox };
+    const struct Case {
+        const char* name;
+        Moment moment;
+        By by;
+    } cases[] = {
+        {"the end, while the prompt is open", Moment::PromptOpen, By::End},
+        {"the end, while the unlock after the answered prompt is awaited", Moment::UnlockAwaited, By::End},
+        {"the close box, while the prompt is open", Moment::PromptOpen, By::CloseBox},
+        {"the close box, while the unlock after the answered prompt is awaited", Moment::UnlockAwaited,
+         By::CloseBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramEnd::ForgetAsk();
+        const KeyringThatAsks asking(Why::UnlockedOnlyAfterThePrompt, kNeverMs);
+        ASSERT_TRUE(asking.Asks());
+        // A window of the program on the screen. Its close() goes through the window system as
+        // the close box does: Qt delivers it to the window as spontaneously.
+        QWindow window;
+        window.resize(100, 100);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        CredentialStoreKeychain quick(kLimitMs, kNeverMs);
+        const int shownBefore = prompter.Shown();
+        int refusedTicks = 0;
+        bool written = true;
+        const bool left = WriteWhile(
+            quick,
+            [&] {
+                if (c.moment == Moment::PromptOpen && !prompter.Prompting())
+                    return false;
+                if (c.moment == Moment::UnlockAwaited) {
+                    if (prompter.Prompting())
+                        prompter.Answer(KeyringThatAsks::Password());
+                    // Well after the refusal: the store has taken it and waits for the unlock.
+                    if (!asking.Refused() || ++refusedTicks < kSlowTicks)
+                        return false;
+                }
+                if (c.by == By::End)
+                    ProgramEnd::Ask();
+                else
+                    window.close();
+                return true;
+            },
+            &written);
+        EXPECT_TRUE(left) << "the write ended before the end or the close box came";
+        EXPECT_FALSE(written);
+        EXPECT_EQ(prompter.Shown() - shownBefore, 1);
+        if (c.by == By::CloseBox) {
+            EXPECT_TRUE(window.isVisible()) << "the close is carried out once the caller has returned";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kHangMs))
+                << "the close box that left the wait was lost";
+        }
+        if (c.moment == Moment::PromptOpen && prompter.Prompting())
+            prompter.Cancel(); // the left write's job ends; nobody listens to it any more
+        if (c.by == By::End) {
+            // Nothing more is asked of the keyring, which would show its prompt again.
+            const int shownAtTheEnd = prompter.Shown();
+            bool again = true;
+            WriteWhile(
+                quick, [] { return false; }, &again);
+            EXPECT_FALSE(again);
+            EXPECT_EQ(prompter.Shown(), shownAtTheEnd) << "the keyring was asked after the end";
+            if (prompter.Prompting())
+                prompter.Cancel();
+        }
+        ProgramEnd::ForgetAsk();
     }
 }
 

@@ -152,11 +152,33 @@ KeyringThatAsks::KeyringThatAsks(Why why, int unlockAfterMs) : mWhy(why), mDefau
     }
 }
 
+bool KeyringThatAsks::Refused() const
+{
+    return mLate && mLate->stage == LateUnlock::Done;
+}
+
 bool KeyringThatAsks::UnlockNow()
 {
     const QDBusObjectPath collection = Alias();
     return !collection.path().isEmpty() && collection.path() != QLatin1String("/") &&
            UnlockWithPassword(collection, Password());
+}
+
+bool KeyringThatAsks::LockNow()
+{
+    const QDBusObjectPath collection = Alias();
+    return !collection.path().isEmpty() && collection.path() != QLatin1String("/") && Lock(collection);
+}
+
+bool KeyringThatAsks::Unlocked()
+{
+    const QDBusObjectPath collection = Alias();
+    if (collection.path().isEmpty() || collection.path() == QLatin1String("/"))
+        return false;
+    const QDBusMessage reply =
+        Call(collection.path(), QStringLiteral("org.freedesktop.DBus.Properties"), "Get",
+             {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+    return Succeeded(reply) && !reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
 KeyringThatAsks::~KeyringThatAsks()

@@ -25,10 +25,17 @@ class KeyringThatAsks {
 
     // The keyring now asks at the next write.
     bool Asks() const { return mAsks; }
+    // UnlockedOnlyAfterThePrompt: the write after the answered prompt has been refused as locked,
+    // and the unlock (if any) is on its way.
+    bool Refused() const;
 
     // Unlocks the session's default collection with its password at once, as the desktop's login
     // does (no prompt): ends a wait for an unlock that would otherwise never come.
     static bool UnlockNow();
+    // Locks the session's default collection again (no prompt), as another program can.
+    static bool LockNow();
+    // Whether the session's default collection shows itself unlocked.
+    static bool Unlocked();
 
   private:
     struct LateUnlock;
