@@ -502,9 +502,7 @@ class Guard : public QObject {
             Released(*keyEvent);
             return;
         }
-        // The press reached a window: it counts here, not as one the application dropped, and no
-        // input method took it.
-        mNativePress = {};
+        // The press reached a window: it counts here, not as one the application dropped.
         if (const quint32 code = keyEvent->nativeScanCode())
             mNativePresses.removeIf([code](const NativePress& p) { return p.code == code && !p.judged; });
         if (mKey.event == event) {
@@ -773,12 +771,10 @@ class Guard : public QObject {
     {
         if (!Types(*event))
             return false;
-        // Composed while a key's press is delivered: that key's.
-        const bool ofTheKey = mKey.event != nullptr;
-        const qint64 at = ofTheKey ? mKey.at : TextTypedAt();
+        const qint64 at = TextTypedAt();
         // The keys that compose it (a dead key) reach no window: where only such keys came since
         // a pause, the text comes after that pause.
-        const bool paused = ofTheKey ? mKey.paused : Paused(Qt::Key_unknown, at) || mOnlyUnseenKeysSincePause;
+        const bool paused = Paused(Qt::Key_unknown, at) || mOnlyUnseenKeysSincePause;
         mOnlyUnseenKeysSincePause = false;
         for (Entry& e : mEntries)
             e.keySinceOpening = true;
@@ -798,7 +794,7 @@ class Guard : public QObject {
     }
 
     // When the text that an input method sends now was typed: the key press that the platform
-    // handled last, unless a key press reached a window since.
+    // handled last.
     qint64 TextTypedAt()
     {
         if (mNativePress.handledAt < 0)
@@ -939,8 +935,7 @@ class Guard : public QObject {
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
-    // The platform's last key press (its time, and when the program read it); none once a press
-    // has reached a window since.
+    // The platform's last key press: its time, and when the program read it.
     struct NativePressRead {
         quint32 stamp = 0;
         qint64 handledAt = -1;
