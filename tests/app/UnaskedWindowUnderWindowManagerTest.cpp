@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -414,6 +415,73 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
     ASSERT_FALSE(proxies.isEmpty());
     EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "abc")
         << "the proxy window kept its address";
+}
+
+// The same with a keyboard layout that has dead keys (US international, as Portuguese and German
+// users type), where the input method composes a letter from a dead key and the letter after it
+// and hands it to the field that has the keyboard. The message's OK after a pause, then typed on as
+// for the login: plain and composed letters, 120 ms apart, while the proxy window opens by itself.
+// None of them lands in its address field, which the preferences keep: only the composed letter
+// typed there after a pause. Escape after a pause closes it, and the last message takes Return
+// after a pause.
+TEST_F(UnaskedWindowUnderWindowManager, NothingListeningTheProxyWindowTakesNoComposedLetterTypedOn)
+{
+    const QString setxkbmap = QStandardPaths::findExecutable("setxkbmap");
+    if (setxkbmap.isEmpty())
+        GTEST_SKIP() << "setxkbmap is needed (it comes with Xvfb)";
+    QProcess layout;
+    layout.setProcessEnvironment(environment);
+    layout.setProcessChannelMode(QProcess::ForwardedChannels);
+    layout.start(setxkbmap, {"-layout", "us", "-variant", "intl"});
+    ASSERT_TRUE(layout.waitForFinished(kHangMs)) << "setxkbmap hung";
+    ASSERT_EQ(layout.exitCode(), 0) << "the layout with dead keys could not be set";
+    // Qt's own input method, which composes from the locale's table.
+    environment.insert("QT_IM_MODULE", "compose");
+    const int port = vt::test::FreeLoopbackPort();
+    ASSERT_NE(port, 0) << "no free loopback port";
+    serviceUrl = QStringLiteral("https://127.0.0.1:%1/").arg(port);
+    environment.insert("VANTOREL_UPDATE_URL", QStringLiteral("https://127.0.0.1:%1").arg(port));
+
+    ASSERT_NO_FATAL_FAILURE(StartBurst(LoginTypedAgainAndAgain(3)));
+    StartProgram();
+    const Window message = WaitForWindowInBurst(&IsMessage, "message of the start-up check");
+    ASSERT_FALSE(message.id.isEmpty());
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(message, "message"));
+
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"Return", "x", "dead_acute", "e", "y", "dead_acute", "a",
+                                        "dead_acute", "o", "z", "dead_acute", "u", "w"}));
+    const Window proxy = WaitForWindowInBurst(&IsProxyWindow, "proxy settings window after the message's OK");
+    ASSERT_FALSE(proxy.id.isEmpty());
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(proxy, "proxy settings window"));
+    // The cursor is in the address field: the user composes a letter, selects the field's text
+    // and copies it.
+    Helper({"--clear"});
+    Keys({"dead_acute", "e"});
+    Keys({"ctrl+a", "ctrl+c"});
+    EXPECT_EQ(WaitForClipboard().toStdString(), "é")
+        << "the address after the letters typed on and one composed after a pause; " << Describe();
+
+    QTest::qWait(kUserPauseMs);
+    ASSERT_NO_FATAL_FAILURE(StartBurst({"Escape", "q", "w", "dead_acute", "e", "r", "t", "z", "Return", "q",
+                                        "w", "dead_acute", "o", "r", "t", "z"}));
+    const Window last = WaitForWindowInBurst(&IsMessage, "last message after the proxy window");
+    ASSERT_FALSE(last.id.isEmpty());
+    EXPECT_FALSE(Windows().contains(proxy)) << "Escape after a pause did not close the proxy window";
+    WaitForBurstEnd();
+    ASSERT_NO_FATAL_FAILURE(PauseBefore(last, "last message"));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForGone(last)) << "Return after a pause did not press the last message's OK; "
+                                   << Describe();
+    ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
+
+    QFile stored(home.path() + "/.config/Vantorel/Vantorel.pref");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "no preferences kept";
+    const QJsonArray proxies = QJsonDocument::fromJson(stored.readAll())["ProxySettingsList"].toArray();
+    ASSERT_FALSE(proxies.isEmpty());
+    EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "é")
+        << "the proxy window kept the letters typed on as its address";
 }
 
 // The user opens the proxy window from the login and asks for an update from its menu; the offer

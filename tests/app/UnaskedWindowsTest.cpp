@@ -1109,22 +1109,24 @@ struct KeysAcrossTheOpening {
     // The one key's release too goes to the login; the platform's own events of the key are
     // handed to the application as X11 hands them.
     bool releaseAtTheBlockedLogin = false;
-    // The program is held up (the machine gives it no time) from 0.2 s before the first Return
-    // until 0.3 s after it: the window system keeps the Return, with the moment it was typed.
-    bool heldUpAroundTheReturn = false;
+    // The program is held up (the machine gives it no time) this long from 0.2 s before the first
+    // Return: the window system keeps the Return, with the moment it was typed. 0: not held up.
+    int heldUpAroundTheReturnMs = 0;
 };
 
 // The X server's code of the key A.
 constexpr quint8 kCodeOfA = 38;
 
 // The X11 platform's own event of a key at the window, handed to the application's native filters
-// as that platform hands each event it reads, before the application delivers (or drops) the key.
-void X11KeyEvent(QWindow* window, QEvent::Type type, quint8 code)
+// as that platform hands each event it reads, before the application delivers (or drops) the key
+// (typed at typedAt on the test's clock, where given, else now).
+void X11KeyEvent(QWindow* window, QEvent::Type type, quint8 code, qint64 typedAt = -1)
 {
     xcb_key_press_event_t event{};
     event.response_type = type == QEvent::KeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
     event.detail = code;
-    event.time = xcb_timestamp_t(vt::test::ClockNow()); // the X server's time of the key: the test's clock
+    // The X server's time of the key: the test's clock.
+    event.time = xcb_timestamp_t(typedAt >= 0 ? typedAt : vt::test::ClockNow());
     event.event = xcb_window_t(window->winId());
     qintptr result = 0;
     QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event,
@@ -1168,7 +1170,7 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
      .paceMs = 1200,
      .returnAfterTheDrawingMs = 1300,
      .paintHeldBackMs = 2500,
-     .heldUpAroundTheReturn = true},
+     .heldUpAroundTheReturnMs = 500},
     // The letter goes into the message in front, and presses nothing; nor does the Return typed
     // on at the same pace.
     {"ALetterAfterAPauseThenReturnASecondLater", "d", 1100, -1, 0, 2200},
@@ -1198,7 +1200,15 @@ const KeysAcrossTheOpening kKeysAcrossTheOpening[] = {
      .paceMs = 3000,
      .returnAfterTheDrawingMs = 0,
      .paintHeldBackMs = 0,
-     .heldUpAroundTheReturn = true},
+     .heldUpAroundTheReturnMs = 500},
+    // The same while the program is frozen for over half a minute: it gets to the Return long
+    // after, all at once, but the user paused for 3 s.
+    {.name = "ALetterAsTheFirstKeyThenReturnThreeSecondsLaterWhileTheProgramIsFrozenOverHalfAMinute",
+     .typed = "a",
+     .paceMs = 3000,
+     .returnAfterTheDrawingMs = 0,
+     .paintHeldBackMs = 0,
+     .heldUpAroundTheReturnMs = 31000},
     // The same letter as the first key, typed into the message as it comes on the screen, where it
     // goes nowhere.
     {"ALetterIntoTheMessageThenReturnTwoAndTwoTenthsSecondsLater", "a", 2200, 0, 0, -1, 0, -1, {}, 0},
@@ -1419,12 +1429,12 @@ TEST_P(AStartupCheckMessage, TakesNoKeyOnItsWayNorAtATypistsSteadyPaceButReturnA
                  const qint64 sinceTheLastKey = row.pressAtTheBlockedLogin ? 0 : hand.SinceLastKey();
                  const qint64 wait = std::max<qint64>(row.returnAfterTheDrawingMs - drawing.SinceDrawn(),
                                                       row.paceMs - sinceTheLastKey);
-                 if (!row.heldUpAroundTheReturn) {
+                 if (row.heldUpAroundTheReturnMs == 0) {
                      vt::test::ClockAfter(wait, &typing, typeReturn);
                  } else {
                      vt::test::ClockAfter(wait - 200, &typing, [&] {
                          const qint64 typedAt = vt::test::ClockNow() + 200;
-                         clock.HoldUp(500);
+                         clock.HoldUp(row.heldUpAroundTheReturnMs);
                          KeyOnItsWay(Qt::Key_Return, QStringLiteral("\r"), typedAt);
                          firstReturnAt = typedAt;
                          returnTyped = true;
@@ -1480,13 +1490,14 @@ INSTANTIATE_TEST_SUITE_P(EachWay, AStartupCheckMessage, ::testing::ValuesIn(kKey
 // then the key itself, delivered in the same turn, before what the filters left for later. Where
 // the input method takes the press to compose a letter, only the native filters see it.
 void X11Key(QWindow* window, QEvent::Type type, Qt::Key key, quint8 code, const QString& text = {},
-            bool takenByTheInputMethod = false)
+            bool takenByTheInputMethod = false, qint64 typedAt = -1)
 {
-    X11KeyEvent(window, type, code);
+    X11KeyEvent(window, type, code, typedAt);
     if (takenByTheInputMethod)
         return;
-    QWindowSystemInterface::handleExtendedKeyEvent(window, ulong(vt::test::ClockNow()), type, key,
-                                                   Qt::NoModifier, code, 0, 0, text);
+    QWindowSystemInterface::handleExtendedKeyEvent(window,
+                                                   ulong(typedAt >= 0 ? typedAt : vt::test::ClockNow()), type,
+                                                   key, Qt::NoModifier, code, 0, 0, text);
     QWindowSystemInterface::flushWindowSystemEvents();
 }
 
@@ -1557,6 +1568,144 @@ TEST_F(UnaskedWindows, ComposedLettersTypedUnderAMessageCountOnceInTheTypingsRhy
         << "the message in front ignored the Return after a pause";
     vt::test::DeliverQueuedInput();
     EXPECT_TRUE(settings.isVisible()) << "the Return after the pause closed the window under the message";
+}
+
+// A letter that the input method composes from a dead key and the letter after it, as X11 and the
+// compose input context deliver it: both presses reach the native filters only, the input method
+// commits the letter to the focus widget of the window that holds the keyboard, and the releases
+// reach that window. Typed from typedAt on the test's clock (where given, else now), each key
+// 80 ms after the one before.
+void ComposedLetter(Qt::Key dead, quint8 deadCode, Qt::Key letter, quint8 letterCode, const char* composed,
+                    qint64 typedAt = -1)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    const auto at = [typedAt](int key) { return typedAt >= 0 ? typedAt + 80 * key : -1; };
+    X11Key(window, QEvent::KeyPress, dead, deadCode, {}, true, at(0));
+    X11Key(window, QEvent::KeyRelease, dead, deadCode, {}, false, at(1));
+    X11Key(window, QEvent::KeyPress, letter, letterCode, {}, true, at(2));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(composed));
+    if (QObject* focus = QGuiApplication::focusObject())
+        QCoreApplication::sendEvent(focus, &commit);
+    X11Key(window, QEvent::KeyRelease, letter, letterCode, QString(QChar(letter)).toLower(), false, at(3));
+}
+
+// The X server's codes of the keys (a US keyboard with dead keys: the apostrophe is the dead
+// acute, Shift and the grave the dead tilde).
+constexpr quint8 kCodeOfDeadAcute = 48;
+constexpr quint8 kCodeOfDeadTilde = 49;
+
+// With nothing listening at the update host, the start-up check's message, and after its OK the
+// proxy window, open by themselves. A user who types the login with dead keys goes on typing as
+// the proxy window opens: the letters that the input method composes reach its address field no
+// more than the plain ones do, and nothing of them is kept in the preferences. After a pause the
+// composed letter goes in.
+TEST_F(UnaskedWindows, LettersComposedByTheInputMethodReachAWindowThatOpenedByItselfOnlyAfterAPause)
+{
+    QtMessageDialog real;
+    MessageDialog::SetInstance(&real);
+    const QByteArray updateUrl = qgetenv("VANTOREL_UPDATE_URL");
+    qputenv("VANTOREL_UPDATE_URL", "https://127.0.0.1:" + QByteArray::number(vt::test::FreeLoopbackPort()));
+    QPointer<QMessageBox> first;
+    QPointer<FormProxySettings> proxy;
+    QString typedOn, typedAfterAPause;
+    bool proxyClosed = false, lastClosed = false;
+    UserSteps user({
+        {"the check's message", [] { return AnyMessage() != nullptr; },
+         [&] {
+             first = AnyMessage();
+             PauseToRead();
+             Key(Qt::Key_Return); // its OK: the proxy settings open
+         }},
+        {"the proxy window", [&] { return (!first || !first->isVisible()) && ProxyWindow() != nullptr; },
+         [&] {
+             proxy = ProxyWindow();
+             // Typed on from the message's Return, as for the login.
+             Type(QStringLiteral("x"));
+             ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_E, 26, "é");
+             Type(QStringLiteral("y"));
+             ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_A, 38, "á");
+             ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_O, 32, "ó");
+             Type(QStringLiteral("z"));
+             ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_U, 30, "ú");
+             Type(QStringLiteral("w"));
+             vt::test::DeliverQueuedInput();
+             typedOn = proxy->tfAdress()->text();
+             PauseToRead();
+             ComposedLetter(Qt::Key_Dead_Tilde, kCodeOfDeadTilde, Qt::Key_A, 38, "ã");
+             vt::test::DeliverQueuedInput();
+             typedAfterAPause = proxy->tfAdress()->text();
+             proxy->tfAdress()->clear(); // nothing of the test's typing is kept
+             PauseToRead();
+             Key(Qt::Key_Escape);
+             proxyClosed = QTest::qWaitFor([&] { return !proxy || !proxy->isVisible(); }, 2000);
+         }},
+        {"the last message", [&] { return (!proxy || !proxy->isVisible()) && AnyMessage() != nullptr; },
+         [&] {
+             QPointer<QMessageBox> last = AnyMessage();
+             PauseToRead();
+             Key(Qt::Key_Return);
+             lastClosed = QTest::qWaitFor([&] { return !last || !last->isVisible(); }, 2000);
+         }},
+    });
+    const int exitCode = RunInLoop(&App::Event_Open, kHangMs);
+    qputenv("VANTOREL_UPDATE_URL", updateUrl);
+
+    EXPECT_EQ(user.Missing(), "") << "that step never came";
+    EXPECT_EQ(typedOn.toStdString(), "") << "letters typed on from the message reached the proxy window";
+    EXPECT_EQ(typedAfterAPause.toStdString(), "ã")
+        << "the proxy window in front ignored the composed letter after a pause";
+    EXPECT_TRUE(proxyClosed) << "Escape after a pause did not close the proxy window";
+    EXPECT_TRUE(lastClosed) << "the last message ignored the Return after a pause";
+    EXPECT_EQ(exitCode, 0) << "the program ends";
+    QFile stored(file);
+    const QString saved =
+        QString::fromUtf8(stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray());
+    for (const char* letter : {"é", "á", "ó", "ú"})
+        EXPECT_FALSE(saved.contains(QString::fromUtf8(letter))) << saved.toStdString();
+}
+
+// A window that the program opens by itself, modal, over the window the user types in, so that it
+// keeps the keyboard, with a field in front. The user types on at a steady pace, half a second a
+// key, long after it came on the screen; the program is held up for two and a half seconds just
+// before a composed letter and gets to its keys all at once: the letter was typed on at the
+// typing's pace and stays out of the field, however late the input method hands it over. After a
+// pause the next composed letter goes in.
+TEST_F(UnaskedWindows, ALetterComposedWhileTheProgramIsHeldUpIsTimedByItsKeys)
+{
+    vt::test::DrivenClock clock;
+    QWidget typing;
+    auto* field = new QLineEdit(&typing);
+    typing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
+    field->setFocus();
+    QDialog unasked;
+    unasked.setWindowTitle(QStringLiteral("Opened by itself"));
+    unasked.setWindowModality(Qt::ApplicationModal);
+    auto* address = new QLineEdit(&unasked);
+    ByTheProgram([&] { unasked.show(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &unasked; }, kHangMs))
+        << "the window that opened by itself never held the keyboard (its modality blocks the other)";
+    address->setFocus();
+
+    constexpr int kPaceMs = 500;
+    for (int i = 0; i < 6; ++i) {
+        vt::test::ClockWait(kPaceMs);
+        KeyOnItsWay(Qt::Key_X, QStringLiteral("x"));
+        vt::test::DeliverQueuedInput();
+    }
+    ASSERT_EQ(address->text().toStdString(), "") << "letters typed on went into the field";
+    const qint64 typedAt = vt::test::ClockNow() + kPaceMs;
+    clock.HoldUp(kPaceMs + 2500);
+    ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_E, 26, "é", typedAt);
+    vt::test::DeliverQueuedInput();
+    EXPECT_EQ(address->text().toStdString(), "") << "the composed letter typed on went into the field";
+
+    PauseToRead(kPaceMs);
+    ComposedLetter(Qt::Key_Dead_Acute, kCodeOfDeadAcute, Qt::Key_A, 38, "á");
+    vt::test::DeliverQueuedInput();
+    EXPECT_EQ(address->text().toStdString(), "á") << "the composed letter after a pause stayed out";
 }
 
 // The user's own Check for Updates, from the proxy window's menu, answers while the user types

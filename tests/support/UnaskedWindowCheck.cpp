@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -148,6 +149,7 @@ class Check : public QObject {
         mLastKeyAt = -1;
         mLastWasButton = false;
         mTypingAt = -1;
+        mUnseenSincePause = false;
         mGaps.clear();
         mKey = {};
         mDown.clear();
@@ -168,13 +170,19 @@ class Check : public QObject {
             mDown.append(key);
         const bool button = ButtonKey(key);
         const qint64 at = Now();
-        Typed({nullptr, at, PauseBefore(button, at).paused, false, false, button});
+        const bool paused = PauseBefore(button, at).paused;
+        Typed({nullptr, at, paused, false, false, button});
+        Unseen(button, paused);
     }
 
     void Before(QObject* receiver, const QEvent* event)
     {
         const bool again = std::find(mDelivering.begin(), mDelivering.end(), event) != mDelivering.end();
         mDelivering.push_back(event);
+        if (!again && event->type() == QEvent::InputMethod) {
+            TextComes(receiver, *static_cast<const QInputMethodEvent*>(event));
+            return;
+        }
         if (again || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
             !event->spontaneous())
             return;
@@ -195,12 +203,15 @@ class Check : public QObject {
         if (event->type() == QEvent::KeyRelease) {
             // Its press never came (dropped at a window that a modal one blocks): typed all the
             // same, and it reached no window.
-            if (!keyEvent->isAutoRepeat() && !mDown.removeAll(key))
+            if (!keyEvent->isAutoRepeat() && !mDown.removeAll(key)) {
                 Typed({event, at, paused, false, false, button});
+                Unseen(button, paused);
+            }
             return;
         }
         if (!mDown.contains(key))
             mDown.append(key);
+        mUnseenSincePause = false;
         mKey = {event, at, paused, false, false, button};
         QWidget* window = WindowOf(receiver);
         if (!window || QApplication::activeWindow() != window || !paused)
@@ -329,6 +340,31 @@ class Check : public QObject {
     }
 
   private:
+    // A key whose press reached no window (dropped at a blocked window, or taken by the input
+    // method to compose a letter): where only such keys came since a pause, the text they compose
+    // comes after that pause.
+    void Unseen(bool button, bool paused)
+    {
+        if (!button)
+            mUnseenSincePause = paused || mUnseenSincePause;
+    }
+
+    // Text that the input method sends to the focus widget (a composed letter) is typed now: after
+    // a pause, into the window holding the activation that has been seen, it is the user's move.
+    void TextComes(QObject* receiver, const QInputMethodEvent& event)
+    {
+        if (event.commitString().isEmpty() && event.preeditString().isEmpty())
+            return;
+        const qint64 at = Now();
+        const bool paused = PauseBefore(false, at).paused || mUnseenSincePause;
+        mUnseenSincePause = false;
+        QWidget* window = WindowOf(receiver);
+        if (!window || QApplication::activeWindow() != window || !paused)
+            return;
+        if (const Opened* opened = Find(window); opened && opened->Seen(at) >= kSeenMs)
+            MovesTo(window);
+    }
+
     struct Opened {
         QPointer<QWidget> window;
         qint64 drawnAt = -1;   // when the window was first drawn
@@ -458,7 +494,8 @@ class Check : public QObject {
     // last gaps.
     qint64 mLastKeyAt = -1;
     bool mLastWasButton = false;
-    qint64 mTypingAt = -1; // the run's last key that was not a button key reaching no window
+    qint64 mTypingAt = -1;          // the run's last key that was not a button key reaching no window
+    bool mUnseenSincePause = false; // only keys whose press reached no window since the pause
     QList<qint64> mGaps;
     TypedKey mKey;
     QList<int> mDown;   // the test's keys whose press came, until their release

@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -167,6 +168,14 @@ void SendCopy(QWidget* to, const QKeyEvent& event)
     QCoreApplication::sendEvent(to->windowHandle(), &copy);
 }
 
+// Text that an input method commits or composes (a letter from a dead key and the key after it):
+// an event that carries none changes nothing in a field.
+bool Types(const QInputMethodEvent& event)
+{
+    return !event.commitString().isEmpty() || !event.preeditString().isEmpty() ||
+           event.replacementLength() != 0 || !event.attributes().isEmpty();
+}
+
 QWidget* WidgetOf(QObject* receiver)
 {
     if (auto* widget = qobject_cast<QWidget*>(receiver))
@@ -222,6 +231,8 @@ class Guard : public QObject {
         mNativePresses.clear();
         mMovedByTheNextKey = false;
         mForwardedTo = nullptr;
+        mNativePress = {};
+        mOnlyUnseenKeysSincePause = false;
     }
 
   protected:
@@ -242,6 +253,9 @@ class Guard : public QObject {
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
             return Key(watched, static_cast<QKeyEvent*>(event)) || QObject::eventFilter(watched, event);
+        case QEvent::InputMethod:
+            return Text(watched, static_cast<QInputMethodEvent*>(event)) ||
+                   QObject::eventFilter(watched, event);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress:
@@ -467,6 +481,7 @@ class Guard : public QObject {
         bool heldBack = false;
         bool moved = false;
         int depth = 0;
+        bool pressUnseen = false; // its press reached no window (dropped, or an input method's)
     };
 
   public:
@@ -514,6 +529,10 @@ class Guard : public QObject {
         Typed(mKey);
         mKey = {};
     }
+
+    // The platform's own event of a key press, at any window, before the application delivers it:
+    // an input method that takes the press commits its text while the platform handles it.
+    void NativeKeyPressed(quint32 time) { mNativePress = {time, Now()}; }
 
     // The platform's own event of a key (the X server's key code, and its time) that the window
     // system sends to a window that a modal one blocks, before it has moved the keyboard to the
@@ -582,7 +601,7 @@ class Guard : public QObject {
             Typed(mKey);
             mKey = {};
         }
-        Typed({nullptr, key, at, handledAt, Paused(key, at), true, false, 0});
+        Typed({nullptr, key, at, handledAt, Paused(key, at), true, false, 0, true});
     }
 
     // A release whose press never came: the window system sent the press to a window that a modal
@@ -605,7 +624,7 @@ class Guard : public QObject {
                     return;
                 }
         const qint64 at = TypedAt(event);
-        Typed({&event, event.key(), at, Now(), Paused(event.key(), at), true, false, 0});
+        Typed({&event, event.key(), at, Now(), Paused(event.key(), at), true, false, 0, true});
     }
 
     // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
@@ -640,6 +659,7 @@ class Guard : public QObject {
             !mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * kHesitationQuarters;
         if (key.heldBack && PressesAButton(key.key) && (key.paused || hesitation))
             return;
+        mOnlyUnseenKeysSincePause = key.pressUnseen && (key.paused || mOnlyUnseenKeysSincePause);
         if (key.moved) {
             mGaps.clear();
         } else if (mLastKeyAt >= 0) {
@@ -738,6 +758,48 @@ class Guard : public QObject {
             }
         }
         return false;
+    }
+
+    // Text that an input method sends to the focus widget of the window holding the keyboard is
+    // typing like the keys it came from: it goes into a window that opened by itself only where a
+    // letter would, after the same pause, and is held back otherwise (the input method gave it to
+    // this window; the keys it came from are gone). Its keys count in the rhythm themselves (the
+    // input method takes their presses; their releases reach a window); the text is timed by the
+    // press that the platform handled as it came, or, where the platform shows none, by when the
+    // program got to it.
+    bool Text(QObject* watched, QInputMethodEvent* event)
+    {
+        if (!Types(*event))
+            return false;
+        const qint64 at = TextTypedAt();
+        // The keys that compose it (a dead key) reach no window: where only such keys came since
+        // a pause, the text comes after that pause.
+        const bool paused = Paused(Qt::Key_unknown, at) || mOnlyUnseenKeysSincePause;
+        mOnlyUnseenKeysSincePause = false;
+        for (Entry& e : mEntries)
+            e.keySinceOpening = true;
+        Entry* entry = EntryOf(watched);
+        if (!entry || entry->taken)
+            return false;
+        if (!entry->typedInto && paused && KeyMovesTo(*entry, at)) {
+            Moved(event);
+            entry->typedInto = true;
+            mActive = entry->window;
+        }
+        if (entry->typedInto)
+            return false;
+        entry->typedIntoSinceActivation = true;
+        event->accept();
+        return true;
+    }
+
+    // When the text that an input method sends now was typed: the key press that the platform
+    // handled last.
+    qint64 TextTypedAt()
+    {
+        if (mNativePress.handledAt < 0)
+            return Now();
+        return mKeyClock.TypedAt(mNativePress.stamp, mNativePress.handledAt);
     }
 
     // The window the user was in, where a key typed on reaches it as the window system would
@@ -873,6 +935,13 @@ class Guard : public QObject {
     bool mMovedByTheNextKey = false;
     int mForwardedKey = 0; // the key whose press went to the window in front, with its release
     QPointer<QWidget> mForwardedTo;
+    // The platform's last key press: its time, and when the program read it.
+    struct NativePressRead {
+        quint32 stamp = 0;
+        qint64 handledAt = -1;
+    } mNativePress;
+    // Since the typing's last pause only keys whose press reached no window were typed.
+    bool mOnlyUnseenKeysSincePause = false;
     QTimer mModalLook;
     bool mHiding = false;
 };
@@ -897,6 +966,8 @@ class NativeKeys final : public QAbstractNativeEventFilter {
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+        if (type == XCB_KEY_PRESS)
+            Instance()->NativeKeyPressed(key->time);
         if (BlockedHandle(WindowWithId(key->event)))
             Instance()->NativeKeyAtABlockedWindow(type == XCB_KEY_PRESS, key->detail, key->time);
         return false;

@@ -28,7 +28,9 @@ class QWidget;
 //   screen runs up to the key's own moment. A move by other means, which carries no such moment,
 //   counts from when the program got to the typing's last key. A letter typed so goes in and
 //   belongs to the run, but presses no button and is no sign that the user reads the window: a
-//   button key needs a pause of its own.
+//   button key needs a pause of its own. Text that an input method sends (a letter composed from
+//   a dead key and the key after it) is typing like that letter, timed by the keys it came from:
+//   it goes into such a window only where the letter would, and is dropped otherwise.
 //   Button keys held back never keep the window deaf: it takes one at the latest 6 s after the
 //   typing's last key that was not such a press, so a reader who keeps pressing is heard. Keys
 //   that reach it before that go on to the window the user was in, or are dropped where that

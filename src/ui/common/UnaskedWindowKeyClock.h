@@ -10,9 +10,10 @@
 // its stamp there, never later than when the program got to it.
 class UnaskedWindowKeyClock {
   public:
-    // A stamp this much older than the keys before make it out to be (far longer than the program
-    // ever stands still) is from another clock, or the window system's clock jumped: the key
-    // counts as typed when the program got to it, and the clocks are placed anew.
+    // A stamp this much older than the keys before make it out to be is from another clock, or
+    // the window system's clock jumped, unless it still comes after the key before it (the
+    // program stood still that long): such a key counts as typed when the program got to it, and
+    // the clocks are placed anew.
     static constexpr qint64 kLateAtMostMs = 30000;
 
     // The key stamped `stamp` by the window system (0: no stamp), which the program gets to at
@@ -25,4 +26,6 @@ class UnaskedWindowKeyClock {
     bool mPlaced = false;
     // The program's clock minus the window system's, as the fastest key showed it.
     qint64 mOffset = 0;
+    // When the last stamped key was typed, on the program's clock.
+    qint64 mLastAt = 0;
 };

@@ -16,13 +16,13 @@
 #include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -91,6 +91,14 @@ TEST_F(ServiceWait, InputMadeDuringACallIsRefusedNotDeliveredLaterWhileTimersRun
         std::function<void(ServiceWait&)> act;
     } inputs[] = {
         {"key", [](ServiceWait& t) { vt::test::QueueKey(&t.field, Qt::Key_A, QStringLiteral("a")); }},
+        // The input method sends the letter it composed (a dead key, then the letter) to the focus
+        // widget at once, while the platform handles the key.
+        {"composed letter",
+         [](ServiceWait& t) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("é"));
+             QCoreApplication::sendEvent(&t.field, &commit);
+         }},
         {"click", [](ServiceWait& t) { vt::test::QueueClick(&t.button); }},
         {"key the button's shortcut",
          [](ServiceWait& t) { vt::test::QueueKey(&t.field, Qt::Key_G, {}, Qt::AltModifier); }},
@@ -418,7 +426,8 @@ TEST_F(ServiceWait, TheCredentialStoresWaitSleepsWhileDeferredWorkIsPending)
     // A wait that sleeps turns a few times per tick (its own slice, the ticker, the store's
     // answer); one that spins turns hundreds of times.
     EXPECT_GE(ticks, 30);
-    EXPECT_LT(turns.count, 10 * ticks + 100) << "the wait spun: " << turns.count << " events in " << ticks << " ticks";
+    EXPECT_LT(turns.count, 10 * ticks + 100)
+        << "the wait spun: " << turns.count << " events in " << ticks << " ticks";
     EXPECT_FALSE(workRan) << "the deferred work began inside the store's wait";
     vt::test::DeliverQueuedInput();
     EXPECT_TRUE(workRan) << "the deferred work began after the wait";

@@ -43,6 +43,14 @@ const KeyStampRow kKeyStampRows[] = {
     // 2560 ms after the wrap.
     {"TheWindowSystemsClockWrapsAt32Bits",
      {{0xFFFFF000, 1000000, 1000000}, {0xFFFFFF00, 1004340, 1003840}, {0x00000A00, 1006656, 1006656}}},
+    // The same, the key 2560 ms after the wrap read half a second late too: only its difference to
+    // the clock placed before the wrap, taken modulo 32 bits, tells when it was typed.
+    {"AKeyTypedAfterTheWrapAndReadLateCountsWhenTyped",
+     {{0xFFFFF000, 1000000, 1000000}, {0xFFFFFF00, 1004340, 1003840}, {0x00000A00, 1007156, 1006656}}},
+    // The program stood still for over half a minute between a letter and the Return typed 3 s
+    // after it: it gets to the Return, and the key after it, all at once.
+    {"AKeyReadAfterTheProgramStoodStillOverHalfAMinuteCountsWhenTyped",
+     {{500000, 1000000, 1000000}, {503000, 1033800, 1003000}, {503100, 1033801, 1003100}}},
     {"AKeyWithoutAStampCountsWhenTheProgramGetsToIt", {{500000, 1000000, 1000000}, {0, 1003500, 1003500}}},
     // Half a minute and more before the keys before it make out: not the window system's clock.
     {"AStampFromAnotherClockCountsWhenTheProgramGetsToIt",
