@@ -3,6 +3,7 @@
 #include "ui/common/UnaskedWindow.h"
 
 #include <QEvent>
+#include <QThread>
 #include <vector>
 
 namespace {
@@ -89,6 +90,11 @@ bool ProgramApplication::UserInputBeingDelivered()
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Qt delivers the events of other threads through here too (a file thread's first database
+    // connection moves its driver to this thread with one). They are never the user's input, and
+    // what is being delivered here is this thread's alone: another thread must not touch it.
+    if (QThread::currentThread() != thread())
+        return QApplication::notify(receiver, event);
     const DeliveringScope scope(event);
     // Every key the user types is part of the typing's rhythm, also one that a wait refuses.
     UnaskedWindow::KeyComes(event);

@@ -20,5 +20,7 @@ class ProgramApplication : public QApplication {
     // delivered (before the event loop, a test's own step) the caller acts for the user.
     static bool UserInputBeingDelivered();
 
+    // Keeps what is delivered on the GUI thread; an event that Qt delivers on another thread (a
+    // file thread's) is delivered as it is, outside of it.
     bool notify(QObject* receiver, QEvent* event) override;
 };
