@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -519,7 +520,9 @@ CheckedApplication::CheckedApplication(int& argc, char** argv) : ProgramApplicat
 bool CheckedApplication::notify(QObject* receiver, QEvent* event)
 {
     Check* check = Instance();
-    if (!check)
+    // The check follows the GUI thread's deliveries only: another thread's events (a file thread's
+    // database driver) are never the user's, and its state is the GUI thread's alone.
+    if (!check || QThread::currentThread() != thread())
         return ProgramApplication::notify(receiver, event);
     check->Before(receiver, event);
     struct Leave {
