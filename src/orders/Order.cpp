@@ -775,9 +775,8 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         return result;
     // The service kept the time; whether it kept the user too, only it can say (the runner's own
     // read after a lost answer tells it already).
-    const OrderHeld::Reading reading = run.sent.read
-                                           ? OrderHeld::ShowFrom(*this, {time, user}, *run.sent.read)
-                                           : OrderHeld::Show(*this, {time, user});
+    const OrderHeld::Reading reading = run.sent.read ? OrderHeld::ShowFrom({time, user}, *run.sent.read)
+                                                     : OrderHeld::Show(*this, {time, user});
     if (!reading)
         result.notReadAgain = reading.outcome;
     else if (user->Text().compare(sentUser, Qt::CaseInsensitive) == 0)

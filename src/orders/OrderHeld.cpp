@@ -26,12 +26,11 @@ Reading Show(Order& order, const QList<Property_*>& fields)
     const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
     if (!lookup)
         return {false, CallOutcome::Refusal()};
-    return ShowFrom(order, fields, Read(order, *lookup));
+    return ShowFrom(fields, Read(order, *lookup));
 }
 
-Reading ShowFrom(Order& order, const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer)
+Reading ShowFrom(const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer)
 {
-    (void)order;
     if (answer.Failed() || !answer.Value())
         return {false, answer.Outcome()};
     for (Property_* field : fields)

@@ -28,6 +28,6 @@ LookupAnswer<OrderPtr> Read(const Order& order, OrderLookup& lookup);
 // lookup; not shown, with nothing changed, when the order cannot be read.
 Reading Show(Order& order, const QList<Property_*>& fields);
 // The same, from a read made already.
-Reading ShowFrom(Order& order, const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer);
+Reading ShowFrom(const QList<Property_*>& fields, const LookupAnswer<OrderPtr>& answer);
 
 } // namespace OrderHeld
