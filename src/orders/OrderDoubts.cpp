@@ -40,8 +40,9 @@ struct OwnPlans {
     // what the service holds: another program may settle them in the record meanwhile, and the
     // pages and rows of this program still show the order as it was before the change.
     QHash<QString, QList<Doubt>> leftUnknown;
-    // A plan's call was marked on its way just now: the call that follows needs no probe of its own.
-    bool marked = false;
+    // The call a plan marked on its way just now (its order's key and its name): that call needs no
+    // probe of its own. Any other call's probe forgets it.
+    std::optional<std::pair<QString, QString>> marked;
 };
 
 OwnPlans& Own()
@@ -511,7 +512,7 @@ Begun Begin(Doubt plan)
 std::optional<CallOutcome> OnItsWay(const QString& entry, const QString& call,
                                     const std::function<void(Doubt&)>& alter)
 {
-    Own().marked = false;
+    Own().marked.reset();
     const OrderDoubtsFile::Record record = Alter(entry, [call, alter](Doubt& doubt) {
         if (alter)
             alter(doubt);
@@ -524,13 +525,15 @@ std::optional<CallOutcome> OnItsWay(const QString& entry, const QString& call,
     if (std::none_of(record.doubts.cbegin(), record.doubts.cend(),
                      [&](const Doubt& d) { return d.entry == entry; }))
         return CallOutcome::HeldBackBy(CallOutcome::HeldBack::OtherProgramSettles);
-    Own().marked = true;
+    for (const Doubt& d : record.doubts)
+        if (d.entry == entry)
+            Own().marked = std::pair(KeyOf(d.orderID), call);
     return std::nullopt;
 }
 
 void Ended(const QString& entry, bool told, const std::function<bool(Doubt&)>& alter)
 {
-    Own().marked = false;
+    Own().marked.reset();
     // The user sees no end once the program's end is asked: the next start tells it.
     told = told && !ProgramEnd::Asked();
     const OrderDoubtsFile::Record record = Alter(entry, [told, alter](Doubt& doubt) {
@@ -625,7 +628,8 @@ OwedRun RunOwed(const QString& entry, Order& order, const Doubt& plan, const Ord
     }
     // The end of the run: what is still owed (an update whose end is not known again, one held
     // back, the mail) stays for the next read; a plan with nothing left leaves the record.
-    const bool brokenOff = run.brokenOff || ProgramEnd::Asked();
+    run.brokenOff = run.brokenOff || ProgramEnd::Asked();
+    const bool brokenOff = run.brokenOff;
     // The mail given up at the end may have gone out: it stays on its way, so that the next start
     // tells it as one whose answer was lost.
     const bool mailGivenUp =
@@ -825,10 +829,11 @@ bool Open(const QString& orderID)
                        [&](const Doubt& doubt) { return KeyOf(doubt.orderID) == key; });
 }
 
-std::optional<CallOutcome> Keepable()
+std::optional<CallOutcome> Keepable(const QString& orderID, const QString& call)
 {
     // The call's plan marked it on its way just now: that write was its probe.
-    if (std::exchange(Own().marked, false))
+    const std::optional<std::pair<QString, QString>> marked = std::exchange(Own().marked, std::nullopt);
+    if (marked && marked->second == call && (orderID.isEmpty() || marked->first == KeyOf(orderID)))
         return std::nullopt;
     const OrderDoubtsFile::Record probe = OrderDoubtsFile::Probe();
     Notify(probe.notice, probe.detail);

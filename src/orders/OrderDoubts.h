@@ -135,7 +135,10 @@ void Add(Doubt doubt);
 bool Open(const QString& orderID);
 // Whether the record can keep a change of an order now: nothing, or the held-back outcome (another
 // program holds the record, it cannot be written) of a call that must then not be sent.
-std::optional<CallOutcome> Keepable();
+// call names the call about to leave (UpdateOrder's property, "CreateOrder", "SendMail") and orderID
+// its order ("" where the call does not name one, the seller mail): the plan's mark of that very
+// call on its way was its write, and no other write is needed.
+std::optional<CallOutcome> Keepable(const QString& orderID, const QString& call);
 // Forgets which user's doubts are kept and what this program settles (a logout, tests: a new
 // program); the file stays as it is.
 void Reset();

@@ -66,7 +66,8 @@ int wsOrderService::CreateOrder(const OrderPtr& order)
     if (!order)
         return -1;
     // A job whose making the record could not keep is not sent.
-    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+    if (const std::optional<CallOutcome> held =
+            OrderDoubts::Keepable(order->OrderID()->Text(), QStringLiteral("CreateOrder"))) {
         mLastReach = *held;
         return 0;
     }
@@ -173,7 +174,7 @@ bool wsOrderService::UpdateOrder(const QString& orderID, const QString& property
 {
     // A change that the record of open changes could not keep, should its answer be lost, is
     // not sent.
-    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable(orderID, propertyName)) {
         mLastReach = *held;
         return false;
     }

@@ -102,19 +102,20 @@ bool wsUserService::SendMail(const QString& sallerGuid, const QString& fromAddre
                              const QString& subject, const QString& body)
 {
     // The seller's mail is sent once: never unless the record can keep that it went.
-    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable()) {
+    if (const std::optional<CallOutcome> held = OrderDoubts::Keepable({}, QStringLiteral("SendMail"))) {
         mLastReach = *held;
         return false;
     }
-    return wsCall::Invoke(URL(), "SendMail",
-                          [&](SoapMethod_& call) {
-                              call.Parameter("sallerGuid", sallerGuid);
-                              call.Parameter("fromAddress", fromAddress);
-                              call.Parameter("toAddress", toAddress);
-                              call.Parameter("subject", subject);
-                              call.Parameter("body", body);
-                          },
-                          &mLastReach)
+    return wsCall::Invoke(
+               URL(), "SendMail",
+               [&](SoapMethod_& call) {
+                   call.Parameter("sallerGuid", sallerGuid);
+                   call.Parameter("fromAddress", fromAddress);
+                   call.Parameter("toAddress", toAddress);
+                   call.Parameter("subject", subject);
+                   call.Parameter("body", body);
+               },
+               &mLastReach)
         .has_value();
 }
 

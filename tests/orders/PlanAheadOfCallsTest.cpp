@@ -368,4 +368,28 @@ TEST_F(PlanAheadOfCalls, ANewJobBrokenOffAtItsCreateOrderIsToldOnceAtTheNextStar
     }
 }
 
+// A plan's mark of its call on its way stands for that call's own check of the record, and for no
+// other: a call of another job that follows, with the record no longer writable, is not sent.
+TEST_F(PlanAheadOfCalls, AMarkOnItsWayStandsForItsOwnCallOnly)
+{
+    NewProgram("bergmann");
+    const QString marked = CopyOrder();
+    const QString other = CopyOrder();
+    OrderDoubts::Doubt plan;
+    plan.kind = OrderDoubts::Kind::Update;
+    plan.orderID = marked;
+    plan.customerID = kBergmann;
+    plan.decisive = {{"Info", "eilig"}};
+    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    ASSERT_TRUE(begun.Kept());
+    ASSERT_FALSE(OrderDoubts::OnItsWay(begun.entry, "Info")); // and then its call never went
+    LockedEntry locked(path);
+    if (!locked.Ready())
+        GTEST_SKIP() << "the record cannot be made unwritable here";
+    EXPECT_FALSE(WebServices::OrderService()->UpdateOrder(other, "Info", "eilig"));
+    EXPECT_EQ(WebServices::OrderService()->LastOutcome().heldBack, CallOutcome::HeldBack::RecordNotWritable);
+    EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "sent though the record could not keep it";
+    OrderDoubts::Reset();
+}
+
 } // namespace
