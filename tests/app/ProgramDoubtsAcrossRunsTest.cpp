@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 // The real program leaves a change whose end is not known, and the profile's record of it is the
 // one that every program on that profile settles from: a new run on the same profile logs in as
@@ -167,17 +168,25 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
 
     // The release of "Frühjahrskollektion Schuhe" (4701) from its open page: the service stores
     // its last step and the answer is lost, and the order cannot be read after it.
-    void LeaveTheReleaseUnknown(const QString& pictures)
+    // "Bestellen" on the open page of 4701, a delivery day in its window and the window's OK;
+    // beforeOk runs just before the OK.
+    void Release(const std::function<void()>& beforeOk = {})
     {
-        LoseTheAnswerOf("ProductionReleaseBy");
-        Click(main, 225, 14); // release
+        Click(main, 225, 14); // "Bestellen"
         const Window calendar = WaitForWindow(kDelivery);
         ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
         const QDate today = QDate::currentDate();
         ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
         Settle();
-        mark = LogSize();
+        if (beforeOk)
+            beforeOk();
         Click(calendar, 185, 299);
+    }
+
+    void LeaveTheReleaseUnknown(const QString& pictures)
+    {
+        LoseTheAnswerOf("ProductionReleaseBy");
+        ASSERT_NO_FATAL_FAILURE(Release([&] { mark = LogSize(); }));
         const QString said = TakeMessage(pictures);
         EXPECT_TRUE(said.contains("Ob der Auftrag freigegeben wurde, ist nicht bekannt"))
             << said.toStdString() << "; " << Describe();
@@ -853,13 +862,7 @@ TEST_P(ProgramEndedMidCall, EndsSoonAndTheNextStartFinishesOnce)
     ASSERT_NO_FATAL_FAILURE(OpenFound("Schuhe", pictures + "-01-found"));
     if (point.inTheRelease) {
         hold();
-        Click(main, 225, 14); // "Bestellen"
-        const Window calendar = WaitForWindow(kDelivery);
-        ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
-        const QDate today = QDate::currentDate();
-        ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
-        Settle();
-        Click(calendar, 185, 299);
+        ASSERT_NO_FATAL_FAILURE(Release());
     } else {
         ASSERT_NO_FATAL_FAILURE(LeaveTheReleaseUnknown(pictures + "-02-release-unknown"));
         CloseBox(main);
@@ -948,13 +951,7 @@ TEST_P(ProgramBrokenOffMidRelease, TheNextStartFinishesOrUndoesItOnce)
     ASSERT_NO_FATAL_FAILURE(LogIn(false, pictures + "-00-login"));
     ASSERT_NO_FATAL_FAILURE(OpenFound("Schuhe", pictures + "-01-found"));
     local.Service().Inject(held);
-    Click(main, 225, 14); // "Bestellen"
-    const Window calendar = WaitForWindow(kDelivery);
-    ASSERT_FALSE(calendar.id.isEmpty()) << "no delivery date window; " << Describe();
-    const QDate today = QDate::currentDate();
-    ClickCalendarDay(calendar, {44, 110}, today, DeliveryDay(today));
-    Settle();
-    Click(calendar, 185, 299);
+    ASSERT_NO_FATAL_FAILURE(Release());
     ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; }, kHangMs))
         << "the program never reached " << point.propertyName << " (hung); " << Describe();
     if (point.kill) {

@@ -304,18 +304,9 @@ TEST_F(PlanAheadOfCalls, AGarbledRecordThatCannotBeSetAsideIsNamedNotTheService)
         << Told().toStdString();
     Service().ClearLog();
     const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*page, OrderDoubts::Action::Release);
-    if (decision.go) {
-        // Nothing open to settle: the release itself is not started.
-        const ReleaseSequence::Outcome outcome = Run(page, ReleaseOf(page));
-        EXPECT_FALSE(outcome.released);
-        const QString words = ReleaseSequence::Message(outcome, {}).text;
-        EXPECT_TRUE(words.contains("Liste der Aufträge")) << words.toStdString();
-        EXPECT_FALSE(words.contains("Dienst")) << words.toStdString();
-    } else {
-        EXPECT_TRUE(decision.told.text.contains("lässt sich nicht lesen"))
-            << decision.told.text.toStdString();
-        EXPECT_FALSE(decision.told.text.contains("vom Dienst")) << decision.told.text.toStdString();
-    }
+    EXPECT_FALSE(decision.go) << "the record that would settle the job cannot be read";
+    EXPECT_TRUE(decision.told.text.contains("lässt sich nicht lesen")) << decision.told.text.toStdString();
+    EXPECT_FALSE(decision.told.text.contains("vom Dienst")) << decision.told.text.toStdString();
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "nothing sent";
     EXPECT_TRUE(Requests("GetOrderByID").isEmpty()) << "the service is not asked";
     OrderDoubts::Reset();
