@@ -129,18 +129,17 @@ inline void ClockWait(qint64 ms)
 }
 
 // A key from the keyboard through the window system (queued, or delivered at once), stamped as the
-// window system stamps a key with the moment it was typed: where a test drives the clock, with its
-// time on that clock (typedAt: typed then, before the program got to it), as the program measures
-// the user's pauses between the keys' own moments; else by Qt.
+// window system stamps a key with the moment it was typed, on the program's clock (the driven one
+// where a test drives it): typedAt where given (typed then, before the program got to it), else
+// now. One clock for every key, as a window system has: the program measures the user's pauses
+// between the keys' own moments, and a key that the test sends by its platform events (a key code
+// at a window) is stamped on the same clock.
 template <class Delivery = QWindowSystemInterface::AsynchronousDelivery>
 inline void KeyFromTheKeyboard(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text = {},
                                qint64 typedAt = -1)
 {
-    if (DrivenClock* driven = DrivenClock::Installed())
-        QWindowSystemInterface::handleKeyEvent<Delivery>(
-            window, ulong(typedAt >= 0 ? typedAt : driven->NowMs()), type, key, Qt::NoModifier, text);
-    else
-        QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, Qt::NoModifier, text);
+    QWindowSystemInterface::handleKeyEvent<Delivery>(window, ulong(typedAt >= 0 ? typedAt : ClockNow()), type,
+                                                     key, Qt::NoModifier, text);
 }
 
 } // namespace vt::test
