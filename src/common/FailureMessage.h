@@ -81,6 +81,13 @@ QString HostName(const QString& address);
 struct Told {
     QString text; // ready for display; empty when nothing is to be said
     MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None;
+
+    // Another line after what is told already; the whole then shows with that icon.
+    void Add(const QString& line, MessageBoxRequest::Icon lineIcon)
+    {
+        text = text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+        icon = lineIcon;
+    }
 };
 
 // What the user reads after a call at that step ended so. A call that was done yet gave nothing

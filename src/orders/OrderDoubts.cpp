@@ -769,8 +769,7 @@ FailureMessage::Told Settlement::Told() const
             const FailureMessage::Told unknown =
                 FailureMessage::Tell(refused.isEmpty() ? cause : CallOutcome(),
                                      FailureMessage::Step::OwedUnknown, OrderCaptions::Of(open));
-            told.text = told.text.isEmpty() ? unknown.text : told.text + QLatin1Char('\n') + unknown.text;
-            told.icon = MessageBoxRequest::Icon::Warning;
+            told.Add(unknown.text, MessageBoxRequest::Icon::Warning);
         }
     } else if (kind != Kind::Creation) {
         // What a release still owed (its later steps, the seller mail), or what an update of its
@@ -783,12 +782,10 @@ FailureMessage::Told Settlement::Told() const
         const FailureMessage::Told owed = ReleaseSequence::Message(
             released, mailOwed || mailLeftOnItsWay ? CallOutcome() : mail.value_or(CallOutcome()));
         if (!owed.text.isEmpty())
-            told = {told.text.isEmpty() ? owed.text : told.text + QLatin1Char('\n') + owed.text, owed.icon};
+            told.Add(owed.text, owed.icon);
     }
     if (mailLeftOnItsWay) {
-        const QString text = words("MessageBox_MailLeftOnItsWay").arg(number, jobName);
-        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
-        told.icon = MessageBoxRequest::Icon::Warning;
+        told.Add(words("MessageBox_MailLeftOnItsWay").arg(number, jobName), MessageBoxRequest::Icon::Warning);
     }
     if (mailOwed && copy) {
         // Told apart from the page the user looks at: the job is named.
@@ -797,8 +794,7 @@ FailureMessage::Told Settlement::Told() const
         if (mailHeldBack.heldBack != CallOutcome::HeldBack::No)
             text = TextDictionary::ForDisplay(FailureMessage::Cause(mailHeldBack)).trimmed() +
                    QLatin1Char('\n') + text;
-        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
-        told.icon = MessageBoxRequest::Icon::Warning;
+        told.Add(text, MessageBoxRequest::Icon::Warning);
     }
     return told;
 }

@@ -219,8 +219,7 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
         const FailureMessage::Told open =
             FailureMessage::Tell(outcome.refused.isEmpty() ? outcome.cause : CallOutcome(),
                                  Step::AfterReleaseUnknown, OrderCaptions::Of(outcome.open));
-        told.text = told.text.isEmpty() ? open.text : told.text + QLatin1Char('\n') + open.text;
-        told.icon = MessageBoxRequest::Icon::Warning;
+        told.Add(open.text, MessageBoxRequest::Icon::Warning);
     }
     if (mail.Failed()) {
         // A mail whose answer was lost may have gone out: it is not told as unsent.
@@ -228,9 +227,8 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
             mail.MayHaveArrived()
                 ? (told.text.isEmpty() ? "MessageBox_MailUnknown" : "MessageBox_SellerMailUnknown")
                 : (told.text.isEmpty() ? "MessageBox_MailFailed" : "MessageBox_SellerMailNotSent");
-        const QString text = TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key)));
-        told.text = told.text.isEmpty() ? text : told.text + QLatin1Char('\n') + text;
-        told.icon = MessageBoxRequest::Icon::Warning;
+        told.Add(TextDictionary::ForDisplay(Globals::TextItems().GetText(QLatin1String(key))),
+                 MessageBoxRequest::Icon::Warning);
     }
     return told;
 }

@@ -463,6 +463,11 @@ void OrderDetailPanel::ShowMessage(const QString& key)
 
 // After a save of which the service took nothing: the call's outcome says why; only the service's
 // own refusal says that it did not take the change. The edit keeps the input for another try.
+void OrderDetailPanel::ShowNotTaken(const CallOutcome& cause)
+{
+    FailureMessage::Inform(FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken));
+}
+
 // After a finish or proof that was not done: what the service kept of it is on the page.
 void OrderDetailPanel::ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result)
 {
@@ -595,7 +600,7 @@ void OrderDetailPanel::SaveChanged()
         const OrderDoubts::Begun begun = OrderDoubts::BeginEdit(*order, planned);
         if (!begun.Kept()) {
             emit OrderUpdated(order);
-            FailureMessage::Inform(FailureMessage::Tell(begun.heldBack, FailureMessage::Step::SaveNotTaken));
+            ShowNotTaken(begun.heldBack);
             return;
         }
         planEnd.entry = begun.entry;
@@ -627,7 +632,7 @@ void OrderDetailPanel::SaveChanged()
             // The service did not take it: the order keeps what the service holds, the
             // panel stays in the edit with the user's input.
             emit OrderUpdated(order);
-            FailureMessage::Inform(FailureMessage::Tell(cause, FailureMessage::Step::SaveNotTaken));
+            ShowNotTaken(cause);
             return;
         }
         // Part of the change is (or may be) on the service: the order is read again.

@@ -104,6 +104,7 @@ class OrderDetailPanel : public QWidget {
     void ActOnFinishButton(bool proofAllowed);
     bool ProofDue() const;
     static void ShowMessage(const QString& key);
+    static void ShowNotTaken(const CallOutcome& cause);
     void ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result);
 
     OrderPtr mOrder;
