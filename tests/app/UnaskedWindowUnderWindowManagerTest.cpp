@@ -167,6 +167,40 @@ class UnaskedWindowUnderWindowManager : public RunningProgram {
     static bool IsProxyWindow(const Window& w) { return w.geometry.width() == kProxyWidth; }
     static bool IsMessage(const Window& w) { return !IsLogin(w) && !IsProxyWindow(w); }
 
+    // After a pause, the user types the burst (Escape first, then typing on) into the proxy window
+    // that opened by itself: Escape closes it and the last message opens, which takes Return after a
+    // pause; its OK ends the program.
+    void EscapeTheProxyWindowThenTheLastMessage(const Window& proxy, const QStringList& burstKeys)
+    {
+        QTest::qWait(kUserPauseMs);
+        ASSERT_NO_FATAL_FAILURE(StartBurst(burstKeys));
+        const Window last = WaitForWindowInBurst(&IsMessage, "last message after the proxy window");
+        ASSERT_FALSE(last.id.isEmpty());
+        EXPECT_FALSE(Windows().contains(proxy)) << "Escape after a pause did not close the proxy window";
+        WaitForBurstEnd();
+        ASSERT_NO_FATAL_FAILURE(PauseBefore(last, "last message"));
+        Keys({"Return"});
+        ASSERT_TRUE(WaitForGone(last))
+            << "Return after a pause did not press the last message's OK; " << Describe();
+        ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
+    }
+
+    // The proxy address that the preferences kept.
+    QString KeptProxyAddress() const
+    {
+        QFile stored(home.path() + "/.config/Vantorel/Vantorel.pref");
+        if (!stored.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no preferences kept";
+            return {};
+        }
+        const QJsonArray proxies = QJsonDocument::fromJson(stored.readAll())["ProxySettingsList"].toArray();
+        if (proxies.isEmpty()) {
+            ADD_FAILURE() << "the preferences keep no proxy";
+            return {};
+        }
+        return proxies.first()["Adress"].toString();
+    }
+
     std::unique_ptr<QProcess> burst;
     QElapsedTimer burstClock;
 };
@@ -397,24 +431,8 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningEachStartupWindowTakesTh
     Keys({"ctrl+a", "ctrl+c"});
     ASSERT_EQ(WaitForClipboard(), "abc") << "the address typed after a pause; " << Describe();
 
-    QTest::qWait(kUserPauseMs);
-    ASSERT_NO_FATAL_FAILURE(StartBurst(QStringList{"Escape"} + typedOn));
-    const Window last = WaitForWindowInBurst(&IsMessage, "last message after the proxy window");
-    ASSERT_FALSE(last.id.isEmpty());
-    EXPECT_FALSE(Windows().contains(proxy)) << "Escape after a pause did not close the proxy window";
-    WaitForBurstEnd();
-    ASSERT_NO_FATAL_FAILURE(PauseBefore(last, "last message"));
-    Keys({"Return"});
-    ASSERT_TRUE(WaitForGone(last)) << "Return after a pause did not press the last message's OK; "
-                                   << Describe();
-    ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
-
-    QFile stored(home.path() + "/.config/Vantorel/Vantorel.pref");
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "no preferences kept";
-    const QJsonArray proxies = QJsonDocument::fromJson(stored.readAll())["ProxySettingsList"].toArray();
-    ASSERT_FALSE(proxies.isEmpty());
-    EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "abc")
-        << "the proxy window kept its address";
+    ASSERT_NO_FATAL_FAILURE(EscapeTheProxyWindowThenTheLastMessage(proxy, QStringList{"Escape"} + typedOn));
+    EXPECT_EQ(KeptProxyAddress().toStdString(), "abc") << "the proxy window kept its address";
 }
 
 // The same with a keyboard layout that has dead keys (US international, as Portuguese and German
@@ -463,24 +481,10 @@ TEST_F(UnaskedWindowUnderWindowManager, NothingListeningTheProxyWindowTakesNoCom
     EXPECT_EQ(WaitForClipboard().toStdString(), "é")
         << "the address after the letters typed on and one composed after a pause; " << Describe();
 
-    QTest::qWait(kUserPauseMs);
-    ASSERT_NO_FATAL_FAILURE(StartBurst({"Escape", "q", "w", "dead_acute", "e", "r", "t", "z", "Return", "q",
-                                        "w", "dead_acute", "o", "r", "t", "z"}));
-    const Window last = WaitForWindowInBurst(&IsMessage, "last message after the proxy window");
-    ASSERT_FALSE(last.id.isEmpty());
-    EXPECT_FALSE(Windows().contains(proxy)) << "Escape after a pause did not close the proxy window";
-    WaitForBurstEnd();
-    ASSERT_NO_FATAL_FAILURE(PauseBefore(last, "last message"));
-    Keys({"Return"});
-    ASSERT_TRUE(WaitForGone(last)) << "Return after a pause did not press the last message's OK; "
-                                   << Describe();
-    ASSERT_EQ(WaitForExit(kHangMs), 0) << "OK did not end the program";
-
-    QFile stored(home.path() + "/.config/Vantorel/Vantorel.pref");
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << "no preferences kept";
-    const QJsonArray proxies = QJsonDocument::fromJson(stored.readAll())["ProxySettingsList"].toArray();
-    ASSERT_FALSE(proxies.isEmpty());
-    EXPECT_EQ(proxies.first()["Adress"].toString().toStdString(), "é")
+    ASSERT_NO_FATAL_FAILURE(EscapeTheProxyWindowThenTheLastMessage(
+        proxy, {"Escape", "q", "w", "dead_acute", "e", "r", "t", "z", "Return", "q", "w", "dead_acute", "o",
+                "r", "t", "z"}));
+    EXPECT_EQ(KeptProxyAddress().toStdString(), "é")
         << "the proxy window kept the letters typed on as its address";
 }
 

@@ -825,7 +825,8 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     if (decision.done) {
         // Released before this press (another program settled the last release, say): nothing was
         // sent now, and the user reads why the delivery window did not open.
-        const bool sentNow = decision.settled && (!decision.settled->sent.isEmpty() || decision.settled->mail);
+        const bool sentNow =
+            decision.settled && (!decision.settled->sent.isEmpty() || decision.settled->mail);
         if (message.text.isEmpty() && !sentNow)
             message = {TextDictionary::ForDisplay(Globals::Text("MessageBox_AlreadyReleased"))
                            .arg(order->Number()->Text(), order->Name()->Text()),
