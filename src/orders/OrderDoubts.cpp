@@ -1086,17 +1086,12 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
 {
     const QString orderID = order.OrderID()->Text();
     Sent sent;
-    const auto finished = [&](const Update& update) {
-        if (done)
-            done(update);
-    };
     CallOutcome lastCause;
     const auto send = [&](const Update& update) {
-        if (onWay)
-            if (const std::optional<CallOutcome> heldBack = onWay(update)) {
-                lastCause = *heldBack;
-                return false;
-            }
+        if (const std::optional<CallOutcome> heldBack = onWay(update)) {
+            lastCause = *heldBack;
+            return false;
+        }
         if (!service.UpdateOrder(orderID, update.name, update.value)) {
             lastCause = service.LastOutcome();
             return false;
@@ -1104,7 +1099,7 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
         if (Property_* field = order.FieldSentAs(update.name))
             field->SetValue(update.value);
         sent.saved.append(update.name);
-        finished(update);
+        done(update);
         return true;
     };
     struct Failed {
@@ -1122,7 +1117,7 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
             continue;
         }
         if (held && Holds(*held, update)) {
-            finished(update);
+            done(update);
             continue;
         }
         if (!send(update))
@@ -1155,17 +1150,17 @@ Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const
             return;
         }
         sent.refused.append(update.name);
-        finished(update);
+        done(update);
     };
     for (const Failed& f : failed) {
         if (copy && f.cause.MayHaveArrived() && Holds(*copy, *f.update)) {
             if (Property_* field = order.FieldSentAs(f.update->name))
                 field->SetValue(f.update->value);
             sent.saved.append(f.update->name);
-            finished(*f.update);
+            done(*f.update);
             // The time is saved after all: its user follows it now.
             if (f.user && held && Holds(*held, *f.user))
-                finished(*f.user);
+                done(*f.user);
             else if (f.user && !send(*f.user))
                 fail(*f.user, lastCause, false);
             continue;

@@ -197,12 +197,12 @@ struct Sent {
 };
 // A stage's user ("…By") goes only right after its time: where the time is not saved, its user is not
 // sent in that run and shares the time's end (owed with it, or refused with it). done is told of each
-// update that needs nothing more (saved, held already, or refused), as soon as it is known.
-// onWay, when given, is asked before each call leaves: a held-back outcome keeps the call from
-// going (it stays owed).
+// update that needs nothing more (saved, held already, or refused), as soon as it is known. onWay is
+// asked before each call leaves (the plan marks it): a held-back outcome keeps the call from going
+// (it stays owed).
 Sent SendUpdates(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Update>& updates,
-                 const Order* held = nullptr, const std::function<void(const Update&)>& done = {},
-                 const std::function<std::optional<CallOutcome>(const Update&)>& onWay = {});
+                 const Order* held, const std::function<void(const Update&)>& done,
+                 const std::function<std::optional<CallOutcome>(const Update&)>& onWay);
 
 // Whether the copy holds the value sent.
 bool Holds(const Order& copy, const Update& update);
