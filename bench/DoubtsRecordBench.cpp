@@ -70,6 +70,8 @@ void Print(const char* what, const Times& t)
 
 int main(int argc, char** argv)
 {
+    OrderDoubts::ProgramPlans plans;
+    OrderDoubts::UsePlans(&plans);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     QTemporaryDir dir;

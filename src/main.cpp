@@ -7,6 +7,7 @@
 #include "common/Globals.h"
 #include "common/MessageDialog.h"
 #include "common/PopupMenu.h"
+#include "orders/OrderDoubts.h"
 #include "platform/FreezableDisk.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TemporaryFileList.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     static QtMessageDialog dialogs;
     static QtPopupMenu popups;
     static QtFileChooser chooser;
+    // What this program knows of its own changes of orders, beside the profile's record.
+    OrderDoubts::ProgramPlans plans;
+    OrderDoubts::UsePlans(&plans);
     std::unique_ptr<App> app;
     try {
         EarlyStartup();

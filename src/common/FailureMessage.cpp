@@ -1,5 +1,7 @@
 #include "common/FailureMessage.h"
 
+#include <QRegularExpression>
+
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
@@ -89,6 +91,8 @@ StepTexts TextsOf(Step step, bool withFields)
         return {"MessageBox_NewJobReleaseUnknown", "MessageBox_NewJobReleaseUnknown"};
     case Step::OrderUnknown:
         return {"MessageBox_OrderStillUnknown", "MessageBox_OrderStillUnknown"};
+    case Step::OrderRead:
+        return {"MessageBox_OrderNotReadBeforeChange", "MessageBox_OrderNotReadBeforeChange"};
     case Step::AfterRelease:
         return {"MessageBox_ReleasePartlyTaken", "MessageBox_ReleasePartlyNotSaved"};
     case Step::AfterReleaseUnknown:
@@ -166,17 +170,93 @@ QString HeldBackCause(const CallOutcome& outcome)
         return Text("MessageBox_HeldBackRecordBusy");
     case CallOutcome::HeldBack::RecordNotWritable:
         return Text("MessageBox_HeldBackRecordNotWritable")
-            .replace(QLatin1String("{detail}"), outcome.heldBackDetail);
+            .replace(QLatin1String("{detail}"), RecordDetail(outcome.heldBackDetail));
     case CallOutcome::HeldBack::RecordNotReadable:
         return Text("MessageBox_HeldBackRecordNotReadable")
-            .replace(QLatin1String("{detail}"), outcome.heldBackDetail);
+            .replace(QLatin1String("{detail}"), RecordDetail(outcome.heldBackDetail));
     case CallOutcome::HeldBack::OtherProgramSettles:
         return Text("MessageBox_HeldBackOtherProgramSettles");
     }
     return {};
 }
 
+// The causes the record names in its own words, in the text language.
+struct RecordCause {
+    const char* said;
+    const char* key;
+};
+constexpr RecordCause kRecordCauses[] = {
+    {"held by another program", "RecordCause_HeldByAnother"},
+    {"disk full", "RecordCause_DiskFull"},
+    {"read-only", "RecordCause_ReadOnly"},
+    {"folder read-only", "RecordCause_FolderReadOnly"},
+    {"the disk could not be written", "RecordCause_DiskNotWritten"},
+    {"not written", "RecordCause_NotWritten"},
+    {"not a file", "RecordCause_NotAFile"},
+    {"not readable", "RecordCause_NotReadable"},
+    {"no thread to read it", "RecordCause_NoThread"},
+};
+
 } // namespace
+
+QString RecordDetail(const QString& detail)
+{
+    const qsizetype colon = detail.lastIndexOf(QLatin1String(": "));
+    if (colon < 0)
+        return detail;
+    const QString file = detail.left(colon);
+    const QString cause = detail.mid(colon + 2);
+    for (const RecordCause& known : kRecordCauses)
+        if (cause == QLatin1String(known.said))
+            return file + QLatin1String(": ") + Text(known.key);
+    // "its journal <name> is read-only"
+    static const QRegularExpression journal(QStringLiteral("^its journal (.+) is read-only$"));
+    const QRegularExpressionMatch match = journal.match(cause);
+    if (match.hasMatch())
+        return file + QLatin1String(": ") + Text("RecordCause_JournalReadOnly").arg(match.captured(1));
+    return detail;
+}
+
+namespace {
+
+// Why the record held a step back, as a clause (no claim that nothing was sent).
+QString HeldBackReason(const CallOutcome& outcome)
+{
+    switch (outcome.heldBack) {
+    case CallOutcome::HeldBack::No:
+        return {};
+    case CallOutcome::HeldBack::ProgramEnds:
+        return Text("MessageBox_WhyProgramEnds");
+    case CallOutcome::HeldBack::RecordBusy:
+        return Text("MessageBox_WhyRecordBusy");
+    case CallOutcome::HeldBack::RecordNotWritable:
+        return Text("MessageBox_WhyRecordNotWritable")
+            .replace(QLatin1String("{detail}"), RecordDetail(outcome.heldBackDetail));
+    case CallOutcome::HeldBack::RecordNotReadable:
+        return Text("MessageBox_WhyRecordNotReadable")
+            .replace(QLatin1String("{detail}"), RecordDetail(outcome.heldBackDetail));
+    case CallOutcome::HeldBack::OtherProgramSettles:
+        return Text("MessageBox_WhyOtherProgramSettles");
+    }
+    return {};
+}
+
+} // namespace
+
+Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields)
+{
+    return {TextDictionary::ForDisplay(Text("MessageBox_StoppedAfterSent")
+                                           .arg(HeldBackReason(outcome), fields.join(QStringLiteral(", "))))
+                .trimmed(),
+            MessageBoxRequest::Icon::Warning};
+}
+
+Told TellMailKept(const CallOutcome& outcome)
+{
+    return {TextDictionary::ForDisplay(Text("MessageBox_MailKeptForNextRead").arg(HeldBackReason(outcome)))
+                .trimmed(),
+            MessageBoxRequest::Icon::Warning};
+}
 
 QString Cause(const CallOutcome& outcome)
 {
@@ -204,6 +284,11 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields, cons
     const bool answeredByService = outcome.kind == CallOutcome::Kind::Error && !outcome.fault.isEmpty();
     const bool serviceSaidNo =
         outcome.kind == CallOutcome::Kind::Done || outcome.kind == CallOutcome::Kind::Refused;
+    // Held back after earlier steps went (fields: what the service keeps of them): never "nothing
+    // was sent".
+    if (outcome.heldBack != CallOutcome::HeldBack::No && !fields.isEmpty() &&
+        (step == Step::Release || step == Step::NewJobRelease))
+        return TellStoppedAfterSent(outcome, fields);
     // Held back: nothing was asked of the service, so nothing of it is to be told but the cause.
     if (outcome.heldBack != CallOutcome::HeldBack::No)
         return {TextDictionary::ForDisplay(HeldBackCause(outcome)).trimmed(),

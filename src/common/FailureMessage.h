@@ -30,6 +30,8 @@ enum class Step {
     // a change of a job whose last change left open what the service holds, and the read before it
     // failed: nothing was sent
     OrderUnknown,
+    // the read of a job right before a change of it failed: nothing was sent
+    OrderRead,
     NewJobRelease, // a new job's release after its upload; fields: what the service now keeps of it
     AfterRelease,  // the steps after a release; fields: the values not saved
     // the same whose answer was lost and that could not be read back: whether they were saved is
@@ -97,6 +99,15 @@ Told Tell(const CallOutcome& outcome, Step step, const QStringList& fields = {},
 // The cause alone, one line, in the table's form (line ends "\r\n" inside); empty for a call
 // that was done or refused.
 QString Cause(const CallOutcome& outcome);
+// "<file>: <cause>" of the record of doubts, its cause in the text language where it is one the
+// record names in its own words.
+QString RecordDetail(const QString& detail);
+// A run that the record stopped after some of its steps went: why, and what the service keeps of
+// them (fields) until the job's next read takes them back.
+Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields);
+// A seller mail that the record held back after the release: why, and that it is kept and goes once
+// at the job's next read.
+Told TellMailKept(const CallOutcome& outcome);
 
 // After a change cut off in the middle (OrderChange, StageAction or Release, with the fields the
 // service took), the order could not be read again (read: how that read ended; done when the

@@ -35,7 +35,7 @@ Known BeforeSending(const Order& order, const ShowList& showList)
 }
 
 Sending Send(const Order& order, const std::function<int()>& create,
-             const std::function<CallOutcome()>& outcome)
+             const std::function<CallOutcome()>& outcome, bool forUpload)
 {
     OrderDoubts::Doubt plan;
     plan.kind = OrderDoubts::Kind::Creation;
@@ -55,7 +55,12 @@ Sending Send(const Order& order, const std::function<int()>& create,
     // Made, or not made for sure: nothing is left of the plan. A lost answer keeps it for the read.
     const bool open = sending.number < 1 && sending.outcome.MayHaveArrived();
     const bool told = sending.outcome.heldBack != CallOutcome::HeldBack::ProgramEnds;
-    OrderDoubts::Ended(begun.entry, told, [open, told](OrderDoubts::Doubt&) { return open || !told; });
+    // A wizard's job, made: the plan goes on with its upload.
+    const bool uploads = forUpload && sending.number > 0 && told;
+    OrderDoubts::Ended(begun.entry, told,
+                       [open, told, uploads](OrderDoubts::Doubt&) { return open || !told || uploads; });
+    if (uploads)
+        OrderDoubts::UploadsBegin(begun.entry);
     return sending;
 }
 

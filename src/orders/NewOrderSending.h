@@ -38,8 +38,10 @@ struct Sending {
     int number = 0;
     CallOutcome outcome;
 };
+// forUpload: a wizard's job, whose images go up right after it is made: its plan then stays in the
+// record until the upload has ended (OrderDoubts::UploadsEnded).
 Sending Send(const Order& order, const std::function<int()>& create,
-             const std::function<CallOutcome()>& outcome);
+             const std::function<CallOutcome()>& outcome, bool forUpload = false);
 
 // Before the order is sent: None when no sending of it is open, otherwise what the read finds.
 Known BeforeSending(const Order& order, const ShowList& showList = {});

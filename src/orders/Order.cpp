@@ -1,5 +1,7 @@
 #include "orders/Order.h"
 
+#include "model/OrderLookup.h"
+
 #include "common/Globals.h"
 #include "common/ScopedFlag.h"
 #include "model/BaseCustomerRules.h"
@@ -225,6 +227,17 @@ void Order::CloneFrom(const Order& source)
             continue;
         m_Fields[i].ValueWithoutEvent(source.m_Fields[i].Value());
     }
+}
+
+void Order::TakeHeld(const Order& copy)
+{
+    if (&copy == this)
+        return;
+    for (int i = 0; i < OrderFieldCount; ++i)
+        if (static_cast<OrderField>(i) != OrderField::OrderID)
+            m_Fields[i].ValueWithoutEvent(copy.m_Fields[i].Value());
+    m_OperationResponses = copy.m_OperationResponses;
+    m_ProductionReleaseBy.reset();
 }
 
 bool Order::IsSetReference(const QString& text)
@@ -662,21 +675,23 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     // again before it is known.
     const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*this, action);
     if (decision.Unknown()) {
-        result.cause = decision.settled->read;
+        // Not read (nothing was open, and the read before the change failed), or an open change
+        // still unknown: nothing is sent, and the words name why.
+        result.cause = decision.settled ? decision.settled->read : CallOutcome::Refusal();
+        result.settled = decision.told;
         result.unknown = true;
         return result;
     }
-    if (decision.settled) {
-        result.settled = decision.told;
-        // The service holds this action done: the earlier press went through.
-        if (decision.done) {
-            result.done = result.settled.text.isEmpty();
-            return result;
-        }
+    result.settled = decision.told;
+    if (decision.done && result.settled.text.isEmpty()) {
+        // This program's earlier press went through.
+        result.done = true;
+        return result;
     }
     if (!decision.go || !OrderDoubts::Allows(*this, action)) {
-        // The order read again is no longer in a state for it: nothing is sent, and the user reads why.
-        result.noLonger = decision.settled.has_value();
+        // The order read again holds the action done already, or is no longer in a state for it:
+        // nothing is sent, and the user reads why.
+        result.noLonger = decision.shown;
         return result;
     }
     // Asked only for an action that goes on. Without the service's time nothing is stamped (never
@@ -720,45 +735,31 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
     }
     const QString entry = begun.entry;
     plan.entry = entry;
-    // Broken off before its time went: by the program's end the plan waits untold for the next
-    // start; by the record the user is told now.
-    const auto brokenOff = [&](const CallOutcome& cause) {
+    // The time is the commit point: the same runner as a release's steps up to its own.
+    const std::shared_ptr<OrderLookup> lookup = OrderLookup::Current();
+    if (!lookup) {
         putBack();
-        result.cause = cause;
-        OrderDoubts::Ended(entry, cause.heldBack != CallOutcome::HeldBack::ProgramEnds,
-                           [](OrderDoubts::Doubt&) { return true; });
+        OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
+        result.cause = CallOutcome::Refusal();
         return result;
-    };
-    if (const std::optional<CallOutcome> heldBack = OrderDoubts::OnItsWay(entry, timeName))
-        return brokenOff(*heldBack);
-
-    // A successful call is all we learn: the local order shows what was sent by calls
-    // that went through and keeps the old value where a call failed.
-    if (!service->UpdateOrder(orderID, timeName, sentTime)) {
-        result.cause = service->LastOutcome();
-        if (result.cause.heldBack != CallOutcome::HeldBack::No)
-            return brokenOff(result.cause);
+    }
+    const OrderDoubts::CommitRun commit = OrderDoubts::RunToCommit(entry, *service, *lookup, *this, plan);
+    if (!commit.committed) {
+        // The local order keeps the old values where the time was not taken; the service's own, where
+        // a read after a lost answer showed them.
         putBack();
-        if (!result.cause.MayHaveArrived()) {
-            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
-            return result;
-        }
-        // The time may be stored though its answer was lost. Only the service can say which time
-        // it holds.
-        const OrderHeld::Reading reading = OrderHeld::Show(*this, {time, user});
-        if (!reading) {
-            // Kept until a read shows what the service holds: held, its user follows once.
-            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return true; });
-            result.notReadAgain = reading.outcome;
-            return result;
-        }
-        if (time->Text().compare(sentTime, Qt::CaseInsensitive) != 0 || time->Text() == timeBefore) {
-            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
-            return result;
-        }
-        // Stored; only its answer was lost: its user follows.
+        result.cause = commit.cause;
+        if (commit.unknown && commit.read)
+            result.notReadAgain = commit.read->Outcome();
+        else if (commit.read)
+            OrderHeld::ShowFrom({time, user}, *commit.read);
+        return result;
+    }
+    if (commit.read) {
+        // Stored; only its answer was lost: the order shows what the service holds, and its user
+        // follows.
+        OrderHeld::ShowFrom({time, user}, *commit.read);
         result.kept = {timeName};
-        result.cause = CallOutcome();
         user->SetValue(userID);
     }
     // The time is held: its user follows, by the same runner as a settlement's.

@@ -35,6 +35,9 @@ class Order : public AbstractObject, public std::enable_shared_from_this<Order> 
     static bool TemplateNotHad();
     // Copies every property value except OrderID and Quantity, without change notices.
     void CloneFrom(const Order& source);
+    // Every field of the service's copy of this order, read right before a change: the order then
+    // shows what the service holds, whatever the page or the list read earlier.
+    void TakeHeld(const Order& copy);
 
     // Reads one child node of the order's XML element.
     void AddProperty(const QDomNode& node) override;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Order;
@@ -35,12 +36,35 @@ class OrderUpdates;
 // it once nothing is owed.
 namespace OrderDoubts {
 
+namespace Internal {
+struct OwnPlans;
+}
+
+// What this program knows of its own plans beside the record (the plans it runs or settles now, what
+// its reads settled, what it left unknown): one object that the application owns and installs
+// (UsePlans) before the first login; a logout empties it (Reset).
+class ProgramPlans {
+  public:
+    ProgramPlans();
+    ~ProgramPlans();
+    ProgramPlans(const ProgramPlans&) = delete;
+    ProgramPlans& operator=(const ProgramPlans&) = delete;
+    Internal::OwnPlans& Own() { return *mOwn; }
+
+  private:
+    std::unique_ptr<Internal::OwnPlans> mOwn;
+};
+// The program's plans from now on (nothing: none; every change and read of an order then is a
+// programming error).
+void UsePlans(ProgramPlans* plans);
+
 // One property sent to the service (UpdateOrder's name and value), with the value it replaces
 // where that is known and has a form the service takes (empty: none; nothing is sent back).
 struct Update {
     QString name;
     QString value;
     QString before = {};
+    bool operator==(const Update&) const = default;
 };
 
 enum class Kind {
@@ -48,6 +72,9 @@ enum class Kind {
     Release,     // a release: owes the steps after it and the seller mail
     StageAction, // a finish, proof or cancel: owes its user when only its time was sent
     Update,      // a field sent on its own (an edit, a delivery date, a step after a release)
+    // A wizard's new job, made, while its images go up: a run broken off then leaves it made and not
+    // released; nothing of it is sent again, and the user is told how far it came.
+    NewJob,
 };
 
 // What the user asks of an order once its open change is settled.
@@ -81,12 +108,12 @@ struct Doubt {
     // An edit's fields after the one in decisive, not sent yet: each field is its own commit point,
     // and a field the plan had not sent is never sent later.
     QList<Update> unsent;
-    // The name of the call marked on its way (the calls of ahead before it, and decisive's before
-    // it, were answered).
-    QString onItsWay;
     // The user never saw the end of the plan (the program ended or was killed during it): its
     // settlement tells what became of it, naming the job, once.
     bool untold = false;
+    // A new job's images: how many go up, and how many of them arrived.
+    int images = 0;
+    int imagesDone = 0;
 };
 
 // How a doubt was settled, and what was done of what it owed.
@@ -122,6 +149,14 @@ struct Settlement {
     // An edit's fields that the plan had not sent (never sent later).
     QList<Update> unsent;
     QString name; // the job's name where no copy names it (a new job the service did not make)
+    // Another change of the job moved it on (released, cancelled, finished elsewhere): nothing of the
+    // plan was sent, and these words (a text key) say what the service holds now.
+    const char* movedOn = nullptr;
+    // Held: steps owed whose fields another change has set meanwhile (not sent).
+    QStringList changedElsewhere;
+    // A new job whose upload was broken off: how many of its images arrived, of how many.
+    int images = 0;
+    int imagesDone = 0;
 
     bool Held() const { return end == End::Held; }
     bool Unknown() const { return end == End::Unknown; }
@@ -171,12 +206,17 @@ struct Decision {
     std::optional<Settlement> settled; // nothing when no change of the order was open
     bool go = true;                    // the action may be sent
     bool done = false;                 // the service holds the action done already: nothing is sent
+    bool notRead = false;              // no change was open and the order could not be read: nothing is sent
+    bool shown = false;                // the order shows what the service holds now (read here)
     // What the user reads: that the order could not be read, that the state read no longer takes
     // the action (and what the settlement sent), or what the settled change owed and could not do.
     FailureMessage::Told told;
-    bool Unknown() const { return settled && settled->Unknown(); }
+    bool Unknown() const { return notRead || (settled && settled->Unknown()); }
 };
-Decision BeforeAction(Order& order, Action action);
+// Every action reads the order first (one read: the settling one, or its own), the order takes what
+// the service holds, and the state read decides. sending: the fields a save would send; one that
+// another change set since the order was read holds the save back.
+Decision BeforeAction(Order& order, Action action, const QStringList& sending = {});
 
 // A read of the order service showed these orders: customerID's whole job list (whole) or a
 // narrower read (a search, one order by its ID). Settles the doubt of each order shown, and a new
@@ -241,6 +281,39 @@ struct OwedRun {
 };
 OwedRun RunOwed(const QString& entry, Order& order, const Doubt& plan, const Order* held, bool told);
 
+// Sends a plan's calls up to and with its commit point (ahead, then decisive), in order, each marked
+// on its way before it leaves; run by a release and a finish, proof or cancel alike. A call whose
+// answer was lost is decided by the order read again: a value the service holds was taken. A call
+// refused before the commit point leaves the service as it was: what it took of the plan is sent
+// back (Undo). A lost answer that cannot be read back leaves the plan in the record for the next
+// read (unknown); the end or the record stopping a call leaves it too (brokenOff). The plan's end is
+// written here except where it is committed: RunOwed follows then.
+struct CommitRun {
+    bool committed = false; // the service holds the commit point: what follows it is owed
+    bool unknown = false;   // a lost answer could not be read back
+    bool brokenOff = false; // the end or the record held a call back
+    QString failed;         // the call that failed (empty: none)
+    CallOutcome cause;      // how it failed
+    QStringList taken;      // names of the calls the service took, in order
+    QStringList kept;       // not committed: names of the values the service keeps (in step order)
+    // The read after the last call, when one was made: what the service holds.
+    std::optional<LookupAnswer<OrderPtr>> read;
+};
+CommitRun RunToCommit(const QString& entry, OrderUpdates& service, OrderLookup& lookup, Order& order,
+                      const Doubt& plan);
+
+// An edit's fields (a save's, a new delivery date), each its own commit point, sent in order through
+// the same marks; the run stops at the first that fails. A field whose answer was lost is decided by
+// the order read again: one the service holds as sent was taken, and the run goes on.
+struct FieldsRun {
+    QStringList taken;     // names of the fields taken, in order
+    qsizetype failed = -1; // index of the field that failed (-1: none)
+    CallOutcome cause;     // how it failed
+    // The read after its lost answer, when one was made: what the service holds.
+    std::optional<LookupAnswer<OrderPtr>> read;
+};
+FieldsRun RunFields(const QString& entry, const Order& order, const QList<Update>& fields);
+
 // Sends back, newest first, the values of the plan's calls that the service took (taken), each
 // marked on its way: a value the call did not change needs nothing, and one with no value before
 // has no form the service takes. Gives the names of those the service keeps.
@@ -255,6 +328,17 @@ Undone Undo(const QString& entry, const QString& orderID, const QList<Update>& t
 // unsent ones, told as not saved where the run breaks off, and never sent later.
 Begun BeginEdit(const Order& order, const QList<Update>& fields);
 std::optional<CallOutcome> FieldOnItsWay(const QString& entry, const QList<Update>& fields, qsizetype i);
+// A wizard's new job was made and its images go up: its plan stays in the record, claimed by this
+// program, until the upload has ended (UploadsEnded); how many go up is known once the upload's list
+// is built (ImagesToUpload), and each image that arrives is counted (ImageArrived). A program ended
+// or killed meanwhile leaves it for the next start to tell.
+void UploadsBegin(const QString& entry);
+void ImagesToUpload(const QString& orderID, int images);
+void ImageArrived(const QString& orderID);
+// The upload has ended and the user is told (told), or a release's plan takes over: the new job's
+// plan leaves the record. Not told (the program ends): it stays for the next start.
+void UploadsEnded(const QString& orderID, bool told);
+
 // The edit's run has ended and the user is told: open is the field whose answer was lost and that
 // could not be read back (kept until a read shows it); nothing left without one.
 void EndEdit(const QString& entry, const std::optional<Update>& open, bool told = true);

@@ -102,14 +102,17 @@ QString KindName(OrderDoubts::Kind kind)
         return QStringLiteral("StageAction");
     case OrderDoubts::Kind::Update:
         return QStringLiteral("Update");
+    case OrderDoubts::Kind::NewJob:
+        return QStringLiteral("NewJob");
     }
     return {};
 }
 
 std::optional<OrderDoubts::Kind> KindNamed(const QString& name)
 {
-    for (const OrderDoubts::Kind kind : {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release,
-                                         OrderDoubts::Kind::StageAction, OrderDoubts::Kind::Update})
+    for (const OrderDoubts::Kind kind :
+         {OrderDoubts::Kind::Creation, OrderDoubts::Kind::Release, OrderDoubts::Kind::StageAction,
+          OrderDoubts::Kind::Update, OrderDoubts::Kind::NewJob})
         if (KindName(kind) == name)
             return kind;
     return std::nullopt;
@@ -162,10 +165,12 @@ QByteArray DoubtText(const OrderDoubts::Doubt& doubt)
         entry.insert(QStringLiteral("Ahead"), UpdatesJson(doubt.ahead));
     if (!doubt.unsent.isEmpty())
         entry.insert(QStringLiteral("Unsent"), UpdatesJson(doubt.unsent));
-    if (!doubt.onItsWay.isEmpty())
-        entry.insert(QStringLiteral("OnItsWay"), doubt.onItsWay);
     if (doubt.untold)
         entry.insert(QStringLiteral("Untold"), true);
+    if (doubt.kind == OrderDoubts::Kind::NewJob) {
+        entry.insert(QStringLiteral("Images"), doubt.images);
+        entry.insert(QStringLiteral("ImagesDone"), doubt.imagesDone);
+    }
     if (!doubt.mailSending.isEmpty())
         entry.insert(QStringLiteral("MailSending"), doubt.mailSending);
     if (doubt.mail) {
@@ -199,8 +204,9 @@ std::optional<OrderDoubts::Doubt> DoubtOf(const QJsonObject& entry)
     doubt.owed = *owed;
     doubt.ahead = *ahead;
     doubt.unsent = *unsent;
-    doubt.onItsWay = entry.value(QStringLiteral("OnItsWay")).toString();
     doubt.untold = entry.value(QStringLiteral("Untold")).toBool();
+    doubt.images = entry.value(QStringLiteral("Images")).toInt();
+    doubt.imagesDone = entry.value(QStringLiteral("ImagesDone")).toInt();
     doubt.since = QDateTime::fromString(entry.value(QStringLiteral("Since")).toString(), Qt::ISODateWithMs);
     doubt.held = entry.value(QStringLiteral("Held")).toBool();
     doubt.mailSending = entry.value(QStringLiteral("MailSending")).toString();
@@ -944,7 +950,7 @@ void Close()
     ThisProgram() = std::make_shared<Program>();
 }
 
-Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change)
+Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change, bool probe)
 {
     Scope& scope = TheScope();
     if (scope.path.isEmpty()) {
@@ -959,6 +965,7 @@ Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change)
     Mark();
     const std::shared_ptr<RecordJob> job = JobOf(RecordJob::Is::Change);
     job->change = change;
+    job->probe = probe;
     RunOnFileThread(job);
     return RecordOf(scope, *job);
 }

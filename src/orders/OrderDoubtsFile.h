@@ -81,7 +81,8 @@ struct Record {
 // returns true, the entries that differ are written in the same transaction. A new doubt (an empty
 // entry ID) gets its ID. When the change cannot be kept, nothing of it is (written false, failure
 // says why). Waits for the disk with the windows alive, also while the program ends.
-Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change);
+// probe: the transaction writes also where the change alters no entry (as Probe does).
+Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change, bool probe = false);
 // The scope's doubts as the record holds them now, without waiting for another program's change
 // (only for a commit being written): for callers that only look. written is false.
 Record Read();

@@ -22,14 +22,6 @@ bool Holds(const Order& held, const Step& step)
     return OrderDoubts::Holds(held, {step.name, step.value});
 }
 
-// The service's copy of the order, read after a call that may have reached it; null when the read
-// failed or found no copy.
-OrderPtr HeldCopy(Outcome& outcome, OrderLookup& lookup, const Order& order)
-{
-    outcome.read = OrderHeld::Read(order, lookup);
-    return outcome.read->Failed() ? nullptr : outcome.read->Value();
-}
-
 // The steps after the release itself, as updates.
 QList<OrderDoubts::Update> After(const QList<Step>& steps)
 {
@@ -73,69 +65,17 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
         return outcome;
     }
     const QString entry = begun.entry;
-    // Broken off by the program's end or by the record: the plan stays in the record as it is, and
-    // the next read (or start) decides it by its commit point.
-    const auto brokenOff = [&](const Step& step, const CallOutcome& cause) {
-        outcome.refused.append(step.name);
-        outcome.cause = cause;
-        outcome.brokenOff = true;
-        OrderDoubts::Ended(entry, false, [](OrderDoubts::Doubt&) { return true; });
-        return outcome;
-    };
-    QList<const Step*> taken;
-    for (const Step* step : release) {
-        if (const std::optional<CallOutcome> heldBack = OrderDoubts::OnItsWay(entry, step->name))
-            return brokenOff(*step, *heldBack);
-        const bool sent = service.UpdateOrder(orderID, step->name, step->value);
-        outcome.read.reset(); // a read before this call no longer tells what the service holds
-        if (sent) {
-            taken.append(step);
-            continue;
-        }
-        const CallOutcome cause = service.LastOutcome();
-        if (cause.heldBack != CallOutcome::HeldBack::No)
-            return brokenOff(*step, cause);
-        if (cause.MayHaveArrived()) {
-            // Only the service can say whether it took the step: nothing is sent back or told
-            // before it is asked.
-            const OrderPtr held = HeldCopy(outcome, lookup, order);
-            if (!held) {
-                outcome.unknown = true;
-                outcome.maybeReleased = step == release.last();
-                outcome.refused.append(step->name);
-                outcome.cause = cause;
-                for (const Step* done : taken)
-                    if (done->before != done->value)
-                        outcome.kept.append(done->name);
-                // The plan stays until a read shows what the service holds: a release it holds
-                // then goes on with what follows it, once; one it does not is sent back.
-                const QString failed = step->name;
-                OrderDoubts::Ended(entry, true, [failed](OrderDoubts::Doubt& d) {
-                    d.onItsWay = failed;
-                    return true;
-                });
-                return outcome;
-            }
-            if (Holds(*held, *step)) {
-                taken.append(step); // stored; only its answer was lost
-                continue;
-            }
-        }
-        outcome.refused.append(step->name);
-        outcome.cause = cause;
-        // The service left as it was: what it took of this release is sent back, newest first.
-        QList<OrderDoubts::Update> back;
-        for (const Step* done : taken)
-            back.append({done->name, done->value, done->before});
-        const OrderDoubts::Undone undone = OrderDoubts::Undo(entry, orderID, back);
-        outcome.kept = undone.kept;
-        outcome.read.reset();
-        if (undone.stopped) {
-            outcome.brokenOff = true;
-            OrderDoubts::Ended(entry, false, [](OrderDoubts::Doubt&) { return true; });
-        } else {
-            OrderDoubts::Ended(entry, true, [](OrderDoubts::Doubt&) { return false; });
-        }
+    // The calls up to the commit point: the same runner as a finish's, proof's or cancel's.
+    const OrderDoubts::CommitRun run = OrderDoubts::RunToCommit(entry, service, lookup, order, plan);
+    if (run.read)
+        outcome.read = run.read;
+    if (!run.committed) {
+        outcome.refused.append(run.failed);
+        outcome.cause = run.cause;
+        outcome.brokenOff = run.brokenOff;
+        outcome.unknown = run.unknown;
+        outcome.maybeReleased = run.unknown && run.failed == release.last()->name;
+        outcome.kept = run.kept;
         return outcome;
     }
     outcome.released = true;
@@ -221,7 +161,11 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
                                  Step::AfterReleaseUnknown, OrderCaptions::Of(outcome.open));
         told.Add(open.text, MessageBoxRequest::Icon::Warning);
     }
-    if (mail.Failed()) {
+    if (mail.heldBack != CallOutcome::HeldBack::No) {
+        // Not sent, and kept: it goes once at the job's next read.
+        const FailureMessage::Told kept = FailureMessage::TellMailKept(mail);
+        told.Add(kept.text, kept.icon);
+    } else if (mail.Failed()) {
         // A mail whose answer was lost may have gone out: it is not told as unsent.
         const char* key =
             mail.MayHaveArrived()

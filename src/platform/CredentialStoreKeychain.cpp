@@ -10,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -166,10 +167,13 @@ struct JobResult {
 // Runs the job and waits for it: at most timeoutMs, or for as long as the keyring shows the user
 // a prompt (the user is answering it; giving up then would say "not kept" of a password that is
 // kept a moment later), until the program's end or a close box leaves it. A job that outlives the
-// wait finishes (and deletes itself) later; nothing here listens any more. Once the end is asked,
-// no job starts.
+// wait finishes (and deletes itself) later. A job left that way and carried out all the same (its
+// prompt answered afterwards) has undoLate run: what the store said is what the keyring holds.
+// Its prompt stays: the keyring (gnome-keyring 42) aborts when an open unlock prompt is dismissed.
+// Once the end is asked, no job starts.
 // onDone runs only while we still wait, so it may touch the caller's locals.
-JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {})
+JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {},
+                 const std::function<void()>& undoLate = {})
 {
     if (ProgramEnd::Asked()) {
         delete job;
@@ -216,8 +220,15 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
     limit.start(timeoutMs);
     ask.start(qBound(1, timeoutMs / 4, 500));
     // The job may already have finished inside start().
-    if (WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; }))
+    if (WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; })) {
+        // Not finished: a finished job ends the wait before the end or a close box is seen.
         outcome = Outcome::Left;
+        if (undoLate)
+            QObject::connect(job, &QKeychain::Job::finished, job, [undoLate](QKeychain::Job* finished) {
+                if (finished->error() == QKeychain::NoError)
+                    undoLate();
+            });
+    }
     return {outcome, error, prompt.EverSeen()};
 }
 
@@ -319,6 +330,29 @@ Unlock WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered, in
     return unlocked ? Unlock::Unlocked : Unlock::NotUnlocked;
 }
 
+// The changes (writes and removals) asked of each entry in this process, counted: a late undo of
+// one change leaves what a later one asked.
+quint64& Changes(const QString& service, const QString& key)
+{
+    static QHash<QString, quint64> changes;
+    return changes[service + QLatin1Char('\n') + key];
+}
+
+// Runs once the wait for the write was left and the keyring stored the password after all: it goes
+// again, unless a later change of the entry has been asked since.
+std::function<void()> RemoveWhatTheLeftWriteStored(const QString& service, const QString& key)
+{
+    return [service, key, change = Changes(service, key)] {
+        if (Changes(service, key) != change)
+            return;
+        auto* remove = new QKeychain::DeletePasswordJob(service);
+        remove->setKey(key);
+        remove->setAutoDelete(true);
+        remove->setInsecureFallback(false);
+        remove->start();
+    };
+}
+
 } // namespace
 
 CredentialStoreKeychain::CredentialStoreKeychain(int timeoutMs, int unlockAfterAnswerMs)
@@ -355,11 +389,12 @@ bool CredentialStoreKeychain::Write(const QString& service, const QString& key, 
 {
     if (mUnavailable || !QCoreApplication::instance())
         return false;
+    ++Changes(service, key);
     const auto write = [&] {
         auto* job = new QKeychain::WritePasswordJob(service);
         job->setKey(key);
         job->setTextData(secret);
-        return RunJob(job, mTimeoutMs);
+        return RunJob(job, mTimeoutMs, {}, RemoveWhatTheLeftWriteStored(service, key));
     };
     // Listening before the job starts: its prompt ends while it runs.
     const PromptAnswer prompt;
@@ -382,6 +417,7 @@ bool CredentialStoreKeychain::Remove(const QString& service, const QString& key)
 {
     if (mUnavailable || !QCoreApplication::instance())
         return false;
+    ++Changes(service, key);
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
     const Outcome outcome = RunJob(job, mTimeoutMs).outcome;

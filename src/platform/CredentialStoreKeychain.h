@@ -6,7 +6,8 @@
 // Windows). QtKeychain waits for a locked or absent keyring far too long, so every job
 // gets its own time-out, run in a local event loop; it runs on while the keyring's prompt is open,
 // and once the user has answered it, until the keyring's unlock has taken effect or its bound has
-// passed. The program's end (ProgramEnd::Ask) and a close box leave the wait at once.
+// passed. The program's end (ProgramEnd::Ask) and a close box leave the wait at once; a write left
+// that way that the keyring carries out later is removed again.
 class CredentialStoreKeychain final : public CredentialStore {
   public:
     // How long the store waits, after the user has answered the keyring's prompt, for the

@@ -149,6 +149,7 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         FakeInjection unreadable = FakeInjection::HttpError(503);
         unreadable.page = "OrderServices.asmx";
         unreadable.action = "GetOrderByID";
+        unreadable.skip = 1; // the read right before the change is answered
         local.Service().Inject(unreadable);
     }
 
@@ -1007,5 +1008,117 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakPoint{"KilledAtItsSecondStep", "RequestedDeliver", true, false},
                       BreakPoint{"EndedAtItsThirdStep", "ProductionRelease", false, false}),
     [](const ::testing::TestParamInfo<BreakPoint>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace doubtsacrossruns {
+
+// A change of 4701 by this user, the program killed while one of its calls is out (the service takes
+// the call); then another workstation of the same user releases the job whole, with its mail.
+struct KilledThenReleasedElsewhere {
+    const char* name;
+    bool release;             // "Bestellen" on the page; else "Löschen" on the list's row
+    const char* propertyName; // the UpdateOrder out at the kill
+};
+
+void PrintTo(const KilledThenReleasedElsewhere& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+} // namespace doubtsacrossruns
+
+namespace {
+
+using doubtsacrossruns::KilledThenReleasedElsewhere;
+
+class ProgramKilledThenReleasedElsewhere : public ProgramDoubtsAcrossRuns,
+                                           public ::testing::WithParamInterface<KilledThenReleasedElsewhere> {
+};
+
+// The next start takes the other release for no part of its own change: it sends nothing of the
+// plan (no owed step, no mail, no cancel of a job in production, nothing over the other release's
+// values) and tells the user, by the job's number, that the job was released elsewhere meanwhile.
+TEST_P(ProgramKilledThenReleasedElsewhere, TheNextStartSendsNothingOfItsPlanAndSaysSo)
+{
+    const KilledThenReleasedElsewhere row = GetParam();
+    const QString pictures = QStringLiteral("doubts-released-elsewhere-") + QLatin1String(row.name);
+    const QString schuhe = OrderNumbered(4701).Get("OrderID");
+    const auto gate = std::make_shared<FakeGate>();
+    FakeInjection held = FakeInjection::Hold(gate);
+    held.page = "OrderServices.asmx";
+    held.action = "UpdateOrder";
+    held.paramName = "propertyName";
+    held.paramValue = QLatin1String(row.propertyName);
+    held.times = 1;
+
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(false, pictures + "-00-login"));
+    if (row.release) {
+        ASSERT_NO_FATAL_FAILURE(OpenFound("Schuhe", pictures + "-01-found"));
+        local.Service().Inject(held);
+        ASSERT_NO_FATAL_FAILURE(Release());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SelectFound("Schuhe", pictures + "-01-found"));
+        local.Service().Inject(held);
+        Click(main, 146, 15); // "Löschen"
+    }
+    ASSERT_TRUE(WaitFor([&] { return gate->Held() == 1; }, kHangMs))
+        << "the program never reached " << row.propertyName << " (hung); " << Describe();
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    local.Service().ClearInjections();
+    gate->Open(); // the service takes the call all the same
+    ASSERT_TRUE(WaitFor([&] { return local.Service().Answering() == 0; }, kHangMs)) << "the held call hung";
+    ASSERT_TRUE(InFile(schuhe)) << "the plan is in the record";
+
+    // The other workstation's whole release, as its calls leave the job.
+    const QString user = OrderNumbered(4701).Get("CreatedByID");
+    const QString otherRelease = QStringLiteral("20261217100000");
+    local.WithData([&](FakeData& d) {
+        FakeRecord* o = d.Find(d.orders, "OrderID", schuhe);
+        ASSERT_NE(o, nullptr);
+        o->Set("StrRequestedDeliver", QStringLiteral("20261231120000"));
+        o->Set("StrProductionRelease", otherRelease);
+        o->Set("ProductionReleaseByID", user);
+        o->Set("StrSighted", otherRelease);
+        o->Set("SightedByID", user);
+        o->Set("OrderStatusID", "2");
+    });
+    const FakeRecord releasedElsewhere = OrderNumbered(4701);
+
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(LogIn(true, pictures + "-02-login-remembered"));
+    const int started = mark;
+    const QStringList said = TakeWhatOpensAfterTheLogin(pictures + "-03-opened");
+    Grab(main, pictures + "-04-settled");
+    const QString words = said.join(" | ");
+    EXPECT_EQ(UpdatesOf(schuhe, started), QStringList())
+        << "sent to a job released elsewhere; told: " << words.toStdString();
+    EXPECT_EQ(MailsSince(begin), QStringList()) << "a mail for the other workstation's release";
+    EXPECT_TRUE(OrderNumbered(4701).fields == releasedElsewhere.fields)
+        << "the job is not as the other release left it";
+    EXPECT_EQ(FakeData::StatusWord(OrderNumbered(4701)), "INPROCESS");
+    EXPECT_TRUE(words.contains("inzwischen an anderer Stelle freigegeben") && words.contains("4701"))
+        << "told which job and what the service holds: " << words.toStdString();
+    EXPECT_FALSE(words.contains("erneut frei")) << words.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Refresh());
+    EXPECT_TRUE(UpdatesSince(mark).isEmpty()) << UpdatesSince(mark).join(", ").toStdString();
+    EXPECT_EQ(CountRequests("SendMail", mark), 0);
+    EXPECT_TRUE(DoubtsInFile("bergmann").isEmpty()) << "nothing left of the plan";
+    CloseBox(main);
+    EXPECT_EQ(WaitForExit(kHangMs), 0);
+    EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDoubtsAcrossRuns, ProgramKilledThenReleasedElsewhere,
+                         ::testing::Values(
+                             // the release from the page, before its commit point
+                             KilledThenReleasedElsewhere{"ReleaseKilledAtRequestedDeliver", true,
+                                                         "RequestedDeliver"},
+                             // "Löschen" on the list's row, the service storing its time
+                             KilledThenReleasedElsewhere{"CancelKilledAtStorno", false, "Storno"}),
+                         [](const ::testing::TestParamInfo<KilledThenReleasedElsewhere>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/CredentialStoreKeychain.h"
 #include "support/KeyringThatAsks.h"
+#include "support/RemovedKeyringItems.h"
 #include "support/StandInPrompter.h"
 #include "support/StoppedKeyring.h"
 
@@ -40,11 +41,9 @@ class ProgramKeyringWait : public RunningProgram {
         ASSERT_TRUE(store.Remove(service, "UserPassword"));
     }
 
-    // Logs in with "save login" ticked, the keyring locked, and answers its prompt; the keyring is
-    // locked again before the program hears that the prompt was answered (it is stopped meanwhile),
-    // so that its write after the answer is refused and the store waits for the unlock. Returns
-    // once the program has settled into that wait.
-    void LogInUntilTheStoreWaitsForTheUnlock(const QString& pictures)
+    // Logs in with "save login" ticked, the keyring locked: returns once the keyring's prompt is on
+    // the screen, open past the store's own limit.
+    void LogInUntilTheKeyringAsks(const QString& pictures)
     {
         StartProgram();
         const Window login = WaitForLogin(pictures + "-00-login");
@@ -65,24 +64,38 @@ class ProgramKeyringWait : public RunningProgram {
         // store's own limit, which the store then waits beyond, as for any open prompt.
         QTest::qWait(kStoreLimitMs + 1000);
         ExpectOnly({kLogin, kMain});
+    }
 
-        const auto pid = pid_t(driven->processId());
-        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        struct Continued {
-            pid_t pid;
-            ~Continued() { ::kill(pid, SIGCONT); }
-        } continued{pid};
+    // As LogInUntilTheKeyringAsks, and answers the prompt; the keyring is locked again before the
+    // program hears that the prompt was answered (it is stopped meanwhile), so that its write after
+    // the answer is refused and the store waits for the unlock. Returns once the program has
+    // settled into that wait.
+    void LogInUntilTheStoreWaitsForTheUnlock(const QString& pictures)
+    {
+        ASSERT_NO_FATAL_FAILURE(LogInUntilTheKeyringAsks(pictures));
+        Stopped stopped(driven->processId());
+        ASSERT_TRUE(stopped.IsStopped());
         prompter.Answer(KeyringThatAsks::Password());
         ASSERT_TRUE(WaitFor([] { return KeyringThatAsks::Unlocked(); }, kHangMs))
             << "the keyring never unlocked with the answered password";
         ASSERT_TRUE(KeyringThatAsks::LockNow());
         ASSERT_FALSE(KeyringThatAsks::Unlocked());
-        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        ASSERT_TRUE(stopped.Resume());
         Settle();
         Grab(main, pictures + "-01-waiting");
         // Nothing said yet: the store has not given up.
         ExpectOnly({kLogin, kMain});
         EXPECT_FALSE(prompter.Prompting()) << "the keyring asked again";
+    }
+
+    // The user answers the keyring's prompt that is still on the screen (nothing can take it away:
+    // the keyring aborts when its open unlock prompt is dismissed).
+    void AnswerThePromptLeftOpen()
+    {
+        EXPECT_TRUE(prompter.Prompting()) << "the keyring's prompt went";
+        prompter.Answer(KeyringThatAsks::Password());
+        ASSERT_TRUE(WaitFor([] { return KeyringThatAsks::Unlocked(); }, kHangMs))
+            << "the keyring never unlocked with the answered password";
     }
 
     // After the program has ended: the keyring holds no password of its login.
@@ -137,6 +150,49 @@ TEST_F(ProgramKeyringWait, TheCloseBoxDuringTheWaitForTheKeyringsUnlockEndsItAnd
     EXPECT_TRUE(
         said.contains("Das Passwort konnte nicht im Anmeldedatenspeicher des Systems abgelegt werden."))
         << "the login says why the password was not kept: " << said.toStdString();
+    Keys({"Return"});
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "the close box's close never came; " << Describe();
+    ExpectNotKept();
+}
+
+// The program's end (SIGTERM) while the keyring's prompt is open: the program ends soon, and the
+// prompt answered after it keeps no password.
+TEST_F(ProgramKeyringWait, SIGTERMWhileTheKeyringsPromptIsOpenEndsTheProgramAndKeepsNoPassword)
+{
+    const KeyringThatAsks locked(KeyringThatAsks::Why::Locked);
+    ASSERT_TRUE(locked.Asks());
+    ASSERT_NO_FATAL_FAILURE(LogInUntilTheKeyringAsks("keyring-prompt-sigterm"));
+
+    ASSERT_EQ(::kill(pid_t(driven->processId()), SIGTERM), 0);
+    EXPECT_TRUE(WaitFor([&] { return driven->state() == QProcess::NotRunning; }, kEndMs))
+        << "the program still ran " << kEndMs << " ms after SIGTERM; " << Describe();
+    AnswerThePromptLeftOpen();
+    EXPECT_EQ(WaitForExit(kHangMs), 0) << "the program ends in order";
+    ExpectNotKept();
+}
+
+// The main window's close box while the keyring's prompt is open: the login says that the password
+// was not kept; the prompt, answered then, keeps none, and the close box's close ends the program.
+TEST_F(ProgramKeyringWait, TheCloseBoxWhileTheKeyringsPromptIsOpenKeepsNoPasswordOnceItIsAnswered)
+{
+    const KeyringThatAsks locked(KeyringThatAsks::Why::Locked);
+    ASSERT_TRUE(locked.Asks());
+    ASSERT_NO_FATAL_FAILURE(LogInUntilTheKeyringAsks("keyring-prompt-closebox"));
+
+    CloseBox(main);
+    Window box;
+    const QString said = WaitForMessage({kLogin, kMain}, &box);
+    ASSERT_FALSE(said.isEmpty()) << "nothing was said after the close box; " << Describe();
+    Grab(box, "keyring-prompt-closebox-01-not-kept");
+    EXPECT_TRUE(
+        said.contains("Das Passwort konnte nicht im Anmeldedatenspeicher des Systems abgelegt werden."))
+        << "the login says why the password was not kept: " << said.toStdString();
+    // The keyring stores the password once the prompt is answered; the program removes it again
+    // before the user has read the message.
+    const RemovedKeyringItems removed;
+    AnswerThePromptLeftOpen();
+    EXPECT_TRUE(WaitFor([&] { return removed.Count() > 0; }, kHangMs))
+        << "the password that the keyring stored after \"not kept\" was never removed";
     Keys({"Return"});
     EXPECT_EQ(WaitForExit(kHangMs), 0) << "the close box's close never came; " << Describe();
     ExpectNotKept();

@@ -376,7 +376,8 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
         EXPECT_FALSE(box.id.isEmpty()) << "no message: the release hung; " << Describe();
         EXPECT_TRUE(said.contains("Fehler: ") && said.contains("127.0.0.1"))
             << "the message names the connection: " << said.toStdString() << "; " << Describe();
-        EXPECT_TRUE(said.contains("Es wurde nichts gespeichert oder gesendet.")) << said.toStdString();
+        // The job is read right before the release: that read names what was not sent.
+        EXPECT_TRUE(said.contains("daher wurde nichts gesendet")) << said.toStdString();
         EXPECT_FALSE(said.contains("Uhrzeit")) << "no clock is blamed: " << said.toStdString();
         if (!box.id.isEmpty()) {
             Grab(box, "faults-05b-release-service-gone");

@@ -696,10 +696,15 @@ bool RunningProgram::PasswordShown(const QImage& login)
 
 bool RunningProgram::LoginReady(const QImage& login)
 {
-    // The caption "Login" in the middle of the button (65, 264, 170 x 22).
+    // The caption "Login" in the middle of the button (65, 264, 170 x 22), dark on the button's
+    // light face: a window that the program has not painted yet shows what the screen held there
+    // (black on a bare display), which is no caption.
+    int dark = 0, light = 0;
     for (int y = 267; y < 283; ++y)
-        for (int x = 110; x < 190; ++x)
-            if (qGray(login.pixel(x, y)) < 96)
-                return true;
-    return false;
+        for (int x = 110; x < 190; ++x) {
+            const int grey = qGray(login.pixel(x, y));
+            dark += grey < 96 ? 1 : 0;
+            light += grey > 200 ? 1 : 0;
+        }
+    return dark > 0 && light > 16 * 80 / 2;
 }

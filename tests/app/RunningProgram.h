@@ -12,10 +12,12 @@
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <sys/types.h>
 
 // The sizes the login and the main window open at.
 inline const QSize kLogin(300, 331);
@@ -74,6 +76,27 @@ class RunningProgram : public ::testing::Test {
     // (it is stopped until then), as on a busy machine: what that step waits for must not be
     // met by what the screen showed before the program had handled the input.
     void ReadInputLate();
+    // The program stopped (SIGSTOP) until Resume or the end of this object, as on a machine that
+    // does not run it for a while: it reads nothing and paints nothing.
+    class Stopped {
+      public:
+        explicit Stopped(qint64 pid) : mPid(pid) { mStopped = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0; }
+        ~Stopped() { Resume(); }
+        Stopped(const Stopped&) = delete;
+        Stopped& operator=(const Stopped&) = delete;
+        bool IsStopped() const { return mStopped; }
+        // True when the program runs again.
+        bool Resume()
+        {
+            if (mStopped)
+                mStopped = ::kill(pid_t(mPid), SIGCONT) != 0;
+            return !mStopped;
+        }
+
+      private:
+        qint64 mPid;
+        bool mStopped = false;
+    };
     // Waits for the login window and for the end of the start-up check that runs with it shown:
     // the window looks ready (see LoginReady) and has the keyboard. Only then do keys typed
     // reach its fields, and only then has the check's last call come back: a quiet look (Settle)
@@ -182,8 +205,9 @@ class RunningProgram : public ::testing::Test {
     // Whether the login window's password field shows a password (its dots, or their selection),
     // not its empty field's hint.
     static bool PasswordShown(const QImage& login);
-    // Whether the login window looks ready for input: its Login button's caption is drawn dark,
-    // as enabled text is (grey while the start-up check runs).
+    // Whether the login window looks ready for input: its Login button's caption is drawn dark on
+    // the button's light face, as enabled text is (grey while the start-up check runs; a window
+    // not painted yet shows no face).
     static bool LoginReady(const QImage& login);
 
     // The window of the last click and its InputTime before it, until Settle has seen the

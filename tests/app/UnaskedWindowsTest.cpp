@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest-spi.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -1707,6 +1708,88 @@ TEST_F(UnaskedWindows, ALetterComposedWhileTheProgramIsHeldUpIsTimedByItsKeys)
     vt::test::DeliverQueuedInput();
     EXPECT_EQ(address->text().toStdString(), "á") << "the composed letter after a pause stayed out";
 }
+
+// A window that the program opens by itself, modal, over the window the user types in, with a field
+// that has the focus and a default button after it. Nothing typed on as it opens reaches it; once
+// the typing has moved into it after a pause, a blank typed into the field is text, as a letter
+// is, and Return typed on after it presses nothing. A blank on the button (Tab moved there) stays a
+// button key: typed on at the letters' pace it presses nothing, after a pause of its own it presses
+// the button.
+struct TypedIntoAWindowThatOpenedByItself {
+    const char* name;
+    const char* typed;             // a burst after the pause; '\t' is Tab, '\n' Return
+    const char* afterAnotherPause; // typed after a pause of its own; "" none
+    const char* field;             // what the field holds then
+    int pressed;                   // how often the button was pressed
+};
+
+void PrintTo(const TypedIntoAWindowThatOpenedByItself& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const TypedIntoAWindowThatOpenedByItself kTypedIntoAWindowThatOpenedByItself[] = {
+    {"ABlankBetweenWordsInTheField", "Cafe Arger cao", "", "Cafe Arger cao", 0},
+    {"ABlankFirstInTheFieldThenReturn", " ab\n", "", " ab", 0},
+    {"ABlankOnTheButtonTypedOn", "ab\t ", "", "ab", 0},
+    {"ABlankOnTheButtonAfterAPauseOfItsOwn", "ab\t", " ", "ab", 1},
+};
+
+class TypedAfterAPause : public UnaskedWindows,
+                         public ::testing::WithParamInterface<TypedIntoAWindowThatOpenedByItself> {};
+
+TEST_P(TypedAfterAPause, ABlankIsTextInAFieldAndAButtonKeyOnAButton)
+{
+    const TypedIntoAWindowThatOpenedByItself& row = GetParam();
+    vt::test::DrivenClock clock;
+    QWidget typing;
+    auto* login = new QLineEdit(&typing);
+    typing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
+    login->setFocus();
+    QDialog unasked;
+    unasked.setWindowTitle(QStringLiteral("Opened by itself"));
+    unasked.setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(&unasked);
+    auto* address = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("Apply"));
+    layout->addWidget(address);
+    layout->addWidget(button);
+    int pressed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+    ByTheProgram([&] { unasked.show(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &unasked; }, kHangMs))
+        << "the window that opened by itself never held the keyboard (its modality blocks the other)";
+    address->setFocus();
+
+    const auto typeKeys = [](const char* keys) {
+        for (const char* c = keys; *c; ++c) {
+            if (*c == '\n')
+                Key(Qt::Key_Return);
+            else if (*c == '\t')
+                Key(Qt::Key_Tab);
+            else
+                Type(QString(QLatin1Char(*c)));
+        }
+    };
+    typeKeys("x y\n");
+    ASSERT_EQ(address->text().toStdString(), "") << "keys typed on went into the field";
+    ASSERT_EQ(pressed, 0) << "a key typed on pressed the button";
+    PauseToRead();
+    typeKeys(row.typed);
+    if (*row.afterAnotherPause) {
+        PauseToRead();
+        typeKeys(row.afterAnotherPause);
+    }
+    EXPECT_EQ(address->text().toStdString(), row.field);
+    EXPECT_EQ(pressed, row.pressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, TypedAfterAPause,
+                         ::testing::ValuesIn(kTypedIntoAWindowThatOpenedByItself),
+                         [](const ::testing::TestParamInfo<TypedIntoAWindowThatOpenedByItself>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The user's own Check for Updates, from the proxy window's menu, answers while the user types
 // for the proxy window: a name, Tab, a password and Return at a slow typist's steady pace, or a

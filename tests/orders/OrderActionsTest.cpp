@@ -47,6 +47,7 @@ class OrderActionsTest : public ::testing::Test {
         for (const auto& [field, text] : a.allowedFixture)
             order->Field(field)->SetValue(text);
         order->Field(a.timeField)->SetValue(kOldTime);
+        services.order->Holds(*order);
         return order;
     }
 
@@ -75,6 +76,7 @@ TEST_F(OrderActionsTest, StatusMovesWithTheAction)
 
     auto proofed = Allowed(kActions[1]);
     proofed->Field(F::SellerCheckedByID)->SetValue(kUserB);
+    services.order->Holds(*proofed);
     UseBaseCustomer(InHouse());
     EXPECT_EQ(proofed->Status(), QStringLiteral("PROOFED"));
     ASSERT_TRUE(proofed->ProductionFinish()); // a proofed order finishes like a ready one
@@ -115,6 +117,7 @@ TEST_F(OrderActionsTest, WrongStatusChangesAndSendsNothing)
         auto order = MakeOrder();
         for (const auto& [field, text] : c.values)
             order->Field(field)->SetValue(text);
+        services.order->Holds(*order);
         const QString before = order->ObjectToXML(QStringLiteral("order")).toString();
         EXPECT_FALSE(((*order).*c.run)()) << c.what;
         EXPECT_EQ(order->ObjectToXML(QStringLiteral("order")).toString(), before) << c.what;

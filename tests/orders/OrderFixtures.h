@@ -10,6 +10,7 @@
 #include "model/ModelGlobals.h"
 #include "model/OrderOperationResponse.h"
 #include "model/OrderStatus.h"
+#include "model/Property_.h"
 #include "model/User.h"
 #include "orders/Order.h"
 #include "services/WebServicesStartup.h"
@@ -125,7 +126,22 @@ class FakeOrderService : public wsOrderService {
         updates.append({orderID, propertyName, propertyValue});
         if (whileSending)
             whileSending();
-        return index != failUpdate;
+        if (index == failUpdate)
+            return false;
+        // The service's own copy holds what it took.
+        if (const OrderPtr held = orders.value(orderID))
+            if (Property_* field = held->FieldSentAs(propertyName))
+                field->SetValue(propertyValue);
+        return true;
+    }
+    // The service holds the order as it is now (its own copy: later changes of the order are the
+    // window's, not the service's).
+    void Holds(const Order& order)
+    {
+        auto copy = std::make_shared<Order>();
+        copy->TakeHeld(order);
+        copy->OrderID()->SetValue(order.OrderID()->Value());
+        orders.insert(order.OrderID()->Text(), copy);
     }
 };
 

@@ -84,6 +84,37 @@ class PlanAheadOfCalls : public OrderDoubtsFixture {
             OrderDoubts::Resume(service, QStringLiteral("bergmann"));
         }
     }
+
+    // Runs the release with the record held by another program from the moment the gated call is
+    // out until the release has returned.
+    ReleaseSequence::Outcome RunHeldFrom(const OrderPtr& page, const Release& r,
+                                         const std::shared_ptr<FakeGate>& gate)
+    {
+        ReleaseSequence::Outcome outcome;
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "another-program");
+            holder.setDatabaseName(path);
+            EXPECT_TRUE(holder.open());
+            QSqlQuery hold(holder);
+            bool holding = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (gate->Held() > 0 && !holding) {
+                    holding = hold.exec("BEGIN IMMEDIATE");
+                    gate->Open();
+                }
+            });
+            poll.start(5);
+            outcome = Run(page, r);
+            poll.stop();
+            EXPECT_TRUE(holding) << "the record was held while the release ran";
+            hold.exec("ROLLBACK");
+            hold.finish();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase("another-program");
+        return outcome;
+    }
 };
 
 TEST_F(PlanAheadOfCalls, AReleaseBrokenOffAtAnyCallIsFinishedOrUndoneOnceAtTheNextStart)
@@ -244,29 +275,7 @@ TEST_F(PlanAheadOfCalls, ALostReleaseWhoseRecordIsBusyAtItsEndIsStillFinishedOnc
     HeldCalls held;
     const std::shared_ptr<FakeGate> gate =
         held.Next(Service(), "GetOrderByID", FakeInjection::HttpError(503));
-    ReleaseSequence::Outcome outcome;
-    {
-        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "another-program");
-        holder.setDatabaseName(path);
-        ASSERT_TRUE(holder.open());
-        QSqlQuery hold(holder);
-        bool holding = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (gate->Held() > 0 && !holding) {
-                holding = hold.exec("BEGIN IMMEDIATE");
-                gate->Open();
-            }
-        });
-        poll.start(5);
-        outcome = Run(page, r);
-        poll.stop();
-        EXPECT_TRUE(holding) << "the record was held while the release ended";
-        hold.exec("ROLLBACK");
-        hold.finish();
-        holder.close();
-    }
-    QSqlDatabase::removeDatabase("another-program");
+    const ReleaseSequence::Outcome outcome = RunHeldFrom(page, r, gate);
     EXPECT_TRUE(outcome.unknown);
     EXPECT_TRUE(MailsSent().isEmpty());
     Service().ClearInjections();
@@ -307,6 +316,9 @@ TEST_F(PlanAheadOfCalls, AGarbledRecordThatCannotBeSetAsideIsNamedNotTheService)
     EXPECT_FALSE(decision.go) << "the record that would settle the job cannot be read";
     EXPECT_TRUE(decision.told.text.contains("lässt sich nicht lesen")) << decision.told.text.toStdString();
     EXPECT_FALSE(decision.told.text.contains("vom Dienst")) << decision.told.text.toStdString();
+    // The record's cause in the user's language, not in its own.
+    EXPECT_TRUE(decision.told.text.contains(": nicht lesbar")) << decision.told.text.toStdString();
+    EXPECT_FALSE(decision.told.text.contains("not readable")) << decision.told.text.toStdString();
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "nothing sent";
     EXPECT_TRUE(Requests("GetOrderByID").isEmpty()) << "the service is not asked";
     OrderDoubts::Reset();
@@ -381,6 +393,460 @@ TEST_F(PlanAheadOfCalls, AMarkOnItsWayStandsForItsOwnCallOnly)
     EXPECT_EQ(WebServices::OrderService()->LastOutcome().heldBack, CallOutcome::HeldBack::RecordNotWritable);
     EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "sent though the record could not keep it";
     OrderDoubts::Reset();
+}
+
+// What another workstation of the same user (or a colleague) does to a job while this program is
+// away: the service's data changed directly, as that other client's calls leave it.
+enum class Elsewhere { Nothing, Release, Cancel, NewDate, Finish };
+
+class ActOnWhatTheServiceHolds : public PlanAheadOfCalls {
+  protected:
+    static constexpr const char* kOtherRelease = "20261217100000";
+    static constexpr const char* kOtherDate = "20261231120000";
+
+    void Happen(const QString& id, Elsewhere what)
+    {
+        local->WithData([&](FakeData& d) {
+            FakeRecord* o = d.Find(d.orders, "OrderID", id);
+            ASSERT_TRUE(o);
+            switch (what) {
+            case Elsewhere::Nothing:
+                break;
+            case Elsewhere::Release:
+                o->Set("StrRequestedDeliver", kOtherDate);
+                o->Set("StrProductionRelease", kOtherRelease);
+                o->Set("ProductionReleaseByID", kBergmannUser);
+                o->Set("StrSighted", kOtherRelease);
+                o->Set("SightedByID", kBergmannUser);
+                break;
+            case Elsewhere::Cancel:
+                o->Set("StrStorno", kOtherRelease);
+                o->Set("StornoByID", kBergmannUser);
+                break;
+            case Elsewhere::NewDate:
+                o->Set("StrRequestedDeliver", kOtherDate);
+                break;
+            case Elsewhere::Finish:
+                o->Set("StrProductionFinish", kOtherRelease);
+                o->Set("ProductionFinishByID", kBergmannUser);
+                break;
+            }
+        });
+    }
+    QString Held(const QString& id, const char* field)
+    {
+        QString value;
+        local->WithData([&](FakeData& d) { value = d.Find(d.orders, "OrderID", id)->Get(field); });
+        return value;
+    }
+};
+
+// A release broken off (ended or killed) before and at its commit point, and the job changed
+// elsewhere before the next start: the next start sends nothing that the state read does not take
+// (no second mail, no value over another change's), and the user reads what the service holds.
+TEST_F(ActOnWhatTheServiceHolds, ARecoveryTakesNoOtherChangeForItsOwn)
+{
+    struct Cut {
+        const char* property;
+        bool committed;
+    };
+    const Cut cuts[] = {{"Express", false},
+                        {"RequestedDeliver", false},
+                        {"ProductionRelease", false},
+                        {"ProductionReleaseBy", true}};
+    struct Then {
+        Elsewhere what;
+        const char* name;
+        const char* words; // what the user reads at the next start; "" where the release goes on
+    };
+    const Then thens[] = {
+        {Elsewhere::Release, "released elsewhere", "inzwischen an anderer Stelle freigegeben"},
+        {Elsewhere::Cancel, "cancelled elsewhere", "inzwischen an anderer Stelle gelöscht"},
+        {Elsewhere::Finish, "finished elsewhere", "inzwischen an anderer Stelle abgeschlossen"},
+        {Elsewhere::NewDate, "a new date elsewhere", nullptr},
+    };
+    for (const bool kill : {false, true})
+        for (const Cut& cut : cuts)
+            for (const Then& then : thens) {
+                SCOPED_TRACE(std::string(kill ? "killed at " : "ended at ") + cut.property + ", then " +
+                             then.name);
+                NewProgram("bergmann");
+                const QString id = CopyOrder();
+                const OrderPtr page = Page(id);
+                ASSERT_TRUE(page);
+                const Release r = ReleaseOf(page);
+                FakeInjection at;
+                at.action = "UpdateOrder";
+                at.paramName = "propertyName";
+                at.paramValue = cut.property;
+                ASSERT_NO_FATAL_FAILURE(BreakOffAt(page, r, at, kill));
+                ASSERT_NO_FATAL_FAILURE(Happen(id, then.what));
+                const QString dateThere = Held(id, "StrRequestedDeliver");
+
+                messages.shown.clear();
+                NewProgram("bergmann");
+                ASSERT_NO_FATAL_FAILURE(ReadList());
+                const QStringList sent = UpdatesSent(id);
+                if (then.words) {
+                    EXPECT_EQ(sent, QStringList()) << "nothing goes to a job another change moved on";
+                    EXPECT_EQ(MailsSent(), QStringList()) << "no second mail";
+                    EXPECT_TRUE(Told().contains(then.words)) << Told().toStdString();
+                    EXPECT_TRUE(Told().contains(page->Number()->Text())) << "the job is named";
+                    EXPECT_FALSE(Told().contains("erneut frei")) << Told().toStdString();
+                } else if (cut.committed) {
+                    // Its own release is held: what follows it goes once, and the other date stays.
+                    EXPECT_EQ(sent, QStringList({"Sighted=20261217090000", "SightedBy=" + kBergmannUser}));
+                    EXPECT_EQ(MailsSent().size(), 1);
+                } else {
+                    // Still new: what the service holds as this plan sent it goes back, never over the
+                    // other date.
+                    for (const QString& s : sent)
+                        EXPECT_FALSE(s.startsWith("RequestedDeliver=")) << s.toStdString();
+                    EXPECT_EQ(MailsSent(), QStringList());
+                    EXPECT_TRUE(Told().contains("wurde nicht freigegeben")) << Told().toStdString();
+                }
+                if (then.what != Elsewhere::Nothing && then.what != Elsewhere::NewDate) {
+                    EXPECT_EQ(Held(id, "StrRequestedDeliver"), dateThere) << "no value over another change's";
+                }
+                if (then.what == Elsewhere::Release) {
+                    EXPECT_EQ(Held(id, "StrProductionRelease"), kOtherRelease);
+                    EXPECT_EQ(Held(id, "StrSighted"), kOtherRelease)
+                        << "its sighting stays the other release's";
+                }
+                EXPECT_TRUE(PlanAheadOfCalls::Held().isEmpty()) << "nothing left of the plan";
+            }
+}
+
+// A cancel whose time the service stored while the program ended or was killed, and the job then
+// released elsewhere: the next start does not cancel a job in production.
+TEST_F(ActOnWhatTheServiceHolds, ARecoveryDoesNotCancelAJobReleasedElsewhere)
+{
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "ended");
+        NewProgram("bergmann");
+        const QString id = CopyOrder();
+        const OrderPtr page = Page(id);
+        ASSERT_TRUE(page);
+        HeldCalls held;
+        FakeInjection at;
+        at.action = "UpdateOrder";
+        at.paramName = "propertyName";
+        at.paramValue = "Storno";
+        const std::shared_ptr<FakeGate> gate = held.NextMatching(Service(), at);
+        const QString snapshot = path + QStringLiteral(".at-the-kill");
+        QFile::remove(snapshot);
+        {
+            EndAtTheGate end(gate, [&] {
+                if (kill) {
+                    EXPECT_TRUE(QFile::copy(path, snapshot));
+                }
+            });
+            page->Storno();
+            gate->Open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Service().Answering() == 0; }, 30000))
+                << "the service hung";
+        }
+        if (kill) {
+            OrderDoubts::Reset();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(snapshot, path));
+        }
+        local->WithData([&](FakeData& d) {
+            FakeRecord* o = d.Find(d.orders, "OrderID", id);
+            o->Set("StrProductionRelease", kOtherRelease);
+            o->Set("ProductionReleaseByID", kBergmannUser);
+        });
+        messages.shown.clear();
+        NewProgram("bergmann");
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        EXPECT_EQ(UpdatesSent(id), QStringList()) << "no StornoBy to a job in production";
+        EXPECT_TRUE(Held(id, "StornoByID").isEmpty() || !Order::IsSetReference(Held(id, "StornoByID")));
+        EXPECT_TRUE(Told().contains("inzwischen an anderer Stelle freigegeben")) << Told().toStdString();
+        EXPECT_TRUE(PlanAheadOfCalls::Held().isEmpty());
+    }
+}
+
+// A page or a list row read before another program changed the job: every change reads the job
+// first and sends nothing that the state read does not take; the order then shows what was read.
+TEST_F(ActOnWhatTheServiceHolds, AStalePageOrRowSendsNothingTheJobNoLongerTakes)
+{
+    struct Row {
+        const char* what;
+        Elsewhere elsewhere;
+        std::function<bool(Order&)> press; // true: the change went on
+        const char* words;
+    };
+    const Row rows[] = {
+        {"Bestellen after a release elsewhere", Elsewhere::Release,
+         [](Order& o) { return OrderDoubts::BeforeAction(o, OrderDoubts::Action::Release).go; },
+         "bereits als freigegeben"},
+        {"Löschen after a release elsewhere", Elsewhere::Release, [](Order& o) { return bool(o.Storno()); },
+         "in Bearbeitung"},
+        {"Löschen after a cancel elsewhere", Elsewhere::Cancel, [](Order& o) { return bool(o.Storno()); },
+         "bereits als gelöscht"},
+        {"a new date after a cancel elsewhere", Elsewhere::Cancel,
+         [](Order& o) { return OrderDoubts::BeforeAction(o, OrderDoubts::Action::DeliveryDate).go; },
+         "gelöscht"},
+        {"Ändern after a release elsewhere", Elsewhere::Release,
+         [](Order& o) { return OrderDoubts::BeforeAction(o, OrderDoubts::Action::Edit, {"Info"}).go; },
+         "freigegeben"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        NewProgram("bergmann");
+        const QString id = CopyOrder();
+        const OrderPtr page = Page(id);
+        ASSERT_TRUE(page);
+        ASSERT_NO_FATAL_FAILURE(Happen(id, row.elsewhere));
+        Service().ClearLog();
+        messages.shown.clear();
+        const bool went = row.press(*page);
+        EXPECT_FALSE(went);
+        EXPECT_EQ(Requests("GetOrderByID").size(), 1) << "the job is read first";
+        EXPECT_EQ(UpdatesSent(id), QStringList()) << "nothing sent";
+        EXPECT_EQ(MailsSent(), QStringList());
+        EXPECT_NE(page->Status(), QStringLiteral("NEW")) << "the order shows what was read";
+    }
+}
+
+// A save of a field that another program changed since the page read it sends nothing; a field
+// only the other change touched is no reason to hold the save back.
+TEST_F(ActOnWhatTheServiceHolds, ASaveHoldsBackOnlyWhereItsOwnFieldChangedElsewhere)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    local->WithData([&](FakeData& d) { d.Find(d.orders, "OrderID", id)->Set("Info", "von woanders"); });
+    Service().ClearLog();
+    const OrderDoubts::Decision info = OrderDoubts::BeforeAction(*page, OrderDoubts::Action::Edit, {"Info"});
+    EXPECT_FALSE(info.go);
+    EXPECT_TRUE(info.told.text.contains("an anderer Stelle geändert")) << info.told.text.toStdString();
+    EXPECT_EQ(page->Info()->Text(), "von woanders") << "the order shows what was read";
+
+    const OrderPtr again = Page(id);
+    local->WithData([&](FakeData& d) { d.Find(d.orders, "OrderID", id)->Set("Info", "noch einmal"); });
+    const OrderDoubts::Decision name = OrderDoubts::BeforeAction(*again, OrderDoubts::Action::Edit, {"Name"});
+    EXPECT_TRUE(name.go) << name.told.text.toStdString();
+    EXPECT_EQ(again->Info()->Text(), "noch einmal") << "taken over, never sent back";
+}
+
+// The record held by another program from the moment the gated call is out: the release's next
+// mark waits its bound and stops the run while the program goes on.
+class RecordStopsARun : public PlanAheadOfCalls {
+  protected:
+    ReleaseSequence::Outcome RunHeldFrom(const OrderPtr& page, const Release& r, const QString& property)
+    {
+        HeldCalls held;
+        FakeInjection at;
+        at.action = "UpdateOrder";
+        at.paramName = "propertyName";
+        at.paramValue = property;
+        return PlanAheadOfCalls::RunHeldFrom(page, r, held.NextMatching(Service(), at));
+    }
+};
+
+// Stopped before its commit point: the words say what went and what the service keeps, never that
+// nothing was sent; the next read takes it back without telling that the program was ended.
+TEST_F(RecordStopsARun, ARunStoppedBeforeItsCommitPointSaysWhatWentAndIsUndoneAtTheNextRead)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    const Release r = ReleaseOf(page);
+    messages.shown.clear();
+    ReleaseSequence::Outcome outcome = RunHeldFrom(page, r, "RequestedDeliver");
+    EXPECT_FALSE(outcome.released);
+    EXPECT_EQ(UpdatesSent(id),
+              QStringList({"Express=" + r.steps[0].value, "RequestedDeliver=20261230160000"}));
+    const OrderHeld::Reading reading =
+        ReleaseSequence::ShowHeld(*page, *WebServices::OrderService(), r.steps, outcome);
+    const QString words = ReleaseSequence::Message(outcome, {}, FailureMessage::Step::Release,
+                                                   reading ? std::nullopt : std::optional(reading.outcome))
+                              .text;
+    EXPECT_FALSE(words.contains("Es wurde nichts gesendet")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Bereits gesendet")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Liefertermin") || words.contains("Lieferung")) << words.toStdString();
+
+    ASSERT_TRUE(Page(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UpdatesSent(id).mid(2),
+              QStringList({"RequestedDeliver=" + r.deliverBefore, "Express=" + r.expressBefore}))
+        << "taken back at the next read";
+    EXPECT_FALSE(Told().contains("beendet")) << Told().toStdString();
+    EXPECT_TRUE(Held().isEmpty());
+}
+
+// The seller mail held back by the record after the commit point: told as kept for the next read,
+// which sends it once.
+TEST_F(RecordStopsARun, AMailHeldBackIsToldAsKeptAndSentOnceAtTheNextRead)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    const Release r = ReleaseOf(page);
+    const ReleaseSequence::Outcome outcome = RunHeldFrom(page, r, "SightedBy");
+    EXPECT_TRUE(outcome.released);
+    EXPECT_EQ(MailsSent(), QStringList());
+    const QString words =
+        ReleaseSequence::Message(outcome, outcome.mail.value_or(CallOutcome::Refusal())).text;
+    EXPECT_TRUE(words.contains("vorgemerkt")) << words.toStdString();
+    EXPECT_TRUE(words.contains("hält die Liste")) << "the cause is named: " << words.toStdString();
+    EXPECT_FALSE(words.contains("konnte nicht gesendet")) << words.toStdString();
+
+    Service().ClearLog();
+    ASSERT_TRUE(Page(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MailsSent().size(), 1) << "sent once at the next read";
+    ASSERT_TRUE(Page(id));
+    EXPECT_EQ(MailsSent().size(), 1) << "and never again";
+    EXPECT_TRUE(Held().isEmpty());
+}
+
+// The read before a change fails: nothing is sent, and the words say that the job could not be read
+// right before it (for every kind of change).
+TEST_F(ActOnWhatTheServiceHolds, AChangeWhoseReadBeforeItFailsSendsNothing)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    FakeInjection unread = FakeInjection::HttpError(503);
+    unread.action = "GetOrderByID";
+    Service().Inject(unread);
+    Service().ClearLog();
+    const Order::ActionResult cancel = page->Storno();
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(cancel.Message().text.contains("direkt vor der Änderung nicht vom Dienst lesen"))
+        << cancel.Message().text.toStdString();
+    for (const OrderDoubts::Action action :
+         {OrderDoubts::Action::Release, OrderDoubts::Action::Edit, OrderDoubts::Action::DeliveryDate}) {
+        const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*page, action, {"Info"});
+        EXPECT_FALSE(decision.go);
+        EXPECT_TRUE(decision.told.text.contains("direkt vor der Änderung"))
+            << decision.told.text.toStdString();
+    }
+    EXPECT_EQ(UpdatesSent(id), QStringList());
+    Service().ClearInjections();
+}
+
+// A wizard's job is one plan from its making to its release: a run broken off during its upload (the
+// program ended, killed or logged out) is told at the next start with how many of its images
+// arrived, and nothing of it is uploaded or released then. A list read during the upload leaves it
+// to the upload; an upload whose end was told leaves nothing behind.
+TEST_F(PlanAheadOfCalls, ANewJobsUploadBrokenOffIsToldAtTheNextStart)
+{
+    enum class End { Told, Ended, Killed, LoggedOut };
+    for (const End end : {End::Told, End::Ended, End::Killed, End::LoggedOut}) {
+        SCOPED_TRACE(end == End::Told     ? "told"
+                     : end == End::Ended  ? "ended"
+                     : end == End::Killed ? "killed"
+                                          : "logged out");
+        NewProgram("bergmann");
+        auto job = std::make_shared<Order>();
+        job->CustomerID()->SetValue(kBergmann);
+        job->Name()->SetValue("Sommerkollektion");
+        job->CreatedByID()->SetValue(kBergmannUser);
+        const auto service = WebServices::OrderService();
+        const NewOrderSending::Sending sending = NewOrderSending::Send(
+            *job, [&] { return service->CreateOrder(job); }, [&] { return service->LastOutcome(); }, true);
+        ASSERT_GT(sending.number, 0);
+        OrderDoubts::ImagesToUpload(job->OrderID()->Text(), 30);
+        job->Number()->SetValue(sending.number);
+        const QString snapshot = path + QStringLiteral(".at-the-kill");
+        QFile::remove(snapshot);
+        OrderDoubts::ImageArrived(job->OrderID()->Text());
+        OrderDoubts::ImageArrived(job->OrderID()->Text());
+        messages.shown.clear();
+        ASSERT_NO_FATAL_FAILURE(ReadList()); // the list read again while the images go up
+        EXPECT_EQ(Told(), QString()) << "the upload's own plan is left to it";
+        switch (end) {
+        case End::Told:
+            OrderDoubts::UploadsEnded(job->OrderID()->Text(), true);
+            break;
+        case End::Ended:
+            OrderDoubts::UploadsEnded(job->OrderID()->Text(), false);
+            break;
+        case End::Killed:
+            ASSERT_TRUE(QFile::copy(path, snapshot));
+            OrderDoubts::Reset();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(snapshot, path));
+            break;
+        case End::LoggedOut:
+            break; // the next login follows without the upload's end
+        }
+        messages.shown.clear();
+        NewProgram("bergmann");
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        if (end == End::Told) {
+            EXPECT_EQ(Told(), QString());
+        } else {
+            EXPECT_TRUE(Told().contains("2 von 30 Bildern")) << Told().toStdString();
+            EXPECT_TRUE(Told().contains("nicht freigegeben")) << Told().toStdString();
+            EXPECT_TRUE(Told().contains(QString::number(sending.number))) << "the job is named";
+        }
+        EXPECT_TRUE(Requests("UpdateOrder").isEmpty()) << "nothing released by the recovery";
+        EXPECT_TRUE(Requests("SendMail").isEmpty());
+        EXPECT_TRUE(Held().isEmpty());
+        messages.shown.clear();
+        NewProgram("bergmann");
+        ASSERT_NO_FATAL_FAILURE(ReadList());
+        EXPECT_EQ(Told(), QString()) << "told once";
+    }
+}
+
+// A call is marked on its way by a write of the record itself, also where nothing of its plan
+// changes with the mark: a record that can no longer be written holds the call back.
+TEST_F(PlanAheadOfCalls, AMarkIsAWriteOfTheRecordEvenWhereThePlanDoesNotChange)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    OrderDoubts::Doubt plan;
+    plan.kind = OrderDoubts::Kind::Update;
+    plan.orderID = id;
+    plan.customerID = kBergmann;
+    plan.decisive = {{"Info", "eilig"}};
+    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    ASSERT_TRUE(begun.Kept());
+    LockedEntry locked(path);
+    if (!locked.Ready())
+        GTEST_SKIP() << "the record cannot be made unwritable here";
+    const std::optional<CallOutcome> heldBack = OrderDoubts::OnItsWay(begun.entry, "Info");
+    ASSERT_TRUE(heldBack.has_value()) << "marked on its way though the record could not keep it";
+    EXPECT_EQ(heldBack->heldBack, CallOutcome::HeldBack::RecordNotWritable);
+    OrderDoubts::Reset();
+}
+
+// Its own release held, a step after it set meanwhile by another change (another user sighted the
+// job): that step is not sent over it, and the rest (the mail) goes once.
+TEST_F(ActOnWhatTheServiceHolds, AnOwedStepSetElsewhereIsNotSentOverIt)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    const Release r = ReleaseOf(page);
+    FakeInjection at;
+    at.action = "UpdateOrder";
+    at.paramName = "propertyName";
+    at.paramValue = "ProductionReleaseBy";
+    ASSERT_NO_FATAL_FAILURE(BreakOffAt(page, r, at, true));
+    const QString otherUser = QStringLiteral("0c0c0c0c-0000-4000-8000-00000000cc01");
+    local->WithData([&](FakeData& d) {
+        FakeRecord* o = d.Find(d.orders, "OrderID", id);
+        o->Set("StrSighted", kOtherRelease);
+        o->Set("SightedByID", otherUser);
+    });
+    messages.shown.clear();
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(UpdatesSent(id), QStringList()) << "the other sighting stays";
+    EXPECT_EQ(MailsSent().size(), 1) << "its own release's mail, once";
+    EXPECT_EQ(Held(id, "SightedByID").toLower(), otherUser.toLower());
+    EXPECT_TRUE(PlanAheadOfCalls::Held().isEmpty());
 }
 
 } // namespace

@@ -290,6 +290,115 @@ TEST_F(KeyringWithPrompter, TheProgramsEndAndACloseBoxLeaveTheStoresWait)
     }
 }
 
+// The program's end or a close box leaves the store's wait while the keyring's prompt is open: the
+// store says "not kept". The prompt stays on the screen (the keyring aborts when an open unlock
+// prompt is dismissed), and the user answers it then, or did in the same moment: the keyring
+// stores the password all the same, and the store removes it again. What the store said is what
+// the keyring holds.
+TEST_F(KeyringWithPrompter, APromptAnsweredAsTheStoresWaitIsLeftKeepsNoPassword)
+{
+    enum class By { End, CloseBox };
+    enum class Answered { Afterwards, InTheSameMoment };
+    const struct Case {
+        const char* name;
+        By by;
+        Answered answered;
+    } cases[] = {
+        {"the end, the prompt answered afterwards", By::End, Answered::Afterwards},
+        {"the close box, the prompt answered afterwards", By::CloseBox, Answered::Afterwards},
+        {"the end, the prompt answered in the same moment", By::End, Answered::InTheSameMoment},
+        {"the close box, the prompt answered in the same moment", By::CloseBox, Answered::InTheSameMoment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramEnd::ForgetAsk();
+        const int shownBefore = prompter.Shown();
+        {
+            const KeyringThatAsks locked(KeyringThatAsks::Why::Locked);
+            ASSERT_TRUE(locked.Asks());
+            QWindow window;
+            window.resize(100, 100);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            CredentialStoreKeychain quick(kLimitMs, kNeverMs);
+            bool written = true;
+            const bool left = WriteWhile(
+                quick,
+                [&] {
+                    if (!prompter.Prompting())
+                        return false;
+                    if (c.answered == Answered::InTheSameMoment)
+                        prompter.Answer(KeyringThatAsks::Password());
+                    if (c.by == By::End)
+                        ProgramEnd::Ask();
+                    else
+                        window.close();
+                    return true;
+                },
+                &written);
+            EXPECT_TRUE(left) << "the write ended before the end or the close box came";
+            EXPECT_FALSE(written);
+            // The user answers what is still on the screen.
+            prompter.Answer(KeyringThatAsks::Password());
+            ProgramEnd::ForgetAsk();
+            if (c.by == By::CloseBox) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kHangMs))
+                    << "the close box that left the wait was lost";
+            }
+        }
+        // The keyring unlocked again: it holds no password of the left write, once that write has
+        // ended (the store's jobs run one after another).
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return store.Read(TestService(), "prompted") == QString(); }, kHangMs))
+            << "the password was kept after the store said that it was not";
+        EXPECT_EQ(prompter.Shown() - shownBefore, 1) << "the keyring asked again";
+        EXPECT_FALSE(prompter.Prompting()) << "a prompt of the left write is on the screen";
+        if (prompter.Prompting())
+            prompter.Cancel();
+        store.Remove(TestService(), "prompted");
+    }
+}
+
+// A close box leaves the store's wait while the keyring's prompt is open, and the user keeps the
+// password at once again: the second write waits behind the first, whose prompt the user then
+// answers. The first write lands late, and its removal leaves what the later write keeps.
+TEST_F(KeyringWithPrompter, ALaterWriteKeepsItsPasswordWhenTheLeftWriteLandsLate)
+{
+    const KeyringThatAsks locked(KeyringThatAsks::Why::Locked);
+    ASSERT_TRUE(locked.Asks());
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CredentialStoreKeychain first(kLimitMs, kNeverMs);
+    bool written = true;
+    ASSERT_TRUE(WriteWhile(
+        first,
+        [&] {
+            if (!prompter.Prompting())
+                return false;
+            window.close();
+            return true;
+        },
+        &written));
+    EXPECT_FALSE(written);
+    CredentialStoreKeychain second(kLimitMs, kNeverMs);
+    ASSERT_TRUE(WriteWhile(
+        second,
+        [&] {
+            if (!prompter.Prompting())
+                return false;
+            prompter.Answer(KeyringThatAsks::Password());
+            return true;
+        },
+        &written));
+    EXPECT_TRUE(written) << "the later write was not kept";
+    EXPECT_EQ(store.Read(TestService(), "prompted"), QString("value"))
+        << "the left write's removal took the password that the later write kept";
+    EXPECT_EQ(prompter.Shown(), 1);
+    store.Remove(TestService(), "prompted");
+}
+
 // A keyring that does not answer, with the prompter on the bus but no prompt on the screen (a
 // GNOME desktop whose keyring hangs): the store gives up at its limit, so the windows take input
 // again, while the keyring is still silent.

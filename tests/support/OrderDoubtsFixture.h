@@ -33,6 +33,8 @@ class OrderDoubtsFixture : public wsServiceFixture {
     }
     void TearDown() override
     {
+        // What the test's record told once its wait ended goes to this test's dialog, not the next one's.
+        QCoreApplication::processEvents();
         OrderDoubts::Reset(); // this program ends while its profile is still there
         WebServices::SetUserService(nullptr);
         WebServices::SetOrderService(nullptr);

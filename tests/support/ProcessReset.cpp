@@ -37,6 +37,9 @@ void ResetProcessState()
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProcessState::Reset();
+    // The test program's own plans, as the application owns its own.
+    static OrderDoubts::ProgramPlans plans;
+    OrderDoubts::UsePlans(&plans);
     OrderDoubts::Reset();
     ProgramEnd::ForgetAsk();
 

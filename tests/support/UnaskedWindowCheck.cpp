@@ -3,12 +3,17 @@
 #include "platform/SteadyClock.h"
 #include "support/DrivenClock.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -110,11 +115,21 @@ bool Modifier(int key)
     }
 }
 
-// Return, Escape and the blank press a window's default, cancel or focused button.
-bool ButtonKey(int key)
+// A field the user types text into.
+bool TextField(const QWidget* widget)
 {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space ||
-           key == Qt::Key_Select;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// Return, Escape and the blank press a window's default, cancel or focused button; the blank typed
+// into a text field (at: where the key goes, none where it reached no window) is a letter.
+bool ButtonKey(int key, const QWidget* at)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+           (key == Qt::Key_Space && !TextField(at)) || key == Qt::Key_Select;
 }
 
 bool TopLevel(const QWidget* widget)
@@ -134,6 +149,15 @@ QWidget* WindowOf(QObject* receiver)
             if (w->windowHandle() == handle)
                 return w;
     return nullptr;
+}
+
+// The widget that a key sent to the receiver reaches: the focus widget of a window.
+QWidget* KeyGoesTo(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget;
+    QWidget* window = WindowOf(receiver);
+    return window && window->focusWidget() ? window->focusWidget() : window;
 }
 
 class Check : public QObject {
@@ -169,7 +193,7 @@ class Check : public QObject {
         }
         if (!mDown.contains(key))
             mDown.append(key);
-        const bool button = ButtonKey(key);
+        const bool button = ButtonKey(key, nullptr);
         const qint64 at = Now();
         const bool paused = PauseBefore(button, at).paused;
         Typed({nullptr, at, paused, false, false, button});
@@ -197,7 +221,7 @@ class Check : public QObject {
             Typed(mKey);
             mKey = {};
         }
-        const bool button = ButtonKey(key);
+        const bool button = ButtonKey(key, KeyGoesTo(receiver));
         const qint64 at = TypedAt(*keyEvent);
         const Pause pause = PauseBefore(button, at);
         const bool paused = pause.paused;

@@ -92,6 +92,35 @@ const QStringList& ExpectedKeys()
         "MessageBox_PlanJob",
         "MessageBox_HeldBackRecordNotReadable",
         "MessageBox_AlreadyReleased",
+        "MessageBox_OrderNotReadBeforeChange",
+        "MessageBox_ReadAlreadyReleased",
+        "MessageBox_ReadAlreadyCancelled",
+        "MessageBox_ReadAlreadyFinished",
+        "MessageBox_ReadAlreadyProofed",
+        "MessageBox_DoneOwedSentNow",
+        "MessageBox_ChangedElsewhere",
+        "MessageBox_MovedOnReleased",
+        "MessageBox_MovedOnCancelled",
+        "MessageBox_MovedOnFinished",
+        "MessageBox_MovedOnChanged",
+        "MessageBox_WhyProgramEnds",
+        "MessageBox_WhyRecordBusy",
+        "MessageBox_WhyRecordNotWritable",
+        "MessageBox_WhyRecordNotReadable",
+        "MessageBox_WhyOtherProgramSettles",
+        "MessageBox_StoppedAfterSent",
+        "MessageBox_MailKeptForNextRead",
+        "MessageBox_NewJobUploadBrokenOff",
+        "RecordCause_HeldByAnother",
+        "RecordCause_DiskFull",
+        "RecordCause_ReadOnly",
+        "RecordCause_FolderReadOnly",
+        "RecordCause_DiskNotWritten",
+        "RecordCause_NotWritten",
+        "RecordCause_NotAFile",
+        "RecordCause_NotReadable",
+        "RecordCause_NoThread",
+        "RecordCause_JournalReadOnly",
         "MessageBox_MailUnknown",
         "MessageBox_SellerMailUnknown",
         "MessageBox_DeliveryUnknown",
@@ -384,8 +413,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 310);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 310);
+    ASSERT_EQ(ExpectedKeys().size(), 339);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 339);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -395,7 +424,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 310 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 339 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -405,7 +434,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 310);
+    ASSERT_EQ(entries.size(), 339);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -501,6 +530,9 @@ TEST(TextTable, PlaceholdersAgreeInAllLanguages)
         {"MessageBox_PlanKept", "{fields}"},
         {"MessageBox_PlanStageNotDone", "{fields}"},
         {"MessageBox_PlanNotSaved", "{fields}"},
+        {"MessageBox_ChangedElsewhere", "{fields}"},
+        {"MessageBox_WhyRecordNotWritable", "{detail}"},
+        {"MessageBox_WhyRecordNotReadable", "{detail}"},
     };
     // The question for two files of one upload names both and the server name they share.
     const QStringList sameName{"{file1}", "{file2}", "{filename}"};
@@ -777,6 +809,35 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_PlanJob",
                                    "MessageBox_HeldBackRecordNotReadable",
                                    "MessageBox_AlreadyReleased",
+                                   "MessageBox_OrderNotReadBeforeChange",
+                                   "MessageBox_ReadAlreadyReleased",
+                                   "MessageBox_ReadAlreadyCancelled",
+                                   "MessageBox_ReadAlreadyFinished",
+                                   "MessageBox_ReadAlreadyProofed",
+                                   "MessageBox_DoneOwedSentNow",
+                                   "MessageBox_ChangedElsewhere",
+                                   "MessageBox_MovedOnReleased",
+                                   "MessageBox_MovedOnCancelled",
+                                   "MessageBox_MovedOnFinished",
+                                   "MessageBox_MovedOnChanged",
+                                   "MessageBox_WhyProgramEnds",
+                                   "MessageBox_WhyRecordBusy",
+                                   "MessageBox_WhyRecordNotWritable",
+                                   "MessageBox_WhyRecordNotReadable",
+                                   "MessageBox_WhyOtherProgramSettles",
+                                   "MessageBox_StoppedAfterSent",
+                                   "MessageBox_MailKeptForNextRead",
+                                   "MessageBox_NewJobUploadBrokenOff",
+                                   "RecordCause_HeldByAnother",
+                                   "RecordCause_DiskFull",
+                                   "RecordCause_ReadOnly",
+                                   "RecordCause_FolderReadOnly",
+                                   "RecordCause_DiskNotWritten",
+                                   "RecordCause_NotWritten",
+                                   "RecordCause_NotAFile",
+                                   "RecordCause_NotReadable",
+                                   "RecordCause_NoThread",
+                                   "RecordCause_JournalReadOnly",
                                    "MessageBox_OwedUnknown",
                                    "MessageBox_NotWhileOwedOpen",
                                    "MessageBox_MailUnknown",

@@ -151,11 +151,31 @@ bool ClosesAWindow(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
-// The keys that press a button of a window (its default, its cancel or its focused one). A
-// letter presses none, so a letter that a window takes is no sign that the user reads it.
-bool PressesAButton(int key)
+// A widget that takes typed text (a field): the blank typed there is a letter of it.
+bool TakesText(const QWidget* widget)
 {
-    return ClosesAWindow(key) || key == Qt::Key_Space || key == Qt::Key_Select;
+    return widget && widget->isEnabled() && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+// The keys that press a button of a window (its default, its cancel or its focused one), typed at
+// the widget `at` (the focus widget they go to; none: a key that reached no window). A letter
+// presses none, so a letter that a window takes is no sign that the user reads it; nor does the
+// blank typed into a field.
+bool PressesAButton(int key, const QWidget* at)
+{
+    return ClosesAWindow(key) || (key == Qt::Key_Space && !TakesText(at)) || key == Qt::Key_Select;
+}
+
+// The widget that a key sent to the receiver (a window or a widget of it) goes to.
+QWidget* KeyTarget(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget;
+    if (auto* handle = qobject_cast<QWindow*>(receiver))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w->focusWidget() ? w->focusWidget() : w;
+    return nullptr;
 }
 
 // The key as the window system would deliver it to the window.
@@ -444,9 +464,10 @@ class Guard : public QObject {
         return mLastKeyAt < 0 ? std::numeric_limits<qint64>::max() : std::max<qint64>(at - mLastKeyAt, 0);
     }
 
-    // The one rule of a pause: the key typed at `at` comes after a pause clearly longer than the
-    // rhythm of the keys before it. Between two keys, their own moments count.
-    bool Paused(int key, qint64 at) const { return PausedAfter(key, SinceLastKey(at), at); }
+    // The one rule of a pause: the key typed at `at` (a button key or not) comes after a pause
+    // clearly longer than the rhythm of the keys before it. Between two keys, their own moments
+    // count.
+    bool Paused(bool button, qint64 at) const { return PausedAfter(button, SinceLastKey(at), at); }
     // The user's move by other means now (the window manager's switcher): no key tells when it
     // was made, so the pause runs from when the program got to the run's last key, not from when
     // it was typed (a busy moment never lengthens it).
@@ -454,12 +475,10 @@ class Guard : public QObject {
     {
         const qint64 now = Now();
         return PausedAfter(
-            Qt::Key_unknown,
-            mLastKeyHandledAt < 0 ? std::numeric_limits<qint64>::max() : now - mLastKeyHandledAt, now);
+            false, mLastKeyHandledAt < 0 ? std::numeric_limits<qint64>::max() : now - mLastKeyHandledAt, now);
     }
-    bool PausedAfter(int key, qint64 pause, qint64 at) const
+    bool PausedAfter(bool button, qint64 pause, qint64 at) const
     {
-        const bool button = PressesAButton(key);
         const qint64 least = button && !mLastPressedAButton ? kButtonAfterTypingMs : kLeastPauseMs;
         if (pause > std::max(least, kPauseTimesTheUsualGap * UsualGap()))
             return true;
@@ -474,7 +493,7 @@ class Guard : public QObject {
     // window in front; its deliveries under way.
     struct Coming {
         const QEvent* event = nullptr;
-        int key = 0;
+        bool button = false; // it presses a button where it goes
         qint64 at = -1;
         qint64 handledAt = -1;
         bool paused = false;
@@ -513,7 +532,8 @@ class Guard : public QObject {
             Typed(mKey);
         const int key = keyEvent->key();
         const qint64 at = TypedAt(*keyEvent);
-        mKey = {event, key, at, Now(), Paused(key, at), false, mMovedByTheNextKey, 1};
+        const bool button = PressesAButton(key, QApplication::focusWidget());
+        mKey = {event, button, at, Now(), Paused(button, at), false, mMovedByTheNextKey, 1};
         mMovedByTheNextKey = false;
         if (!mDown.contains(key))
             mDown.append(key);
@@ -601,7 +621,8 @@ class Guard : public QObject {
             Typed(mKey);
             mKey = {};
         }
-        Typed({nullptr, key, at, handledAt, Paused(key, at), true, false, 0, true});
+        const bool button = PressesAButton(key, nullptr);
+        Typed({nullptr, button, at, handledAt, Paused(button, at), true, false, 0, true});
     }
 
     // A release whose press never came: the window system sent the press to a window that a modal
@@ -624,7 +645,8 @@ class Guard : public QObject {
                     return;
                 }
         const qint64 at = TypedAt(event);
-        Typed({&event, event.key(), at, Now(), Paused(event.key(), at), true, false, 0, true});
+        const bool button = PressesAButton(event.key(), nullptr);
+        Typed({&event, button, at, Now(), Paused(button, at), true, false, 0, true});
     }
 
     // The key, typed after a pause, moved the typing to a window in front. The shortcut map's
@@ -657,7 +679,7 @@ class Guard : public QObject {
         const qint64 gap = SinceLastKey(key.at);
         const bool hesitation =
             !mGaps.isEmpty() && gap >= kHesitationMs && gap * 4 > UsualGap() * kHesitationQuarters;
-        if (key.heldBack && PressesAButton(key.key) && (key.paused || hesitation))
+        if (key.heldBack && key.button && (key.paused || hesitation))
             return;
         mOnlyUnseenKeysSincePause = key.pressUnseen && (key.paused || mOnlyUnseenKeysSincePause);
         if (key.moved) {
@@ -669,7 +691,7 @@ class Guard : public QObject {
         }
         mLastKeyAt = key.at;
         mLastKeyHandledAt = key.handledAt;
-        mLastPressedAButton = PressesAButton(key.key);
+        mLastPressedAButton = key.button;
         if (!key.heldBack || !mLastPressedAButton)
             mTypedAt = mLastKeyAt;
     }
@@ -699,14 +721,15 @@ class Guard : public QObject {
         // Read before the key itself counts as typing.
         const bool coming = mKey.event == event;
         const qint64 at = coming ? mKey.at : TypedAt(*event);
-        const bool paused = coming ? mKey.paused : Paused(key, at);
+        const bool button = coming ? mKey.button : PressesAButton(key, KeyTarget(watched));
+        const bool paused = coming ? mKey.paused : Paused(button, at);
         // Decided by the key's first event: the override that the shortcut map sends before the
         // press, or the press itself. A modifier alone moves nowhere.
         if ((event->type() == QEvent::ShortcutOverride || press) && !IsModifier(key) && paused) {
             if (Entry* entry = EntryOf(watched); entry && !entry->taken && KeyMovesTo(*entry, at)) {
                 if (!entry->typedInto)
                     Moved(event);
-                if (PressesAButton(key))
+                if (button)
                     entry->taken = true;
                 else
                     entry->typedInto = true;
@@ -724,7 +747,7 @@ class Guard : public QObject {
         const bool types = press && !IsModifier(key);
         if (Entry* entry = EntryOf(watched); entry && !entry->taken) {
             // Typed into it after a pause: the keys that press no button go in.
-            if (entry->typedInto && !PressesAButton(key))
+            if (entry->typedInto && !button)
                 return false;
             // Typed for the window the user was in: it goes on there. Neither this window nor a
             // shortcut acts on it. Once the typing has moved here, a button key typed on at the
@@ -738,6 +761,8 @@ class Guard : public QObject {
             }
             if (types && !to)
                 HeldBack(event);
+            if (to && coming) // it goes where the window left has its focus
+                mKey.button = PressesAButton(key, to->focusWidget());
             if (to)
                 SendCopy(to, *event);
             event->accept();
@@ -774,7 +799,7 @@ class Guard : public QObject {
         const qint64 at = TextTypedAt();
         // The keys that compose it (a dead key) reach no window: where only such keys came since
         // a pause, the text comes after that pause.
-        const bool paused = Paused(Qt::Key_unknown, at) || mOnlyUnseenKeysSincePause;
+        const bool paused = Paused(false, at) || mOnlyUnseenKeysSincePause;
         mOnlyUnseenKeysSincePause = false;
         for (Entry& e : mEntries)
             e.keySinceOpening = true;

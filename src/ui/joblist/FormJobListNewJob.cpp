@@ -13,6 +13,7 @@
 #include "model/OrderLookup.h"
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 #include "orders/OrderHeld.h"
 #include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
@@ -246,6 +247,8 @@ void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
     if (order) {
         const QPointer<FormJobList> self(this);
         const FailureMessage::Told failure = skipRelease ? LeftUnreleased(*order, upload) : Release(*order);
+        // The upload's end is told now (or a release's plan took over): the new job's plan ends.
+        OrderDoubts::UploadsEnded(order->OrderID()->Text(), true);
         if (!self)
             return;
         m_JobListPanel1->OrderListBox1()->InsertNewOrderOnce(order);
@@ -332,6 +335,8 @@ FailureMessage::Told FormJobList::Release(Order& order)
     order.StrProductionRelease()->SetValue(releaseText);
     order.ProductionReleaseByID()->SetValue(releaseBy);
 
+    // The release's own plan takes over from the new job's.
+    OrderDoubts::UploadsEnded(order.OrderID()->Text(), true);
     ReleaseSequence::Outcome outcome =
         ReleaseSequence::Run(*service, *service, order, steps, SellerMail::LetterOf(order, *base, false));
     if (!outcome.released) {

@@ -465,26 +465,27 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     const QList<OrderDoubts::Update> planned = {
         {QStringLiteral("RequestedDeliver"), date, deliverBeforeText}};
     const OrderDoubts::Begun begun = OrderDoubts::BeginEdit(*order, planned);
-    std::optional<CallOutcome> heldBack =
-        begun.Kept() ? OrderDoubts::FieldOnItsWay(begun.entry, planned, 0) : std::optional(begun.heldBack);
-    bool sent =
-        !heldBack && service->UpdateOrder(order->OrderID()->Text(), QStringLiteral("RequestedDeliver"), date);
-    const CallOutcome update = heldBack ? *heldBack : service->LastOutcome();
+    // The date goes through the plan's runner, as a save's fields do.
+    const OrderDoubts::FieldsRun run = begun.Kept()
+                                           ? OrderDoubts::RunFields(begun.entry, *order, planned)
+                                           : OrderDoubts::FieldsRun{{}, 0, begun.heldBack, std::nullopt};
+    const bool sent = run.failed < 0;
+    const CallOutcome update = run.cause;
     std::optional<OrderDoubts::Update> open;
     std::optional<CallOutcome> notReadAgain;
     if (!sent) {
         order->StrRequestedDeliver()->SetValue(deliverBefore);
         order->StrExpress()->SetValue(expressBefore);
-        // A call that may have reached the service is settled by the order read again: a date it
-        // holds as sent was sent.
-        if (update.MayHaveArrived()) {
-            const OrderHeld::Reading reading = OrderHeld::Show(*order, {order->StrRequestedDeliver()});
-            if (!reading)
+        // A call that may have reached the service was read again by the runner: the service does
+        // not hold the date, or what it holds is not known.
+        if (update.MayHaveArrived() && update.heldBack == CallOutcome::HeldBack::No) {
+            const OrderHeld::Reading reading =
+                run.read ? OrderHeld::ShowFrom({order->StrRequestedDeliver()}, *run.read)
+                         : OrderHeld::Reading{false, CallOutcome::Refusal()};
+            if (!reading) {
                 notReadAgain = reading.outcome;
-            if (!reading)
                 open = planned[0];
-            else
-                sent = order->StrRequestedDeliver()->Text() == date;
+            }
         }
     }
     if (begun.Kept())
@@ -508,14 +509,14 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
 bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order)
 {
     const QPointer<JobListPanel> self(this);
+    // The job as the service holds it now decides, not the row read earlier.
     const OrderDoubts::Decision decision =
         OrderDoubts::BeforeAction(*order, OrderDoubts::Action::DeliveryDate);
-    if (!decision.settled)
-        return true;
     if (!self)
         return false;
-    m_OrderListBox1->Order_Update(order);
-    // Unknown, or no longer in production: nothing is sent. Otherwise what the settled change owed
+    if (decision.shown)
+        m_OrderListBox1->Order_Update(order);
+    // Not read, or no longer in production: nothing is sent. Otherwise what a settled change owed
     // and could not do, and the date may still be chosen.
     FailureMessage::Inform(decision.told);
     return self && decision.go;

@@ -471,12 +471,15 @@ void OrderDetailPanel::ShowNotTaken(const CallOutcome& cause)
 // After a finish or proof that was not done: what the service kept of it is on the page.
 void OrderDetailPanel::ShowNotDone(const OrderPtr& order, const ::Order::ActionResult& result)
 {
-    if (!result.kept.isEmpty()) {
+    if (!result.kept.isEmpty() || result.noLonger) {
         const QPointer<OrderDetailPanel> self(this);
         emit OrderUpdated(order);
         if (!self)
             return;
-        if (mOrder == order)
+        // Read again in another state (done or moved on elsewhere): set up as when it is opened.
+        if (mOrder == order && result.noLonger)
+            INIT(order, mParentForm);
+        else if (mOrder == order)
             SwitchStatus();
     }
     FailureMessage::Inform(result.Message());
@@ -509,15 +512,16 @@ void OrderDetailPanel::OrderSave()
     }
     if (!mOrder->IsPersistend())
         SaveNew();
-    else if (ChangeAllowedAfterRead())
+    else
         SaveChanged();
 }
 
-bool OrderDetailPanel::ChangeAllowedAfterRead()
+bool OrderDetailPanel::ChangeAllowedAfterRead(const QStringList& sending)
 {
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this);
-    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Edit);
+    const OrderDoubts::Decision decision =
+        OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Edit, sending);
     if (decision.go) {
         FailureMessage::Inform(decision.told);
         return self && mOrder == order;
@@ -555,25 +559,42 @@ void OrderDetailPanel::SaveChanged()
         {"Composing", order->StrComposing(), flag(m_cbComposing->isChecked()), m_cbComposing},
         {"Vectorization", order->StrVectorization(), flag(m_cbVectorizing->isChecked()), m_cbVectorizing},
     };
-    QList<OrderDetailRules::FieldValue> fields;
-    for (const Row& r : rows) {
-        // Flags compare as flags ("T" and "t" are both set).
-        const bool isFlag =
-            r.property != order->Name() && r.property != order->Info() && r.property != order->Quantity();
-        QString stored = isFlag
-                             ? flag(r.property->Text().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
-                             : r.property->Text();
-        if (r.property == order->Info())
-            stored = OrderDetailRules::AsInfoFieldShowsIt(stored);
-        fields.append({QString::fromLatin1(r.name), stored, r.edited});
-    }
+    // The fields the input changes, against what the order holds.
+    const auto changedNow = [&] {
+        QList<OrderDetailRules::FieldValue> fields;
+        for (const Row& r : rows) {
+            // Flags compare as flags ("T" and "t" are both set).
+            const bool isFlag =
+                r.property != order->Name() && r.property != order->Info() && r.property != order->Quantity();
+            QString stored =
+                isFlag ? flag(r.property->Text().compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
+                       : r.property->Text();
+            if (r.property == order->Info())
+                stored = OrderDetailRules::AsInfoFieldShowsIt(stored);
+            fields.append({QString::fromLatin1(r.name), stored, r.edited});
+        }
+        return OrderDetailRules::ChangedFields(fields);
+    };
     const auto service = WebServices::OrderService();
-    const QList<OrderDetailRules::FieldUpdate> updates = OrderDetailRules::ChangedFields(fields);
+    QStringList sending;
+    for (const OrderDetailRules::FieldUpdate& update : changedNow())
+        sending.append(update.propertyName);
+    // The job as the service holds it now decides; the fields only another change touched since the
+    // page read it are taken over, and never sent back.
+    const QPointer<OrderDetailPanel> alive(this);
+    if (!ChangeAllowedAfterRead(sending) || !alive)
+        return;
+    // Against the order as read: only what the user changed and the service does not hold yet.
+    QList<OrderDetailRules::FieldUpdate> updates;
     QList<Property_*> changed;
-    for (const OrderDetailRules::FieldUpdate& update : updates)
+    for (const OrderDetailRules::FieldUpdate& update : changedNow()) {
+        if (!sending.contains(update.propertyName))
+            continue;
+        updates.append(update);
         for (const Row& r : rows)
             if (update.propertyName == QLatin1String(r.name))
                 changed.append(r.property);
+    }
     // The plan is in the record before its first field goes: each field with the text sent and the
     // text it replaces, in order.
     QList<OrderDoubts::Update> planned;
@@ -605,24 +626,18 @@ void OrderDetailPanel::SaveChanged()
         }
         planEnd.entry = begun.entry;
     }
-    QStringList taken;
-    for (qsizetype i = 0; i < updates.size(); ++i) {
-        Property_* property = changed[i];
-        const QVariant before = property->Value();
-        property->SetValue(updates[i].value);
-        const QString sentText = property->Text();
-        const std::optional<CallOutcome> heldBack =
-            service ? OrderDoubts::FieldOnItsWay(planEnd.entry, planned, i) : std::nullopt;
-        const bool sent = !heldBack && service &&
-                          service->UpdateOrder(order->OrderID()->Text(), updates[i].propertyName, sentText);
-        if (sent) {
-            taken.append(updates[i].propertyName);
-            continue;
-        }
-        property->SetValue(before);
-        const CallOutcome cause = heldBack  ? *heldBack
-                                  : service ? service->LastOutcome()
-                                            : CallOutcome::Refusal();
+    // The fields go through the plan's runner, each its own commit point.
+    const OrderDoubts::FieldsRun run =
+        service && !planned.isEmpty()
+            ? OrderDoubts::RunFields(planEnd.entry, *order, planned)
+            : OrderDoubts::FieldsRun{{}, planned.isEmpty() ? -1 : 0, CallOutcome::Refusal(), std::nullopt};
+    const QStringList taken = run.taken;
+    const qsizetype end = run.failed < 0 ? updates.size() : run.failed;
+    for (qsizetype i = 0; i < end; ++i)
+        changed[i]->SetValue(updates[i].value); // the order shows what the service took
+    if (run.failed >= 0) {
+        const qsizetype i = run.failed;
+        const CallOutcome cause = run.cause;
         if (cause.heldBack == CallOutcome::HeldBack::ProgramEnds) {
             // The user does not see this end: the next start tells which fields were not saved.
             planEnd.told = false;
@@ -635,17 +650,13 @@ void OrderDetailPanel::SaveChanged()
             ShowNotTaken(cause);
             return;
         }
-        // Part of the change is (or may be) on the service: the order is read again.
+        // Part of the change is (or may be) on the service: the order shows what it holds (the
+        // runner's read after a lost answer, or one read now).
         const QPointer<OrderDetailPanel> self(this);
-        const OrderHeld::Reading reading = OrderHeld::Show(*order, changed);
+        const OrderHeld::Reading reading =
+            run.read ? OrderHeld::ShowFrom(changed, *run.read) : OrderHeld::Show(*order, changed);
         if (!self)
             return;
-        // The call that broke off may have been done before its answer was lost: a value the
-        // service holds as sent, it took, and the save goes on with the rest.
-        if (reading && property->Text() == sentText) {
-            taken.append(updates[i].propertyName);
-            continue;
-        }
         emit OrderUpdated(order);
         if (!self)
             return;
@@ -814,30 +825,27 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const OrderPtr order = mOrder;
     const QPointer<OrderDetailPanel> self(this); // the main window may go while a call waits
     const auto service = WebServices::OrderService();
-    // An earlier change whose end is not known is asked of the service first: nothing is sent
-    // again before it is known.
+    // The job as the service holds it now decides (an earlier change whose end is not known is
+    // settled by the same read): nothing goes to a job released, cancelled or finished meanwhile.
     const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Release);
     if (!self)
         return ReleaseEnd::Stopped;
     message = decision.told;
-    // The service holds it released: that release went through, and what followed it (the steps
-    // after it, the seller mail) went out with the read.
+    if (decision.Unknown())
+        return ReleaseEnd::Stopped;
+    // Released before this press (here, by its earlier release, or elsewhere): nothing more is sent,
+    // and the page shows the state read.
     if (decision.done) {
-        // Released before this press (another program settled the last release, say): nothing was
-        // sent now, and the user reads why the delivery window did not open.
-        const bool sentNow =
-            decision.settled && (!decision.settled->sent.isEmpty() || decision.settled->mail);
-        if (message.text.isEmpty() && !sentNow)
+        if (message.text.isEmpty())
             message = {TextDictionary::ForDisplay(Globals::Text("MessageBox_AlreadyReleased"))
                            .arg(order->Number()->Text(), order->Name()->Text()),
                        MessageBoxRequest::Icon::Information};
         return ReleaseEnd::Released;
     }
-    // Cancelled or finished meanwhile: nothing is sent, and the page shows the state read.
-    if (decision.settled && !decision.Unknown() && !decision.go)
-        return ReleaseEnd::NoLonger;
+    // Cancelled or finished meanwhile, or a settlement to be told first: nothing is sent, and the
+    // page shows what was read.
     if (!decision.go || !message.text.isEmpty())
-        return ReleaseEnd::Stopped;
+        return ReleaseEnd::NoLonger;
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
         return ReleaseEnd::Stopped;

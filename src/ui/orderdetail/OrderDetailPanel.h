@@ -91,7 +91,7 @@ class OrderDetailPanel : public QWidget {
     void SaveChanged();
     // Before a change of a saved order: an earlier change whose end is not known is read first and
     // the page follows what the service holds; false when the change must not be sent.
-    bool ChangeAllowedAfterRead();
+    bool ChangeAllowedAfterRead(const QStringList& sending);
     void SaveNew();
     // Writes the page's fields into the new order and sends it (number: what the service
     // answered); false, told, when the service's time could not be had and nothing was sent.

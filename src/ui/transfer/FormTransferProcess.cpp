@@ -2,6 +2,8 @@
 
 #include "common/RuntimeException.h"
 #include "model/FileClass.h"
+#include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 #include "platform/EventPump.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -11,6 +13,7 @@
 #include "transfer/TransferStatus.h"
 #include "ui/common/FormSupport.h"
 #include "ui/common/ModalWindowSlot.h"
+#include "ui/joblist/FormJobList.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -287,6 +290,10 @@ void FormTransferProcess::ShowFinishedItem(const TransferFile& item)
         item.Status() != TransferModule::enumTransferStatus::Completed || !item.File())
         return;
     item.File()->Size()->SetValue(QFileInfo(item.File()->LocalFileRef()).size());
+    // A new job's plan counts its images that arrived, for the next start to tell if the run breaks off.
+    if (mJobWizzardUpload)
+        if (const OrderPtr job = FormJobList::Instance() ? FormJobList::Instance()->WizzardOrder() : nullptr)
+            OrderDoubts::ImageArrived(job->OrderID()->Text());
     CheckUploadFile(item.File());
 }
 

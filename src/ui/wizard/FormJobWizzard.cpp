@@ -12,6 +12,7 @@
 #include "orders/NewJobOrder.h"
 #include "orders/Order.h"
 #include "orders/OrderDetailRules.h"
+#include "orders/OrderDoubts.h"
 #include "platform/DarkMode.h"
 #include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
@@ -500,8 +501,9 @@ bool FormJobWizzard::CreateOrder()
     order->StrCreated()->SetValue(CustomDateTime(*now).ToDBDateTimeString());
     order->CreatedByID()->SetValue(base->UserID()->Text());
 
+    // The job's plan goes on with the upload of its images, until its release or its end is told.
     const NewOrderSending::Sending sending = NewOrderSending::Send(
-        *order, [&] { return service->CreateOrder(order); }, [&] { return service->LastOutcome(); });
+        *order, [&] { return service->CreateOrder(order); }, [&] { return service->LastOutcome(); }, true);
     const int number = sending.number;
     if (!self)
         return true;
@@ -546,6 +548,8 @@ bool FormJobWizzard::CreateOrder()
         return true;
     }
     BuildUploadList(folder);
+    // The job's plan knows how many images go up, for the next start to tell if the upload breaks off.
+    OrderDoubts::ImagesToUpload(order->OrderID()->Text(), int(mFiles.size()));
     return true;
 }
 

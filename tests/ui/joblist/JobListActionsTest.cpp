@@ -256,8 +256,9 @@ TEST_F(DeliveryChange, ADateThatCannotBeSentLeavesRowAndDetailsAtTheOldDateAndSa
     EXPECT_EQ(order->StrRequestedDeliver()->Text(), stored);
     ASSERT_EQ(List()->SelectedOrder(), order);
     EXPECT_EQ(List()->CellText(RowOf("4711"), 5), rowBefore);
-    EXPECT_EQ(Panel()->stJobDetailValue(5)->text(), detailBefore)
-        << "the details show the date the row shows";
+    // The read before the date also names who released it; the date stays the one the row shows.
+    EXPECT_TRUE(Panel()->stJobDetailValue(5)->text().startsWith(detailBefore))
+        << "the details show the date the row shows: " << Panel()->stJobDetailValue(5)->text().toStdString();
     ASSERT_EQ(dialogs.shown.size(), 1);
     // The cause first, then what it means here.
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error: ")) &&
@@ -382,7 +383,8 @@ TEST_F(DeliveryChange, ADateWhoseAnswerIsLostIsReadBack)
         Service().ClearInjections();
         EXPECT_EQ(answer.shown, 1);
         EXPECT_EQ(Requests("UpdateOrder").size(), 1);
-        EXPECT_EQ(Requests("GetOrderByID").size(), 1) << "the order was read again";
+        // The read right before the date, and the read back after its lost answer.
+        EXPECT_EQ(Requests("GetOrderByID").size(), 2) << "the order was read again";
         QString held;
         WithData([&](FakeData& d) {
             held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));

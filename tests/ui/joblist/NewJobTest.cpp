@@ -717,7 +717,11 @@ TEST_F(NewJob, AReleaseStepWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
         EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID"));
         EXPECT_EQ(UpdateNames().toStdString(), "Sighted SightedBy") << "the release is not sent again";
         EXPECT_EQ(Mails().size(), 1);
-        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+        // The press did not release it again; the user reads what it finished of the earlier one.
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("war bereits freigegeben")) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains("die Mail an den Verkäufer"))
+            << messages.shown[0].text.toStdString();
         EXPECT_EQ(order->Status(), "INPROCESS");
     }
 }

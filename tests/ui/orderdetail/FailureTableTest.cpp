@@ -88,6 +88,21 @@ class FailureTable : public WithFileService<JobListFixture> {
         WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
         return value;
     }
+    // The order's reads before the change's first UpdateOrder (the read right before a change) and
+    // after it (the read again after a cut).
+    std::pair<int, int> ReadsAroundTheChange()
+    {
+        int before = 0;
+        int after = 0;
+        bool sent = false;
+        for (const FakeLogEntry& e : Service().Log()) {
+            if (e.action == QLatin1String("UpdateOrder"))
+                sent = true;
+            else if (e.action == QLatin1String("GetOrderByID"))
+                ++(sent ? after : before);
+        }
+        return {before, after};
+    }
     QStringList UpdateNames()
     {
         QStringList out;
@@ -287,9 +302,11 @@ class FailureTable : public WithFileService<JobListFixture> {
         lost.paramName = QStringLiteral("propertyName");
         lost.paramValue = QStringLiteral("ProductionReleaseBy");
         Service().Inject(lost);
-        AnswerWith(Answer::Gateway503, "GetOrderByID");
+        // The read right before the release goes through; the read after its cut fails.
+        AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
         Click(Detail()->pbOrder());
         Restore();
+        ASSERT_TRUE(UpdateNames().endsWith(QStringLiteral("ProductionReleaseBy"))) << "cut at its last step";
         ASSERT_EQ(messages.shown.size(), 1) << "not known whether released";
         EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
         messages.shown.clear();
@@ -318,6 +335,10 @@ const QString kStandAsHeld = QStringLiteral("Der Auftrag zeigt den Stand des Die
 const QString kNotReadAgain = QStringLiteral(
     "Der Auftrag ließ sich danach nicht neu vom Dienst lesen: Was von ihm angezeigt wird, ist womöglich "
     "nicht der Stand des Dienstes. Bitte prüfen Sie ihn später erneut.");
+// The words after the cause where the read right before a change fails: nothing was sent.
+const QString kNotReadBefore =
+    QStringLiteral("Der Auftrag ließ sich direkt vor der Änderung nicht vom Dienst lesen, daher wurde nichts "
+                   "gesendet. Bitte versuchen Sie es später erneut.");
 // After a save of which the service took nothing, the edit keeps what was typed.
 const QString kInputKept =
     QStringLiteral("Ihre Eingaben bleiben erhalten, damit Sie es erneut versuchen können.");
@@ -336,16 +357,20 @@ TEST_F(FailureTable, AChangedFieldOfASavedOrder)
         AnswerWith(way.answer, "UpdateOrder");
         Click(Detail()->pbSave());
         Restore();
+        // With no service the read right before the save fails: nothing is sent.
+        const bool noService = way.answer == Answer::NoService;
         // A call cut off after it went out may have been stored: the page asks the service.
         const bool mayHaveArrived =
             way.answer == Answer::Dropped || way.answer == Answer::Nothing || way.answer == Answer::NotSoap;
-        EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), mayHaveArrived ? 1 : 0);
+        EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(noService ? 0 : 1, mayHaveArrived ? 1 : 0));
+        EXPECT_EQ(Requests(QStringLiteral("UpdateOrder")).size(), noService ? 0 : 1);
         // The edit keeps the input for another try: the page does not show the service's state.
         ExpectTold(messages,
                    Cause(way.answer) + '\n' +
-                       (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.")
-                                            : QStringLiteral("Die Änderung wurde nicht gespeichert.")) +
-                       '\n' + kInputKept);
+                       (noService ? kNotReadBefore
+                        : IsFault(way.answer)
+                            ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n") + kInputKept
+                            : QStringLiteral("Die Änderung wurde nicht gespeichert.\n") + kInputKept));
         EXPECT_EQ(order->Name()->Text(), name);
         EXPECT_EQ(Stored(order, "Name"), name);
         EXPECT_EQ(Detail()->efName()->text(), QStringLiteral("Renamed")) << "the input stays";
@@ -608,8 +633,9 @@ TEST_F(FailureTable, TheJobListsFinishAndDeleteCutOffAfterTheirTime)
     }
 }
 
-// The service's time is the first call of a first save and of a release: it fails, and nothing
-// is saved or sent. Told by its cause, never as a clock of the service that is wrong.
+// The service's time is the first call of a first save and of a release (after the read of the job
+// right before it): it fails, and nothing is saved or sent. Told by its cause, never as a clock of
+// the service that is wrong. With no service, a release's read of its job fails first.
 TEST_F(FailureTable, TheFirstCallOfAFirstSaveAndOfARelease)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -635,11 +661,16 @@ TEST_F(FailureTable, TheFirstCallOfAFirstSaveAndOfARelease)
             const QString nothing =
                 QStringLiteral("Es wurde nichts gespeichert oder gesendet. Bitte versuchen Sie "
                                "es erneut.");
-            ExpectTold(messages, Cause(way.answer) + '\n' +
-                                     (IsFault(way.answer)
-                                          ? QStringLiteral("Der Dienst hat seine Uhrzeit nicht geliefert.\n")
-                                          : QString()) +
-                                     nothing);
+            ExpectTold(messages,
+                       Cause(way.answer) + '\n' +
+                           (release && way.answer == Answer::NoService ? kNotReadBefore
+                            : IsFault(way.answer)
+                                ? QStringLiteral("Der Dienst hat seine Uhrzeit nicht geliefert.\n") + nothing
+                                : nothing));
+            if (release && way.answer != Answer::NoService) {
+                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
+                    << "the job read before its time";
+            }
             EXPECT_EQ(calendar.shown, 0);
             EXPECT_TRUE(Requests(QStringLiteral("UpdateOrder")).isEmpty());
             EXPECT_TRUE(Requests(QStringLiteral("CreateOrder")).isEmpty());
@@ -851,8 +882,8 @@ TEST_F(FailureTable, ASaveWhoseAnswerIsLostAfterTheServiceStoredIt)
                               cut.changed.indexOf(name) < failing ? typed[name] : before[name]);
                 }
                 if (!fails) {
-                    EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1)
-                        << "the page read the order again";
+                    EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                        << "the page read the order before the save and again after the cut";
                     EXPECT_TRUE(messages.shown.isEmpty()) << "the service holds the whole change";
                     EXPECT_EQ(Detail()->OrderStatus(), 4) << "saved: the page has left the edit";
                     continue;
@@ -910,7 +941,8 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseAnswerIsLostAfterTheServiceStoredIt)
                               QStringList({QLatin1String(site.timeName), QLatin1String(site.userName)}));
                 }
                 ASSERT_EQ(UpdateNames().size(), 2);
-                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                    << "the order was read before the action and again after the cut";
                 EXPECT_TRUE(Order::IsSetReference(Stored(order, site.userField)));
                 EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
                 EXPECT_EQ(order->Status(), QLatin1String(site.status));
@@ -948,7 +980,10 @@ TEST_F(FailureTable, AFinishOrDeleteWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             Service().Inject(lost);
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = QStringLiteral("GetOrderByID");
-            Service().Inject(read);
+            // The read right before the change goes through; the read after its cut fails.
+            FakeInjection readAfterTheCut = read;
+            readAfterTheCut.skip = 1;
+            Service().Inject(readAfterTheCut);
             PressStage(site);
             ASSERT_EQ(messages.shown.size(), 1);
             const QString storedTime = Stored(order, site.timeField);
@@ -1047,7 +1082,10 @@ TEST_F(FailureTable, AnEditWhoseEndIsNotKnownIsReadBeforeItIsSentAgain)
             Service().Inject(lost);
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = QStringLiteral("GetOrderByID");
-            Service().Inject(read);
+            // The read right before the change goes through; the read after its cut fails.
+            FakeInjection readAfterTheCut = read;
+            readAfterTheCut.skip = 1;
+            Service().Inject(readAfterTheCut);
             Click(Detail()->pbSave());
             ASSERT_EQ(UpdateNames(), changed.mid(0, cutAt + 1)) << "nothing sent after the cut";
             const QString lostAnswer = Cause(Answer::Dropped) + '\n';
@@ -1135,7 +1173,8 @@ TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
             Restore();
             ASSERT_EQ(calendar.shown, 1);
             EXPECT_EQ(UpdateNames(), released) << "each step once, nothing sent back";
-            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+            EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                << "the order was read before the release and again after the cut";
             EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             EXPECT_NE(Stored(order, "StrRequestedDeliver"), deliver) << "the service stored the new date";
@@ -1165,8 +1204,9 @@ TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
 // it is released is not known. Nothing is sent back or sent after it, and the mail waits. The next
 // "Bestellen" first reads the order: while that fails it says so and sends nothing; once the
 // service answers and holds the job released, that release went through: the seller is mailed
-// once and the page follows the state, with nothing sent again. Cut at a middle step, the next
-// press finds the job new and releases it as usual.
+// once, the user reads that the earlier release arrived and what went now, and the page shows the
+// job released, with nothing sent again. Cut at a middle step, the next press finds the job new and
+// releases it as usual.
 TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
 {
     LogInAs(QStringLiteral("bergmann"));
@@ -1191,7 +1231,10 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
         Service().Inject(lost);
         FakeInjection read = FakeInjection::HttpError(503);
         read.action = QStringLiteral("GetOrderByID");
-        Service().Inject(read);
+        // The read right before the change goes through; the read after its cut fails.
+        FakeInjection readAfterTheCut = read;
+        readAfterTheCut.skip = 1;
+        Service().Inject(readAfterTheCut);
         Click(Detail()->pbOrder());
         QStringList sent = {"Express", "RequestedDeliver", "ProductionRelease"};
         if (last)
@@ -1226,16 +1269,30 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
         Click(Detail()->bbOrder());
         ASSERT_FALSE(Requests(QStringLiteral("GetOrderByID")).isEmpty());
         EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
-        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
         EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
         EXPECT_EQ(order->Status(), QStringLiteral("INPROCESS"));
         EXPECT_TRUE(Order::IsSetReference(Stored(order, "ProductionReleaseByID")));
-        EXPECT_FALSE(OnDetailPage()) << "released: the list, as after any release";
         if (last) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(
+                messages.shown[0].text,
+                QStringLiteral("Der Auftrag %1 „%2“ war bereits freigegeben: Seine frühere Freigabe ist "
+                               "angekommen. Gesendet wurde nur, was seine letzte Änderung noch "
+                               "schuldete: Status, die Mail an den Verkäufer.")
+                    .arg(order->Number()->Text(), order->Name()->Text()));
+            EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Information);
             EXPECT_EQ(UpdateNames(), QStringList({"Sighted", "SightedBy"}))
                 << "the release is not sent again; the steps that follow it go out once";
             EXPECT_EQ(calendar.shown, 1);
+            // The page shows the job as the service holds it: in production, nothing to order.
+            EXPECT_TRUE(OnDetailPage());
+            EXPECT_EQ(Detail()->OrderStatus(), 5);
+            for (QPushButton* button : {Detail()->pbOrder(), Detail()->bbOrder()})
+                EXPECT_FALSE(!button->isHidden() && button->isEnabled()) << "offered again";
+            Click(Detail()->pbBack());
         } else {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            EXPECT_FALSE(OnDetailPage()) << "released: the list, as after any release";
             // The service does not hold the release's commit point: the delivery date that the broken
             // release left there is sent back first (the release time has no value before it that
             // the service takes), then the new release goes.
@@ -1361,7 +1418,8 @@ TEST_F(FailureTable, AReleaseLeftUnknownIsSettledByWhateverReadsTheOrderNext)
 // What a release left unknown still owes depends on the customer: the sighting where its jobs are
 // sighted at once, the list of new files for the in-house seller, nothing but the mail otherwise.
 // Settled by "Bestellen", by "Aktualisieren" or by a search, each of these goes out once, after the
-// service was seen to hold the release, and the seller is mailed once.
+// service was seen to hold the release, and the seller is mailed once. "Bestellen" tells the user
+// that the release had arrived and what went now; a list read says nothing.
 TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCustomer)
 {
     enum class Way { Order, Refresh, Search };
@@ -1371,10 +1429,32 @@ TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCus
         const char* from;    // the sample order copied
         bool sightedAtOnce;  // the copy's jobs are sighted at once
         QStringList follows; // what follows the release, in order
+        QString sentNow;     // the words after "Bestellen": the earlier release arrived, and what went now
     } kinds[] = {
-        {"a customer whose jobs are sighted at once", "bergmann", "4701", true, {"Sighted", "SightedBy"}},
-        {"a customer whose jobs are not sighted at once", "bergmann", "4701", false, {}},
-        {"the in-house seller's customer", "harbor", "4710", true, {"Sighted", "SightedBy", "NewFiles"}},
+        {"a customer whose jobs are sighted at once",
+         "bergmann",
+         "4701",
+         true,
+         {"Sighted", "SightedBy"},
+         QStringLiteral("Der Auftrag %1 „Copy %1“ war bereits freigegeben: Seine frühere Freigabe ist "
+                        "angekommen. Gesendet wurde nur, was seine letzte Änderung noch schuldete: Status, "
+                        "die Mail an den Verkäufer.")},
+        {"a customer whose jobs are not sighted at once",
+         "bergmann",
+         "4701",
+         false,
+         {},
+         QStringLiteral("Der Auftrag %1 „Copy %1“ war bereits freigegeben: Seine frühere Freigabe ist "
+                        "angekommen. Gesendet wurde nur, was seine letzte Änderung noch schuldete: die Mail "
+                        "an den Verkäufer.")},
+        {"the in-house seller's customer",
+         "harbor",
+         "4710",
+         true,
+         {"Sighted", "SightedBy", "NewFiles"},
+         QStringLiteral("The job %1 \"Copy %1\" had already been released: its earlier release went "
+                        "through. Only what its last change still owed was sent: Status, New files, the mail "
+                        "to the seller.")},
     };
     for (const auto& kind : kinds) {
         LogInAs(QLatin1String(kind.user));
@@ -1403,8 +1483,21 @@ TEST_F(FailureTable, AReleaseLeftUnknownDoesWhatFollowsAReleaseForEveryKindOfCus
             EXPECT_EQ(UpdateNames(), kind.follows) << "each once, nothing of the release sent again";
             EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
             EXPECT_EQ(calendar.shown, 1);
-            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             EXPECT_EQ(Order::IsSetReference(Stored(order, "SightedByID")), kind.sightedAtOnce);
+            if (way == Way::Order) {
+                // "Bestellen" tells what it found and sent; the page shows the job in production.
+                ASSERT_EQ(messages.shown.size(), 1);
+                EXPECT_EQ(messages.shown[0].text, kind.sentNow.arg(shownNumber));
+                EXPECT_EQ(messages.shown[0].icon, MessageBoxRequest::Icon::Information);
+                EXPECT_TRUE(OnDetailPage());
+                EXPECT_EQ(Detail()->OrderStatus(), 5);
+                for (QPushButton* button : {Detail()->pbOrder(), Detail()->bbOrder()})
+                    EXPECT_FALSE(!button->isHidden() && button->isEnabled()) << "offered again";
+                Click(Detail()->pbBack());
+            } else {
+                // A list read settles it without a word.
+                EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            }
             EXPECT_FALSE(OnDetailPage());
             const int row = RowOf(shownNumber);
             ASSERT_GE(row, 0);
@@ -1530,7 +1623,8 @@ TEST_F(FailureTable, ADeleteLeftUnknownStopsWhatTheJobReadAgainNoLongerTakes)
         lost.paramName = QStringLiteral("propertyName");
         lost.paramValue = QLatin1String(site.timeName);
         Service().Inject(lost);
-        AnswerWith(Answer::Gateway503, "GetOrderByID");
+        // The read right before the action goes through; the read after its cut fails.
+        AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
         PressStage(site);
         Restore();
         ASSERT_EQ(messages.shown.size(), 1) << "not known whether done";
@@ -1671,7 +1765,8 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             cut.paramValue = QLatin1String(kind.cutAt);
             cut.times = 1;
             Service().Inject(cut);
-            AnswerWith(Answer::Gateway503, "GetOrderByID");
+            // The read right before the release goes through; the read after its cut fails.
+            AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
             Click(Detail()->bbOrder());
             Restore();
             ExpectTold(messages, kind.told);
@@ -1870,6 +1965,7 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
             AnswerWith(way.answer, "UpdateOrder");
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = QStringLiteral("GetOrderByID");
+            read.skip = 1; // the read right before the change goes through; the read after its cut fails
             Service().Inject(read);
             PressChange(c);
             Restore();
@@ -1877,7 +1973,8 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
                                         way.answer == Answer::NotSoap;
             QString told = Cause(way.answer) + '\n';
             if (mayHaveArrived) {
-                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                    << "the order was read before the change and again after the cut";
                 told += Cause(Answer::Gateway503) + '\n' + notReadAgain;
             } else if (c.site == Site::Release) {
                 told += IsFault(way.answer)
@@ -1886,8 +1983,8 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
                             : QStringLiteral("Der Auftrag wurde nicht freigegeben; der Dienst hält ihn wie "
                                              "zuvor.\nBitte versuchen Sie es erneut.");
             } else {
-                EXPECT_TRUE(Requests(QStringLiteral("GetOrderByID")).isEmpty())
-                    << "nothing reached the service";
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 0))
+                    << "read before the change; nothing reached the service, so not read again";
                 told +=
                     (IsFault(way.answer) ? QStringLiteral("Der Dienst hat die Änderung nicht angenommen.\n")
                                          : QStringLiteral("Die Änderung wurde nicht gespeichert.\n")) +
@@ -1944,10 +2041,12 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
                                          ? FakeInjection::Raw(FakeService::ResultEnvelope("GetOrderByID", ""))
                                          : FakeInjection::HttpError(503);
                 read.action = QStringLiteral("GetOrderByID");
+                read.skip = 1; // the read right before the change goes through
                 Service().Inject(read);
                 PressChange(c);
                 Restore();
-                EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the order was read again";
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                    << "the order was read before the change and again after the cut";
                 const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
                                             way.answer == Answer::NotSoap;
                 if (c.site == Site::Release && mayHaveArrived) {

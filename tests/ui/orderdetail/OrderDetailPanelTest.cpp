@@ -470,6 +470,10 @@ TEST_F(OrderDetail, AnInfoWithOtherLineEndsIsSentOnlyWhenTheUserChangedIt)
     const OrderPtr order = Open("bergmann", "4701");
     for (const char* info : {"one\r\ntwo", "one\rtwo", "one\ntwo", "one\r\n\r\ntwo\r\n"}) {
         SCOPED_TRACE(QString::fromLatin1(info).toHtmlEscaped().toStdString());
+        // The service holds it so, as the page shows it: the save reads the job first.
+        WithData([&](FakeData& d) {
+            d.Order(order->OrderID()->Text())->Set(QStringLiteral("Info"), QLatin1String(info));
+        });
         order->Info()->SetValue(QLatin1String(info));
         Window()->JobListPanel1_ShowOrderDetail(order);
         Service().ClearLog();
@@ -824,6 +828,7 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             if (readBackFails) {
                 FakeInjection readBack = FakeInjection::HttpError(503);
                 readBack.action = QStringLiteral("GetOrderByID");
+                readBack.skip = 1; // the read right before the release goes through
                 Service().Inject(readBack);
             }
             // Two days earlier than proposed: an express date.
@@ -840,7 +845,10 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             EXPECT_EQ(messages.shown[0].text,
                       Faulted(DisplayedText("MessageBox_ReleaseNotPutBack").replace("{fields}", c.kept)));
             EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
-            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 1) << "the page read the order again";
+            ASSERT_FALSE(Service().Log().isEmpty());
+            EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 2)
+                << "the page read the order before the release and again after it";
 
             // The page and the list show what the service holds, the values it kept included.
             const QString heldDelivery = Stored(shown, "StrRequestedDeliver");
@@ -1227,7 +1235,9 @@ TEST_F(OrderDetail, ARefusedFinishIsShownAndTheOrderStays)
 // How the service answered a change decides what the message names: only the service's own
 // refusal (a fault) says that the change was not taken; an answer that never came, a
 // gateway's error and a page that is not the service's answer name the connection, with the
-// warning icon. Each change of the page: finish, proofed, a changed field.
+// warning icon. Each change of the page: finish, proofed, a changed field. Where no service
+// answers, the read of the job right before the change fails: nothing is sent, and the user reads
+// so after the cause.
 TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusal)
 {
     const int closedPort = vt::test::FreeLoopbackPort();
@@ -1236,7 +1246,8 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
     // The words a user reads, in German (bergmann) and in English (harbor).
     struct Words {
         QString notSaved, notTaken, fault, noAnswer, gateway, notSoap;
-        QString inputKept; // after a save, instead of the page showing the service's state
+        QString inputKept;     // after a save, instead of the page showing the service's state
+        QString notReadBefore; // the job could not be read right before the change
     };
     const Words german{
         QStringLiteral(
@@ -1252,7 +1263,10 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
             "Fehler: Die Antwort von '127.0.0.1' konnte nicht gelesen werden. Bitte versuchen Sie es "
             "später erneut; wenn es wieder geschieht, wenden Sie sich bitte an Ihren "
             "Netzwerkadministrator.\n"),
-        QStringLiteral("Ihre Eingaben bleiben erhalten, damit Sie es erneut versuchen können.")};
+        QStringLiteral("Ihre Eingaben bleiben erhalten, damit Sie es erneut versuchen können."),
+        QStringLiteral(
+            "Der Auftrag ließ sich direkt vor der Änderung nicht vom Dienst lesen, daher wurde nichts "
+            "gesendet. Bitte versuchen Sie es später erneut.")};
     const Words english{
         QStringLiteral("The change was not saved.\nThe job shows what the service holds. Please try again."),
         QStringLiteral(
@@ -1264,13 +1278,15 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
         QStringLiteral(
             "Error: the answer of '127.0.0.1' could not be read. Please try again later; if it happens "
             "again, please contact your network administrator.\n"),
-        QStringLiteral("Your input is kept, so that you can try again.")};
+        QStringLiteral("Your input is kept, so that you can try again."),
+        QStringLiteral("The job could not be read from the service right before the change, so nothing was "
+                       "sent. Please try again later.")};
     const struct Case {
         const char* what;
         Answer answer;
         std::function<QString(const Words&)> says;
     } cases[] = {
-        {"no answer", Answer::None, [](const Words& w) { return w.noAnswer + w.notSaved; }},
+        {"no answer", Answer::None, [](const Words& w) { return w.noAnswer + w.notReadBefore; }},
         {"503 without an envelope", Answer::Gateway503,
          [](const Words& w) { return w.gateway + w.notSaved; }},
         {"500 with a fault", Answer::Fault500,
@@ -1349,8 +1365,8 @@ TEST_F(OrderDetail, AChangeThatDidNotReachTheServiceNamesTheConnectionNotARefusa
                 // The edit keeps the input: the page does not show the service's state.
                 const qsizetype cut = words.notSaved.indexOf(QLatin1Char('\n')) + 1;
                 words.notSaved = words.notSaved.left(cut) + words.inputKept;
-                words.notTaken = words.notTaken.left(words.notTaken.indexOf(QLatin1Char('\n')) + 1) +
-                                 words.inputKept;
+                words.notTaken =
+                    words.notTaken.left(words.notTaken.indexOf(QLatin1Char('\n')) + 1) + words.inputKept;
             }
             EXPECT_EQ(shown.text, c.says(words));
             EXPECT_EQ(shown.icon, MessageBoxRequest::Icon::Warning);
