@@ -42,26 +42,8 @@ Sending Send(const Order& order, const std::function<int()>& create,
     plan.orderID = order.OrderID()->Text();
     plan.customerID = order.CustomerID()->Text();
     plan.decisive = {{QStringLiteral("Name"), order.Name()->Text()}}; // for the words only
-    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
-    Sending sending;
-    if (!begun.Kept()) {
-        sending.outcome = begun.heldBack;
-        return sending;
-    }
-    const std::optional<CallOutcome> heldBack =
-        OrderDoubts::OnItsWay(begun.entry, QStringLiteral("CreateOrder"));
-    sending.number = heldBack ? 0 : create();
-    sending.outcome = heldBack ? *heldBack : outcome();
-    // Made, or not made for sure: nothing is left of the plan. A lost answer keeps it for the read.
-    const bool open = sending.number < 1 && sending.outcome.MayHaveArrived();
-    const bool told = sending.outcome.heldBack != CallOutcome::HeldBack::ProgramEnds;
-    // A wizard's job, made: the plan goes on with its upload.
-    const bool uploads = forUpload && sending.number > 0 && told;
-    OrderDoubts::Ended(begun.entry, told,
-                       [open, told, uploads](OrderDoubts::Doubt&) { return open || !told || uploads; });
-    if (uploads)
-        OrderDoubts::UploadsBegin(begun.entry);
-    return sending;
+    const OrderDoubts::CreationRun run = OrderDoubts::RunCreation(plan, create, outcome, forUpload);
+    return {run.number, run.outcome};
 }
 
 Known Failed(const Order& order, const CallOutcome& outcome, const ShowList& showList)

@@ -314,6 +314,18 @@ struct FieldsRun {
 };
 FieldsRun RunFields(const QString& entry, const Order& order, const QList<Update>& fields);
 
+// A new job's plan (Kind::Creation) and its one call (CreateOrder), marked on its way: create makes
+// the call and gives the job's number (less than 1: none), outcome how it ended. A plan the record
+// cannot keep sends nothing (number 0, outcome held back). Made, or not made for sure, the plan
+// ends; a lost answer keeps it for the read that shows whether the service made the job. forUpload:
+// a wizard's job, made: the plan goes on with its upload (UploadsBegin).
+struct CreationRun {
+    int number = 0;
+    CallOutcome outcome;
+};
+CreationRun RunCreation(const Doubt& plan, const std::function<int()>& create,
+                        const std::function<CallOutcome()>& outcome, bool forUpload);
+
 // Sends back, newest first, the values of the plan's calls that the service took (taken), each
 // marked on its way: a value the call did not change needs nothing, and one with no value before
 // has no form the service takes. Gives the names of those the service keeps.

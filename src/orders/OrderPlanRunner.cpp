@@ -247,6 +247,29 @@ FieldsRun RunFields(const QString& entry, const Order& order, const QList<Update
     return run;
 }
 
+CreationRun RunCreation(const Doubt& plan, const std::function<int()>& create,
+                        const std::function<CallOutcome()>& outcome, bool forUpload)
+{
+    const Begun begun = Begin(plan);
+    CreationRun run;
+    if (!begun.Kept()) {
+        run.outcome = begun.heldBack;
+        return run;
+    }
+    const std::optional<CallOutcome> heldBack = OnItsWay(begun.entry, QStringLiteral("CreateOrder"));
+    run.number = heldBack ? 0 : create();
+    run.outcome = heldBack ? *heldBack : outcome();
+    // Made, or not made for sure: nothing is left of the plan. A lost answer keeps it for the read.
+    const bool open = run.number < 1 && run.outcome.MayHaveArrived();
+    const bool told = run.outcome.heldBack != CallOutcome::HeldBack::ProgramEnds;
+    // A wizard's job, made: the plan goes on with its upload.
+    const bool uploads = forUpload && run.number > 0 && told;
+    Ended(begun.entry, told, [open, told, uploads](Doubt&) { return open || !told || uploads; });
+    if (uploads)
+        UploadsBegin(begun.entry);
+    return run;
+}
+
 Undone Undo(const QString& entry, const QString& orderID, const QList<Update>& taken)
 {
     Undone undone;
