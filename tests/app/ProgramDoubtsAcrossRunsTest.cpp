@@ -986,8 +986,8 @@ TEST_P(ProgramBrokenOffMidRelease, TheNextStartFinishesOrUndoesItOnce)
         EXPECT_FALSE(sent.contains("ProductionReleaseBy")) << sent.join(", ").toStdString();
         EXPECT_TRUE(sent.contains("RequestedDeliver")) << "sent back: " << sent.join(", ").toStdString();
         const FakeRecord now = OrderNumbered(4701);
-        EXPECT_EQ(now.Get("Express"), before.Get("Express"));
-        EXPECT_EQ(now.Get("RequestedDeliver"), before.Get("RequestedDeliver"));
+        EXPECT_EQ(now.Get("StrExpress"), before.Get("StrExpress"));
+        EXPECT_EQ(now.Get("StrRequestedDeliver"), before.Get("StrRequestedDeliver"));
         EXPECT_EQ(FakeData::StatusWord(now), FakeData::StatusWord(before));
         const QString words = said.join(' ');
         EXPECT_TRUE(words.contains("wurde nicht freigegeben") && words.contains("4701"))
