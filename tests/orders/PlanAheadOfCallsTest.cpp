@@ -3,6 +3,7 @@
 #include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
 #include "orders/ReleaseSequence.h"
+#include "support/ChangedElsewhere.h"
 #include "support/EndAtTheGate.h"
 #include "support/HeldCalls.h"
 #include "support/LockedEntry.h"
@@ -395,42 +396,17 @@ TEST_F(PlanAheadOfCalls, AMarkOnItsWayStandsForItsOwnCallOnly)
     OrderDoubts::Reset();
 }
 
-// What another workstation of the same user (or a colleague) does to a job while this program is
-// away: the service's data changed directly, as that other client's calls leave it.
-enum class Elsewhere { Nothing, Release, Cancel, NewDate, Finish };
-
 class ActOnWhatTheServiceHolds : public PlanAheadOfCalls {
   protected:
-    static constexpr const char* kOtherRelease = "20261217100000";
-    static constexpr const char* kOtherDate = "20261231120000";
+    static constexpr const char* kOtherRelease = kElsewhereTime;
+    static constexpr const char* kOtherDate = kElsewhereDate;
 
     void Happen(const QString& id, Elsewhere what)
     {
         local->WithData([&](FakeData& d) {
             FakeRecord* o = d.Find(d.orders, "OrderID", id);
             ASSERT_TRUE(o);
-            switch (what) {
-            case Elsewhere::Nothing:
-                break;
-            case Elsewhere::Release:
-                o->Set("StrRequestedDeliver", kOtherDate);
-                o->Set("StrProductionRelease", kOtherRelease);
-                o->Set("ProductionReleaseByID", kBergmannUser);
-                o->Set("StrSighted", kOtherRelease);
-                o->Set("SightedByID", kBergmannUser);
-                break;
-            case Elsewhere::Cancel:
-                o->Set("StrStorno", kOtherRelease);
-                o->Set("StornoByID", kBergmannUser);
-                break;
-            case Elsewhere::NewDate:
-                o->Set("StrRequestedDeliver", kOtherDate);
-                break;
-            case Elsewhere::Finish:
-                o->Set("StrProductionFinish", kOtherRelease);
-                o->Set("ProductionFinishByID", kBergmannUser);
-                break;
-            }
+            ChangeElsewhere(*o, what, kBergmannUser);
         });
     }
     QString Held(const QString& id, const char* field)

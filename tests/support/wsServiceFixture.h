@@ -4,7 +4,9 @@
 #include "services/WebServices.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,16 @@ template <class Base> class LocalServiceSuite : public Base {
         for (const FakeLogEntry& e : Service().Log())
             if (e.action == action)
                 out.append(e);
+        return out;
+    }
+
+    // The names of the fields that UpdateOrder was sent, in order.
+    QStringList UpdateNames()
+    {
+        static const QRegularExpression name(QStringLiteral("<(?:\\w+:)?propertyName[^>]*>([^<]*)<"));
+        QStringList out;
+        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
+            out << name.match(QString::fromUtf8(e.body)).captured(1);
         return out;
     }
 

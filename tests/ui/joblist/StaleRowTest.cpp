@@ -5,6 +5,7 @@
 
 #include "model/CustomDateTime.h"
 #include "orders/OrderDoubts.h"
+#include "support/ChangedElsewhere.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/QStringPrinter.h"
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-enum class Elsewhere { Release, Cancel, Finish };
 enum class Press { Loeschen, Ausblenden, DeliveryDate };
-
-constexpr const char* kOtherTime = "20261217100000";
-constexpr const char* kOtherDate = "20261231120000";
 
 class StaleRow : public JobListFixture {
   protected:
@@ -55,24 +52,7 @@ class StaleRow : public JobListFixture {
     {
         WithData([&](FakeData& d) {
             FakeRecord* o = d.Order(id);
-            switch (what) {
-            case Elsewhere::Release:
-                o->Set("StrRequestedDeliver", kOtherDate);
-                o->Set("StrProductionRelease", kOtherTime);
-                o->Set("ProductionReleaseByID", user);
-                o->Set("StrSighted", kOtherTime);
-                o->Set("SightedByID", user);
-                o->Set("OrderStatusID", "2");
-                break;
-            case Elsewhere::Cancel:
-                o->Set("StrStorno", kOtherTime);
-                o->Set("StornoByID", user);
-                break;
-            case Elsewhere::Finish:
-                o->Set("StrProductionFinish", kOtherTime);
-                o->Set("ProductionFinishByID", user);
-                break;
-            }
+            ChangeElsewhere(*o, what, user);
         });
     }
     QString Stored(const QString& id, const char* field)
@@ -80,14 +60,6 @@ class StaleRow : public JobListFixture {
         QString value;
         WithData([&](FakeData& d) { value = d.Order(id)->Get(QLatin1String(field)); });
         return value;
-    }
-    QStringList UpdateNames()
-    {
-        QStringList out;
-        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?propertyName[^>]*>([^<]*)<"));
-        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
-            out << re.match(QString::fromUtf8(e.body)).captured(1);
-        return out;
     }
     QString Told() const
     {
@@ -187,7 +159,7 @@ TEST_F(StaleRow, APressOnARowOfAJobMovedOnElsewhereSendsNothing)
             EXPECT_EQ(List()->RowOrder(now)->Status(), QLatin1String(row.status))
                 << "the row follows the state read";
             EXPECT_EQ(List()->CellText(now, 4),
-                      CustomDateTime(kOtherDate).AddGMTOffset().DateTimeDisplayString())
+                      CustomDateTime(kElsewhereDate).AddGMTOffset().DateTimeDisplayString())
                 << "the row shows the delivery date of the release elsewhere";
             ClickRow(now);
             EXPECT_EQ(Panel()->stJobDetailValue(1)->text(), QStringLiteral("in Bearbeitung"))

@@ -103,14 +103,6 @@ class FailureTable : public WithFileService<JobListFixture> {
         }
         return {before, after};
     }
-    QStringList UpdateNames()
-    {
-        QStringList out;
-        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?propertyName[^>]*>([^<]*)<"));
-        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
-            out << re.match(QString::fromUtf8(e.body)).captured(1);
-        return out;
-    }
 
     // A field of the order page's edit by the name it is sent under, and what the page shows of it:
     // its text, or "t" or "f" for a box.

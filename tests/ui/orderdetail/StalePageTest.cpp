@@ -10,6 +10,7 @@
 #include "orders/OrderDoubtsFile.h"
 #include "orders/ReleaseSequence.h"
 #include "services/WebServices.h"
+#include "support/ChangedElsewhere.h"
 #include "support/EndAtTheGate.h"
 #include "support/FormCalendarAnswer.h"
 #include "support/HeldCalls.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-// What another workstation of the same user does to the job meanwhile: the service's data changed
-// as that client's calls leave it.
-enum class Elsewhere { Release, Cancel, Finish };
-
-constexpr const char* kOtherTime = "20261217100000";
-constexpr const char* kOtherDate = "20261231120000";
 const QString kUser = QStringLiteral("a1b2c3d4-e5f6-4071-8293-a4b5c6d7e8f9"); // bergmann
 
 class StalePage : public WithFileService<JobListFixture> {
@@ -84,24 +79,7 @@ class StalePage : public WithFileService<JobListFixture> {
     {
         WithData([&](FakeData& d) {
             FakeRecord* o = d.Order(order->OrderID()->Text());
-            switch (what) {
-            case Elsewhere::Release:
-                o->Set("StrRequestedDeliver", kOtherDate);
-                o->Set("StrProductionRelease", kOtherTime);
-                o->Set("ProductionReleaseByID", kUser);
-                o->Set("StrSighted", kOtherTime);
-                o->Set("SightedByID", kUser);
-                o->Set("OrderStatusID", "2");
-                break;
-            case Elsewhere::Cancel:
-                o->Set("StrStorno", kOtherTime);
-                o->Set("StornoByID", kUser);
-                break;
-            case Elsewhere::Finish:
-                o->Set("StrProductionFinish", kOtherTime);
-                o->Set("ProductionFinishByID", kUser);
-                break;
-            }
+            ChangeElsewhere(*o, what, kUser);
         });
     }
 
@@ -110,14 +88,6 @@ class StalePage : public WithFileService<JobListFixture> {
         QString value;
         WithData([&](FakeData& d) { value = d.Order(order->OrderID()->Text())->Get(QLatin1String(field)); });
         return value;
-    }
-    QStringList UpdateNames()
-    {
-        QStringList out;
-        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?propertyName[^>]*>([^<]*)<"));
-        for (const FakeLogEntry& e : Requests(QStringLiteral("UpdateOrder")))
-            out << re.match(QString::fromUtf8(e.body)).captured(1);
-        return out;
     }
     QString Told() const
     {
@@ -216,7 +186,7 @@ TEST_F(StalePage, APressOnAPageOfAJobMovedOnElsewhereSendsNothingAndShowsWhatIsH
             EXPECT_EQ(Shown("stStatusValue"), QString::fromUtf8(row.status));
         }
         if (row.otherDate)
-            EXPECT_EQ(Shown("stDeliverDateValue"), AsShown(kOtherDate));
+            EXPECT_EQ(Shown("stDeliverDateValue"), AsShown(kElsewhereDate));
         else
             EXPECT_EQ(Shown("stDeliverDateValue"), dateBefore);
         for (QPushButton* offered : {Detail()->pbOrder(), Detail()->pbSave(), Detail()->bbProductionFinish()})
