@@ -232,17 +232,6 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         return WaitFor([&] { return driven->state() == QProcess::NotRunning; }, kEndMs);
     }
 
-    // The first titled window of the driven program that is not its main window; none when there is
-    // none.
-    Window Other()
-    {
-        Window other;
-        for (const Window& w : Windows())
-            if (w.geometry.size() != kMain && other.id.isEmpty())
-                other = w;
-        return other;
-    }
-
     // What a press opened, taken as a user takes it until only the main window is left: the
     // delivery window gets a day a week after the first release's and its OK, a message is read and
     // closed. The messages' texts; delivery tells whether the delivery window opened.
@@ -266,44 +255,6 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
             Grab(other, picture);
             Click(other, 185, 299);
         }
-        ExpectOnly({kMain});
-        return said;
-    }
-
-    // What a later start opens by itself once the login has ended, taken as a user takes it: the
-    // update offer is put off ("Später"), each message is read and closed, until the offer has been
-    // seen and only the list is left. The messages' texts.
-    QStringList TakeWhatOpensAfterTheLogin(const QString& pictures)
-    {
-        QStringList said;
-        bool offered = false;
-        int opened = 0;
-        QElapsedTimer guard;
-        guard.start();
-        while (guard.elapsed() < kHangMs) {
-            const Window other = Other();
-            if (other.id.isEmpty()) {
-                if (!offered) {
-                    QTest::qWait(50);
-                    continue;
-                }
-                Settle();
-                if (Other().id.isEmpty())
-                    break;
-                continue;
-            }
-            const QString picture = pictures + QStringLiteral("-%1").arg(++opened);
-            if (other.geometry.size() == kOffer) {
-                Grab(other, picture);
-                Click(other, 315, 370); // later
-                offered = true;
-                EXPECT_TRUE(WaitForGone(other)) << "the offer never closed (hung); " << Describe();
-            } else {
-                said << TakeMessage(picture);
-            }
-            Settle();
-        }
-        EXPECT_TRUE(offered) << "no update offer (hung); " << Describe();
         ExpectOnly({kMain});
         return said;
     }
@@ -395,9 +346,8 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
             << "the service holds the owed steps";
     }
 
-    // The delivery date window of a release and the update offer.
+    // The delivery date window of a release.
     static inline const QSize kDelivery{238, 322};
-    static inline const QSize kOffer{600, 400};
     // The end that the program keeps after SIGTERM, whatever it waits for: a few seconds, with room
     // for a busy machine (a call held at the service waits until the test lets it go).
     static constexpr int kEndMs = 10'000;

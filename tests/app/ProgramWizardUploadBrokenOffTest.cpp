@@ -26,7 +26,6 @@ class WizardUploadBrokenOff : public RunningProgram, public ::testing::WithParam
   protected:
     static inline const QSize kWizard{448, 243};
     static inline const QSize kTransfer{550, 130};
-    static inline const QSize kOffer{600, 400};
     // The end that the program keeps after SIGTERM: a few seconds, with room for a busy machine.
     static constexpr int kEndMs = 10'000;
     static constexpr int kImages = 6;
@@ -55,57 +54,6 @@ class WizardUploadBrokenOff : public RunningProgram, public ::testing::WithParam
         main = WaitForWindow(kMain, "Vantorel");
         ASSERT_FALSE(main.id.isEmpty()) << "no main window after the login; " << Describe();
         ASSERT_TRUE(WaitForRequest("GetOrdersByCustomerID", mark));
-    }
-
-    // Waits for the program's message, keeps its picture and closes it; its text.
-    QString TakeMessage(const Window& box, const QString& picture)
-    {
-        const QString said = WaitForMessage({kMain, kOffer});
-        Grab(box, picture);
-        Click(box, box.geometry.width() / 2, 4);
-        Keys({"Return"});
-        EXPECT_TRUE(WaitForGone(box)) << "the message never closed (hung); " << Describe();
-        return said;
-    }
-
-    // What a later start opens by itself once the login has ended, taken as a user takes it: the
-    // update offer is put off ("Später"), each message is read and closed, until the offer has been
-    // seen and only the list is left. The messages' texts.
-    QStringList TakeWhatOpensAfterTheLogin(const QString& pictures)
-    {
-        QStringList said;
-        bool offered = false;
-        int opened = 0;
-        QElapsedTimer guard;
-        guard.start();
-        while (guard.elapsed() < kHangMs) {
-            Window other;
-            for (const Window& w : Windows())
-                if (w.geometry.size() != kMain && other.id.isEmpty())
-                    other = w;
-            if (other.id.isEmpty()) {
-                if (offered) {
-                    Settle();
-                    if (Windows().size() == 1)
-                        break;
-                }
-                QTest::qWait(50);
-                continue;
-            }
-            const QString picture = pictures + QStringLiteral("-%1").arg(++opened);
-            if (other.geometry.size() == kOffer) {
-                Grab(other, picture);
-                Click(other, 315, 370); // later
-                offered = true;
-                EXPECT_TRUE(WaitForGone(other)) << "the offer never closed (hung); " << Describe();
-            } else {
-                said << TakeMessage(other, picture);
-            }
-            Settle();
-        }
-        EXPECT_TRUE(offered) << "no update offer (hung); " << Describe();
-        ExpectOnly({kMain});
-        return said;
     }
 
     // Small real pictures among the user's files.

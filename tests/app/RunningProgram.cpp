@@ -186,6 +186,52 @@ std::shared_ptr<FakeGate> RunningProgram::OfferAnUpdateWithASlowFeed()
     return slowFeed;
 }
 
+RunningProgram::Window RunningProgram::Other()
+{
+    for (const Window& w : Windows())
+        if (w.geometry.size() != kMain)
+            return w;
+    return {};
+}
+
+QStringList RunningProgram::TakeWhatOpensAfterTheLogin(const QString& pictures)
+{
+    QStringList said;
+    bool offered = false;
+    int opened = 0;
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < kHangMs) {
+        const Window other = Other();
+        if (other.id.isEmpty()) {
+            if (!offered) {
+                QTest::qWait(50);
+                continue;
+            }
+            Settle();
+            if (Other().id.isEmpty())
+                break;
+            continue;
+        }
+        const QString picture = pictures + QStringLiteral("-%1").arg(++opened);
+        if (other.geometry.size() == kOffer) {
+            Grab(other, picture);
+            Click(other, 315, 370); // later
+            offered = true;
+        } else {
+            said << WaitForMessage({kMain, kOffer});
+            Grab(other, picture);
+            Click(other, other.geometry.width() / 2, 4);
+            Keys({"Return"});
+        }
+        EXPECT_TRUE(WaitForGone(other)) << "the window never closed (hung); " << Describe();
+        Settle();
+    }
+    EXPECT_TRUE(offered) << "no update offer (hung); " << Describe();
+    ExpectOnly({kMain});
+    return said;
+}
+
 void RunningProgram::Settle()
 {
     // A click that the program has not read yet looks settled: first the click.

@@ -162,6 +162,15 @@ class RunningProgram : public ::testing::Test {
     // stays open.
     QString WaitForMessage(const QList<QSize>& known, Window* box = nullptr, int ms = kHangMs);
 
+    // The update offer's window.
+    static inline const QSize kOffer{600, 400};
+    // The first titled window of the driven program that is not its main window (none: an empty id).
+    Window Other();
+    // What a later start opens by itself once the login has ended, taken as a user takes it: the
+    // update offer is put off ("Später"), each message is read, kept as a picture (pictures-N) and
+    // closed, until the offer has been seen and only the main window is left. The messages' texts.
+    QStringList TakeWhatOpensAfterTheLogin(const QString& pictures);
+
     // The clipboard's text once something was copied to it (after Helper({"--clear"})).
     QString WaitForClipboard();
 
