@@ -52,6 +52,17 @@ class PlanAheadOfCalls : public OrderDoubtsFixture {
         return r;
     }
 
+    // A save of one field (Info) of the job, its plan in the record before its call.
+    static OrderDoubts::Begun BeginInfoPlan(const QString& id)
+    {
+        OrderDoubts::Doubt plan;
+        plan.kind = OrderDoubts::Kind::Update;
+        plan.orderID = id;
+        plan.customerID = kBergmann;
+        plan.decisive = {{"Info", "eilig"}};
+        return OrderDoubts::Begin(plan);
+    }
+
     ReleaseSequence::Outcome Run(const OrderPtr& page, const Release& r)
     {
         return ReleaseSequence::Run(*WebServices::OrderService(), *WebServices::OrderService(), *page,
@@ -379,12 +390,7 @@ TEST_F(PlanAheadOfCalls, AMarkOnItsWayStandsForItsOwnCallOnly)
     NewProgram("bergmann");
     const QString marked = CopyOrder();
     const QString other = CopyOrder();
-    OrderDoubts::Doubt plan;
-    plan.kind = OrderDoubts::Kind::Update;
-    plan.orderID = marked;
-    plan.customerID = kBergmann;
-    plan.decisive = {{"Info", "eilig"}};
-    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    const OrderDoubts::Begun begun = BeginInfoPlan(marked);
     ASSERT_TRUE(begun.Kept());
     ASSERT_FALSE(OrderDoubts::OnItsWay(begun.entry, "Info")); // and then its call never went
     LockedEntry locked(path);
@@ -780,12 +786,7 @@ TEST_F(PlanAheadOfCalls, AMarkIsAWriteOfTheRecordEvenWhereThePlanDoesNotChange)
 {
     NewProgram("bergmann");
     const QString id = CopyOrder();
-    OrderDoubts::Doubt plan;
-    plan.kind = OrderDoubts::Kind::Update;
-    plan.orderID = id;
-    plan.customerID = kBergmann;
-    plan.decisive = {{"Info", "eilig"}};
-    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    const OrderDoubts::Begun begun = BeginInfoPlan(id);
     ASSERT_TRUE(begun.Kept());
     LockedEntry locked(path);
     if (!locked.Ready())
