@@ -8,10 +8,13 @@
 // The same source builds before and after "every change reads its job first", so that both are
 // timed side by side; the service's calls per change are counted to show the read it adds.
 //
-// Run (offscreen): build/bench/ChangeCostBench [rounds] [raw]
+// Run (offscreen): build/bench/ChangeCostBench [rounds] [raw] [delayMs]
 // raw: every round's time too, one line each, so that short runs of two builds can take turns on a
-// busy machine and be pooled.
+// busy machine and be pooled ("-" for none). The client reaches the service through a relay on
+// loopback that counts the connections each change opens and, with delayMs, holds every piece of
+// data that long in each direction (a link with a round trip of twice that).
 
+#include "InstalledAsMain.h"
 #include "fakeservice/FakeLocalService.h"
 #include "model/CustomDateTime.h"
 #include "model/Customer.h"
@@ -23,6 +26,9 @@
 #include "orders/ReleaseSequence.h"
 #include "orders/SellerMail.h"
 #include "services/CoreInstallation.h"
+#if __has_include("services/CurlShare.h")
+#include "services/CurlShare.h"
+#endif
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsOrderService.h"
@@ -34,8 +40,20 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,8 +62,151 @@ namespace {
 
 const QString kPassword = QStringLiteral("bench");
 
+// A TCP relay on loopback to the service: counts the connections made through it and holds each
+// piece of data delayMs in each direction before it goes on.
+class DelayRelay {
+  public:
+    DelayRelay(int targetPort, int delayMs) : m_target(targetPort), m_delay(delayMs) {}
+    ~DelayRelay()
+    {
+        m_stop = true;
+        if (m_listener >= 0) {
+            ::shutdown(m_listener, SHUT_RDWR);
+            ::close(m_listener);
+        }
+        if (m_accepting.joinable())
+            m_accepting.join();
+        // The pumps end when their connections close (the client's share is let go first).
+        for (std::thread& t : m_pumps)
+            if (t.joinable())
+                t.join();
+    }
+
+    bool Start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listener, 16) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return false;
+        m_port = ntohs(addr.sin_port);
+        m_accepting = std::thread([this] { Accept(); });
+        return true;
+    }
+    int Port() const { return m_port; }
+    int Connections() const { return m_connections.load(); }
+
+  private:
+    static int ConnectTo(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+
+    void Accept()
+    {
+        for (;;) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0 || m_stop)
+                return;
+            const int server = ConnectTo(m_target);
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            ++m_connections;
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // Each direction: a reader that stamps each piece and a writer that sends it when due.
+            auto* link = new Link{client, server};
+            m_pumps.emplace_back([this, link] { Pump(link->a, link->b); Ended(link); });
+            m_pumps.emplace_back([this, link] { Pump(link->b, link->a); Ended(link); });
+        }
+    }
+
+    struct Link {
+        int a;
+        int b;
+        std::atomic<int> open{2};
+    };
+    static void Ended(Link* link)
+    {
+        if (--link->open == 0) {
+            ::close(link->a);
+            ::close(link->b);
+            delete link;
+        }
+    }
+
+    void Pump(int from, int to)
+    {
+        using Clock = std::chrono::steady_clock;
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::pair<Clock::time_point, QByteArray>> queue;
+        bool ended = false;
+        std::thread writer([&] {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return ended || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                auto [due, data] = std::move(queue.front());
+                queue.pop_front();
+                lock.unlock();
+                std::this_thread::sleep_until(due);
+                for (qsizetype sent = 0; sent < data.size();) {
+                    const ssize_t n = ::send(to, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+            }
+            ::shutdown(to, SHUT_WR);
+        });
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            const std::lock_guard lock(mutex);
+            queue.emplace_back(Clock::now() + std::chrono::milliseconds(m_delay), QByteArray(buffer, n));
+            ready.notify_one();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            ended = true;
+            ready.notify_one();
+        }
+        writer.join();
+    }
+
+    int m_target;
+    int m_delay;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_accepting;
+    std::vector<std::thread> m_pumps;
+};
+
 struct Figures {
     std::vector<double> ms;
+    std::vector<int> connections; // the connections each change opened
     QMap<QString, int> calls; // the service's requests per change, by action (all rounds)
     int failed = 0;
 };
@@ -71,7 +232,7 @@ template <typename O> OrderDoubts::Decision BeforeEdit(O& order, const QStringLi
 
 class Bench {
   public:
-    explicit Bench(FakeLocalService& local) : m_local(local) {}
+    Bench(FakeLocalService& local, const DelayRelay& relay) : m_local(local), m_relay(relay) {}
 
     // A fresh copy of the new job 4701 on the service, read by its ID as the page holds it.
     OrderPtr FreshJob()
@@ -102,6 +263,7 @@ class Bench {
             return;
         }
         m_local.Service().ClearLog();
+        const int connectionsBefore = m_relay.Connections();
         QElapsedTimer timer;
         timer.start();
         const bool ok = change(*order);
@@ -111,12 +273,14 @@ class Bench {
             return;
         }
         figures.ms.push_back(ms);
+        figures.connections.push_back(m_relay.Connections() - connectionsBefore);
         for (const FakeLogEntry& e : m_local.Service().Log())
             ++figures.calls[e.action];
     }
 
   private:
     FakeLocalService& m_local;
+    const DelayRelay& m_relay;
     int m_number = 90000;
 };
 
@@ -197,9 +361,13 @@ void Print(const char* what, const Figures& f, bool raw)
     const double rounds = std::max<double>(1, double(f.ms.size()));
     for (auto it = f.calls.cbegin(); it != f.calls.cend(); ++it)
         calls << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / rounds, 0, 'g', 3);
-    std::printf("%-8s rounds %3zu  median %7.2f ms  p90 %7.2f ms  min %7.2f ms  failed %d\n", what,
-                f.ms.size(), Percentile(f.ms, 0.5), Percentile(f.ms, 0.9),
-                f.ms.empty() ? 0.0 : *std::min_element(f.ms.begin(), f.ms.end()), f.failed);
+    double connections = 0;
+    for (const int c : f.connections)
+        connections += c;
+    std::printf("%-8s rounds %3zu  median %7.2f ms  p90 %7.2f ms  min %7.2f ms  failed %d  connections %.2f\n",
+                what, f.ms.size(), Percentile(f.ms, 0.5), Percentile(f.ms, 0.9),
+                f.ms.empty() ? 0.0 : *std::min_element(f.ms.begin(), f.ms.end()), f.failed,
+                connections / std::max<double>(1, double(f.connections.size())));
     std::printf("         calls per change: %s\n", qPrintable(calls.join(QStringLiteral(", "))));
 }
 
@@ -207,24 +375,28 @@ void Print(const char* what, const Figures& f, bool raw)
 
 int main(int argc, char** argv)
 {
-    OrderDoubts::ProgramPlans plans;
-    OrderDoubts::UsePlans(&plans);
     // The record of doubts and the preferences go to a private profile, never the user's own.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QCoreApplication app(argc, argv);
-    CoreInstallation::Install();
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 40;
 
     FakeLocalService local(FakeData::Sample(kPassword));
     if (!local.Start()) {
         std::printf("the local service did not start\n");
-        return 1;
+        return kBenchCouldNotRun;
+    }
+    const int delayMs = argc > 3 ? std::max(0, QString::fromLocal8Bit(argv[3]).toInt()) : 0;
+    DelayRelay relay(local.Service().Port(), delayMs);
+    if (!relay.Start()) {
+        std::printf("the relay did not start\n");
+        return kBenchCouldNotRun;
     }
     qputenv("VANTOREL_CA_FILE", local.CaFile().toUtf8());
-    WebServices::SetWebServiceBaseURL(local.BaseUrl());
+    WebServices::SetWebServiceBaseURL(QStringLiteral("https://127.0.0.1:%1/").arg(relay.Port()));
     WebServices::GetProxySettingsList().clear();
     WebServices::SetUserService(std::make_shared<wsUserService>());
     WebServices::SetOrderService(std::make_shared<wsOrderService>());
@@ -234,11 +406,11 @@ int main(int argc, char** argv)
     if (userID.isEmpty() || !Globals::Customers()->LoadCustomersByUserID(userID) ||
         !Globals::Customers()->BaseCustomer()) {
         std::printf("the login failed\n");
-        return 1;
+        return kBenchCouldNotRun;
     }
     OrderDoubts::Resume(WebServices::WebServiceBaseURL(), QStringLiteral("bergmann"));
 
-    Bench bench(local);
+    Bench bench(local, relay);
     // One of each first, not counted: the first connection, the record's file, the text tables.
     Figures warm;
     bench.Time(warm, Release);
@@ -254,7 +426,8 @@ int main(int argc, char** argv)
     const QFileInfo record(OrderDoubtsFile::DefaultPath());
     std::printf("record of doubts: %s (%lld bytes)\n", qPrintable(record.filePath()),
                 static_cast<long long>(record.exists() ? record.size() : -1));
-    std::printf("%d rounds each, a fresh copy of a new job per change:\n", rounds);
+    std::printf("%d rounds each, a fresh copy of a new job per change, %d ms each way on the link:\n", rounds,
+                delayMs);
     const bool raw = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("raw");
     Print("release", release, raw);
     Print("save", save, raw);
@@ -262,6 +435,9 @@ int main(int argc, char** argv)
     const QStringList refused = local.Service().Errors();
     if (!refused.isEmpty())
         std::printf("the service refused:\n%s\n", qPrintable(refused.join(QLatin1Char('\n'))));
+#if __has_include("services/CurlShare.h")
+    CurlShare::Reset(); // the connections left open close before the relay and the service stop
+#endif
     OrderDoubts::Reset();
-    return release.failed + save.failed + cancel.failed + warm.failed == 0 && refused.isEmpty() ? 0 : 1;
+    return release.failed + save.failed + cancel.failed + warm.failed == 0 && refused.isEmpty() ? 0 : kBenchCouldNotRun;
 }

@@ -10,8 +10,10 @@
 // with 500 entries of other users); the plan and each mark cost about what a probe did (about
 // 2 ms), the same at 5,000 entries of other users.
 
+#include "InstalledAsMain.h"
 #include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
+#include "services/CoreInstallation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,13 +72,12 @@ void Print(const char* what, const Times& t)
 
 int main(int argc, char** argv)
 {
-    OrderDoubts::ProgramPlans plans;
-    OrderDoubts::UsePlans(&plans);
     QCoreApplication app(argc, argv);
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
     QTemporaryDir dir;
     if (!dir.isValid())
-        return 1;
+        return kBenchCouldNotRun;
     const QString path = dir.filePath(QStringLiteral("Vantorel/Vantorel.doubts.db"));
     const QString service = QStringLiteral("https://dienst.example/");
     const auto nothing = [](QList<OrderDoubts::Doubt>&) { return false; };

@@ -9,6 +9,7 @@
 //
 // Run: build/bench/FileTreeBench [entryCount] [rounds]
 
+#include "InstalledAsMain.h"
 #include "fakeservice/FakeLocalService.h"
 #include "model/Customer.h"
 #include "model/Customers.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
-    CoreInstallation::Install();
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     FakeLocalService local(data);
     if (!local.Start()) {
         std::printf("the local service did not start\n");
-        return 1;
+        return kBenchCouldNotRun;
     }
     qputenv("VANTOREL_CA_FILE", local.CaFile().toUtf8());
     WebServices::SetWebServiceBaseURL(local.BaseUrl());
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
     const TreeView_NodePtr folder = list.GetNodeAtRow(0);
     if (!folder) {
         std::printf("the nested folder did not load\n");
-        return 1;
+        return kBenchCouldNotRun;
     }
     QElapsedTimer t;
     t.start();

@@ -8,6 +8,7 @@
 //
 // Run (offscreen): build/bench/JobListBench [orderCount] [rounds]
 
+#include "InstalledAsMain.h"
 #include "OrderReplyGenerator.h"
 #include "app/AppInstallation.h"
 #include "fakeservice/FakeLocalService.h"
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppInstallation::Install();
+    const InstalledAsMain installed(&AppInstallation::Install);
     const int orderCount = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const QString reply = bench::Generator(4711).Reply(orderCount);

@@ -5,6 +5,7 @@
 // Targets: reading at most 3 times the bare parse; at most 100 MB resident growth for the
 // 10,000 orders.
 
+#include "InstalledAsMain.h"
 #include "OrderReplyGenerator.h"
 #include "model/AbstractObject.h"
 #include "model/ModelGlobals.h"
@@ -78,7 +79,7 @@ double ReadMs(const QByteArray& reply, size_t& count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    CoreInstallation::Install();
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 

@@ -8,6 +8,7 @@
 //
 // Run: build/bench/SoapBench [orderCount] [rounds]   (orderCount 0: the first figure only)
 
+#include "InstalledAsMain.h"
 #include "fakeservice/FakeLocalService.h"
 #include "fakeservice/FakeService.h"
 #include "model/ModelTypes.h"
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QCoreApplication app(argc, argv);
-    CoreInstallation::Install();
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const int orderCount = argc > 1 ? std::max(0, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const bool responsive = Responsiveness();

@@ -17,6 +17,7 @@
 //
 // Run: build/bench/TransferBench [throughputMB] [memoryMB] [rounds]   (default 1024 2048 2)
 
+#include "InstalledAsMain.h"
 #include "fakeservice/FakeData.h"
 #include "fakeservice/FakeLocalService.h"
 #include "model/Customer.h"
@@ -276,7 +277,7 @@ double Rate(qint64 bytes, qint64 ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    CoreInstallation::Install();
+    const InstalledAsMain installed(&CoreInstallation::Install);
     const qint64 sizeMB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 memoryMB = argc > 2 ? QByteArray(argv[2]).toLongLong() : 2048;
     const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 2;
@@ -290,12 +291,12 @@ int main(int argc, char** argv)
     Bench bench;
     if (!bench.Start()) {
         std::printf("the local service did not start\n");
-        return 1;
+        return kBenchCouldNotRun;
     }
     const QString source = bench.Path(QStringLiteral("source.bin"));
     if (!MakeRandomFile(source, sizeMB * kMB)) {
         std::printf("the test file could not be written\n");
-        return 1;
+        return kBenchCouldNotRun;
     }
     const qint64 bytes = sizeMB * kMB;
     bool pass = true;
@@ -316,7 +317,7 @@ int main(int argc, char** argv)
             if (!engine.ok || !curl.ok) {
                 std::printf("%s failed: engine %s (%s), curl %s\n", up ? "upload" : "download",
                             engine.ok ? "ok" : "failed", qPrintable(engine.error), curl.ok ? "ok" : "failed");
-                return 1;
+                return kBenchCouldNotRun;
             }
             const double e = Rate(bytes, engine.ms);
             const double c = Rate(bytes, curl.ms);
@@ -345,7 +346,7 @@ int main(int argc, char** argv)
         const QString big = bench.Path(QStringLiteral("big.bin"));
         if (!MakeRandomFile(big, memoryMB * kMB)) {
             std::printf("the test file could not be written\n");
-            return 1;
+            return kBenchCouldNotRun;
         }
         const Outcome up = bench.Engine(enumTransferType::Upload, big, QStringLiteral("big.bin"));
         const bool ok = up.ok && up.peakAboveStart <= 50 * kMB;
@@ -367,7 +368,7 @@ int main(int argc, char** argv)
         if (!MakeRandomFile(source, stalledMB * kMB) ||
             !bench.Engine(enumTransferType::Upload, source, QStringLiteral("stalled.bin")).ok) {
             std::printf("the file for the stalled disk could not be made\n");
-            return 1;
+            return kBenchCouldNotRun;
         }
         Outcome down;
         {
@@ -385,7 +386,7 @@ int main(int argc, char** argv)
         const qint64 slowMB = 64;
         if (!MakeRandomFile(source, slowMB * kMB)) {
             std::printf("the slow source could not be written\n");
-            return 1;
+            return kBenchCouldNotRun;
         }
         Outcome up;
         {

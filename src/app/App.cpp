@@ -11,6 +11,7 @@
 #include "model/Customer.h"
 #include "model/Customers.h"
 #include "model/ModelGlobals.h"
+#include "platform/CredentialStoreKeychain.h"
 #include "platform/DiskWait.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramEnd.h"
@@ -421,7 +422,11 @@ void App::Terminate()
 int App::Run()
 {
     QTimer::singleShot(0, this, [] { Event_Open(); });
-    return exec();
+    const int exitCode = exec();
+    // A password that the keyring stores after "not kept" was said goes again: the end waits a
+    // moment for the answer to a write left and for that removal; past it, the next start removes.
+    CredentialStoreKeychain::FinishLateWork(CredentialStoreKeychain::kLateWorkAtEndMs);
+    return exitCode;
 }
 
 bool App::notify(QObject* receiver, QEvent* event)

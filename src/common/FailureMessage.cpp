@@ -6,6 +6,7 @@
 #include "texts/TextGlobals.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace FailureMessage {
 
@@ -243,12 +244,18 @@ QString HeldBackReason(const CallOutcome& outcome)
 
 } // namespace
 
-Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields)
+Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields, const QStringList& forGood)
 {
-    return {TextDictionary::ForDisplay(Text("MessageBox_StoppedAfterSent")
-                                           .arg(HeldBackReason(outcome), fields.join(QStringLiteral(", "))))
-                .trimmed(),
-            MessageBoxRequest::Icon::Warning};
+    const QString sent = fields.join(QStringLiteral(", "));
+    QString text;
+    if (forGood.isEmpty())
+        text = Text("MessageBox_StoppedAfterSent").arg(HeldBackReason(outcome), sent);
+    else if (std::all_of(fields.cbegin(), fields.cend(), [&](const QString& f) { return forGood.contains(f); }))
+        text = Text("MessageBox_StoppedAfterSentForGood").arg(HeldBackReason(outcome), sent);
+    else
+        text = Text("MessageBox_StoppedAfterSentPartlyForGood")
+                   .arg(HeldBackReason(outcome), sent, forGood.join(QStringLiteral(", ")));
+    return {TextDictionary::ForDisplay(text).trimmed(), MessageBoxRequest::Icon::Warning};
 }
 
 Told TellMailKept(const CallOutcome& outcome)

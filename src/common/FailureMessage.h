@@ -103,8 +103,10 @@ QString Cause(const CallOutcome& outcome);
 // record names in its own words.
 QString RecordDetail(const QString& detail);
 // A run that the record stopped after some of its steps went: why, and what the service keeps of
-// them (fields) until the job's next read takes them back.
-Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields);
+// them (fields): until the job's next read takes them back, or for good (forGood, some of fields:
+// they held no value before that could be sent back).
+Told TellStoppedAfterSent(const CallOutcome& outcome, const QStringList& fields,
+                          const QStringList& forGood = {});
 // A seller mail that the record held back after the release: why, and that it is kept and goes once
 // at the job's next read.
 Told TellMailKept(const CallOutcome& outcome);

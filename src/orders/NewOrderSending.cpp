@@ -1,5 +1,6 @@
 #include "orders/NewOrderSending.h"
 
+#include "model/FileClass.h"
 #include "orders/Order.h"
 #include "orders/OrderDoubts.h"
 
@@ -56,6 +57,29 @@ Known Failed(const Order& order, const CallOutcome& outcome, const ShowList& sho
 bool Open(const Order& order)
 {
     return OrderDoubts::Open(order.OrderID()->Text());
+}
+
+std::optional<int> ImagesHeld(const Order& job)
+{
+    // The folders the upload made below the job's folder are walked too; a tree deeper than any
+    // upload makes is not followed further.
+    constexpr int kDepth = 32;
+    int images = 0;
+    QList<std::pair<QString, int>> folders{{job.SubfolderNew(), 0}};
+    while (!folders.isEmpty()) {
+        const auto [folder, depth] = folders.takeFirst();
+        bool listed = false;
+        const QList<FileClassPtr> entries = FileClass::ShownEntriesOf(folder, &listed);
+        if (!listed)
+            return std::nullopt;
+        for (const FileClassPtr& entry : entries) {
+            if (!entry->Directory())
+                ++images;
+            else if (depth < kDepth)
+                folders.append({entry->Path(), depth + 1});
+        }
+    }
+    return images;
 }
 
 } // namespace NewOrderSending

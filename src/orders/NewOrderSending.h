@@ -4,6 +4,7 @@
 #include "model/ModelTypes.h"
 
 #include <functional>
+#include <optional>
 
 class Order;
 
@@ -51,5 +52,9 @@ Known BeforeSending(const Order& order, const ShowList& showList = {});
 Known Failed(const Order& order, const CallOutcome& outcome, const ShowList& showList = {});
 // Whether a sending of the order is open.
 bool Open(const Order& order);
+
+// How many images the made job's upload folder holds on the service now (its files, those in its
+// folders included), read as the file browser lists a folder; nothing where a listing fails.
+std::optional<int> ImagesHeld(const Order& job);
 
 } // namespace NewOrderSending

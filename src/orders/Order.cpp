@@ -748,6 +748,16 @@ Order::ActionResult Order::RunStageAction(OrderField timeField, OrderField userF
         // The local order keeps the old values where the time was not taken; the service's own, where
         // a read after a lost answer showed them.
         putBack();
+        if (commit.movedOn) {
+            // Another change moved the job on meanwhile: the order shows what the service holds.
+            if (commit.read && !commit.read->Failed() && commit.read->Value())
+                TakeHeld(*commit.read->Value());
+            result.settled = {TextDictionary::ForDisplay(Globals::Text(commit.movedOn))
+                                  .arg(Number()->Text(), Name()->Text()),
+                              MessageBoxRequest::Icon::Warning};
+            result.noLonger = true;
+            return result;
+        }
         result.cause = commit.cause;
         if (commit.unknown && commit.read)
             result.notReadAgain = commit.read->Outcome();

@@ -78,7 +78,8 @@ enum class Kind {
 };
 
 // What the user asks of an order once its open change is settled.
-enum class Action { Release, Edit, Cancel, Finish, Proof, DeliveryDate };
+// Files: a change of the job's server folder (an upload, a deletion, a new folder, a rename).
+enum class Action { Release, Edit, Cancel, Finish, Proof, DeliveryDate, Files };
 
 struct Doubt {
     Kind kind = Kind::Release;
@@ -154,7 +155,8 @@ struct Settlement {
     const char* movedOn = nullptr;
     // Held: steps owed whose fields another change has set meanwhile (not sent).
     QStringList changedElsewhere;
-    // A new job whose upload was broken off: how many of its images arrived, of how many.
+    // A new job whose upload was broken off: how many images its folder holds (-1: the folder could not
+    // be read), of how many.
     int images = 0;
     int imagesDone = 0;
 
@@ -298,6 +300,9 @@ struct CommitRun {
     QStringList kept;       // not committed: names of the values the service keeps (in step order)
     // The read after the last call, when one was made: what the service holds.
     std::optional<LookupAnswer<OrderPtr>> read;
+    // A lost answer's read showed the job moved on by another change (released, cancelled, finished
+    // elsewhere): the key of the words that say so; nothing was sent back.
+    const char* movedOn = nullptr;
 };
 CommitRun RunToCommit(const QString& entry, OrderUpdates& service, OrderLookup& lookup, Order& order,
                       const Doubt& plan);
@@ -350,6 +355,10 @@ void ImageArrived(const QString& orderID);
 // The upload has ended and the user is told (told), or a release's plan takes over: the new job's
 // plan leaves the record. Not told (the program ends): it stays for the next start.
 void UploadsEnded(const QString& orderID, bool told);
+// The wizard's release of the job whose upload this program ran: the release's plan (as Begin takes
+// it) takes the place of the job's plan in its entry, in one write before the release's first call,
+// so that the job is one plan from its making to its release. Where no upload of the job runs, Begin.
+Begun ContinueAfterUploads(Doubt plan);
 
 // The edit's run has ended and the user is told: open is the field whose answer was lost and that
 // could not be read back (kept until a read shows it); nothing left without one.

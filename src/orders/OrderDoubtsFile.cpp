@@ -1,5 +1,7 @@
 #include "orders/OrderDoubtsFile.h"
 
+#include "orders/OrderPlanRecord.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/DiskWait.h"
 #include "settings/Preferences.h"
@@ -75,7 +77,6 @@ struct Scope {
     QString service;
     QString user;
     bool takeOver = false;            // the earlier record beside it is still to be taken over
-    QList<OrderDoubts::Doubt> memory; // the record while no file is
     QSet<int> told;                   // notices told this run
 };
 
@@ -83,6 +84,12 @@ Scope& TheScope()
 {
     static Scope scope;
     return scope;
+}
+
+// The record while no file is: held by the program's own plans, which the application owns.
+QList<OrderDoubts::Doubt>& InMemory()
+{
+    return OrderDoubts::Internal::Own().inMemory;
 }
 
 // The record's path and this program during a job on its file thread, for Runs.
@@ -939,6 +946,8 @@ bool IsOpen(const QString& service, const QString& user)
 void Close()
 {
     TheScope() = Scope();
+    if (OrderDoubts::Internal::HasPlans())
+        InMemory().clear(); // the doubts kept in memory until now are forgotten
     // This run's mark file goes now, whichever thread lets go of the program last.
     {
         Program& program = *ThisProgram();
@@ -957,9 +966,10 @@ Record Change(const std::function<bool(QList<OrderDoubts::Doubt>&)>& change, boo
         Record record;
         record.read = true;
         record.written = true;
-        if (change(scope.memory))
-            Number(scope.memory);
-        record.doubts = scope.memory;
+        QList<OrderDoubts::Doubt>& memory = InMemory();
+        if (change(memory))
+            Number(memory);
+        record.doubts = memory;
         return record;
     }
     Mark();
@@ -977,7 +987,7 @@ Record Probe()
         Record record;
         record.read = true;
         record.written = true;
-        record.doubts = scope.memory;
+        record.doubts = InMemory();
         return record;
     }
     Mark();
@@ -994,7 +1004,7 @@ Record Read()
     if (scope.path.isEmpty()) {
         Record record;
         record.read = true;
-        record.doubts = scope.memory;
+        record.doubts = InMemory();
         return record;
     }
     const std::shared_ptr<RecordJob> job = JobOf(RecordJob::Is::Read);

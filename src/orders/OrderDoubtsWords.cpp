@@ -71,6 +71,10 @@ FailureMessage::Told Settlement::Told() const
     }
     if (end != End::Held)
         return {};
+    if (kind == Kind::NewJob && untold && imagesDone < 0)
+        return {TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobUploadBrokenOffUncounted"))
+                    .arg(number, jobName, QString::number(images)),
+                MessageBoxRequest::Icon::Warning};
     if (kind == Kind::NewJob)
         return untold ? FailureMessage::Told{TextDictionary::ForDisplay(
                                                  Globals::Text("MessageBox_NewJobUploadBrokenOff"))
@@ -160,6 +164,7 @@ const char* AlreadyKey(Action action)
     case Action::Release:
     case Action::Edit:
     case Action::DeliveryDate:
+    case Action::Files:
         break;
     }
     return "MessageBox_ReadAlreadyReleased";
@@ -174,7 +179,7 @@ const char* NoLongerKey(const Order& order, const QString& status, Action action
         return "MessageBox_NoLongerFinished";
     if (action == Action::Cancel && Order::IsSetReference(order.ProductionReleaseByID()->Text()))
         return "MessageBox_NoLongerCancellable";
-    if ((action == Action::Edit || action == Action::Release) &&
+    if ((action == Action::Edit || action == Action::Release || action == Action::Files) &&
         Order::IsSetReference(order.ProductionReleaseByID()->Text()))
         return "MessageBox_NoLongerChangeable";
     return "MessageBox_NoLongerPossible";

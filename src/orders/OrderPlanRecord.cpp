@@ -34,6 +34,11 @@ ProgramPlans* g_plans = nullptr;
 
 } // namespace
 
+bool HasPlans()
+{
+    return g_plans != nullptr;
+}
+
 OwnPlans& Own()
 {
     if (!g_plans)
@@ -163,21 +168,27 @@ Claimed Claim(const std::function<bool(const Doubt&)>& pick)
 {
     const QString mark = OrderDoubtsFile::Mark();
     const QSet<QString> settling = Own().settling;
+    // The wizard's job whose images this program uploads now is no doubt: its own run goes on to its
+    // release or its end, and a read meanwhile (the release's own read of the job) leaves it to it.
+    const QSet<QString> uploading(Own().uploading.cbegin(), Own().uploading.cend());
+    const auto ours = [uploading, pick](const Doubt& doubt) {
+        return !uploading.contains(doubt.entry) && pick(doubt);
+    };
     // Most reads find nothing to settle: looking does not wait for another program's change.
     const OrderDoubtsFile::Record looked = OrderDoubtsFile::Read();
     Notify(looked.notice, looked.detail);
-    if (looked.read && std::none_of(looked.doubts.cbegin(), looked.doubts.cend(), pick)) {
+    if (looked.read && std::none_of(looked.doubts.cbegin(), looked.doubts.cend(), ours)) {
         Claimed none;
         none.read = true;
         return none;
     }
     auto claimed = std::make_shared<Claimed>();
-    const OrderDoubtsFile::Record record = Keep([mark, settling, pick, claimed](QList<Doubt>& doubts) {
+    const OrderDoubtsFile::Record record = Keep([mark, settling, ours, claimed](QList<Doubt>& doubts) {
         bool changed = false;
         claimed->busy = false;
         claimed->doubts.clear();
         for (Doubt& doubt : doubts) {
-            if (!pick(doubt))
+            if (!ours(doubt))
                 continue;
             const bool free =
                 doubt.claim.isEmpty() ||
@@ -309,9 +320,50 @@ void UploadsBegin(const QString& entry)
         return true;
     });
     for (const Doubt& doubt : record.doubts)
-        if (doubt.entry == entry)
+        if (doubt.entry == entry) {
             Own().uploading.insert(KeyOf(doubt.orderID), entry);
+            // Made: nothing of the job's making is left unknown to this program.
+            Own().leftUnknown.remove(KeyOf(doubt.orderID));
+        }
     Own().settling.insert(entry);
+}
+
+Begun ContinueAfterUploads(Doubt plan)
+{
+    const QString key = KeyOf(plan.orderID);
+    const QString entry = Own().uploading.value(key);
+    if (entry.isEmpty())
+        return Begin(std::move(plan));
+    // The job's own entry takes the whole release in one write: whatever ends the program from here on
+    // leaves one plan of the job, never none between two and never two.
+    const QString mark = OrderDoubtsFile::Mark();
+    const OrderDoubtsFile::Record record = Alter(entry, [plan, entry, mark](Doubt& doubt) {
+        const QDateTime since = doubt.since;
+        doubt = plan;
+        doubt.entry = entry;
+        doubt.since = since;
+        doubt.claim = mark;
+        doubt.held = false;
+        doubt.untold = true; // until this run tells its end
+        doubt.mailSending.clear();
+        return true;
+    });
+    Begun begun;
+    if (!record.written) {
+        begun.heldBack = NotKept(record);
+        return begun;
+    }
+    // The entry is gone (a logout, another program took it over): nothing of the release may go.
+    if (std::none_of(record.doubts.cbegin(), record.doubts.cend(),
+                     [&](const Doubt& d) { return d.entry == entry; })) {
+        begun.heldBack = CallOutcome::HeldBackBy(CallOutcome::HeldBack::OtherProgramSettles);
+        return begun;
+    }
+    Own().uploading.remove(key);
+    Own().settledCreations.remove(key);
+    Own().settling.insert(entry);
+    begun.entry = entry;
+    return begun;
 }
 
 void ImagesToUpload(const QString& orderID, int images)

@@ -36,10 +36,23 @@ struct OwnPlans {
     QSet<QString> told;
     // The new jobs whose images this program uploads now: their plans' entries, by order.
     QHash<QString, QString> uploading;
+    // The record itself while it is no file (before a login opens one): this program's only.
+    QList<Doubt> inMemory;
 };
 OwnPlans& Own();
+// Whether the program's plans are installed (Own() may be asked).
+bool HasPlans();
 
 QString KeyOf(const QString& orderID);
+// Whether the service's copy holds the change as this plan made it: a new order made, any other
+// with its decisive values (or seen held by an earlier read). A release is told apart from another
+// release of the same job by the same user (another workstation, another program) by its own time.
+// The one decision of the first run's read after a lost answer and of every settlement.
+bool HeldIn(const Doubt& doubt, const OrderPtr& copy);
+// Where the job as the service holds it no longer is where the plan left it (another change of it,
+// elsewhere: a release, a cancel, a finish), the key of the words that say what it holds now;
+// nullptr where the plan may still go on (or be undone) by the rules that draw the buttons.
+const char* MovedOn(const Doubt& doubt, const Order& copy, bool held);
 // The outcome of a call not sent because the record could not keep it.
 CallOutcome NotKept(const OrderDoubtsFile::Record& record);
 

@@ -1,6 +1,9 @@
 #include "orders/OrderPlanRecord.h"
 
 #include "model/BaseCustomerRules.h"
+#include "model/Customer.h"
+#include "model/Customers.h"
+#include "model/ModelGlobals.h"
 #include "model/OrderLookup.h"
 #include "model/Property_.h"
 #include "orders/JobListRules.h"
@@ -95,7 +98,10 @@ OwedRun RunOwed(const QString& entry, Order& order, const Doubt& plan, const Ord
             run.mailHeldBack = *heldBack;
             run.brokenOff = true;
         } else {
-            run.mail = SellerMail::Send(*plan.mail);
+            // A mail owed since an earlier run says what the service holds now, not what the job
+            // was when the plan was written: another change may have set a new delivery date.
+            const CustomerPtr base = held ? Globals::Customers()->BaseCustomer() : nullptr;
+            run.mail = SellerMail::Send(base ? SellerMail::Rewritten(*plan.mail, order, *base) : *plan.mail);
             // A mail the service did not take has not gone out: it stays owed for the next read. One
             // that may have gone out is not sent again.
             run.mailOwed = run.mail->Failed() && !run.mail->MayHaveArrived();
@@ -189,10 +195,22 @@ CommitRun RunToCommit(const QString& entry, OrderUpdates& service, OrderLookup& 
                 Ended(entry, true, [](Doubt&) { return true; });
                 return run;
             }
-            if (Holds(*held, call)) {
+            // The commit point is decided as a settlement decides it: a release by its own time too,
+            // so that another release of the job by the same user is not taken for this one.
+            Doubt asSent = plan;
+            asSent.held = false;
+            if (&call == &calls.last() ? HeldIn(asSent, held) : Holds(*held, call)) {
                 taken.append(&call); // stored; only its answer was lost
                 run.taken.append(call.name);
                 continue;
+            }
+            if (const char* movedOn = MovedOn(asSent, *held, false)) {
+                // Another change moved the job on meanwhile: nothing of this plan is sent back over
+                // its values, and nothing more goes out.
+                stop(call, cause);
+                run.movedOn = movedOn;
+                Ended(entry, true, [](Doubt&) { return false; });
+                return run;
             }
         }
         stop(call, cause);

@@ -4,6 +4,7 @@
 #include "model/OrderLookup.h"
 #include "model/Property_.h"
 #include "orders/JobListRules.h"
+#include "orders/NewOrderSending.h"
 #include "orders/Order.h"
 #include "orders/OrderCaptions.h"
 #include "orders/OrderDetailRules.h"
@@ -44,26 +45,6 @@ std::optional<Update> PlannedValue(const Doubt& doubt, const char* name)
     return std::nullopt;
 }
 
-// Whether the service's copy holds the change as this plan made it: a new order made, any other
-// with its decisive values (or seen held by an earlier read). A release is told apart from another
-// release of the same job by the same user (another workstation, another program) by its own time.
-bool HeldIn(const Doubt& doubt, const OrderPtr& copy)
-{
-    if (!copy)
-        return false;
-    if (doubt.kind == Kind::Creation || doubt.kind == Kind::NewJob)
-        return copy->Number()->Value().toLongLong() > 0;
-    if (doubt.held)
-        return true;
-    if (!std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
-                     [&](const Update& u) { return Holds(*copy, u); }))
-        return false;
-    if (doubt.kind == Kind::Release)
-        if (const std::optional<Update> own = PlannedValue(doubt, "ProductionRelease"))
-            return Holds(*copy, *own);
-    return true;
-}
-
 // The stage action a plan's time stands for.
 std::optional<Action> StageActionNamed(const QString& name)
 {
@@ -79,53 +60,6 @@ std::optional<Action> StageActionNamed(const QString& name)
 std::optional<Action> StageActionOf(const Doubt& doubt)
 {
     return StageActionNamed(doubt.decisive.value(0).name);
-}
-
-// Where the job as the service holds it no longer is where the plan left it (another change of it,
-// elsewhere: a release, a cancel, a finish), the key of the words that say what it holds now;
-// nullptr where the plan may still go on (or be undone) by the rules that draw the buttons.
-const char* MovedOn(const Doubt& doubt, const Order& copy, bool held)
-{
-    const QString status = copy.Status();
-    const auto byState = [&]() -> const char* {
-        if (status == QLatin1String("STORNO"))
-            return "MessageBox_MovedOnCancelled";
-        if (status == QLatin1String("FINISH"))
-            return "MessageBox_MovedOnFinished";
-        if (Order::IsSetReference(copy.ProductionReleaseByID()->Text()))
-            return "MessageBox_MovedOnReleased";
-        return "MessageBox_MovedOnChanged";
-    };
-    switch (doubt.kind) {
-    case Kind::Creation:
-    case Kind::Update:
-    case Kind::NewJob:
-        return nullptr;
-    case Kind::Release:
-        // Its own release held: what follows it goes while the job is in production, not to a job
-        // cancelled or finished since.
-        if (held)
-            return status == QLatin1String("STORNO") || status == QLatin1String("FINISH") ? byState()
-                                                                                          : nullptr;
-        // Not this plan's release: undone only while the job is new, as the plan left it.
-        return Allows(copy, Action::Release) ? nullptr : byState();
-    case Kind::StageAction: {
-        const std::optional<Action> action = StageActionOf(doubt);
-        if (!action)
-            return nullptr;
-        // Held: its user follows only where the state read still takes the action. Not held: the
-        // stage done by another change is the world moving on.
-        if (held) {
-            // Its own user there too: the plan itself ended it (only the answer was lost).
-            const bool ownEnd =
-                !doubt.owed.isEmpty() && std::all_of(doubt.owed.cbegin(), doubt.owed.cend(),
-                                                     [&](const Update& u) { return Holds(copy, u); });
-            return ownEnd || Allows(copy, *action) ? nullptr : byState();
-        }
-        return Shows(copy, *action) || !Allows(copy, *action) ? byState() : nullptr;
-    }
-    }
-    return nullptr;
 }
 
 // What the service still holds as the plan left it, of what a release or a stage owes after its
@@ -181,7 +115,10 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
         settlement.untold =
             doubt.untold && copy && !Order::IsSetReference(copy->ProductionReleaseByID()->Text());
         settlement.images = doubt.images;
-        settlement.imagesDone = doubt.imagesDone;
+        // What the job's folder holds, not the answers this program saw: the image on its way at the
+        // end may have arrived. Unknown (-1) where the folder cannot be read.
+        if (settlement.untold)
+            settlement.imagesDone = NewOrderSending::ImagesHeld(*copy).value_or(-1);
         Drop(doubt.entry);
         return settlement;
     }
@@ -206,6 +143,13 @@ Settlement Carry(const Doubt& doubt, const OrderPtr& copy, const CallOutcome& re
                 taken.append(update);
         const Undone undone = Undo(doubt.entry, doubt.orderID, taken);
         settlement.kept = undone.kept;
+        // The copy shows what the service holds after the send-back, so that a change decided on it
+        // does not take the values sent back for another's.
+        if (copy)
+            for (const Update& update : taken)
+                if (!undone.kept.contains(update.name) && update.before != update.value)
+                    if (Property_* field = copy->FieldSentAs(update.name))
+                        field->SetValue(update.before);
         if (undone.stopped)
             Ended(doubt.entry, false, [](Doubt&) { return true; }); // the rest waits for the next read
         else
@@ -408,6 +352,73 @@ std::optional<Settlement> SettleOpen(const QString& orderID)
 
 } // namespace
 
+// Where the job as the service holds it no longer is where the plan left it (another change of it,
+// elsewhere: a release, a cancel, a finish), the key of the words that say what it holds now;
+// nullptr where the plan may still go on (or be undone) by the rules that draw the buttons.
+const char* Internal::MovedOn(const Doubt& doubt, const Order& copy, bool held)
+{
+    const QString status = copy.Status();
+    const auto byState = [&]() -> const char* {
+        if (status == QLatin1String("STORNO"))
+            return "MessageBox_MovedOnCancelled";
+        if (status == QLatin1String("FINISH"))
+            return "MessageBox_MovedOnFinished";
+        if (Order::IsSetReference(copy.ProductionReleaseByID()->Text()))
+            return "MessageBox_MovedOnReleased";
+        return "MessageBox_MovedOnChanged";
+    };
+    switch (doubt.kind) {
+    case Kind::Creation:
+    case Kind::Update:
+    case Kind::NewJob:
+        return nullptr;
+    case Kind::Release:
+        // Its own release held: what follows it goes while the job is in production, not to a job
+        // cancelled or finished since.
+        if (held)
+            return status == QLatin1String("STORNO") || status == QLatin1String("FINISH") ? byState()
+                                                                                          : nullptr;
+        // Not this plan's release: undone only while the job is new, as the plan left it.
+        return Allows(copy, Action::Release) ? nullptr : byState();
+    case Kind::StageAction: {
+        const std::optional<Action> action = StageActionOf(doubt);
+        if (!action)
+            return nullptr;
+        // Held: its user follows only where the state read still takes the action. Not held: the
+        // stage done by another change is the world moving on.
+        if (held) {
+            // Its own user there too: the plan itself ended it (only the answer was lost).
+            const bool ownEnd =
+                !doubt.owed.isEmpty() && std::all_of(doubt.owed.cbegin(), doubt.owed.cend(),
+                                                     [&](const Update& u) { return Holds(copy, u); });
+            return ownEnd || Allows(copy, *action) ? nullptr : byState();
+        }
+        return Shows(copy, *action) || !Allows(copy, *action) ? byState() : nullptr;
+    }
+    }
+    return nullptr;
+}
+
+// Whether the service's copy holds the change as this plan made it: a new order made, any other
+// with its decisive values (or seen held by an earlier read). A release is told apart from another
+// release of the same job by the same user (another workstation, another program) by its own time.
+bool Internal::HeldIn(const Doubt& doubt, const OrderPtr& copy)
+{
+    if (!copy)
+        return false;
+    if (doubt.kind == Kind::Creation || doubt.kind == Kind::NewJob)
+        return copy->Number()->Value().toLongLong() > 0;
+    if (doubt.held)
+        return true;
+    if (!std::all_of(doubt.decisive.cbegin(), doubt.decisive.cend(),
+                     [&](const Update& u) { return Holds(*copy, u); }))
+        return false;
+    if (doubt.kind == Kind::Release)
+        if (const std::optional<Update> own = PlannedValue(doubt, "ProductionRelease"))
+            return Holds(*copy, *own);
+    return true;
+}
+
 Settlement Settle(const QString& orderID)
 {
     std::optional<Settlement> settled = SettleOpen(orderID);
@@ -474,6 +485,11 @@ bool AllowsIn(const Order& order, const QString& status, Action action)
     case Action::DeliveryDate:
         return JobListRules::DoubleClick(false, true, Globals::IsOrvenwaldSaller(), 50, status, persisted) ==
                JobListRules::DoubleClickOutcome::ChangeDeliveryDate;
+    case Action::Files: {
+        // The folder takes changes in the page's states that open the browser for uploads.
+        const qint64 state = OrderDetailRules::StateForStatusWord(status, persisted, 0);
+        return state == 1 || state == 4;
+    }
     }
     return false;
 }
@@ -502,6 +518,7 @@ bool Shows(const Order& order, Action action)
         return setBy("SellerCheckedBy");
     case Action::Edit:
     case Action::DeliveryDate:
+    case Action::Files:
         return false;
     }
     return false;

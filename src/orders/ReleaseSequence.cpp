@@ -35,7 +35,7 @@ QList<OrderDoubts::Update> After(const QList<Step>& steps)
 } // namespace
 
 Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps,
-            const std::optional<SellerMail::Letter>& mail)
+            const std::optional<SellerMail::Letter>& mail, bool afterUpload)
 {
     const QString orderID = order.OrderID()->Text();
     Outcome outcome;
@@ -57,7 +57,8 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
     plan.decisive = {plan.ahead.takeLast()};
     plan.owed = After(steps);
     plan.mail = mail;
-    const OrderDoubts::Begun begun = OrderDoubts::Begin(plan);
+    const OrderDoubts::Begun begun =
+        afterUpload ? OrderDoubts::ContinueAfterUploads(plan) : OrderDoubts::Begin(plan);
     if (!begun.Kept()) {
         // Not started: nothing was sent.
         outcome.refused.append(release.first()->name);
@@ -76,6 +77,11 @@ Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QLis
         outcome.unknown = run.unknown;
         outcome.maybeReleased = run.unknown && run.failed == release.last()->name;
         outcome.kept = run.kept;
+        outcome.sent = run.taken;
+        if (run.movedOn)
+            outcome.movedOn = {TextDictionary::ForDisplay(Globals::Text(run.movedOn))
+                                   .arg(order.Number()->Text(), order.Name()->Text()),
+                               MessageBoxRequest::Icon::Warning};
         return outcome;
     }
     outcome.released = true;
@@ -110,8 +116,16 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
             field->SetValue(outcome.kept.contains(step.name) ? step.value : step.before);
         }
     }
-    if (!held)
+    const auto keptForGood = [&] {
+        outcome.keptForGood.clear();
+        for (const Step& step : steps)
+            if (step.release && step.before.isEmpty() && outcome.kept.contains(step.name))
+                outcome.keptForGood.append(step.name);
+    };
+    if (!held) {
+        keptForGood();
         return {false, answer.Outcome()};
+    }
     // The service's copy decides what it keeps of the steps sent: a value it holds as sent, which
     // it held otherwise before.
     QStringList kept;
@@ -128,6 +142,7 @@ OrderHeld::Reading ShowHeld(Order& order, OrderLookup& lookup, const QList<Step>
         }
     }
     outcome.kept = kept;
+    keptForGood();
     return {true, answer.Outcome()};
 }
 
@@ -136,11 +151,22 @@ FailureMessage::Told Message(const Outcome& outcome, const CallOutcome& mail,
 {
     using FailureMessage::Step;
     const bool newJob = notReleased == Step::NewJobRelease;
+    if (!outcome.released && !outcome.movedOn.text.isEmpty())
+        return outcome.movedOn;
     if (!outcome.released && outcome.unknown && outcome.maybeReleased) {
         // Whether the last step was stored is open: the job may be released.
         const FailureMessage::Told told =
             FailureMessage::Tell(outcome.cause, newJob ? Step::NewJobReleaseUnknown : Step::ReleaseUnknown);
         return FailureMessage::WithNotReadAgain(told, notReadAgain.value_or(CallOutcome()));
+    }
+    const QStringList stoppedAfter = outcome.kept.isEmpty() ? outcome.sent : outcome.kept;
+    if (!outcome.released && outcome.cause.heldBack != CallOutcome::HeldBack::No && !stoppedAfter.isEmpty()) {
+        // Stopped by the record after some steps went (a read since may have taken them back
+        // already): what the next read takes back, and what the service keeps for good (a value it
+        // held none of before).
+        const FailureMessage::Told told = FailureMessage::TellStoppedAfterSent(
+            outcome.cause, OrderCaptions::Of(stoppedAfter), OrderCaptions::Of(outcome.keptForGood));
+        return notReadAgain ? FailureMessage::WithNotReadAgain(told, *notReadAgain) : told;
     }
     if (!outcome.released && notReadAgain && newJob)
         return FailureMessage::WithNotReadAgain(

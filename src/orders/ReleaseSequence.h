@@ -45,6 +45,11 @@ struct Outcome {
     // Not released: names of the steps the service took and still holds, because their
     // send-back was refused or they had no value before that can be sent, in step order.
     QStringList kept;
+    // Not released: names of the steps this run sent and the service took, in step order.
+    QStringList sent;
+    // Of the kept ones, the steps that held no value before: no send-back can take them back, and the
+    // service keeps them for good (ShowHeld).
+    QStringList keptForGood;
     // How the first failed step ended (not reached, an error, the service's refusal, ...); done
     // when none failed.
     CallOutcome cause;
@@ -57,15 +62,20 @@ struct Outcome {
     std::optional<LookupAnswer<OrderPtr>> read;
     // Released: how the seller mail's call ended, when one was given.
     std::optional<CallOutcome> mail;
+    // A lost answer's read showed the job moved on by another change (released, cancelled, finished
+    // elsewhere): nothing of this release was sent back, and these words say what the service holds.
+    FailureMessage::Told movedOn;
     // The program's end (or a record that could not keep a call) stopped the release: what is left
     // of it stays in the record, and the next read or start decides it.
     bool brokenOff = false;
 };
 
 // Sends the steps in order for the order, which is read again through lookup after a step whose
-// call may have reached the service, and once released, the mail to the seller.
+// call may have reached the service, and once released, the mail to the seller. afterUpload: the
+// wizard's release of the job it made and uploaded, which continues the job's plan
+// (OrderDoubts::ContinueAfterUploads).
 Outcome Run(OrderUpdates& service, OrderLookup& lookup, Order& order, const QList<Step>& steps,
-            const std::optional<SellerMail::Letter>& mail);
+            const std::optional<SellerMail::Letter>& mail, bool afterUpload = false);
 
 // After a release that was not taken: the order's fields of the release steps as the service
 // holds them. The order is read again (unless the sequence's own read after its last call says

@@ -97,6 +97,17 @@ Letter LetterOf(const Order& order, const Customer& base, bool withCompanyLine)
             Body(values, withCompanyLine)};
 }
 
+Letter Rewritten(const Letter& kept, const Order& order, const Customer& base)
+{
+    // Only a letter in the form Body writes is written again; one of another form (an earlier
+    // version's) goes as it was kept.
+    const bool withCompanyLine = kept.body.startsWith(QLatin1String("Company:   "));
+    if (!withCompanyLine && !kept.body.startsWith(QLatin1String("Number:   ")))
+        return kept;
+    const Values values = ValuesOf(order, base);
+    return {kept.sellerID, kept.from, kept.to, Subject(values), Body(values, withCompanyLine)};
+}
+
 void InstallSender(Sender sender)
 {
     InstalledSender() = std::move(sender);

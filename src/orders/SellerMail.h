@@ -55,6 +55,10 @@ struct Letter {
 };
 // The letter of an order released for the base customer.
 Letter LetterOf(const Order& order, const Customer& base, bool withCompanyLine);
+// A letter kept for later, written again from the order as the service holds it when it goes (its
+// delivery date, name and amount may have changed since): the same sender, seller and lines. A
+// letter that Body did not write is given back as it is.
+Letter Rewritten(const Letter& kept, const Order& order, const Customer& base);
 
 // Sends a letter; start-up installs the user service's sending (InstallSender). How the call
 // ended; a refusal when nothing is installed.

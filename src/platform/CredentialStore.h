@@ -25,6 +25,14 @@ class CredentialStore : public Seam<CredentialStore> {
     // True when the store holds no entry for the key afterwards.
     virtual bool Remove(const QString& service, const QString& key) = 0;
 
+    // What stands after the last Write that answered false. Nothing: the password is not kept.
+    // PromptOpen: the store's wait was left while the store's own prompt (its keyring's password)
+    // was on the screen, and it still is; answering it keeps nothing of that write. MayLandLater:
+    // the write is still out and may be carried out when the store answers, and nothing on disk
+    // lets a later start remove what it stores: "not kept" cannot be said.
+    enum class AfterNotKept { Nothing, PromptOpen, MayLandLater };
+    virtual AfterNotKept LastNotKept() const { return AfterNotKept::Nothing; }
+
     // Used while no other is installed (Instance() and SetInstance() come from Seam):
     // the system credential store.
     static CredentialStore& Default();

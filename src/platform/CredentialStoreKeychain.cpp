@@ -2,6 +2,7 @@
 
 #include "platform/EventPump.h"
 #include "platform/ProgramEnd.h"
+#include "platform/SavingFile.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,13 +10,24 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDir>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <functional>
 #include <qt6keychain/keychain.h>
 #include <utility>
@@ -167,13 +179,13 @@ struct JobResult {
 // Runs the job and waits for it: at most timeoutMs, or for as long as the keyring shows the user
 // a prompt (the user is answering it; giving up then would say "not kept" of a password that is
 // kept a moment later), until the program's end or a close box leaves it. A job that outlives the
-// wait finishes (and deletes itself) later. A job left that way and carried out all the same (its
-// prompt answered afterwards) has undoLate run: what the store said is what the keyring holds.
-// Its prompt stays: the keyring (gnome-keyring 42) aborts when an open unlock prompt is dismissed.
-// Once the end is asked, no job starts.
+// wait finishes (and deletes itself) later. Every way out that leaves the job running (the end, a
+// close box, the limit) hands it to follow, before the wait returns: what the store said is what
+// the keyring holds once the job has ended. Its prompt stays: the keyring (gnome-keyring 42) aborts
+// when an open unlock prompt is dismissed. Once the end is asked, no job starts.
 // onDone runs only while we still wait, so it may touch the caller's locals.
 JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QKeychain::Job*)>& onDone = {},
-                 const std::function<void()>& undoLate = {})
+                 const std::function<void(QKeychain::Job*)>& follow = {})
 {
     if (ProgramEnd::Asked()) {
         delete job;
@@ -220,15 +232,13 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
     limit.start(timeoutMs);
     ask.start(qBound(1, timeoutMs / 4, 500));
     // The job may already have finished inside start().
-    if (WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; })) {
-        // Not finished: a finished job ends the wait before the end or a close box is seen.
+    // Not finished when it is left: a finished job ends the wait before the end or a close box is
+    // seen.
+    if (WaitRefusingInput([&] { return outcome != Outcome::TimedOut || late; }))
         outcome = Outcome::Left;
-        if (undoLate)
-            QObject::connect(job, &QKeychain::Job::finished, job, [undoLate](QKeychain::Job* finished) {
-                if (finished->error() == QKeychain::NoError)
-                    undoLate();
-            });
-    }
+    // Left, or given up at the limit: the job is still out, and the keyring may carry it out.
+    if ((outcome == Outcome::Left || outcome == Outcome::TimedOut) && follow)
+        follow(job);
     return {outcome, error, prompt.EverSeen()};
 }
 
@@ -236,22 +246,31 @@ JobResult RunJob(QKeychain::Job* job, int timeoutMs, const std::function<void(QK
 // Completed): answered by the user or dismissed. The keyring sends it to the asker alone, so it is
 // heard on the connection that asked, GIO's session bus connection under libsecret (under
 // QtKeychain); its callback runs on this thread before libsecret's answer to the job, which comes
-// after it over that connection.
+// after it over that connection. On the same connection it sees libsecret ask the keyring to show a
+// prompt (org.freedesktop.Secret.Prompt's Prompt), as the call leaves: from then until the prompt's
+// Completed, the keyring's own window is on the screen.
 class PromptAnswer {
   public:
     enum class Heard { Nothing, Answered, Dismissed };
 
     PromptAnswer() : mBus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
     {
-        if (mBus)
-            mSubscription = g_dbus_connection_signal_subscribe(
-                mBus, "org.freedesktop.secrets", "org.freedesktop.Secret.Prompt", "Completed", nullptr,
-                nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PromptAnswer::Completed, this, nullptr);
+        if (!mBus)
+            return;
+        mSubscription = g_dbus_connection_signal_subscribe(
+            mBus, "org.freedesktop.secrets", "org.freedesktop.Secret.Prompt", "Completed", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &PromptAnswer::Completed, this, nullptr);
+        // The filter runs on GIO's own thread, and may still run after its removal: it counts into
+        // a counter that the filter's own reference keeps alive until GIO lets go of it.
+        mFilter = g_dbus_connection_add_filter(mBus, &PromptAnswer::Outgoing,
+                                               new std::shared_ptr<std::atomic<int>>(mPromptsAsked),
+                                               &PromptAnswer::ReleaseCounter);
     }
     // GIO calls no callback of a subscription that is gone, not even one already queued.
     ~PromptAnswer()
     {
         if (mBus) {
+            g_dbus_connection_remove_filter(mBus, mFilter);
             g_dbus_connection_signal_unsubscribe(mBus, mSubscription);
             g_object_unref(mBus);
         }
@@ -261,6 +280,9 @@ class PromptAnswer {
 
     // How the last prompt that ended since construction ended.
     Heard Last() const { return mHeard; }
+    // A prompt that libsecret asked the keyring to show since construction is still open: no
+    // Completed has been heard for it.
+    bool Open() const { return *mPromptsAsked > mEnded; }
 
   private:
     static void Completed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -269,12 +291,27 @@ class PromptAnswer {
         gboolean dismissed = TRUE;
         if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
             g_variant_get_child(parameters, 0, "b", &dismissed);
-        static_cast<PromptAnswer*>(self)->mHeard = dismissed ? Heard::Dismissed : Heard::Answered;
+        auto* answer = static_cast<PromptAnswer*>(self);
+        answer->mHeard = dismissed ? Heard::Dismissed : Heard::Answered;
+        ++answer->mEnded;
     }
+
+    static GDBusMessage* Outgoing(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer counter)
+    {
+        if (!incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+            g_strcmp0(g_dbus_message_get_interface(message), "org.freedesktop.Secret.Prompt") == 0 &&
+            g_strcmp0(g_dbus_message_get_member(message), "Prompt") == 0)
+            ++**static_cast<std::shared_ptr<std::atomic<int>>*>(counter);
+        return message;
+    }
+    static void ReleaseCounter(gpointer counter) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(counter); }
 
     GDBusConnection* mBus;
     guint mSubscription = 0;
+    guint mFilter = 0;
     Heard mHeard = Heard::Nothing;
+    std::shared_ptr<std::atomic<int>> mPromptsAsked = std::make_shared<std::atomic<int>>(0);
+    int mEnded = 0;
 };
 
 enum class Unlock { Unlocked, NotUnlocked, Left };
@@ -330,27 +367,181 @@ Unlock WaitUntilDefaultCollectionUnlocked(int timeoutMs, bool promptAnswered, in
     return unlocked ? Unlock::Unlocked : Unlock::NotUnlocked;
 }
 
-// The changes (writes and removals) asked of each entry in this process, counted: a late undo of
-// one change leaves what a later one asked.
-quint64& Changes(const QString& service, const QString& key)
+// What this process knows of the writes of one entry that were left: their wait said "not kept"
+// while they were still out.
+// Writes are numbered in the order they are asked.
+struct LeftEntry {
+    quint64 writesAsked = 0;  // writes of the entry asked in this process
+    quint64 waiting = 0;      // the write whose wait runs, or 0
+    quint64 kept = 0;         // the last write that the keyring kept within its wait, or 0
+    QList<quint64> out;       // writes left and not answered yet
+    int removing = 0;         // removals of what such a write stored, on their way
+    bool laterDecides = false; // a left write stored its password while a later write was on its way
+    bool unsettled = false;   // its password may be kept: from an earlier run, or a removal failed
+    bool Recorded() const { return !out.isEmpty() || removing > 0 || laterDecides || unsettled; }
+    bool LaterOnItsWay(quint64 write) const
+    {
+        return waiting > write || std::any_of(out.cbegin(), out.cend(), [write](quint64 w) { return w > write; });
+    }
+};
+
+struct LeftService {
+    bool loaded = false;
+    bool earlierRunSettled = false;
+    QHash<QString, LeftEntry> entries;
+    QStringList onDisk; // the keys that the record on disk names
+};
+
+QHash<QString, LeftService>& LeftServices()
 {
-    static QHash<QString, quint64> changes;
-    return changes[service + QLatin1Char('\n') + key];
+    static QHash<QString, LeftService> services;
+    return services;
 }
 
-// Runs once the wait for the write was left and the keyring stored the password after all: it goes
-// again, unless a later change of the entry has been asked since.
-std::function<void()> RemoveWhatTheLeftWriteStored(const QString& service, const QString& key)
+// Writes left and removals following them that have not ended (the program's end waits for them).
+int& LateWorkOut()
 {
-    return [service, key, change = Changes(service, key)] {
-        if (Changes(service, key) != change)
-            return;
-        auto* remove = new QKeychain::DeletePasswordJob(service);
-        remove->setKey(key);
-        remove->setAutoDelete(true);
-        remove->setInsecureFallback(false);
-        remove->start();
-    };
+    static int out = 0;
+    return out;
+}
+
+// Beside the preferences, in the folder named after the service.
+QString LeftWritesFile(const QString& service)
+{
+    QString root;
+#ifdef Q_OS_WIN
+    root = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+#endif
+    if (root.isEmpty())
+        root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (root.isEmpty() || service.isEmpty() || service.contains(QLatin1Char('/')))
+        return QString();
+    return root + QLatin1Char('/') + service + QLatin1Char('/') + service + QStringLiteral(".keyring-left");
+}
+
+// The service's entries, with what the record on disk names from an earlier run.
+LeftService& LeftServiceOf(const QString& service)
+{
+    LeftService& left = LeftServices()[service];
+    if (!left.loaded) {
+        left.loaded = true;
+        QFile file(LeftWritesFile(service));
+        if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QJsonArray keys = QJsonDocument::fromJson(file.readAll()).array();
+            for (const QJsonValue& key : keys) {
+                if (!key.isString())
+                    continue;
+                left.entries[key.toString()].unsettled = true;
+                left.onDisk.append(key.toString());
+            }
+            left.onDisk.sort();
+        }
+    }
+    return left;
+}
+
+// Hands the service's record to a file thread when it changed (the program's end waits for it):
+// false when it could not be.
+bool SaveLeftWrites(const QString& service)
+{
+    LeftService& left = LeftServiceOf(service);
+    QStringList keys;
+    for (auto it = left.entries.cbegin(); it != left.entries.cend(); ++it) {
+        if (it->Recorded())
+            keys.append(it.key());
+    }
+    keys.sort();
+    if (keys == left.onDisk)
+        return true;
+    const QString path = LeftWritesFile(service);
+    if (path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return false;
+    if (!SavingFile::Save(path, QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)))
+        return false;
+    left.onDisk = keys;
+    return true;
+}
+
+// Removes what a left write stored, without waiting: the program's end waits for it, bounded.
+void RemoveLeftPassword(const QString& service, const QString& key)
+{
+    ++LeftServiceOf(service).entries[key].removing;
+    ++LateWorkOut();
+    auto* remove = new QKeychain::DeletePasswordJob(service);
+    remove->setKey(key);
+    remove->setAutoDelete(true);
+    remove->setInsecureFallback(false);
+    QObject::connect(remove, &QKeychain::Job::finished, remove, [service, key](QKeychain::Job* done) {
+        --LateWorkOut();
+        LeftEntry& entry = LeftServiceOf(service).entries[key];
+        --entry.removing;
+        entry.unsettled = done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound;
+        SaveLeftWrites(service);
+    });
+    remove->start();
+}
+
+// A write of the entry has ended without a password kept (within its wait, or late): a password
+// that a left write stored meanwhile, waiting for this one to decide, goes unless a write still on
+// its way decides.
+void EndedNotKept(const QString& service, const QString& key, quint64 write)
+{
+    LeftEntry& entry = LeftServiceOf(service).entries[key];
+    if (entry.laterDecides && entry.kept < write && !entry.LaterOnItsWay(write)) {
+        entry.laterDecides = false;
+        RemoveLeftPassword(service, key);
+    }
+}
+
+// Follows a write whose wait said "not kept" while it was still out. When the keyring stores its
+// password after all, the password goes again, unless a later write of the entry kept its own;
+// a later write still on its way decides by what it keeps. Named in the record on disk until
+// then; false when the record could not be handed to the disk.
+bool FollowLeftWrite(QKeychain::Job* job, const QString& service, const QString& key, quint64 write)
+{
+    LeftServiceOf(service).entries[key].out.append(write);
+    ++LateWorkOut();
+    QObject::connect(job, &QKeychain::Job::finished, job, [service, key, write](QKeychain::Job* finished) {
+        --LateWorkOut();
+        LeftEntry& entry = LeftServiceOf(service).entries[key];
+        entry.out.removeOne(write);
+        if (finished->error() != QKeychain::NoError) {
+            EndedNotKept(service, key, write);
+        } else if (entry.kept < write) { // else a later write kept its own password over this one
+            if (entry.LaterOnItsWay(write)) {
+                entry.laterDecides = true;
+            } else {
+                entry.laterDecides = false;
+                RemoveLeftPassword(service, key);
+            }
+        }
+        SaveLeftWrites(service);
+    });
+    return SaveLeftWrites(service);
+}
+
+// Once in a process for each service, before its entries are first read or written: removes
+// what the record on disk names from an earlier run, whose end came before the keyring's answer
+// to a write left there, or before the removal that followed it.
+void SettleEarlierRun(const QString& service, const std::function<Outcome(const QString&)>& remove)
+{
+    LeftService& left = LeftServiceOf(service);
+    if (std::exchange(left.earlierRunSettled, true))
+        return;
+    QStringList keys;
+    for (auto it = left.entries.cbegin(); it != left.entries.cend(); ++it) {
+        if (it->unsettled && it->out.isEmpty() && it->removing == 0)
+            keys.append(it.key());
+    }
+    for (const QString& key : keys) {
+        const Outcome outcome = remove(key);
+        if (outcome == Outcome::Done || outcome == Outcome::NotFound)
+            LeftServiceOf(service).entries[key].unsettled = false;
+    }
+    SaveLeftWrites(service);
 }
 
 } // namespace
@@ -360,9 +551,26 @@ CredentialStoreKeychain::CredentialStoreKeychain(int timeoutMs, int unlockAfterA
 {
 }
 
+void CredentialStoreKeychain::SettleEarlierRunOf(const QString& service)
+{
+    SettleEarlierRun(service, [this, &service](const QString& key) {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        const Outcome outcome = RunJob(job, mTimeoutMs).outcome;
+        if (outcome == Outcome::TimedOut)
+            mUnavailable = true;
+        return outcome;
+    });
+}
+
 std::optional<QString> CredentialStoreKeychain::Read(const QString& service, const QString& key)
 {
     if (mUnavailable || !QCoreApplication::instance())
+        return std::nullopt;
+    SettleEarlierRunOf(service);
+    // A password that a left write may have stored and that could not be removed yet is not read
+    // as kept.
+    if (mUnavailable || LeftServiceOf(service).entries.value(key).unsettled)
         return std::nullopt;
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(key);
@@ -387,18 +595,24 @@ std::optional<QString> CredentialStoreKeychain::Read(const QString& service, con
 
 bool CredentialStoreKeychain::Write(const QString& service, const QString& key, const QString& secret)
 {
+    mLastNotKept = AfterNotKept::Nothing;
     if (mUnavailable || !QCoreApplication::instance())
         return false;
-    ++Changes(service, key);
+    SettleEarlierRunOf(service);
+    const quint64 number = ++LeftServiceOf(service).entries[key].writesAsked;
+    LeftServiceOf(service).entries[key].waiting = number;
+    bool recorded = true;
     const auto write = [&] {
         auto* job = new QKeychain::WritePasswordJob(service);
         job->setKey(key);
         job->setTextData(secret);
-        return RunJob(job, mTimeoutMs, {}, RemoveWhatTheLeftWriteStored(service, key));
+        return RunJob(job, mTimeoutMs, {}, [&](QKeychain::Job* left) {
+            recorded = FollowLeftWrite(left, service, key, number);
+        });
     };
     // Listening before the job starts: its prompt ends while it runs.
     const PromptAnswer prompt;
-    JobResult result = write();
+    JobResult result = mUnavailable ? JobResult{Outcome::Failed} : write();
     // Refused as locked after the keyring asked the user: the user may have given its password
     // and the unlock not yet taken effect. Once the collection shows unlocked, the write goes
     // again, once; a dismissed prompt leaves it locked, and a collection still locked at the
@@ -408,8 +622,35 @@ bool CredentialStoreKeychain::Write(const QString& service, const QString& key, 
         WaitUntilDefaultCollectionUnlocked(mTimeoutMs, prompt.Last() == PromptAnswer::Heard::Answered,
                                            mUnlockAfterAnswerMs) == Unlock::Unlocked)
         result = write();
-    if (result.outcome == Outcome::TimedOut)
+    LeftEntry& entry = LeftServiceOf(service).entries[key];
+    if (entry.waiting == number)
+        entry.waiting = 0;
+    switch (result.outcome) {
+    case Outcome::Done:
+        if (entry.kept < number)
+            entry.kept = number;
+        // What this write kept replaces whatever an earlier write left.
+        if (entry.writesAsked == number) {
+            entry.laterDecides = false;
+            entry.unsettled = false;
+        }
+        SaveLeftWrites(service);
+        break;
+    case Outcome::TimedOut:
         mUnavailable = true;
+        [[fallthrough]];
+    case Outcome::Left:
+        if (prompt.Open())
+            mLastNotKept = AfterNotKept::PromptOpen;
+        else if (!recorded)
+            mLastNotKept = AfterNotKept::MayLandLater;
+        break;
+    case Outcome::NotFound:
+    case Outcome::Failed:
+        EndedNotKept(service, key, number);
+        SaveLeftWrites(service);
+        break;
+    }
     return result.outcome == Outcome::Done;
 }
 
@@ -417,11 +658,36 @@ bool CredentialStoreKeychain::Remove(const QString& service, const QString& key)
 {
     if (mUnavailable || !QCoreApplication::instance())
         return false;
-    ++Changes(service, key);
+    SettleEarlierRunOf(service);
+    if (mUnavailable)
+        return false;
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
     const Outcome outcome = RunJob(job, mTimeoutMs).outcome;
     if (outcome == Outcome::TimedOut)
         mUnavailable = true;
-    return outcome == Outcome::Done || outcome == Outcome::NotFound;
+    const bool gone = outcome == Outcome::Done || outcome == Outcome::NotFound;
+    if (gone && std::exchange(LeftServiceOf(service).entries[key].unsettled, false))
+        SaveLeftWrites(service);
+    return gone;
+}
+
+bool CredentialStoreKeychain::FinishLateWork(int timeoutMs)
+{
+    if (LateWorkOut() == 0 || !QCoreApplication::instance())
+        return LateWorkOut() == 0;
+    // The keyring's answers come through the event loop; the windows take no input meanwhile.
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop] {
+        if (LateWorkOut() == 0)
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start(EventPump::kSliceMs);
+    limit.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return LateWorkOut() == 0;
 }

@@ -15,6 +15,9 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -193,6 +196,19 @@ void ApplyCertificateAuthorities(OptionSetter& set)
     set(CURLOPT_CAPATH, path.toLocal8Bit().constData());
 }
 
+// What decides whether a connection may serve another transfer beyond what libcurl compares
+// itself: the proxy with its credentials, and the CA setting.
+QByteArray ShareSettingsOf(const std::optional<CurlProxy>& proxy)
+{
+    QByteArray settings = "ca:" + qgetenv("VANTOREL_CA_FILE");
+    if (proxy && !proxy->host.isEmpty()) {
+        settings += '\0' + proxy->host.toUtf8() + '\0' + QByteArray::number(proxy->port);
+        if (proxy->useCredentials)
+            settings += '\0' + proxy->userName.toUtf8() + '\0' + proxy->password.toUtf8();
+    }
+    return settings;
+}
+
 QString MultiFailure(const char* call, CURLMcode code)
 {
     return QStringLiteral("%1 failed: %2")
@@ -355,9 +371,15 @@ CURLcode CurlEasy::ApplyOptions()
     if (mMimePost) {
         set(CURLOPT_MIMEPOST, mMimePost);
     } else if (mPostBody) {
+        // Read through a callback, not handed over whole: libcurl then asks before it sends the
+        // body a second time (SeekCallback), which it would do on its own after a reused
+        // connection closed without an answer.
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(mPostBody->size()));
-        set(CURLOPT_POSTFIELDS, mPostBody->constData());
+        set(CURLOPT_READFUNCTION, &CurlEasy::ReadCallback);
+        set(CURLOPT_READDATA, this);
+        set(CURLOPT_SEEKFUNCTION, &CurlEasy::SeekCallback);
+        set(CURLOPT_SEEKDATA, this);
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }
@@ -416,6 +438,17 @@ CURLcode CurlEasy::ApplyOptions()
         set(CURLOPT_PROXYPASSWORD, static_cast<const char*>(nullptr));
     }
 
+    // The share of connections and TLS sessions under these very settings (CurlShare).
+    if (set.Result() == CURLE_OK) {
+        std::shared_ptr<CurlShare> share =
+            mConnectionShared ? CurlShare::ForThisThread(ShareSettingsOf(mProxy)) : nullptr;
+        if (share != mShare) {
+            set(CURLOPT_SHARE, share ? share->Handle() : static_cast<CURLSH*>(nullptr));
+            if (set.Result() == CURLE_OK)
+                mShare = std::move(share);
+        }
+    }
+
     set(CURLOPT_ERRORBUFFER, mErrorBuffer);
     set(CURLOPT_WRITEFUNCTION, &CurlEasy::WriteCallback);
     set(CURLOPT_WRITEDATA, this);
@@ -436,6 +469,8 @@ CURLcode CurlEasy::Prepare()
     mFailureReason.clear();
     mErrorBuffer[0] = '\0';
     mCallbackException = nullptr;
+    mPostBodySent = 0;
+    mResendRefused = false;
     if (const CURLcode init = GlobalInit(); init != CURLE_OK) {
         mFailureReason = QStringLiteral("libcurl could not be initialised");
         return mLastResult = init;
@@ -456,6 +491,11 @@ CURLcode CurlEasy::Perform()
         mLastResult = transfer.Run(reason);
         if (!reason.isEmpty())
             mFailureReason = reason;
+    }
+    if (mResendRefused && mLastResult == CURLE_SEND_FAIL_REWIND) {
+        // The request went out and the connection closed without an answer.
+        mLastResult = CURLE_GOT_NOTHING;
+        mFailureReason = QStringLiteral("the connection closed before any answer came; the request is not sent again");
     }
     // A callback's exception goes on from here, outside libcurl's frames.
     if (mCallbackException)
@@ -553,6 +593,31 @@ int CurlEasy::DebugCallback(CURL*, curl_infotype type, char* data, size_t size, 
         // Diagnostics only: a failure here must not end the transfer or unwind through libcurl.
     }
     return 0;
+}
+
+size_t CurlEasy::ReadCallback(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* easy = static_cast<CurlEasy*>(self);
+    if (!easy->mPostBody)
+        return 0;
+    const qint64 left = easy->mPostBody->size() - easy->mPostBodySent;
+    const qint64 n = std::min<qint64>(left, qint64(size * count));
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, easy->mPostBody->constData() + easy->mPostBodySent, size_t(n));
+    easy->mPostBodySent += n;
+    return size_t(n);
+}
+
+int CurlEasy::SeekCallback(void* self, curl_off_t offset, int origin)
+{
+    auto* easy = static_cast<CurlEasy*>(self);
+    // Back to the start of a body none of which has gone: nothing is sent twice.
+    if (origin == SEEK_SET && offset == 0 && easy->mPostBodySent == 0)
+        return CURL_SEEKFUNC_OK;
+    // Some of it went: the service may have it, and a second copy could act twice.
+    easy->mResendRefused = true;
+    return CURL_SEEKFUNC_FAIL;
 }
 
 int CurlEasy::ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/CurlProxy.h"
+#include "services/CurlShare.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One libcurl easy handle and the one blocking transfer every HTTPS exchange of the client
@@ -28,6 +30,12 @@
 // host verification (system CA store, plus VANTOREL_CA_FILE when set), https only for the
 // request and any redirect, redirects bounded, proxy host/port/credentials as separate
 // options (environment proxies, NO_PROXY included, are ignored: the proxy list decides).
+//
+// Transfers on one thread share open connections and TLS sessions (CurlShare): a call after a
+// call goes on the connection the last one left open. A request body is never sent twice: where
+// libcurl would send it again because a reused connection closed without any answer (the
+// service may have carried it out), the transfer fails instead, as one whose answer never came
+// (CURLE_GOT_NOTHING).
 //
 // An exception thrown by a callback never passes through libcurl: the callback stops the
 // transfer, and Perform() throws the exception again once libcurl has returned.
@@ -84,8 +92,11 @@ class CurlEasy {
     void SetMaxBodyBytes(qint64 bytes) { mMaxBodyBytes = bytes; }
     // Seconds allowed for the connection phase; 0 for libcurl's default.
     void SetConnectTimeout(int seconds) { mConnectTimeout = seconds; }
-    // A new connection for every transfer, no cached one reused.
+    // A new connection for the transfer, no cached one reused.
     void SetFreshConnect(bool fresh) { mFreshConnect = fresh; }
+    // Whether the transfer takes part in the thread's share of connections and TLS sessions
+    // (CurlShare; on unless set): a file transfer streams on a connection of its own.
+    void SetConnectionShared(bool shared) { mConnectionShared = shared; }
     // Ends a transfer slower than bytesPerSecond for that many seconds; 0 seconds for none.
     void SetLowSpeedLimit(long bytesPerSecond, long seconds)
     {
@@ -135,13 +146,19 @@ class CurlEasy {
     static int ProgressCallback(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                                 curl_off_t ulNow);
     static int DebugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+    static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
+    static int SeekCallback(void* self, curl_off_t offset, int origin);
     size_t Write(const char* data, size_t bytes);
 
+    // Held while the handle may use it; released after the handle is cleaned up.
+    std::shared_ptr<CurlShare> mShare;
     CURL* mHandle = nullptr;
     QByteArray mUrl;
     QStringList mHeaderLines;
     curl_slist* mHeaders = nullptr;
     std::optional<QByteArray> mPostBody;
+    qint64 mPostBodySent = 0;     // bytes of the body handed to libcurl in this transfer
+    bool mResendRefused = false; // libcurl asked to send the body again, and was refused
     curl_mime* mMimePost = nullptr;
     long mReceiveBufferSize = 0;
     long mUploadBufferSize = 0;
@@ -154,6 +171,7 @@ class CurlEasy {
     qint64 mMaxBodyBytes = kDefaultMaxBodyBytes;
     int mConnectTimeout = 0;
     bool mFreshConnect = false;
+    bool mConnectionShared = true;
     long mLowSpeedBytes = 0;
     long mLowSpeedSeconds = 0;
     DebugFunction mDebug;

@@ -72,6 +72,9 @@ TransferCURL::TransferCURL(TransferDisplay* display) : mDisplay(display), mWaker
     // The run waits inside the transfer window's timer: the window's Cancel must reach it, and the
     // window is modal, so it is the only one that takes the user's input meanwhile.
     SetWaitInput(WaitInput::Taken);
+    // A file streams on a connection of its own, as every try after a cut does: it is no call
+    // whose round trips a shared connection would save.
+    SetConnectionShared(false);
 }
 
 TransferCURL::~TransferCURL() = default;

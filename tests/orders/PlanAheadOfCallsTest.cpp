@@ -1,8 +1,11 @@
+#include "model/CustomDateTime.h"
+#include "model/Customer.h"
 #include "orders/NewOrderSending.h"
 #include "orders/Order.h"
 #include "orders/OrderDoubts.h"
 #include "orders/OrderDoubtsFile.h"
 #include "orders/ReleaseSequence.h"
+#include "services/wsFileTransferService.h"
 #include "support/ChangedElsewhere.h"
 #include "support/EndAtTheGate.h"
 #include "support/HeldCalls.h"
@@ -12,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -626,6 +630,12 @@ class RecordStopsARun : public PlanAheadOfCalls {
         at.paramValue = property;
         return PlanAheadOfCalls::RunHeldFrom(page, r, held.NextMatching(Service(), at));
     }
+    QString Stored(const QString& id, const char* field)
+    {
+        QString value;
+        local->WithData([&](FakeData& d) { value = d.Find(d.orders, "OrderID", id)->Get(field); });
+        return value;
+    }
 };
 
 // Stopped before its commit point: the words say what went and what the service keeps, never that
@@ -658,6 +668,36 @@ TEST_F(RecordStopsARun, ARunStoppedBeforeItsCommitPointSaysWhatWentAndIsUndoneAt
         << "taken back at the next read";
     EXPECT_FALSE(Told().contains("beendet")) << Told().toStdString();
     EXPECT_TRUE(Held().isEmpty());
+}
+
+// The same stop on a job that had no delivery date before: no send-back can take the date back, so
+// the words say that the service keeps it for good, and the next read indeed leaves it there.
+TEST_F(RecordStopsARun, ARunStoppedAfterAFirstDeliveryDateSaysTheServiceKeepsItForGood)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    local->WithData([&](FakeData& d) { d.Find(d.orders, "OrderID", id)->Set("StrRequestedDeliver", ""); });
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    const Release r = ReleaseOf(page);
+    ASSERT_TRUE(r.deliverBefore.isEmpty());
+    messages.shown.clear();
+    ReleaseSequence::Outcome outcome = RunHeldFrom(page, r, "RequestedDeliver");
+    ASSERT_FALSE(outcome.released);
+    const OrderHeld::Reading reading =
+        ReleaseSequence::ShowHeld(*page, *WebServices::OrderService(), r.steps, outcome);
+    const QString words = ReleaseSequence::Message(outcome, {}, FailureMessage::Step::Release,
+                                                   reading ? std::nullopt : std::optional(reading.outcome))
+                              .text;
+    EXPECT_TRUE(words.contains("Bereits gesendet: Lieferung; der Dienst behält dies dauerhaft"))
+        << words.toStdString();
+    EXPECT_FALSE(words.contains("zurücknimmt")) << words.toStdString();
+
+    ASSERT_TRUE(Page(id));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UpdatesSent(id).mid(2), QStringList({"Express=" + r.expressBefore}))
+        << "only the express flag goes back at the next read";
+    EXPECT_EQ(Stored(id, "StrRequestedDeliver"), QStringLiteral("20261230160000")) << "the date stays, as told";
 }
 
 // The seller mail held back by the record after the commit point: told as kept for the next read,
@@ -720,6 +760,8 @@ TEST_F(ActOnWhatTheServiceHolds, AChangeWhoseReadBeforeItFailsSendsNothing)
 // to the upload; an upload whose end was told leaves nothing behind.
 TEST_F(PlanAheadOfCalls, ANewJobsUploadBrokenOffIsToldAtTheNextStart)
 {
+    WebServices::SetFileTransferService(std::make_shared<wsFileTransferService>());
+    const auto files = qScopeGuard([] { WebServices::SetFileTransferService(nullptr); });
     enum class End { Told, Ended, Killed, LoggedOut };
     for (const End end : {End::Told, End::Ended, End::Killed, End::LoggedOut}) {
         SCOPED_TRACE(end == End::Told     ? "told"
@@ -741,6 +783,11 @@ TEST_F(PlanAheadOfCalls, ANewJobsUploadBrokenOffIsToldAtTheNextStart)
         QFile::remove(snapshot);
         OrderDoubts::ImageArrived(job->OrderID()->Text());
         OrderDoubts::ImageArrived(job->OrderID()->Text());
+        // The two images are in the job's folder, which the next start counts.
+        local->WithData([&](FakeData& d) {
+            for (const char* image : {"a.jpg", "b.jpg"})
+                EXPECT_TRUE(d.AddFile(kBergmann, job->SubfolderNew() + "\\" + image, 10));
+        });
         messages.shown.clear();
         ASSERT_NO_FATAL_FAILURE(ReadList()); // the list read again while the images go up
         EXPECT_EQ(Told(), QString()) << "the upload's own plan is left to it";
@@ -824,6 +871,93 @@ TEST_F(ActOnWhatTheServiceHolds, AnOwedStepSetElsewhereIsNotSentOverIt)
     EXPECT_EQ(MailsSent().size(), 1) << "its own release's mail, once";
     EXPECT_EQ(Held(id, "SightedByID").toLower(), otherUser.toLower());
     EXPECT_TRUE(PlanAheadOfCalls::Held().isEmpty());
+}
+
+// The seller mail owed by a release broken off after its commit point, the job then given a new
+// delivery date elsewhere: the mail that goes at the next start names the date the service holds
+// then, not the one the plan sent.
+TEST_F(ActOnWhatTheServiceHolds, AnOwedMailNamesTheDeliveryTheServiceHoldsWhenItGoes)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    Release r = ReleaseOf(page);
+    // The letter as the release writes it, with the date the plan sends.
+    page->FieldSentAs("RequestedDeliver")->SetValue(QStringLiteral("20261230160000"));
+    page->FieldSentAs("ProductionRelease")->SetValue(QStringLiteral("20261217090000"));
+    r.mail = SellerMail::LetterOf(*page, *Globals::Customers()->BaseCustomer(), true);
+    ASSERT_TRUE(r.mail.body.contains("Delivery: " + CustomDateTime(QStringLiteral("20261230160000"))
+                                                        .AddGMTOffset()
+                                                        .DateTimeDisplayString()));
+    FakeInjection at;
+    at.action = "UpdateOrder";
+    at.paramName = "propertyName";
+    at.paramValue = "ProductionReleaseBy";
+    ASSERT_NO_FATAL_FAILURE(BreakOffAt(page, r, at, true));
+    ASSERT_NO_FATAL_FAILURE(Happen(id, Elsewhere::NewDate));
+    messages.shown.clear();
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    const QList<FakeLogEntry> mails = Requests("SendMail");
+    ASSERT_EQ(mails.size(), 1) << "the owed mail, once";
+    const QString body = Param(mails[0], "body");
+    const QString heldDate = CustomDateTime(QString(kOtherDate)).AddGMTOffset().DateTimeDisplayString();
+    const QString planDate = CustomDateTime(QStringLiteral("20261230160000")).AddGMTOffset().DateTimeDisplayString();
+    EXPECT_TRUE(body.contains("Delivery: " + heldDate)) << body.toStdString();
+    EXPECT_FALSE(body.contains(planDate)) << body.toStdString();
+    EXPECT_TRUE(Param(mails[0], "subject").contains(page->Number()->Text()));
+    EXPECT_EQ(Held(id, "StrRequestedDeliver"), kOtherDate) << "the other date stays";
+}
+
+// The release's last call, its answer lost, while another workstation of the same user released the
+// job in that very moment: the read after it shows the same releasing user but another release time.
+// That release is not taken for this one: nothing follows it (no sighting, no mail), nothing is sent
+// back over its values, and the user reads that the job was released elsewhere.
+TEST_F(ActOnWhatTheServiceHolds, ALostCommitAnswerIsNotTakenForTheSameUsersOtherRelease)
+{
+    NewProgram("bergmann");
+    const QString id = CopyOrder();
+    const OrderPtr page = Page(id);
+    ASSERT_TRUE(page);
+    const Release r = ReleaseOf(page);
+    HeldCalls held;
+    FakeInjection at = FakeInjection::AnswerLost();
+    at.action = "UpdateOrder";
+    at.paramName = "propertyName";
+    at.paramValue = "ProductionReleaseBy";
+    const std::shared_ptr<FakeGate> gate = held.NextMatching(Service(), at);
+    QTimer elsewhere;
+    QObject::connect(&elsewhere, &QTimer::timeout, [&] {
+        if (gate->Held() > 0 && !gate->IsOpen()) {
+            Happen(id, Elsewhere::Release);
+            gate->Open();
+        }
+    });
+    elsewhere.start(5);
+    messages.shown.clear();
+    ReleaseSequence::Outcome outcome = Run(page, r);
+    elsewhere.stop();
+    ASSERT_TRUE(gate->IsOpen()) << "the last call never reached the service";
+
+    EXPECT_FALSE(outcome.released) << "another release is not this one";
+    const QStringList sent = UpdatesSent(id);
+    ASSERT_EQ(sent.size(), 4) << sent.join(", ").toStdString();
+    EXPECT_TRUE(sent.last().startsWith("ProductionReleaseBy=")) << "nothing after it, nothing sent back";
+    EXPECT_EQ(MailsSent(), QStringList()) << "no second seller mail";
+    EXPECT_EQ(Held(id, "StrProductionRelease"), kOtherRelease);
+    EXPECT_EQ(Held(id, "StrRequestedDeliver"), kOtherDate) << "the other release's date stays";
+    EXPECT_EQ(Held(id, "StrSighted"), kOtherRelease) << "its sighting stays the other release's";
+    const QString words = ReleaseSequence::Message(outcome, {}).text;
+    EXPECT_TRUE(words.contains("inzwischen an anderer Stelle freigegeben")) << words.toStdString();
+    EXPECT_TRUE(words.contains(page->Number()->Text())) << "the job is named";
+    EXPECT_TRUE(PlanAheadOfCalls::Held().isEmpty()) << "nothing left of the plan";
+
+    // The next start has nothing of it to send either.
+    NewProgram("bergmann");
+    ASSERT_NO_FATAL_FAILURE(ReadList());
+    EXPECT_EQ(UpdatesSent(id), QStringList());
+    EXPECT_EQ(MailsSent(), QStringList());
 }
 
 } // namespace

@@ -33,6 +33,9 @@ class RealKeyring : public ::testing::Test {
         store.Remove(TestService(), "probe");
     }
 
+    // The store keeps its record of writes left beside the preferences: here in a folder of the
+    // test's own.
+    PrivateHome home;
     CredentialStoreKeychain store{4000};
 };
 
@@ -71,7 +74,8 @@ TEST_F(RealKeyring, PreferencesKeepThePasswordThere)
     CredentialStore::SetInstance(nullptr);
 }
 
-// A store that does not answer in time counts as unavailable; its late answer harms nothing.
+// A store that does not answer in time counts as unavailable, and said "not kept": the write it
+// gave up at its limit is followed, and what the keyring stores of it later goes again.
 TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
 {
     CredentialStoreKeychain slow(1);
@@ -81,9 +85,9 @@ TEST_F(RealKeyring, TimeOutGivesUpAndStopsAsking)
     EXPECT_TRUE(slow.Unavailable());
     EXPECT_FALSE(slow.Read(TestService(), "late").has_value()) << "a store that timed out is not asked again";
 
-    // Let the abandoned job finish in the background: its late write lands in the store.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.Read(TestService(), "late") == QString("value"); }, 60000))
-        << "the abandoned write never landed (hung)";
+    // The keyring carries out the write given up, and the removal that follows it.
+    EXPECT_TRUE(CredentialStoreKeychain::FinishLateWork(60000)) << "the write given up never ended (hung)";
+    EXPECT_EQ(store.Read(TestService(), "late"), QString()) << "the write given up at the limit kept its password";
     store.Remove(TestService(), "late");
 }
 
@@ -341,6 +345,9 @@ TEST_F(KeyringWithPrompter, APromptAnsweredAsTheStoresWaitIsLeftKeepsNoPassword)
             // The user answers what is still on the screen.
             prompter.Answer(KeyringThatAsks::Password());
             ProgramEnd::ForgetAsk();
+            // As the program's end does, which may follow at once.
+            EXPECT_TRUE(CredentialStoreKeychain::FinishLateWork(kHangMs))
+                << "the left write's answer or its removal never came";
             if (c.by == By::CloseBox) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kHangMs))
                     << "the close box that left the wait was lost";
@@ -401,7 +408,8 @@ TEST_F(KeyringWithPrompter, ALaterWriteKeepsItsPasswordWhenTheLeftWriteLandsLate
 
 // A keyring that does not answer, with the prompter on the bus but no prompt on the screen (a
 // GNOME desktop whose keyring hangs): the store gives up at its limit, so the windows take input
-// again, while the keyring is still silent.
+// again, while the keyring is still silent. The password is not kept: when the keyring answers,
+// the write given up is carried out, and its password goes again.
 TEST_F(KeyringWithPrompter, AKeyringThatDoesNotAnswerIsGivenUpAtTheLimitThoughThePrompterIsOnTheBus)
 {
     CredentialStoreKeychain quick(kLimitMs);
@@ -420,10 +428,12 @@ TEST_F(KeyringWithPrompter, AKeyringThatDoesNotAnswerIsGivenUpAtTheLimitThoughTh
     EXPECT_FALSE(written);
     EXPECT_TRUE(quick.Unavailable());
     EXPECT_EQ(prompter.Shown(), 0);
-    // The abandoned write lands once the keyring answers again.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return store.Read(TestService(), "prompted") == QString("value"); }, 60000))
-        << "the abandoned write never landed (hung)";
+    EXPECT_TRUE(CredentialStoreKeychain::FinishLateWork(kHangMs))
+        << "the write given up or its removal never ended once the keyring answered";
+    // Asked as at the next start: nothing is kept.
+    CredentialStoreKeychain next(kHangMs);
+    EXPECT_EQ(next.Read(TestService(), "prompted"), QString())
+        << "the write given up at the limit kept its password once the keyring answered";
     store.Remove(TestService(), "prompted");
 }
 

@@ -1,4 +1,5 @@
 #include "services/CurlEasy.h"
+#include "services/CurlShare.h"
 #include "support/FakeServiceFixture.h"
 
 #include <QTemporaryDir>
@@ -216,6 +217,8 @@ TEST(CurlEasyCaTest, ReplacedCaFileIsTrustedAtOnce)
         CurlEasy easy;
         easy.SetUrl(service.BaseUrl() + "ping");
         EXPECT_EQ(easy.Perform(), CURLE_OK) << "run " << run << ": " << easy.ErrorText().toStdString();
+        // The connection left open closes before the service stops (its stop would wait for it).
+        CurlShare::Reset();
     }
     qunsetenv("VANTOREL_CA_FILE");
 }

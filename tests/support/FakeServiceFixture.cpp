@@ -1,5 +1,6 @@
 #include "support/FakeServiceFixture.h"
 
+#include "services/CurlShare.h"
 #include "services/WebServices.h"
 
 void FakeServiceFixture::SetUp()
@@ -12,6 +13,8 @@ void FakeServiceFixture::SetUp()
 
 void FakeServiceFixture::TearDown()
 {
+    // The connections the test left open close first: the service's stop would wait for them.
+    CurlShare::Reset();
     service.Stop();
     WebServices::SetTimeLimitsForTests(0, 0);
     qunsetenv("VANTOREL_CA_FILE");

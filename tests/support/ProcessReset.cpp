@@ -16,6 +16,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/SystemProxy.h"
 #include "platform/UpdaterSettingsStore.h"
+#include "services/CurlShare.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
 #include "settings/SharedPreferences.h"
@@ -66,6 +67,8 @@ void ResetProcessState()
     WebServices::SetVersionService(nullptr);
     WebServices::GetProxySettingsList().clear();
     WebServices::SetWebServiceBaseURL(QString());
+    // No test goes on a connection or TLS session an earlier one left open.
+    CurlShare::Reset();
 
     SetSharedPreferences(nullptr);
     SetSharedProfileOLD(nullptr);

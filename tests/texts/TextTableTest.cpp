@@ -111,6 +111,12 @@ const QStringList& ExpectedKeys()
         "MessageBox_StoppedAfterSent",
         "MessageBox_MailKeptForNextRead",
         "MessageBox_NewJobUploadBrokenOff",
+        "MessageBox_NewJobUploadBrokenOffUncounted",
+        "MessageBox_NewJobImagesArrived",
+        "MessageBox_PasswordNotKeptKeyringAsks",
+        "MessageBox_PasswordMayBeKeptLater",
+        "MessageBox_StoppedAfterSentForGood",
+        "MessageBox_StoppedAfterSentPartlyForGood",
         "RecordCause_HeldByAnother",
         "RecordCause_DiskFull",
         "RecordCause_ReadOnly",
@@ -413,8 +419,8 @@ LineEnds CountLineEnds(const QString& text)
 
 TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
 {
-    ASSERT_EQ(ExpectedKeys().size(), 339);
-    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 339);
+    ASSERT_EQ(ExpectedKeys().size(), 345);
+    ASSERT_EQ(QSet<QString>(ExpectedKeys().cbegin(), ExpectedKeys().cend()).size(), 345);
     for (const QString& language : TextDictionary::Languages()) {
         for (const QString& key : ExpectedKeys()) {
             const TextItem* item = ProgramTexts().Item(key + language);
@@ -424,7 +430,7 @@ TEST(TextTable, HoldsExactlyTheListedKeysInEveryLanguage)
         }
     }
     // Nothing besides the listed entries.
-    EXPECT_EQ(ProgramTexts().Count(), 339 * TextDictionary::Languages().size());
+    EXPECT_EQ(ProgramTexts().Count(), 345 * TextDictionary::Languages().size());
     EXPECT_EQ(TextDictionary::Languages(), (QStringList{"de-DE", "en-US", "pt-PT"}));
 }
 
@@ -434,7 +440,7 @@ TEST(TextTable, DataNamesEachKeyOnceWithAllThreeLanguages)
     QFile file(QStringLiteral(":/texts/TextTable.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(entries.size(), 339);
+    ASSERT_EQ(entries.size(), 345);
     QSet<QString> seen;
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
@@ -553,6 +559,8 @@ TEST(TextTable, LineStructureAgreesInAllLanguages)
 {
     const QHash<QString, LineEnds> multiLine{
         {"MessageBox_Error214", {3, 0, 0}},
+        {"MessageBox_PasswordNotKeptKeyringAsks", {2, 0, 0}},
+        {"MessageBox_PasswordMayBeKeptLater", {1, 0, 0}},
         {"miSettingsReset", {1, 0, 0}},
         {"Label_RequestDeliverInfo", {0, 1, 0}},
         {"MessageBox_UpdateFailed", {1, 0, 0}},
@@ -828,6 +836,12 @@ TEST(TextTable, OwnTextsAreWrittenWithUmlautsAndAccents)
                                    "MessageBox_StoppedAfterSent",
                                    "MessageBox_MailKeptForNextRead",
                                    "MessageBox_NewJobUploadBrokenOff",
+                                   "MessageBox_NewJobUploadBrokenOffUncounted",
+                                   "MessageBox_NewJobImagesArrived",
+                                   "MessageBox_PasswordNotKeptKeyringAsks",
+                                   "MessageBox_PasswordMayBeKeptLater",
+                                   "MessageBox_StoppedAfterSentForGood",
+                                   "MessageBox_StoppedAfterSentPartlyForGood",
                                    "RecordCause_HeldByAnother",
                                    "RecordCause_DiskFull",
                                    "RecordCause_ReadOnly",

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QVariant>
 #include <QWidget>
 #include <vector>
 
@@ -133,6 +134,10 @@ class FormJobList : public QWidget, public JobWizzardHost {
     // A job left unreleased after its upload: its delivery as the service holds it, not the
     // wizard's, and what the user is told.
     FailureMessage::Told LeftUnreleased(Order& order, UploadEnd upload);
+    // What the user reads of a new job whose read right before its release held the release back
+    // (told: the read's words): the job, what the service holds and how many images arrived.
+    static FailureMessage::Told NotReleasedAfterRead(const Order& order, const FailureMessage::Told& told,
+                                                     int uploaded);
     // What the user reads of a new job whose upload ended so, its release skipped.
     FailureMessage::Told ToldUnreleased(UploadEnd upload) const;
     void EndJob();
@@ -149,6 +154,9 @@ class FormJobList : public QWidget, public JobWizzardHost {
     qint64 mWizzardFileCount = 0;
     qint64 mWizzardTotalFileSize = 0;
     OrderPtr mWizzardOrder;
+    // The delivery date the new job is made with (its template's): the order shows the wizard's
+    // chosen date from then on, which goes only with the release.
+    QVariant mWizzardMadeDeliver;
     QPointer<FormJobWizzard> m_formJobWizzard;
     QList<FileClassPtr> m_WizzardFiles;
     // Why the wizard's job goes without an upload, told once it is listed.

@@ -138,8 +138,10 @@ void FormJobList::JobWizzardStart()
     };
     // The template order may be fetched from the service here; events run meanwhile.
     const OrderPtr order = Order::Create();
-    if (self)
+    if (self) {
         mWizzardOrder = order;
+        mWizzardMadeDeliver = order ? order->StrRequestedDeliver()->Value() : QVariant();
+    }
     if (!self || !order) {
         refused();
         if (self && Order::TemplateNotHad())
@@ -247,7 +249,7 @@ void FormJobList::JobWizzardRelease(bool skipRelease, UploadEnd upload)
     if (order) {
         const QPointer<FormJobList> self(this);
         const FailureMessage::Told failure = skipRelease ? LeftUnreleased(*order, upload) : Release(*order);
-        // The upload's end is told now (or a release's plan took over): the new job's plan ends.
+        // The upload's end is told now: the new job's plan ends (a release went on with it instead).
         OrderDoubts::UploadsEnded(order->OrderID()->Text(), true);
         if (!self)
             return;
@@ -313,16 +315,30 @@ FailureMessage::Told FormJobList::Release(Order& order)
         NewJobOrder::ReleasedDelivery(order.StrRequestedDeliver()->Text(), minutes);
     const QString releaseText = CustomDateTime(*now).ToDBDateTimeString();
     const QString releaseBy = base->UserID()->Text();
+    const QString express = order.StrExpress()->Text();
+
+    // The job as the service holds it right before the release's first call: another workstation
+    // may have released, deleted or re-dated it while its images went up. The order shows the date
+    // it was made with, so that a date set elsewhere since holds the release back.
+    const int uploaded = int(m_WizzardFiles.size());
+    order.StrRequestedDeliver()->SetValue(mWizzardMadeDeliver);
+    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(
+        order, OrderDoubts::Action::Release, {QStringLiteral("Express"), QStringLiteral("RequestedDeliver")});
+    if (!decision.go) {
+        if (!decision.shown)
+            order.StrRequestedDeliver()->SetValue(QString()); // not known: none is shown
+        return NotReleasedAfterRead(order, decision.told, uploaded);
+    }
+
+    // Each step replaces what the read shows.
     const QVariant deliverBefore = order.StrRequestedDeliver()->Value();
     const QVariant releaseBefore = order.StrProductionRelease()->Value();
     const QVariant releaseByBefore = order.ProductionReleaseByID()->Value();
-
     using ReleaseSequence::Step;
     QList<Step> steps = {
-        {QStringLiteral("Express"), order.StrExpress()->Text(), order.StrExpress()->Text()},
-        // Not the wizard's date: the service holds the one the order was created with, the
-        // template's, which the order no longer shows. A refusal reads the order again for it.
-        {QStringLiteral("RequestedDeliver"), delivery.ToDBDateTimeString(), QString()},
+        {QStringLiteral("Express"), express, order.StrExpress()->Text()},
+        {QStringLiteral("RequestedDeliver"), delivery.ToDBDateTimeString(),
+         order.StrRequestedDeliver()->Text()},
         {QStringLiteral("ProductionRelease"), releaseText, order.StrProductionRelease()->Text()},
         {QStringLiteral("ProductionReleaseBy"), releaseBy, order.ProductionReleaseByID()->Text()},
     };
@@ -335,10 +351,9 @@ FailureMessage::Told FormJobList::Release(Order& order)
     order.StrProductionRelease()->SetValue(releaseText);
     order.ProductionReleaseByID()->SetValue(releaseBy);
 
-    // The release's own plan takes over from the new job's.
-    OrderDoubts::UploadsEnded(order.OrderID()->Text(), true);
-    ReleaseSequence::Outcome outcome =
-        ReleaseSequence::Run(*service, *service, order, steps, SellerMail::LetterOf(order, *base, false));
+    // The release continues the new job's plan: one plan from its making to its release.
+    ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, order, steps,
+                                                            SellerMail::LetterOf(order, *base, false), true);
     if (!outcome.released) {
         // The job is still new (or not known to be released): the list shows what the service
         // holds, a date it kept included.
@@ -352,4 +367,20 @@ FailureMessage::Told FormJobList::Release(Order& order)
     }
 
     return ReleaseSequence::Message(outcome, outcome.mail.value_or(CallOutcome::Refusal()));
+}
+
+FailureMessage::Told FormJobList::NotReleasedAfterRead(const Order& order, const FailureMessage::Told& told,
+                                                       int uploaded)
+{
+    // Told apart from the job's page: the job is named, then what the service holds, then what arrived.
+    QStringList lines;
+    if (!told.text.contains(order.Name()->Text()))
+        lines << TextDictionary::ForDisplay(Globals::Text("MessageBox_PlanJob"))
+                     .arg(order.Number()->Text(), order.Name()->Text());
+    if (!told.text.isEmpty())
+        lines << told.text;
+    if (uploaded > 0)
+        lines << TextDictionary::ForDisplay(Globals::Text("MessageBox_NewJobImagesArrived"))
+                     .arg(QString::number(uploaded), QString::number(uploaded));
+    return {lines.join(QLatin1Char('\n')), MessageBoxRequest::Icon::Warning};
 }

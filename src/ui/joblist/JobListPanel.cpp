@@ -453,17 +453,27 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     }
     // The window changes the order itself; what it changed is put back when nothing was sent.
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
-    const QString deliverBeforeText = order->StrRequestedDeliver()->Text();
     const QVariant expressBefore = order->StrExpress()->Value();
     // A confirmation left from an earlier release must not count for this window.
     order->ProductionReleaseValide(false);
     FormCalendar::ChooseDeliveryDate(order, utc->AddGMTOffset());
-    if (!order->ProductionReleaseValide())
+    if (!self || !order->ProductionReleaseValide())
         return;
+    // The job as the service holds it right before the call decides, not the read before the window,
+    // which may have stood open for minutes: a date set elsewhere meanwhile holds this one back.
+    const QVariant dateChosen = order->StrRequestedDeliver()->Value();
+    order->StrRequestedDeliver()->SetValue(deliverBefore);
+    order->StrExpress()->SetValue(expressBefore);
+    if (!ChangeAllowedAfterRead(order, {QStringLiteral("RequestedDeliver")}) || !self)
+        return;
+    const QString deliverHeldText = order->StrRequestedDeliver()->Text();
+    const QVariant deliverHeld = order->StrRequestedDeliver()->Value();
+    const QVariant expressHeld = order->StrExpress()->Value();
+    order->StrRequestedDeliver()->SetValue(dateChosen);
     const QString date = order->StrRequestedDeliver()->Text();
     // The plan is in the record before the date goes.
     const QList<OrderDoubts::Update> planned = {
-        {QStringLiteral("RequestedDeliver"), date, deliverBeforeText}};
+        {QStringLiteral("RequestedDeliver"), date, deliverHeldText}};
     const OrderDoubts::Begun begun = OrderDoubts::BeginEdit(*order, planned);
     // The date goes through the plan's runner, as a save's fields do.
     const OrderDoubts::FieldsRun run = begun.Kept()
@@ -474,8 +484,8 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
     std::optional<OrderDoubts::Update> open;
     std::optional<CallOutcome> notReadAgain;
     if (!sent) {
-        order->StrRequestedDeliver()->SetValue(deliverBefore);
-        order->StrExpress()->SetValue(expressBefore);
+        order->StrRequestedDeliver()->SetValue(deliverHeld);
+        order->StrExpress()->SetValue(expressHeld);
         // A call that may have reached the service was read again by the runner: the service does
         // not hold the date, or what it holds is not known.
         if (update.MayHaveArrived() && update.heldBack == CallOutcome::HeldBack::No) {
@@ -506,12 +516,12 @@ void JobListPanel::OrderListBox1_Order_ChangeRequestedDeliver(const OrderPtr& or
             : FailureMessage::Tell(update, FailureMessage::Step::DeliveryChange));
 }
 
-bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order)
+bool JobListPanel::ChangeAllowedAfterRead(const OrderPtr& order, const QStringList& sending)
 {
     const QPointer<JobListPanel> self(this);
     // The job as the service holds it now decides, not the row read earlier.
     const OrderDoubts::Decision decision =
-        OrderDoubts::BeforeAction(*order, OrderDoubts::Action::DeliveryDate);
+        OrderDoubts::BeforeAction(*order, OrderDoubts::Action::DeliveryDate, sending);
     if (!self)
         return false;
     if (decision.shown)

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -97,7 +98,7 @@ class JobListPanel : public QWidget {
     void OrderListBox1_Order_Selected(const OrderPtr& order);
     // Before a change of the order from the list: an earlier change whose end is not known is read
     // first and the row follows what the service holds; false while that read fails.
-    bool ChangeAllowedAfterRead(const OrderPtr& order);
+    bool ChangeAllowedAfterRead(const OrderPtr& order, const QStringList& sending = {});
     // The delivery line with the releasing user; for a row chosen by a mouse press whose user
     // needs a call, the user is asked for a double-click interval later (AskReleaser).
     void ShowDelivery(const OrderPtr& order);

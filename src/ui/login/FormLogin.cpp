@@ -10,6 +10,7 @@
 #include "model/ModelConstants.h"
 #include "model/ModelGlobals.h"
 #include "orders/OrderDoubts.h"
+#include "platform/CredentialStore.h"
 #include "platform/DarkMode.h"
 #include "services/WebServices.h"
 #include "services/WebServicesStartup.h"
@@ -286,9 +287,30 @@ void FormLogin::button_login_Action()
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
     deleteLater();
-    // Said now, after the login, once per run.
+    // Said now, after the login.
     if (!passwordKept)
+        SayPasswordNotKept();
+}
+
+void FormLogin::SayPasswordNotKept()
+{
+    using After = CredentialStore::AfterNotKept;
+    switch (CredentialStore::Instance().LastNotKept()) {
+    case After::Nothing:
+        // Once per run: the store refuses again, or is not asked again.
         PasswordNotKept::Say(PasswordNotKept::Which::Login);
+        break;
+    case After::PromptOpen:
+        // The keyring's own window stays on the screen and takes the keys typed for this message:
+        // the message says what it is and what answering it does.
+        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordNotKeptKeyringAsks")),
+                              MessageBoxRequest::Icon::Warning);
+        break;
+    case After::MayLandLater:
+        MessageDialog::Inform(FormSupport::DisplayText(QStringLiteral("MessageBox_PasswordMayBeKeptLater")),
+                              MessageBoxRequest::Icon::Warning);
+        break;
+    }
 }
 
 void FormLogin::SayFailed(const CallOutcome& outcome, bool lookups)

@@ -72,6 +72,8 @@ class FormLogin : public QWidget {
     void stVersion_Open();
     void cvsSettings_MouseDown();
     void SayFailed(const CallOutcome& outcome, bool lookups);
+    // The login's password was not kept: says so, in the words of what the store left standing.
+    void SayPasswordNotKept();
     // The keyboard into the name field when it is empty, else into the password field; the text
     // of a filled one selected, so that typing replaces it.
     void FocusWhereTheLoginNeedsIt();

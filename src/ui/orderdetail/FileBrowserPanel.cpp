@@ -10,6 +10,7 @@
 #include "model/FileClass.h"
 #include "model/ModelGlobals.h"
 #include "orders/Order.h"
+#include "orders/OrderDoubts.h"
 #include "platform/EventPump.h"
 #include "services/WebServicesStartup.h"
 #include "services/wsFileTransferService.h"
@@ -242,6 +243,29 @@ FileBrowserPanel::Held FileBrowserPanel::ReadBack(const CallOutcome& change, con
     }
     FailureMessage::Inform(FailureMessage::TellUnknown(change, unknown, held.Outcome(), name));
     return Held::Unknown;
+}
+
+bool FileBrowserPanel::JobTakesFiles(quint64 generation)
+{
+    const QPointer<OrderDetailPanel> page = m_ParentPanel;
+    const OrderPtr order = page ? page->Order() : nullptr;
+    if (!order || !Same(generation))
+        return false;
+    QPointer<FileBrowserPanel> self(this);
+    // The page's state was read when the page was; the job may have been released, cancelled or
+    // finished elsewhere since. A settlement to be told goes first, with nothing sent.
+    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Files);
+    if (decision.go && decision.told.text.isEmpty())
+        return self && Same(generation) && page && page->Order() == order;
+    if (decision.shown && page)
+        page->ShowRead(order);
+    FailureMessage::Inform(decision.told);
+    return false;
+}
+
+bool FileBrowserPanel::HoldsFolder(const QList<QFileInfo>& items)
+{
+    return std::any_of(items.cbegin(), items.cend(), [](const QFileInfo& item) { return item.isDir(); });
 }
 
 void FileBrowserPanel::ListingEnded(bool listed)

@@ -145,6 +145,14 @@ class FileBrowserPanel : public QWidget {
 
     // Whether the panel still shows the order it was showing when an action began.
     bool Same(quint64 generation) const { return generation == mGeneration; }
+    // Before a change of the order's folder (a deletion, a rename, a new folder, an upload), after
+    // the last window or question the user answers: the job is read (one read) and the state read
+    // decides. False when nothing may be sent: where the job was read, the page shows what was read,
+    // and the user reads why. False too when the panel went or shows another order meanwhile.
+    bool JobTakesFiles(quint64 generation);
+    // Whether the local items hold a folder: its upload makes folders on the server while the items
+    // are checked.
+    static bool HoldsFolder(const QList<QFileInfo>& items);
     QString CustomerID() const;
     qint64 PanelState() const;
 

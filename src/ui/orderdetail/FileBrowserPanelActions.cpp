@@ -112,6 +112,9 @@ void FileBrowserPanel::ActionAddFileFolder()
     QString target;
     if (!AddTarget(selection, parent, target))
         return;
+    // A folder's check makes it on the server: the job is read before.
+    if (HoldsFolder(items) && !JobTakesFiles(generation))
+        return;
     // A folder the user chose by name is taken even when it is hidden.
     AddLocalItems(items, parent, target, list, oneFolder);
     if (self && Same(generation))
@@ -186,6 +189,8 @@ void FileBrowserPanel::ActionCreateNewFolder()
     const auto service = WebServices::FileTransferService();
     if (!service)
         return;
+    if (!JobTakesFiles(generation))
+        return;
     const QString name = Text("Label_NewFolder");
     QString candidate = QLatin1Char('\\') + name;
     // A name whose check failed is not known to be free: nothing is made then.
@@ -256,6 +261,8 @@ void FileBrowserPanel::ActionDeleteFileFolder()
         return;
     const quint64 generation = mGeneration;
     QPointer<FileBrowserPanel> self(this);
+    if (!JobTakesFiles(generation))
+        return;
     // Top to bottom: a selected folder goes before the selected items inside it. The first
     // delete that is refused or fails ends the deletes, and the user reads why.
     QStringList gone; // folders deleted: what was inside them went with them
@@ -369,6 +376,9 @@ void FileBrowserPanel::FilesDownload(const QList<FileClassPtr>& list, const QStr
 void FileBrowserPanel::FilesUpload(const QList<FileClassPtr>& list)
 {
     if (list.isEmpty())
+        return;
+    // After the questions of the checks, before the first file: once, not before each.
+    if (!JobTakesFiles(mGeneration))
         return;
     StartTransfer(list, true);
 }

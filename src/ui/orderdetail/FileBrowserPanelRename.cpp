@@ -96,6 +96,9 @@ void FileBrowserPanel::DropFileStarter_Action()
     QString target;
     if (!AddTarget(m_fileBrowser->GetSelectedNodes(), parent, target))
         return;
+    // A folder's check makes it on the server: the job is read before.
+    if (HoldsFolder(items) && !JobTakesFiles(generation))
+        return;
     AddLocalItems(items, parent, target, list);
     if (!self || !Same(generation))
         return;
@@ -219,6 +222,12 @@ void FileBrowserPanel::fileBrowser_CellAction(const QString& typed)
     }
     const QString id = CustomerID();
     QPointer<FileBrowserPanel> self(this);
+    // The name is committed: the job as the service holds it now decides.
+    if (!JobTakesFiles(mRenameGeneration)) {
+        if (self && Same(mRenameGeneration))
+            ApplySelection();
+        return;
+    }
     const YesNoAnswer taken = service->FileExists(id, newPath);
     if (!self)
         return;

@@ -485,6 +485,14 @@ void OrderDetailPanel::ShowNotDone(const OrderPtr& order, const ::Order::ActionR
     FailureMessage::Inform(result.Message());
 }
 
+void OrderDetailPanel::ShowRead(const OrderPtr& order)
+{
+    const QPointer<OrderDetailPanel> self(this);
+    emit OrderUpdated(order);
+    if (self && order && mOrder == order)
+        INIT(order, mParentForm);
+}
+
 void OrderDetailPanel::OrderChange()
 {
     if (mBusy)
@@ -827,25 +835,31 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const auto service = WebServices::OrderService();
     // The job as the service holds it now decides (an earlier change whose end is not known is
     // settled by the same read): nothing goes to a job released, cancelled or finished meanwhile.
-    const OrderDoubts::Decision decision = OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Release);
-    if (!self)
-        return ReleaseEnd::Stopped;
-    message = decision.told;
-    if (decision.Unknown())
-        return ReleaseEnd::Stopped;
-    // Released before this press (here, by its earlier release, or elsewhere): nothing more is sent,
-    // and the page shows the state read.
-    if (decision.done) {
-        if (message.text.isEmpty())
-            message = {TextDictionary::ForDisplay(Globals::Text("MessageBox_AlreadyReleased"))
-                           .arg(order->Number()->Text(), order->Name()->Text()),
-                       MessageBoxRequest::Icon::Information};
-        return ReleaseEnd::Released;
-    }
-    // Cancelled or finished meanwhile, or a settlement to be told first: nothing is sent, and the
-    // page shows what was read.
-    if (!decision.go || !message.text.isEmpty())
-        return ReleaseEnd::NoLonger;
+    // What a read of the job says of the release: nothing (it may go on) or how it ends here.
+    const auto ended = [&](const OrderDoubts::Decision& decision) -> std::optional<ReleaseEnd> {
+        if (!self)
+            return ReleaseEnd::Stopped;
+        message = decision.told;
+        if (decision.Unknown())
+            return ReleaseEnd::Stopped;
+        // Released before (here, by an earlier release, or elsewhere): nothing more is sent, and the
+        // page shows the state read.
+        if (decision.done) {
+            if (message.text.isEmpty())
+                message = {TextDictionary::ForDisplay(Globals::Text("MessageBox_AlreadyReleased"))
+                               .arg(order->Number()->Text(), order->Name()->Text()),
+                           MessageBoxRequest::Icon::Information};
+            return ReleaseEnd::Released;
+        }
+        // Cancelled or finished meanwhile, changed where the release would send, or a settlement to
+        // be told first: nothing is sent, and the page shows what was read.
+        if (!decision.go || !message.text.isEmpty())
+            return ReleaseEnd::NoLonger;
+        return std::nullopt;
+    };
+    // Read at the press, so that no delivery window opens for a job that takes no release.
+    if (const auto end = ended(OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Release)))
+        return *end;
     const CustomDateTimePtr utc = service ? service->GetServerUTCTime() : nullptr;
     if (!self)
         return ReleaseEnd::Stopped;
@@ -857,17 +871,10 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     }
     const CustomDateTime reference = CustomDateTime(*utc).AddGMTOffset();
 
-    // What the release may change, as the service holds it, so that a refusal puts it back.
+    // What the window may change, as the service held it at the press.
     const QVariant expressBefore = order->StrExpress()->Value();
     const QVariant deliverBefore = order->StrRequestedDeliver()->Value();
-    const QVariant quantityBefore = order->Quantity()->Value();
-    const QVariant releaseBefore = order->StrProductionRelease()->Value();
-    const QVariant releaseByBefore = order->ProductionReleaseByID()->Value();
-    const QString expressText = order->StrExpress()->Text();
-    const QString deliverText = order->StrRequestedDeliver()->Text();
     const QString quantityText = order->Quantity()->Text();
-    const QString releaseBeforeText = order->StrProductionRelease()->Text();
-    const QString releaseByBeforeText = order->ProductionReleaseByID()->Text();
 
     // A confirmation left from an earlier window must not count for this one.
     order->ProductionReleaseValide(false);
@@ -905,11 +912,41 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
         newFiles = *listedFiles;
     }
 
+    // The job as the service holds it now decides, right before the first call: the window may
+    // have stood open for minutes while another computer released, cancelled or re-dated it. The
+    // read compares the values the window started from, so that a date or express flag set
+    // elsewhere meanwhile holds the release back rather than being overwritten.
+    const QVariant expressChosen = order->StrExpress()->Value();
+    const QVariant deliverChosen = order->StrRequestedDeliver()->Value();
+    order->StrExpress()->SetValue(expressBefore);
+    order->StrRequestedDeliver()->SetValue(deliverBefore);
+    order->ProductionReleaseValide(false);
+    if (const auto end = ended(OrderDoubts::BeforeAction(*order, OrderDoubts::Action::Release,
+                                                         {QStringLiteral("Express"),
+                                                          QStringLiteral("RequestedDeliver")})))
+        return *end;
+
+    // What the release changes, as the service holds it now, so that a refusal puts it back.
+    const QVariant expressHeld = order->StrExpress()->Value();
+    const QVariant deliverHeld = order->StrRequestedDeliver()->Value();
+    const QVariant quantityBefore = order->Quantity()->Value();
+    const QString quantityHeld = order->Quantity()->Text();
+    const QVariant releaseBefore = order->StrProductionRelease()->Value();
+    const QVariant releaseByBefore = order->ProductionReleaseByID()->Value();
+    const QString expressText = order->StrExpress()->Text();
+    const QString deliverText = order->StrRequestedDeliver()->Text();
+    const QString releaseBeforeText = order->StrProductionRelease()->Text();
+    const QString releaseByBeforeText = order->ProductionReleaseByID()->Text();
+    order->StrExpress()->SetValue(expressChosen);
+    order->StrRequestedDeliver()->SetValue(deliverChosen);
+    order->ProductionReleaseValide(true);
+
     using ReleaseSequence::Step;
     QList<Step> steps;
-    if (count > 0) {
+    // A number of images set meanwhile is the job's own: the folder's count goes only to a job without.
+    if (count > 0 && SettingsText::LeadingInteger(quantityHeld) < 1) {
         order->Quantity()->SetValue(count);
-        steps.append({QStringLiteral("Quantity"), order->Quantity()->Text(), quantityText});
+        steps.append({QStringLiteral("Quantity"), order->Quantity()->Text(), quantityHeld});
     }
     const QString releaseText = reference.RemoveGTMOffset().ToDBDateTimeString();
     const QString releaseBy = BaseText(&Customer::UserID);
@@ -932,10 +969,18 @@ OrderDetailPanel::ReleaseEnd OrderDetailPanel::Release(FailureMessage::Told& mes
     const std::optional<SellerMail::Letter> mail =
         base ? std::optional(SellerMail::LetterOf(*order, *base, true)) : std::nullopt;
     ReleaseSequence::Outcome outcome = ReleaseSequence::Run(*service, *service, *order, steps, mail);
+    if (!outcome.released && !outcome.movedOn.text.isEmpty()) {
+        // Another change moved the job on while this release went: the page shows what was read.
+        if (outcome.read && !outcome.read->Failed() && outcome.read->Value())
+            order->TakeHeld(*outcome.read->Value());
+        order->ProductionReleaseValide(false);
+        message = outcome.movedOn;
+        return self ? ReleaseEnd::NoLonger : ReleaseEnd::Stopped;
+    }
     if (!outcome.released) {
         order->Quantity()->SetValue(quantityBefore);
-        order->StrExpress()->SetValue(expressBefore);
-        order->StrRequestedDeliver()->SetValue(deliverBefore);
+        order->StrExpress()->SetValue(expressHeld);
+        order->StrRequestedDeliver()->SetValue(deliverHeld);
         order->StrProductionRelease()->SetValue(releaseBefore);
         order->ProductionReleaseByID()->SetValue(releaseByBefore);
         order->ProductionReleaseValide(false);

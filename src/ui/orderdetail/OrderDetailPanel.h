@@ -48,6 +48,9 @@ class OrderDetailPanel : public QWidget {
     void OrderProductionRelease();
     void OrderProductionFinish();
     void OrderProofFinish();
+    // A change of the order read it and does not go: the list's row, and the page where it still
+    // shows the order, show what was read (the page set up as when it is opened).
+    void ShowRead(const OrderPtr& order);
 
     // A control by its name (nullptr for an unknown name).
     QWidget* Control(const QString& name) const { return mControls.value(name); }

@@ -260,11 +260,12 @@ TEST_F(DeliveryChange, ADateThatCannotBeSentLeavesRowAndDetailsAtTheOldDateAndSa
     EXPECT_TRUE(Panel()->stJobDetailValue(5)->text().startsWith(detailBefore))
         << "the details show the date the row shows: " << Panel()->stJobDetailValue(5)->text().toStdString();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    // The cause first, then what it means here.
+    // The cause first, then what it means here: the job is read right before the date goes, and
+    // with the service gone nothing is sent.
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error: ")) &&
-                dialogs.shown[0].text.endsWith(
-                    QLatin1Char('\n') +
-                    TextDictionary::ForDisplay(Globals::TextItems().GetText("MessageBox_DeliveryNotSent"))))
+                dialogs.shown[0].text.endsWith(QLatin1Char('\n') +
+                                               TextDictionary::ForDisplay(Globals::TextItems().GetText(
+                                                   "MessageBox_OrderNotReadBeforeChange"))))
         << dialogs.shown[0].text.toStdString();
     QString held;
     WithData([&](FakeData& d) {
@@ -376,6 +377,7 @@ TEST_F(DeliveryChange, ADateWhoseAnswerIsLostIsReadBack)
             Service().Inject(lost);
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = "GetOrderByID";
+            read.skip = 1; // the read right before the date is answered; the read back fails
             if (readFails)
                 Service().Inject(read);
         });
@@ -383,8 +385,9 @@ TEST_F(DeliveryChange, ADateWhoseAnswerIsLostIsReadBack)
         Service().ClearInjections();
         EXPECT_EQ(answer.shown, 1);
         EXPECT_EQ(Requests("UpdateOrder").size(), 1);
-        // The read right before the date, and the read back after its lost answer.
-        EXPECT_EQ(Requests("GetOrderByID").size(), 2) << "the order was read again";
+        // The read at the double-click, the read right before the date once the window is answered,
+        // and the read back after its lost answer.
+        EXPECT_EQ(Requests("GetOrderByID").size(), 3) << "the order was read again";
         QString held;
         WithData([&](FakeData& d) {
             held = d.Order(order->OrderID()->Text())->Get(QStringLiteral("StrRequestedDeliver"));

@@ -12,10 +12,12 @@
 #include "platform/SavingFile.h"
 #include "services/WebServices.h"
 #include "services/wsFileTransferService.h"
+#include "support/ChangedElsewhere.h"
 #include "support/FakeFileChooser.h"
 #include "support/FakeMessageDialog.h"
 #include "support/FakePopupMenu.h"
 #include "support/FormCalendarAnswer.h"
+#include "support/HeldCalls.h"
 #include "support/LoopbackPort.h"
 #include "support/QStringPrinter.h"
 #include "support/QueuedInput.h"
@@ -674,13 +676,15 @@ TEST_F(NewJob, AReleaseStepWhoseAnswerIsLostIsReadBackBeforeAnythingIsTold)
         lost.paramName = QStringLiteral("propertyName");
         lost.paramValue = QLatin1String(c.lostAt);
         Service().Inject(lost);
+        // The read right before the release answers; the one after the lost answer fails.
         FakeInjection read = FakeInjection::HttpError(503);
         read.action = QStringLiteral("GetOrderByID");
+        read.skip = 1;
         if (c.readFails)
             Service().Inject(read);
         ReleaseAfterTheUpload();
         Service().ClearInjections();
-        EXPECT_EQ(Requests("GetOrderByID").size(), 1) << "the job was read again";
+        EXPECT_EQ(Requests("GetOrderByID").size(), 2) << "the job was read before the release and again";
         EXPECT_TRUE(Order::IsSetReference(StoredField(order, "ProductionReleaseByID")));
         EXPECT_EQ(List()->RowOrder(0), order);
         EXPECT_FALSE(Busy());
@@ -776,6 +780,95 @@ TEST_F(NewJob, FromDroppedImagesToAnUploadedReleasedOrder)
     EXPECT_TRUE(order->ProductionReleaseValide());
     EXPECT_EQ(List()->RowOrder(0), order);
     EXPECT_FALSE(Busy());
+}
+
+// The job released, deleted or re-dated on another workstation of the user while its images go up:
+// the release reads the job right before its first call and sends nothing that the job as read no
+// longer takes (no release step, no mail); the user reads what the service holds and how many images
+// arrived, and the row shows the job as read. A job left as it was is released, each step replacing
+// what the read shows.
+TEST_F(NewJob, AJobChangedElsewhereDuringItsUploadGetsNothingOfTheRelease)
+{
+    UploadThroughTheTransferWindow();
+    const struct Case {
+        const char* name;
+        Elsewhere other;
+        QString told; // after the job's name, before what arrived; empty: released
+    } cases[] = {
+        {"cancelled", Elsewhere::Cancel,
+         Text("MessageBox_NoLongerCancelled") + ' ' + Text("MessageBox_NothingSentNow")},
+        {"released", Elsewhere::Release, {}},
+        {"re-dated", Elsewhere::NewDate,
+         Text("MessageBox_ChangedElsewhere").replace("{fields}", "Lieferung")},
+        {"left as it was", Elsewhere::Nothing, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir shoot;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            QFile f(shoot.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("0123456789");
+        }
+        // The other workstation changes the job while its first image is on its way.
+        HeldCalls held;
+        FakeInjection upload;
+        upload.page = QStringLiteral("Upload.aspx");
+        const std::shared_ptr<FakeGate> gate = held.NextMatching(Service(), upload);
+        const QString user = Globals::Customers()->BaseCustomer()->UserID()->Text();
+        bool changed = false;
+        TransferWindowDriver driver({}, [&](FormTransferProcess&) {
+            if (changed || gate->Held() == 0)
+                return;
+            changed = true;
+            const OrderPtr job = Window()->WizzardOrder();
+            WithData([&](FakeData& d) { ChangeElsewhere(*d.Order(job->OrderID()->Text()), c.other, user); });
+            gate->Open();
+        });
+        Drop({shoot.filePath("a.jpg"), shoot.filePath("b.jpg"), shoot.filePath("c.jpg")});
+        ASSERT_NE(Wizard(), nullptr);
+        Service().ClearLog();
+        WithData([](FakeData& d) { d.mails.clear(); });
+        messages.shown.clear();
+        QTest::mouseClick(Wizard()->bbOrder(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(changed) << "the upload ran";
+        EXPECT_TRUE(Refused().isEmpty()) << Refused().toStdString();
+        const OrderPtr order = Window()->WizzardOrder();
+        ASSERT_NE(order, nullptr);
+        EXPECT_FALSE(Busy());
+        ASSERT_EQ(List()->RowOrder(0), order);
+        EXPECT_TRUE(OrderDoubtsFile::Read().doubts.isEmpty()) << "the job's plan has ended";
+
+        if (c.other == Elsewhere::Nothing) {
+            EXPECT_EQ(UpdateNames(),
+                      "Express RequestedDeliver ProductionRelease ProductionReleaseBy Sighted SightedBy");
+            EXPECT_EQ(Mails().size(), 1);
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(UpdateNames(), QString()) << "nothing of the release";
+        EXPECT_TRUE(Mails().isEmpty());
+        EXPECT_TRUE(Requests("SendMail").isEmpty());
+        ASSERT_EQ(messages.shown.size(), 1);
+        const QString job = order->Number()->Text();
+        const QString named =
+            c.other == Elsewhere::Release
+                ? Text("MessageBox_ReadAlreadyReleased").arg(job, order->Name()->Text())
+                : Text("MessageBox_PlanJob").arg(job, order->Name()->Text()) + '\n' + c.told;
+        EXPECT_EQ(messages.shown[0].text, named + '\n' + "3 von 3 Bildern sind beim Dienst angekommen.");
+        // The job and its row as read.
+        EXPECT_EQ(order->StrRequestedDeliver()->Text(), StoredField(order, "StrRequestedDeliver"));
+        EXPECT_EQ(
+            List()->model()->index(0, 4).data().toString(),
+            CustomDateTime(StoredField(order, "StrRequestedDeliver")).AddGMTOffset().DateTimeDisplayString());
+        EXPECT_EQ(order->Status(), c.other == Elsewhere::Cancel    ? "STORNO"
+                                   : c.other == Elsewhere::Release ? "INPROCESS"
+                                                                   : "NEW");
+        const QString release = StoredField(order, "StrProductionRelease");
+        EXPECT_EQ(release.isEmpty(), c.other != Elsewhere::Release);
+        EXPECT_EQ(List()->model()->index(0, 3).data().toString(),
+                  CustomDateTime(release).AddGMTOffset().DateTimeDisplayString());
+    }
 }
 
 TEST_F(NewJob, ARefusedOrderEndsTheJobAndAMissingFolderListsItUnreleased)

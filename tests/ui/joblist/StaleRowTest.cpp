@@ -174,3 +174,94 @@ TEST_F(StaleRow, APressOnARowOfAJobMovedOnElsewhereSendsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The in-house seller's delivery window on a job in production, left open while another workstation
+// changes the job: the job is read again once the window is answered, right before the date goes, and
+// that read decides. A date set elsewhere meanwhile is never overwritten; a change of another field
+// does not stop the date.
+TEST_F(StaleRow, TheDeliveryWindowOpenWhileAnotherChangeLandsDecidesByTheReadAfterIt)
+{
+    const struct {
+        const char* what;
+        Elsewhere elsewhere;
+        bool rename;      // the other change renames the job instead
+        bool sent;        // the date goes
+        const char* told; // the words, whole
+        bool listed;      // the row stays in the list
+    } rows[] = {
+        {"a cancel", Elsewhere::Cancel, false, false,
+         "The job was read again: it has been deleted meanwhile, so this is no longer possible. Nothing was "
+         "sent.",
+         false},
+        {"a new date", Elsewhere::NewDate, false, false,
+         "The job was read again: meanwhile it was changed elsewhere (Delivery). Nothing was sent; the page "
+         "shows what the service holds now.",
+         true},
+        {"a new name", Elsewhere::Nothing, true, true, "", true},
+        {"nothing", Elsewhere::Nothing, false, true, "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        LogInAndResume("harbor");
+        const QString id = AddOrder(QStringLiteral("4711"), ++number);
+        Click(Panel()->pbRefresh());
+        const QString shownNumber = QString::number(number);
+        ASSERT_GE(RowOf(shownNumber), 0);
+        const QString user = Stored(id, "CreatedByID");
+        ClickRow(RowOf(shownNumber), 200);
+        Service().ClearLog();
+        dialogs.shown.clear();
+        // The other change lands while the window stands open, after the read of the double-click.
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release, [&](FormCalendar& c) {
+            Happen(id, row.elsewhere, user);
+            if (row.rename)
+                WithData([&](FakeData& d) { d.Order(id)->Set("Name", "Von woanders benannt"); });
+            QTest::keyClick(c.Calendar1(), Qt::Key_Right);
+            QTest::keyClick(c.Calendar1(), Qt::Key_Right);
+        });
+        const QString dateBefore = Stored(id, "StrRequestedDeliver");
+
+        DoubleClickRow(RowOf(shownNumber), 200);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(calendar.shown, 1) << "the job took a new date when the window opened";
+        const QList<FakeLogEntry> log = Service().Log();
+        QStringList calls;
+        for (const auto& entry : log)
+            calls << entry.action;
+        const qsizetype firstUpdate = calls.indexOf(QStringLiteral("UpdateOrder"));
+        const qsizetype lastRead = calls.lastIndexOf(QStringLiteral("GetOrderByID"), firstUpdate);
+        EXPECT_GE(calls.count(QStringLiteral("GetOrderByID")), 2) << calls.join(", ").toStdString();
+        if (row.sent) {
+            ASSERT_GT(firstUpdate, 0) << calls.join(", ").toStdString();
+            EXPECT_EQ(lastRead, firstUpdate - 1) << "the job is read right before the date goes";
+            EXPECT_EQ(UpdateNames(), QStringList{QStringLiteral("RequestedDeliver")});
+            EXPECT_NE(Stored(id, "StrRequestedDeliver"), dateBefore);
+            if (row.rename) {
+                EXPECT_EQ(Stored(id, "Name"), QStringLiteral("Von woanders benannt")) << "the other name stays";
+            }
+        } else {
+            EXPECT_EQ(UpdateNames(), QStringList()) << "nothing goes over the change made meanwhile";
+            EXPECT_EQ(Stored(id, "StrRequestedDeliver"),
+                      row.elsewhere == Elsewhere::NewDate ? QString(kElsewhereDate) : dateBefore)
+                << "the other change's date stays";
+        }
+        EXPECT_EQ(Told(), QString::fromUtf8(row.told));
+        const int now = RowOf(shownNumber);
+        if (!row.listed) {
+            EXPECT_EQ(now, -1) << "a cancelled job leaves the list";
+        } else if (!row.sent && now >= 0) {
+            // The in-house seller's list has the production unit's column before the dates.
+            const int deliveryColumn = List()->model()->columnCount() == 7 ? 5 : 4;
+            EXPECT_EQ(List()->CellText(now, deliveryColumn),
+                      CustomDateTime(kElsewhereDate).AddGMTOffset().DateTimeDisplayString())
+                << "the row shows the date set elsewhere";
+        } else {
+            EXPECT_GE(now, 0);
+        }
+    }
+}
+
+} // namespace

@@ -294,8 +294,8 @@ class FailureTable : public WithFileService<JobListFixture> {
         lost.paramName = QStringLiteral("propertyName");
         lost.paramValue = QStringLiteral("ProductionReleaseBy");
         Service().Inject(lost);
-        // The read right before the release goes through; the read after its cut fails.
-        AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
+        // The reads at the press and right before the release go through; the read after its cut fails.
+        AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 2);
         Click(Detail()->pbOrder());
         Restore();
         ASSERT_TRUE(UpdateNames().endsWith(QStringLiteral("ProductionReleaseBy"))) << "cut at its last step";
@@ -1165,8 +1165,8 @@ TEST_F(FailureTable, AReleaseStepWhoseAnswerIsLostAfterTheServiceStoredIt)
             Restore();
             ASSERT_EQ(calendar.shown, 1);
             EXPECT_EQ(UpdateNames(), released) << "each step once, nothing sent back";
-            EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
-                << "the order was read before the release and again after the cut";
+            EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(2, 1))
+                << "the order was read at the press, right before the release and again after the cut";
             EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1) << "the seller is mailed once";
             EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
             EXPECT_NE(Stored(order, "StrRequestedDeliver"), deliver) << "the service stored the new date";
@@ -1223,9 +1223,9 @@ TEST_F(FailureTable, AReleaseWhoseEndIsNotKnownIsReadBeforeAnythingIsSentAgain)
         Service().Inject(lost);
         FakeInjection read = FakeInjection::HttpError(503);
         read.action = QStringLiteral("GetOrderByID");
-        // The read right before the change goes through; the read after its cut fails.
+        // The reads at the press and right before the change go through; the read after its cut fails.
         FakeInjection readAfterTheCut = read;
-        readAfterTheCut.skip = 1;
+        readAfterTheCut.skip = 2;
         Service().Inject(readAfterTheCut);
         Click(Detail()->pbOrder());
         QStringList sent = {"Express", "RequestedDeliver", "ProductionRelease"};
@@ -1757,8 +1757,9 @@ TEST_F(FailureTable, AStepAfterAReleaseLeftUnknownIsSentByTheNextReadWhereTheSer
             cut.paramValue = QLatin1String(kind.cutAt);
             cut.times = 1;
             Service().Inject(cut);
-            // The read right before the release goes through; the read after its cut fails.
-            AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 1);
+            // The reads at the press and right before the release go through; the read after its cut
+            // fails.
+            AnswerWith(Answer::Gateway503, "GetOrderByID", nullptr, 2);
             Click(Detail()->bbOrder());
             Restore();
             ExpectTold(messages, kind.told);
@@ -1957,7 +1958,9 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
             AnswerWith(way.answer, "UpdateOrder");
             FakeInjection read = FakeInjection::HttpError(503);
             read.action = QStringLiteral("GetOrderByID");
-            read.skip = 1; // the read right before the change goes through; the read after its cut fails
+            // The reads before the change go through (a release's at the press and right before its
+            // first call); the read after its cut fails.
+            read.skip = c.site == Site::Release ? 2 : 1;
             Service().Inject(read);
             PressChange(c);
             Restore();
@@ -1965,7 +1968,7 @@ TEST_F(FailureTable, AChangeCutOffAtItsFirstCallWhoseOrderCannotBeReadAgain)
                                         way.answer == Answer::NotSoap;
             QString told = Cause(way.answer) + '\n';
             if (mayHaveArrived) {
-                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(c.site == Site::Release ? 2 : 1, 1))
                     << "the order was read before the change and again after the cut";
                 told += Cause(Answer::Gateway503) + '\n' + notReadAgain;
             } else if (c.site == Site::Release) {
@@ -2033,11 +2036,11 @@ TEST_F(FailureTable, ACutOffChangeWhoseOrderCannotBeReadAgain)
                                          ? FakeInjection::Raw(FakeService::ResultEnvelope("GetOrderByID", ""))
                                          : FakeInjection::HttpError(503);
                 read.action = QStringLiteral("GetOrderByID");
-                read.skip = 1; // the read right before the change goes through
+                read.skip = c.site == Site::Release ? 2 : 1; // the reads before the change go through
                 Service().Inject(read);
                 PressChange(c);
                 Restore();
-                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(1, 1))
+                EXPECT_EQ(ReadsAroundTheChange(), std::make_pair(c.site == Site::Release ? 2 : 1, 1))
                     << "the order was read before the change and again after the cut";
                 const bool mayHaveArrived = way.answer == Answer::Dropped || way.answer == Answer::Nothing ||
                                             way.answer == Answer::NotSoap;

@@ -181,6 +181,10 @@ class FileBrowserFailures : public WithFileService<JobListFixture> {
 const QStringList kHeldBefore = {"\\a.jpg 2300", "\\Sub 0", "\\Sub\\c.jpg 300"};
 const QString kFolderAsHeld =
     QStringLiteral("Der Ordner zeigt den Stand des Servers. Bitte versuchen Sie es erneut.");
+// With no service at all, the read of the job before a change of its folder fails first.
+const QString kJobNotRead = QStringLiteral("\nDer Auftrag ließ sich direkt vor der Änderung nicht vom Dienst "
+                                           "lesen, daher wurde nichts gesendet. Bitte versuchen Sie es "
+                                           "später erneut.");
 
 // The check whether a file or folder of the upload is on the server fails: no replace question,
 // nothing uploaded, the service's file as it was (2,300 bytes, not the local 3,000).
@@ -206,12 +210,16 @@ TEST_F(FileBrowserFailures, AnUploadWhoseCheckFails)
             AnswerWith(way.answer, "FileExists");
             Press(3);
             Restore();
-            ExpectTold(messages, Cause(way.answer) + '\n' +
-                                     QStringLiteral("Ob \"%1\" schon auf dem Server liegt, "
-                                                    "ließ sich nicht prüfen.\nEs wurde "
-                                                    "nichts hochgeladen oder ersetzt. Bitte "
-                                                    "versuchen Sie es später erneut.")
-                                         .arg(folder ? "Shoot" : "a.jpg"));
+            // A folder is made on the server while it is checked: the job is read before.
+            if (folder && way.answer == CallFailure::NoService)
+                ExpectTold(messages, Cause(way.answer) + kJobNotRead);
+            else
+                ExpectTold(messages, Cause(way.answer) + '\n' +
+                                         QStringLiteral("Ob \"%1\" schon auf dem Server liegt, "
+                                                        "ließ sich nicht prüfen.\nEs wurde "
+                                                        "nichts hochgeladen oder ersetzt. Bitte "
+                                                        "versuchen Sie es später erneut.")
+                                             .arg(folder ? "Shoot" : "a.jpg"));
             EXPECT_EQ(transfers.shown, 0) << "nothing was sent";
             EXPECT_TRUE(Requests(QStringLiteral("CreateFolder")).isEmpty());
             EXPECT_EQ(Held(), kHeldBefore);
@@ -321,13 +329,16 @@ TEST_F(FileBrowserFailures, ANewFolder)
             AnswerWith(way.answer, action);
             Press(2);
             Restore();
+            // With no service, the read of the job before the new folder fails first.
+            const bool notRead = way.answer == CallFailure::NoService;
             ExpectTold(
                 messages,
                 Cause(way.answer) +
-                    (made ? QStringLiteral("\nDer neue Ordner \"Neuer Ordner\" wurde angelegt, ließ sich "
-                                           "danach aber nicht vom Server lesen.\nDer Ordner wird neu vom "
-                                           "Server gelesen.")
-                          : QStringLiteral("\nDer neue Ordner wurde nicht angelegt.\n") + kFolderAsHeld));
+                    (notRead ? kJobNotRead
+                     : made  ? QStringLiteral("\nDer neue Ordner \"Neuer Ordner\" wurde angelegt, ließ sich "
+                                               "danach aber nicht vom Server lesen.\nDer Ordner wird neu vom "
+                                               "Server gelesen.")
+                             : QStringLiteral("\nDer neue Ordner wurde nicht angelegt.\n") + kFolderAsHeld));
             if (QLatin1String(action) == QLatin1String("FileExists")) {
                 EXPECT_TRUE(Requests(QStringLiteral("CreateFolder")).isEmpty()) << "nothing made on a guess";
             }
@@ -364,8 +375,13 @@ TEST_F(FileBrowserFailures, ARename)
             AnswerWith(way.answer, action);
             QTest::keyClick(Browser()->RenameEditor(), Qt::Key_Return);
             Restore();
-            ExpectTold(messages, Cause(way.answer) + QStringLiteral("\n\"Sub\" wurde nicht umbenannt.\n") +
-                                     kFolderAsHeld);
+            // With no service, the read of the job after the name's commit fails first.
+            if (way.answer == CallFailure::NoService)
+                ExpectTold(messages, Cause(way.answer) + kJobNotRead);
+            else
+                ExpectTold(messages, Cause(way.answer) +
+                                         QStringLiteral("\n\"Sub\" wurde nicht umbenannt.\n") +
+                                         kFolderAsHeld);
             if (QLatin1String(action) == QLatin1String("FileExists")) {
                 EXPECT_TRUE(Requests(QStringLiteral("Rename")).isEmpty()) << "nothing renamed on a guess";
             }
@@ -387,20 +403,12 @@ TEST_F(FileBrowserFailures, ADelete)
         AnswerWith(way.answer, "Delete");
         Press(1);
         Restore();
-        const QString told =
-            Cause(way.answer) + QStringLiteral("\n\"a.jpg\" wurde nicht gelöscht.\n") + kFolderAsHeld;
-        if (way.answer == CallFailure::NoService) {
-            // The tree is read again afterwards, and that fails as well.
-            ASSERT_EQ(messages.shown.size(), 2);
-            EXPECT_EQ(messages.shown[0].text, told);
-            EXPECT_EQ(messages.shown[1].text,
-                      Cause(way.answer) +
-                          QStringLiteral("\nDer Ordner des Auftrags konnte nicht vom Dienst gelesen "
-                                         "werden.\nBitte öffnen Sie den Auftrag später erneut."));
-            OpenOrder(); // shown afresh, the service back
-        } else {
-            ExpectTold(messages, told);
-        }
+        // With no service, the read of the job before the delete fails first: nothing is sent.
+        ExpectTold(messages,
+                   Cause(way.answer) +
+                       (way.answer == CallFailure::NoService
+                            ? kJobNotRead
+                            : QStringLiteral("\n\"a.jpg\" wurde nicht gelöscht.\n") + kFolderAsHeld));
         EXPECT_EQ(Held(), kHeldBefore);
         EXPECT_EQ(Rows(), QStringList({"a.jpg", "Sub"}));
         EXPECT_FALSE(AppFlags::DisableAction());

@@ -828,7 +828,7 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             if (readBackFails) {
                 FakeInjection readBack = FakeInjection::HttpError(503);
                 readBack.action = QStringLiteral("GetOrderByID");
-                readBack.skip = 1; // the read right before the release goes through
+                readBack.skip = 2; // the reads at the press and right before the release go through
                 Service().Inject(readBack);
             }
             // Two days earlier than proposed: an express date.
@@ -847,8 +847,8 @@ TEST_F(OrderDetail, ARefusedPutBackShowsWhatTheServiceKeptAndNamesIt)
             EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty());
             ASSERT_FALSE(Service().Log().isEmpty());
             EXPECT_EQ(Service().Log().first().action, QStringLiteral("GetOrderByID")) << "read first";
-            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 2)
-                << "the page read the order before the release and again after it";
+            EXPECT_EQ(Requests(QStringLiteral("GetOrderByID")).size(), 3)
+                << "the page read the order at the press, right before the release and again after it";
 
             // The page and the list show what the service holds, the values it kept included.
             const QString heldDelivery = Stored(shown, "StrRequestedDeliver");

@@ -372,4 +372,92 @@ TEST_F(StalePage, BestellenAfterAnotherProgramsBrokenOffReleaseShowsTheDateTheSe
     }
 }
 
+// "Bestellen" whose delivery window stands open while another workstation changes the job: the job is
+// read again once the window is answered and the folder counted, right before the first call, and
+// that read decides. A release, cancel or new date made meanwhile gets nothing of this release (no
+// second seller mail, nothing over the other change's values); a change of a field the release does
+// not send does not stop it.
+TEST_F(StalePage, BestellenDecidesByTheReadAfterTheDeliveryWindow)
+{
+    const struct {
+        const char* what;
+        Elsewhere elsewhere;
+        bool rename;        // the other change renames the job instead
+        bool released;      // this release goes
+        const char* told;   // %1 the job's number, %2 its name; "" where the release goes silently
+        const char* status; // the page's status word afterwards; nullptr: not checked
+    } rows[] = {
+        {"a release", Elsewhere::Release, false, false,
+         "Der Auftrag %1 „%2“ wurde neu gelesen: Der Dienst hält ihn bereits als freigegeben; es wurde "
+         "nichts gesendet.",
+         "in Bearbeitung"},
+        {"a cancel", Elsewhere::Cancel, false, false,
+         "Der Auftrag wurde neu gelesen: Er ist inzwischen gelöscht worden, daher ist dies nicht mehr "
+         "möglich. Es wurde nichts gesendet.",
+         nullptr},
+        {"a new date", Elsewhere::NewDate, false, false,
+         "Der Auftrag wurde neu gelesen: Er wurde inzwischen an anderer Stelle geändert (Lieferung). Es "
+         "wurde nichts gesendet; die Seite zeigt, was der Dienst jetzt hält.",
+         "neu"},
+        {"a new name", Elsewhere::Nothing, true, true, "", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const OrderPtr order = OpenCopy("4701");
+        ASSERT_NE(order, nullptr);
+        const QString shownNumber = order->Number()->Text();
+        const QString shownName = order->Name()->Text();
+        const QString heldBefore = Stored(order, "StrRequestedDeliver");
+        // The other change lands while the window stands open, after the read of the press.
+        FormCalendarAnswer calendar(FormCalendarAnswer::Answer::Release, [&](FormCalendar& c) {
+            Happen(order, row.elsewhere);
+            if (row.rename)
+                WithData([&](FakeData& d) { d.Order(order->OrderID()->Text())->Set("Name", "Von woanders"); });
+            QTest::keyClick(c.Calendar1(), Qt::Key_Right);
+        });
+        const QString heldAtWindow = row.elsewhere == Elsewhere::Nothing ? heldBefore : QString(kElsewhereDate);
+
+        ASSERT_TRUE(Detail()->pbOrder()->isEnabled());
+        Click(Detail()->pbOrder());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(calendar.shown, 1) << "the job took a release when the window opened";
+        QStringList calls;
+        for (const FakeLogEntry& entry : Service().Log())
+            calls << entry.action;
+        EXPECT_GE(calls.count(QStringLiteral("GetOrderByID")), 2) << calls.join(", ").toStdString();
+        if (row.released) {
+            const qsizetype firstUpdate = calls.indexOf(QStringLiteral("UpdateOrder"));
+            ASSERT_GT(firstUpdate, 0) << calls.join(", ").toStdString();
+            EXPECT_EQ(calls.at(firstUpdate - 1), QStringLiteral("GetOrderByID"))
+                << "the job is read right before the first call: " << calls.join(", ").toStdString();
+            EXPECT_EQ(Requests(QStringLiteral("SendMail")).size(), 1);
+            EXPECT_EQ(Stored(order, "ProductionReleaseByID"), kUser);
+            EXPECT_EQ(Stored(order, "Name"), QStringLiteral("Von woanders")) << "the other name stays";
+        } else {
+            EXPECT_EQ(UpdateNames(), QStringList()) << "nothing goes over the change made meanwhile";
+            EXPECT_TRUE(Requests(QStringLiteral("SendMail")).isEmpty()) << "no second seller mail";
+            if (row.elsewhere == Elsewhere::Release || row.elsewhere == Elsewhere::NewDate) {
+                EXPECT_EQ(Stored(order, "StrRequestedDeliver"), heldAtWindow) << "the other change's date stays";
+                EXPECT_EQ(Shown("stDeliverDateValue"), AsShown(kElsewhereDate)) << "the page shows it";
+            }
+            if (row.elsewhere == Elsewhere::Release) {
+                EXPECT_EQ(Stored(order, "StrProductionRelease"), QString(kElsewhereTime))
+                    << "the other release's time stays";
+            }
+        }
+        const QString told = QString::fromUtf8(row.told);
+        EXPECT_EQ(Told(), told.contains(QLatin1String("%1")) ? told.arg(shownNumber, shownName) : told);
+        if (row.status && OnDetailPage()) {
+            EXPECT_EQ(Shown("stStatusValue"), QString::fromUtf8(row.status));
+        }
+        if (!row.released && OnDetailPage()) {
+            const bool offers = Detail()->pbOrder()->isVisible() && Detail()->pbOrder()->isEnabled();
+            EXPECT_EQ(offers, row.elsewhere == Elsewhere::NewDate) << "Bestellen only where the job still takes it";
+        }
+        if (OnDetailPage())
+            Click(Detail()->pbBack());
+    }
+}
+
 } // namespace
