@@ -368,6 +368,7 @@ TEST_F(ProgramUnderFaults, EveryFailureIsToldAndTheProgramGoesOn)
     // 3b. The service is gone before the release is pressed: the message names the connection
     //     (not a clock of the service), nothing is sent, and the order stays new.
     relay->CutAfter(0, -1);
+    relay->CutOpenConnections();
     mark = LogSize();
     Click(main, 225, 14); // release
     {

@@ -104,7 +104,13 @@ void CuttingRelay::Relay(int client, qint64 cutAfter)
     char buffer[64 * 1024];
     bool open = true;
     bool cut = false;
+    const int generation = mCutGeneration;
     while (open && !mStop) {
+        if (mCutGeneration != generation) {
+            ++mCuts;
+            cut = true;
+            break;
+        }
         pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         if (::poll(p, 2, kPollMs) <= 0)
             continue;

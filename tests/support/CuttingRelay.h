@@ -21,6 +21,9 @@ class CuttingRelay {
     int Port() const { return mPort; }
     // The next `times` connections (-1: all) are cut once the client has sent `bytes`.
     void CutAfter(qint64 bytes, int times);
+    // Every connection relayed now ends at once, as when the service goes away (a client that
+    // keeps its connections open for the next call meets the cut there).
+    void CutOpenConnections() { ++mCutGeneration; }
     int Connections() const { return mConnections; }
     int Cuts() const { return mCuts; }
 
@@ -34,6 +37,7 @@ class CuttingRelay {
     std::atomic<bool> mStop{false};
     std::atomic<int> mConnections{0};
     std::atomic<int> mCuts{0};
+    std::atomic<int> mCutGeneration{0};
     std::mutex mMutex;
     qint64 mCutAfter = -1;
     int mCutTimes = 0;
