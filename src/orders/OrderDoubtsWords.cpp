@@ -170,6 +170,25 @@ const char* AlreadyKey(Action action)
     return "MessageBox_ReadAlreadyReleased";
 }
 
+QString JobWords(const char* key, const Order& order)
+{
+    return TextDictionary::ForDisplay(Globals::Text(key)).arg(order.Number()->Text(), order.Name()->Text());
+}
+
+FailureMessage::Told ChangedElsewhereWords(const QStringList& fields)
+{
+    return {TextDictionary::ForDisplay(Globals::Text("MessageBox_ChangedElsewhere"))
+                .replace(QLatin1String("{fields}"), OrderCaptions::Of(fields).join(QStringLiteral(", "))),
+            MessageBoxRequest::Icon::Warning};
+}
+
+FailureMessage::Told RecordNoticeWords(const char* key, const QString& detail)
+{
+    return {TextDictionary::ForDisplay(Globals::Text(key))
+                .replace(QLatin1String("{detail}"), FailureMessage::RecordDetail(detail)),
+            MessageBoxRequest::Icon::Warning};
+}
+
 // Why the state read no longer takes the action.
 const char* NoLongerKey(const Order& order, const QString& status, Action action)
 {

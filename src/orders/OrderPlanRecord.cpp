@@ -13,7 +13,6 @@
 #include "orders/ReleaseSequence.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramEnd.h"
-#include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
 #include <QCoreApplication>
@@ -81,9 +80,7 @@ FailureMessage::Told NamingTheJob(const Settlement& settlement)
     const OrderPtr& copy = settlement.copy;
     if (told.text.isEmpty() || !copy || told.text.contains(copy->Name()->Text()))
         return told;
-    told.text = TextDictionary::ForDisplay(Globals::Text("MessageBox_PlanJob"))
-                    .arg(copy->Number()->Text(), copy->Name()->Text()) +
-                QLatin1Char('\n') + told.text;
+    told.text = JobWords("MessageBox_PlanJob", *copy) + QLatin1Char('\n') + told.text;
     return told;
 }
 
@@ -110,10 +107,7 @@ void Notify(OrderDoubtsFile::Notice notice, const QString& detail)
         return;
     QTimer::singleShot(0, app, [app, key, detail] {
         EventPump::OutsideWaits(app, [key, detail] {
-            FailureMessage::Inform(
-                {TextDictionary::ForDisplay(Globals::Text(key))
-                     .replace(QLatin1String("{detail}"), FailureMessage::RecordDetail(detail)),
-                 MessageBoxRequest::Icon::Warning});
+            FailureMessage::Inform(RecordNoticeWords(key, detail));
         });
     });
 }

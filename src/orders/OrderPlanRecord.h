@@ -95,5 +95,11 @@ QString WhatWasSent(const Settlement& settled);
 const char* AlreadyKey(Action action);
 // Why the state read no longer takes the action.
 const char* NoLongerKey(const Order& order, const QString& status, Action action);
+// The words of key (%1 the job's number, %2 its name) naming the job.
+QString JobWords(const char* key, const Order& order);
+// Nothing was sent: the fields a change would send were changed elsewhere since the job was read.
+FailureMessage::Told ChangedElsewhereWords(const QStringList& fields);
+// What the user reads of the record itself (key's words with its detail).
+FailureMessage::Told RecordNoticeWords(const char* key, const QString& detail);
 
 } // namespace OrderDoubts::Internal

@@ -16,7 +16,6 @@
 #include "orders/ReleaseSequence.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramEnd.h"
-#include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
 #include <QCoreApplication>

@@ -14,7 +14,6 @@
 #include "orders/ReleaseSequence.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramEnd.h"
-#include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
 
 #include <QCoreApplication>
@@ -570,10 +569,7 @@ Decision BeforeAction(Order& order, Action action, const QStringList& sending)
         order.TakeHeld(*copy);
     decision.shown = copy != nullptr;
     const QString status = StatusRead(order, decision.settled);
-    const auto job = [&](const char* key) {
-        return TextDictionary::ForDisplay(Globals::Text(key))
-            .arg(order.Number()->Text(), order.Name()->Text());
-    };
+    const auto job = [&](const char* key) { return JobWords(key, order); };
     // A proof may be given again where the state read takes it (the seller checks once more); the
     // other actions are done once.
     const bool doneAlready = action == Action::Proof && !decision.settled
@@ -610,10 +606,7 @@ Decision BeforeAction(Order& order, Action action, const QStringList& sending)
     }
     if (!changedElsewhere.isEmpty()) {
         decision.go = false;
-        decision.told = {TextDictionary::ForDisplay(Globals::Text("MessageBox_ChangedElsewhere"))
-                             .replace(QLatin1String("{fields}"),
-                                      OrderCaptions::Of(changedElsewhere).join(QStringLiteral(", "))),
-                         MessageBoxRequest::Icon::Warning};
+        decision.told = ChangedElsewhereWords(changedElsewhere);
         return decision;
     }
     decision.told = settled.Told();

@@ -96,7 +96,9 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         Settle();
     }
 
-    // Searches the job list and selects the first row found.
+    // Searches the job list and selects the first row found. The rows are taken from a picture
+    // once the list shows as many rows as the service found: the list before the search, or one
+    // not drawn yet, has other rows.
     void SelectFound(const QString& search, const QString& picture)
     {
         mark = LogSize();
@@ -106,9 +108,23 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         Keys({"Return"});
         ASSERT_TRUE(WaitForRequest("GetOrdersBySearchStringCustomerID", mark));
         Settle();
-        const int row = FirstRow(Grab(main, picture), 372, 32, 270, 15);
-        ASSERT_GE(row, 0) << "nothing found for " << search.toStdString();
-        ClickRow(main, 200, row);
+        int found = 0;
+        QString asked;
+        for (const FakeLogEntry& e : LogSince(mark))
+            if (e.action == "GetOrdersBySearchStringCustomerID") {
+                found = int(QString::fromUtf8(e.reply).count(QLatin1String("<Order>")));
+                asked = Param(e, "searchString");
+            }
+        ASSERT_GT(found, 0) << "the service found nothing for " << asked.toStdString();
+        const auto rows = [&](const QImage& shown) { return RowsShown(shown, 372, 32, 270, 15, 64, 320); };
+        const QImage shown = WaitForPicture(
+            main, picture, [&](const QImage& p) { return rows(p) == found; }, "the rows found");
+        if (rows(shown) != found) {
+            Helper({"0", artifacts + "/" + picture + "-screen.png"});
+            FAIL() << "the list shows " << rows(shown) << " row(s), the service found " << found << " for "
+                   << asked.toStdString() << "; " << Describe();
+        }
+        ClickRow(main, 200, FirstRow(shown, 372, 32, 270, 15));
     }
 
     // "Aktualisieren": the list read again, the whole one or the search's.
@@ -136,9 +152,9 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         Settle();
     }
 
-    // The next reads of an order by its ID fail, and the change named by propertyName reaches
-    // the service with its answer lost.
-    void LoseTheAnswerOf(const QString& propertyName)
+    // The reads of an order by its ID after the first readsAnswered fail, and the change named by
+    // propertyName reaches the service with its answer lost.
+    void LoseTheAnswerOf(const QString& propertyName, int readsAnswered = 1)
     {
         FakeInjection lost = FakeInjection::AnswerLost();
         lost.page = "OrderServices.asmx";
@@ -149,7 +165,7 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
         FakeInjection unreadable = FakeInjection::HttpError(503);
         unreadable.page = "OrderServices.asmx";
         unreadable.action = "GetOrderByID";
-        unreadable.skip = 1; // the read right before the change is answered
+        unreadable.skip = readsAnswered; // the read right before the change is answered
         local.Service().Inject(unreadable);
     }
 
@@ -186,7 +202,8 @@ class ProgramDoubtsAcrossRuns : public RunningProgram {
 
     void LeaveTheReleaseUnknown(const QString& pictures)
     {
-        LoseTheAnswerOf("ProductionReleaseBy");
+        // A release reads the job at the press and again once the delivery window is answered.
+        LoseTheAnswerOf("ProductionReleaseBy", 2);
         ASSERT_NO_FATAL_FAILURE(Release([&] { mark = LogSize(); }));
         const QString said = TakeMessage(pictures);
         EXPECT_TRUE(said.contains("Ob der Auftrag freigegeben wurde, ist nicht bekannt"))

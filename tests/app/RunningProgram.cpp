@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStyleHints>
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 void RunningProgram::SetUp()
 {
@@ -32,6 +34,7 @@ void RunningProgram::SetUp()
     ASSERT_TRUE(QFile::exists(helper)) << helper.toStdString();
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(files.isValid());
+    ASSERT_TRUE(taken.isValid());
     ASSERT_TRUE(QDir().mkpath(artifacts));
     ASSERT_TRUE(local.Start()) << "the local service did not start";
     serviceUrl = local.BaseUrl();
@@ -102,6 +105,7 @@ void RunningProgram::TearDown()
 void RunningProgram::StartProgram()
 {
     environment.insert("VANTOREL_SERVICE_URL", serviceUrl);
+    startedAt = LogSize();
     driven->setProcessEnvironment(environment);
     driven->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driven->start(program, {});
@@ -159,6 +163,27 @@ bool MainThreadSleeps(qint64 pid)
     return end < 0 || text.mid(end + 2, 1) != "R";
 }
 
+// Whether every thread of this process but the calling one waits, rather than runs: the local
+// service logs a request before its answer goes out, and a relay in this process holds what it
+// read until it has written it on.
+bool OtherThreadsWait()
+{
+    const QString caller = QString::number(::gettid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (thread == caller)
+            continue;
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        if (end >= 0 && text.mid(end + 2, 1) == "R")
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool RunningProgram::Quiet()
@@ -166,7 +191,7 @@ bool RunningProgram::Quiet()
     int held = 0;
     for (const std::shared_ptr<FakeGate>& gate : heldAtGates)
         held += gate->Held();
-    if (local.Service().Answering() > held)
+    if (local.Service().Answering() > held || !OtherThreadsWait())
         return false;
     if (driven->state() != QProcess::Running)
         return true;
@@ -416,8 +441,11 @@ RunningProgram::Window RunningProgram::WaitForLogin(const QString& picture)
         ADD_FAILURE() << "no login window; " << Describe();
         return login;
     }
-    WaitForPicture(login, picture, &RunningProgram::LoginReady,
-                   "the end of the start-up check (ready for input)");
+    // The check asks for the minimum version last, whatever it found before.
+    EXPECT_TRUE(WaitForRequest("GetMinVersion", startedAt))
+        << "the start-up check never asked for the minimum version (hung); " << Describe();
+    Settle();
+    Grab(login, picture);
     EXPECT_TRUE(WaitForFocus(login)) << "the login window never took the keyboard; " << Describe();
     return login;
 }
@@ -601,14 +629,25 @@ FakeRecord RunningProgram::OrderNumbered(int number)
 
 QImage RunningProgram::Grab(const Window& window, const QString& name, bool required)
 {
-    const QString file = artifacts + "/" + name + ".png";
+    // Taken into a folder of this test's own and read back from there: another test program of the
+    // same build (a second run, ctest's process per test) may write the artifact of the same name
+    // at the same time, and a picture read while it does is half a file or none.
+    const QString file = taken.filePath(name + ".png");
     QFile::remove(file);
     int code = -1;
     Helper({window.id, file}, &code);
     if (required) {
         EXPECT_EQ(code, 0) << file.toStdString();
     }
-    return QImage(file);
+    const QImage picture(file);
+    // Kept for people to look at, put in place whole.
+    QFile own(file);
+    QSaveFile kept(artifacts + "/" + name + ".png");
+    if (own.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly)) {
+        kept.write(own.readAll());
+        kept.commit();
+    }
+    return picture;
 }
 
 QString RunningProgram::WaitForMessage(const QList<QSize>& known, Window* box, int ms)
@@ -714,6 +753,28 @@ int RunningProgram::FirstRow(const QImage& picture, int x, int top, int bottom, 
     return -1;
 }
 
+int RunningProgram::RowsShown(const QImage& picture, int x, int top, int bottom, int rowHeight, int left,
+                              int right)
+{
+    const int first = FirstRow(picture, x, top, bottom, rowHeight);
+    if (first < 0)
+        return -1;
+    int rows = 0;
+    for (int middle = first; middle + rowHeight / 2 < qMin(bottom, picture.height()); middle += rowHeight) {
+        // The row's own colour is the stripe's along column x; a row that shows something has
+        // other colours between left and right.
+        const QRgb stripe = picture.pixel(x, middle);
+        int other = 0;
+        for (int y = middle - rowHeight / 2 + 2; y <= middle + rowHeight / 2 - 2; ++y)
+            for (int cx = qMax(0, left); cx < qMin(right, picture.width()); ++cx)
+                other += picture.pixel(cx, y) != stripe ? 1 : 0;
+        if (other < 4)
+            break;
+        ++rows;
+    }
+    return rows;
+}
+
 bool RunningProgram::LoginFieldsRed(const QImage& login)
 {
     for (int y = 200; y < 252; ++y)
@@ -738,19 +799,4 @@ bool RunningProgram::PasswordShown(const QImage& login)
             marked += dark || selected ? 1 : 0;
         }
     return marked > 100;
-}
-
-bool RunningProgram::LoginReady(const QImage& login)
-{
-    // The caption "Login" in the middle of the button (65, 264, 170 x 22), dark on the button's
-    // light face: a window that the program has not painted yet shows what the screen held there
-    // (black on a bare display), which is no caption.
-    int dark = 0, light = 0;
-    for (int y = 267; y < 283; ++y)
-        for (int x = 110; x < 190; ++x) {
-            const int grey = qGray(login.pixel(x, y));
-            dark += grey < 96 ? 1 : 0;
-            light += grey > 200 ? 1 : 0;
-        }
-    return dark > 0 && light > 16 * 80 / 2;
 }

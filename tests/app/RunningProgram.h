@@ -98,10 +98,12 @@ class RunningProgram : public ::testing::Test {
         bool mStopped = false;
     };
     // Waits for the login window and for the end of the start-up check that runs with it shown:
-    // the window looks ready (see LoginReady) and has the keyboard. Only then do keys typed
-    // reach its fields, and only then has the check's last call come back: a quiet look (Settle)
-    // cannot tell, as a call through a proxy may wait inside the proxy while nothing else moves.
-    // Keeps the ready window's picture as build/artifacts/<picture>.png.
+    // the service has answered the check's last call (the minimum version) since the driven
+    // program started, the program has settled after reading that answer, and the window has the
+    // keyboard. Only then do keys typed reach its fields. A quiet look alone (Settle) cannot
+    // tell, as a call through a proxy may wait inside the proxy while nothing else moves; nor can
+    // a picture, whose colours depend on the desktop's theme. Keeps the ready window's picture as
+    // build/artifacts/<picture>.png.
     Window WaitForLogin(const QString& picture);
     // Takes pictures of the window until one `shows` what the step waits for (the hang guard
     // fails the test); keeps the last as build/artifacts/<name>.png and returns it.
@@ -153,8 +155,9 @@ class RunningProgram : public ::testing::Test {
     // The service's record of the order with that number.
     FakeRecord OrderNumbered(int number);
 
-    // Keeps a picture of the window as build/artifacts/<name>.png and returns it. A window
-    // that may close by itself meanwhile (the transfer window) is not `required`.
+    // Keeps a picture of the window as build/artifacts/<name>.png and returns it as taken, whatever
+    // another run of the same build writes there meanwhile. A window that may close by itself
+    // meanwhile (the transfer window) is not `required`.
     QImage Grab(const Window& window, const QString& name, bool required = true);
 
     // A message box of the program: waits for a titled window that is none of `known`,
@@ -175,7 +178,8 @@ class RunningProgram : public ::testing::Test {
     QString WaitForClipboard();
 
     // Waits until the program has settled: it has handled the last click, the service is
-    // answering nothing, every byte between
+    // answering nothing and has written its answers out (no thread of this process runs but the
+    // test's own), every byte between
     // the program and the service has been read on both sides, and the program's main thread
     // sleeps, at two looks in a row with no new request between them. Input made while the
     // program waits for a call is refused, as a user sees by the busy pointer, so a step that
@@ -209,15 +213,15 @@ class RunningProgram : public ::testing::Test {
     // The middle of the first row of a list along column x (choose one without the current
     // cell's frame); -1 when there is none.
     static int FirstRow(const QImage& picture, int x, int top, int bottom, int rowHeight);
+    // How many rows of such a list show something in the columns between left and right (a text,
+    // whatever its colours), from the first row down to the first that shows nothing: the stripes
+    // below the last row go on as if there were rows. -1 when the picture shows no list.
+    static int RowsShown(const QImage& picture, int x, int top, int bottom, int rowHeight, int left, int right);
     // Whether the login window's two input fields show red text (a refused login).
     static bool LoginFieldsRed(const QImage& login);
     // Whether the login window's password field shows a password (its dots, or their selection),
     // not its empty field's hint.
     static bool PasswordShown(const QImage& login);
-    // Whether the login window looks ready for input: its Login button's caption is drawn dark on
-    // the button's light face, as enabled text is (grey while the start-up check runs; a window
-    // not painted yet shows no face).
-    static bool LoginReady(const QImage& login);
 
     // The window of the last click and its InputTime before it, until Settle has seen the
     // program handle it.
@@ -227,6 +231,7 @@ class RunningProgram : public ::testing::Test {
     QString xvfb, xdotool, program, helper, artifacts, display, serviceUrl;
     QTemporaryDir home;
     QTemporaryDir files; // the user's own files
+    QTemporaryDir taken; // the pictures as taken (Grab), before they are kept as artifacts
     FakeLocalService local{FakeData::Sample(QStringLiteral("run-password"))};
     QProcess server, windowManager, vantorel;
     // A second program on the same profile beside the first: StartProgram, the windows, Settle,
@@ -234,5 +239,7 @@ class RunningProgram : public ::testing::Test {
     // a test points it to `secondProgram`.
     QProcess secondProgram;
     QProcess* driven = &vantorel;
+    // The service's log size when the driven program was last started.
+    int startedAt = 0;
     QProcessEnvironment environment;
 };

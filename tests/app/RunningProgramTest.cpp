@@ -1,6 +1,11 @@
 #include "app/RunningProgram.h"
 
+#include <QFile>
 #include <QSet>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 // The real program on a virtual X display: a user logs in with the keyboard and mouse, and
 // the main window with the job list is kept as a picture in the build's artifacts folder
@@ -49,40 +54,59 @@ TEST_F(RunningProgram, LogsInAndShowsTheJobList)
     EXPECT_TRUE(local.Service().Errors().isEmpty()) << local.Service().Errors().join('\n').toStdString();
 }
 
-// The login looks ready only once its start-up check has ended, also where the window system shows
-// the window before the program has painted it (on a busy machine, a moment after it is mapped):
-// what the screen holds there is no caption of the program's.
-TEST_F(RunningProgram, TheLoginLooksReadyOnlyOnceTheStartUpCheckHasEnded)
+// The login counts as ready only once its start-up check has ended: the keys typed as soon as the
+// wait for the login returns reach its name field, which takes none while the check runs. The
+// check's last call waits at the service until the wait for the login has begun.
+TEST_F(RunningProgram, TheLoginIsReadyOnlyOnceTheStartUpCheckHasEnded)
 {
-    // The check's first call waits at the gate: the window is up, the check still runs.
     const auto check = std::make_shared<FakeGate>();
     FakeInjection held = FakeInjection::Hold(check);
-    held.action = QStringLiteral("Ping");
+    held.action = QStringLiteral("GetMinVersion");
     held.times = 1;
     local.Service().Inject(held);
     StartProgram();
-    ASSERT_TRUE(WaitFor([&] { return check->Arrived() == 1; }, kHangMs)) << "no start-up check (hung)";
-    Window login = WaitForWindow(kLogin, QStringLiteral("Vantorel"));
-    ASSERT_FALSE(login.id.isEmpty()) << "no login window; " << Describe();
-    EXPECT_FALSE(LoginReady(WaitForPicture(login, "login-during-check", &Painted, "its content")))
-        << "the login looked ready during the check";
+    ASSERT_TRUE(WaitFor([&] { return check->Held() == 1; }, kHangMs)) << "no start-up check (hung)";
+    ASSERT_FALSE(WaitForWindow(kLogin, QStringLiteral("Vantorel")).id.isEmpty())
+        << "no login window; " << Describe();
 
-    // The program stopped, its window mapped anew: the screen shows it as one not painted yet.
-    Stopped stopped(driven->processId());
-    ASSERT_TRUE(stopped.IsStopped());
-    Xdo({"windowunmap", "--sync", login.id});
-    Xdo({"windowmap", "--sync", login.id});
-    login = WaitForWindow(kLogin, QStringLiteral("Vantorel"));
-    ASSERT_FALSE(login.id.isEmpty()) << "the login window did not come back; " << Describe();
-    const QImage unpainted = Grab(login, "login-not-painted");
-    EXPECT_FALSE(Painted(unpainted)) << "the window kept its picture: nothing here is unpainted";
-    EXPECT_FALSE(LoginReady(unpainted)) << "a window not painted yet looked like a ready login";
-
-    ASSERT_TRUE(stopped.Resume());
-    check->Open();
-    login = WaitForLogin("login-after-check");
+    // Let go at the wait's first pause, the window shown and the check still running.
+    QTimer::singleShot(0, [check] { check->Open(); });
+    const Window login = WaitForLogin("login-after-check");
     ASSERT_FALSE(login.id.isEmpty()) << Describe();
-    EXPECT_EQ(CountRequests("Ping", 0), 2) << "ready before the check's second call";
+    EXPECT_TRUE(check->IsOpen()) << "ready while the check's last call waited";
+    EXPECT_EQ(CountRequests("Ping", 0), 2) << "the start-up check";
+
+    Helper({"--clear"});
+    Type("bergmann");
+    Keys({"ctrl+a", "ctrl+c"});
+    EXPECT_EQ(WaitForClipboard().toStdString(), "bergmann") << "the keys typed at once went nowhere";
+}
+
+// Runs of the same build side by side (two whole runs, ctest's process per test) keep their
+// pictures under the same names: a picture is read as it was taken, whatever another run writes to
+// the artifact of that name meanwhile.
+TEST_F(RunningProgram, APictureIsReadAsTakenWhateverAnotherRunKeepsUnderItsName)
+{
+    StartProgram();
+    const Window login = WaitForLogin("login-taken-twice");
+    ASSERT_FALSE(login.id.isEmpty()) << Describe();
+    const QString kept = artifacts + "/login-taken-twice.png";
+    std::atomic<bool> stop{false};
+    std::thread otherRun([&] {
+        // Another run keeps its own picture of that name: it removes the file and writes it anew.
+        while (!stop) {
+            QFile::remove(kept);
+            QFile file(kept);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        }
+    });
+    int unreadable = 0;
+    for (int i = 0; i < 20; ++i)
+        unreadable += Grab(login, "login-taken-twice").size() == kLogin ? 0 : 1;
+    stop = true;
+    otherRun.join();
+    EXPECT_EQ(unreadable, 0) << "of 20 pictures of the login";
 }
 
 } // namespace

@@ -1755,12 +1755,15 @@ TEST_P(TypedAfterAPause, ABlankIsTextInAFieldAndAButtonKeyOnAButton)
     auto* button = new QPushButton(QStringLiteral("Apply"));
     layout->addWidget(address);
     layout->addWidget(button);
+    // The default button: Return in the field presses it, unless the rule holds the Return back.
+    button->setDefault(true);
     int pressed = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
     ByTheProgram([&] { unasked.show(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &unasked; }, kHangMs))
         << "the window that opened by itself never held the keyboard (its modality blocks the other)";
     address->setFocus();
+    ASSERT_TRUE(button->isDefault()) << "a Return that reached the window would press nothing";
 
     const auto typeKeys = [](const char* keys) {
         for (const char* c = keys; *c; ++c) {
