@@ -4,6 +4,7 @@
 #include "app/pictures/PictureResources.h"
 #include "common/Pictures.h"
 #include "fakeservice/FakeUpdateService.h"
+#include "platform/SavingFile.h"
 #include "settings/SharedPreferences.h"
 #include "texts/TextDictionary.h"
 #include "texts/TextGlobals.h"
@@ -65,6 +66,10 @@ TEST_F(AppStartup, OpenCaptionsFollowTheStoredLanguage)
         {nullptr, "File", "Quit", "Select All", "Reset settings"},
     };
     for (const auto& c : cases) {
+        // Each case is a new start after the run before has ended, as the program's end does,
+        // with its saves done: the start's save of the case before (its proxy list) would
+        // otherwise land over the file written for this one.
+        SavingFile::Wait(file, 30000);
         SetSharedPreferences(nullptr);
         QFile::remove(file);
         if (c.stored)
